@@ -1,0 +1,29 @@
+#pragma once
+// The diagnostic form of error values: the variant name alone, or the variant
+// name followed by its text as a quoted, backslash-escaped string in
+// parentheses (`Transport("timed out")`); a record shows its type name and its
+// fields in braces (`ProductRef { product_id: "a", serial_id: None }`).
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace mw {
+
+// `"text"` with `"`, `\`, and control characters escaped.
+std::string debug_quoted(std::string_view text);
+
+// `Variant` or `Variant("text")`.
+std::string debug_variant(std::string_view variant);
+std::string debug_variant(std::string_view variant, std::string_view text);
+
+// `Some("text")` or `None`.
+std::string debug_optional(const std::optional<std::string>& value);
+
+// `Type { a: <value>, b: <value> }`; values are already in their debug form.
+std::string debug_record(std::string_view type,
+                         std::initializer_list<std::pair<std::string_view, std::string>> fields);
+
+}  // namespace mw

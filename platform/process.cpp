@@ -1,0 +1,164 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace mw::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+struct Pipe {
+  int fd[2] = {-1, -1};
+  bool open() { return ::pipe2(fd, O_CLOEXEC) == 0; }
+  void close_read() { close_fd(0); }
+  void close_write() { close_fd(1); }
+  void close_fd(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+  ~Pipe() {
+    close_fd(0);
+    close_fd(1);
+  }
+};
+
+std::vector<char*> make_argv(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+int decode_status(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+int wait_child(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return decode_status(status);
+}
+
+}  // namespace
+
+std::expected<ProcessResult, std::string> run_process(const ProcessRequest& request) {
+  Pipe in, out, err;
+  if (!out.open() || !err.open() || (request.stdin_data && !in.open())) return std::unexpected(errno_text(errno));
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (request.stdin_data) {
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
+
+  auto argv = make_argv(request.program, request.args);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::unexpected(errno_text(rc));
+
+  in.close_read();
+  out.close_write();
+  err.close_write();
+  if (in.fd[1] >= 0) ::fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+
+  ProcessResult result;
+  std::string_view pending_in = request.stdin_data ? std::string_view(*request.stdin_data) : std::string_view();
+  if (request.stdin_data && pending_in.empty()) in.close_write();
+  const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
+
+  char buf[65536];
+  while (out.fd[0] >= 0 || err.fd[0] >= 0 || in.fd[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int which[3];
+    if (out.fd[0] >= 0) fds[n] = {out.fd[0], POLLIN, 0}, which[n++] = 1;
+    if (err.fd[0] >= 0) fds[n] = {err.fd[0], POLLIN, 0}, which[n++] = 2;
+    if (in.fd[1] >= 0) fds[n] = {in.fd[1], POLLOUT, 0}, which[n++] = 0;
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) {
+        result.timed_out = true;
+        break;
+      }
+      wait_ms = static_cast<int>(left);
+    }
+    const int ready = ::poll(fds, static_cast<nfds_t>(n), wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (which[i] == 0) {
+        const ssize_t w = ::write(in.fd[1], pending_in.data(), pending_in.size());
+        if (w > 0) pending_in.remove_prefix(static_cast<size_t>(w));
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || pending_in.empty()) in.close_write();
+        continue;
+      }
+      Pipe& p = which[i] == 1 ? out : err;
+      std::string& sink = which[i] == 1 ? result.stdout_text : result.stderr_text;
+      const ssize_t r = ::read(p.fd[0], buf, sizeof buf);
+      if (r > 0) {
+        sink.append(buf, static_cast<size_t>(r));
+      } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+        p.close_read();
+      }
+    }
+  }
+  if (result.timed_out) ::kill(pid, SIGKILL);
+  result.exit_code = wait_child(pid);
+  return result;
+}
+
+std::expected<std::optional<int>, std::string> start_process(const std::string& program,
+                                                             const std::vector<std::string>& args,
+                                                             std::chrono::milliseconds grace) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  auto argv = make_argv(program, args);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::unexpected(errno_text(rc));
+
+  const auto deadline = Clock::now() + grace;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return std::optional<int>(decode_status(status));
+    if (done < 0 && errno != EINTR) return std::optional<int>(-1);
+    if (Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::thread([pid] { wait_child(pid); }).detach();
+  return std::optional<int>();
+}
+
+}  // namespace mw::platform

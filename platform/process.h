@@ -1,0 +1,43 @@
+#pragma once
+// Child processes: always an argument list, never a shell. The program is
+// looked up on PATH unless it holds a "/".
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mw::platform {
+
+struct ProcessRequest {
+  std::string program;
+  std::vector<std::string> args;
+  // Written to the child's standard input, which is then closed; without it
+  // standard input is /dev/null.
+  std::optional<std::string> stdin_data;
+  // No time limit unless one is set; past it the child is killed.
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+struct ProcessResult {
+  int exit_code = -1;  // -1 when the child ended by a signal
+  std::string stdout_text;
+  std::string stderr_text;
+  bool timed_out = false;
+
+  bool success() const { return exit_code == 0 && !timed_out; }
+};
+
+// Runs the child to its end, reading both output pipes together so neither
+// can fill and stall it. The error value says why the child could not start.
+std::expected<ProcessResult, std::string> run_process(const ProcessRequest& request);
+
+// Starts a child with no pipes (standard streams on /dev/null) and waits up
+// to `grace` for it. Returns its exit code when it ended in time, or nullopt
+// when it is still running (it is then reaped by a background thread).
+std::expected<std::optional<int>, std::string> start_process(const std::string& program,
+                                                             const std::vector<std::string>& args,
+                                                             std::chrono::milliseconds grace);
+
+}  // namespace mw::platform

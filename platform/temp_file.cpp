@@ -1,0 +1,113 @@
+#include "platform/temp_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/known_folders.h"
+
+namespace mw::platform {
+namespace {
+
+std::string errno_text(int err) { return std::system_category().message(err); }
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// mkstemps on `dir/<prefix>XXXXXX<suffix>`; returns the fd and fills `path`.
+int make_unique_file(const std::filesystem::path& dir, std::string_view prefix, std::string_view suffix,
+                     std::filesystem::path& path) {
+  std::string templ = (dir / std::string(prefix)).string();
+  templ += "XXXXXX";
+  templ += suffix;
+  const int fd = ::mkstemps(templ.data(), static_cast<int>(suffix.size()));
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    path = templ;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix,
+                                                                    std::string_view suffix,
+                                                                    std::string_view contents) {
+  std::filesystem::path path;
+  const int fd = make_unique_file(temp_dir(), prefix, suffix, path);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  const bool ok = write_all(fd, contents);
+  const int write_err = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(path.c_str());
+    return std::unexpected(errno_text(write_err));
+  }
+  return PrivateTempFile(std::move(path));
+}
+
+PrivateTempFile::PrivateTempFile(PrivateTempFile&& other) noexcept : path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+PrivateTempFile& PrivateTempFile::operator=(PrivateTempFile&& other) noexcept {
+  if (this != &other) {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_ = std::move(other.path_);
+    other.path_.clear();
+  }
+  return *this;
+}
+
+PrivateTempFile::~PrivateTempFile() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::string_view contents) {
+  std::error_code ec;
+  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(ec.message());
+  std::filesystem::path tmp;
+  const int fd = make_unique_file(dir, "." + target.filename().string() + ".", ".tmp", tmp);
+  if (fd < 0) return std::unexpected(errno_text(errno));
+  // Keep the usual permissions of a user file rather than mkstemps' 0600.
+  ::fchmod(fd, 0644);
+  bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int rename_err = ok ? errno : err;
+    ::unlink(tmp.c_str());
+    return std::unexpected(errno_text(rename_err));
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(errno_text(errno ? errno : ENOENT));
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return std::unexpected(std::string("read failed"));
+  return std::move(buf).str();
+}
+
+}  // namespace mw::platform

@@ -1,0 +1,46 @@
+#pragma once
+// UTF-8 text helpers shared by every layer. The system counts bytes, sorts by
+// bytes and trims Unicode white space; these are the one place that does it.
+
+#include <string>
+#include <string_view>
+
+namespace mw::text {
+
+// True for the code points with the Unicode White_Space property.
+bool is_unicode_space(char32_t c);
+
+// Removes leading and trailing Unicode white space. Invalid bytes are kept.
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+
+// Case mapping of every code point (simple, one-to-one Unicode mapping);
+// invalid sequences pass through unchanged.
+std::string to_lower(std::string_view s);
+std::string to_upper(std::string_view s);
+
+// Byte-order comparison of UTF-8 text (equals code point order).
+inline bool byte_less(std::string_view a, std::string_view b) {
+  return a.compare(b) < 0;
+}
+
+// Strict validation: true only for well-formed UTF-8 (no overlongs, no
+// surrogates, nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+
+// Replaces each maximal invalid subpart with U+FFFD.
+std::string to_utf8_lossy(std::string_view bytes);
+
+// Decodes one code point at `pos` and advances it; an invalid byte yields
+// U+FFFD and advances by one byte.
+char32_t decode_one(std::string_view s, size_t& pos);
+void append_utf8(std::string& out, char32_t c);
+
+// Counts code points (invalid bytes count as one each).
+size_t char_count(std::string_view s);
+
+bool starts_with_ci(std::string_view haystack, std::string_view prefix);
+bool contains_ci(std::string_view haystack, std::string_view needle);
+
+}  // namespace mw::text

@@ -1,0 +1,20 @@
+#pragma once
+// Detached worker threads. Every thread the program starts goes through
+// spawn_detached, which names it and catches anything thrown at its root.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace mw {
+
+// Names the calling thread; Linux keeps at most 15 bytes, cut on a UTF-8
+// character boundary.
+void set_current_thread_name(std::string_view name);
+
+// Starts a detached thread named `name` running `body`. An exception that
+// escapes `body` is logged as "[<name>] thread failed: <what>". Returns false
+// when the thread could not be started.
+bool spawn_detached(std::string name, std::function<void()> body);
+
+}  // namespace mw

@@ -1,0 +1,17 @@
+#pragma once
+// Opens a link in the user's handler for it (xdg-open on Linux). Only https
+// links and the Discord app's own "discord:" links are handed over; anything
+// else is refused, so stored or remote text can never start another program.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace mw::platform {
+
+bool is_openable_url(std::string_view url);
+
+// Success means only that the hand-over worked, not that a page is showing.
+std::expected<void, std::string> open_url(std::string_view url);
+
+}  // namespace mw::platform

@@ -1,0 +1,61 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+namespace mw::text {
+namespace {
+
+TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"  a b  ", "a b"},
+      {"\t\n\r\v\fx\x0B", "x"},
+      {"\u00A0\u2003name\u3000", "name"},
+      {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B"},  // not White_Space
+      {"\u2028\u2029", ""},
+      {"", ""},
+      {"\xFF  ", "\xFF"},  // invalid bytes are kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+TEST(Text, CaseMappingCoversNonAscii) {
+  EXPECT_EQ(to_lower("ÄÖÜ Straße ΣΑΣ Ünïcode"), "äöü straße σασ ünïcode");
+  EXPECT_EQ(to_upper("éa"), "ÉA");
+  EXPECT_EQ(to_lower("A\xFFZ"), "a\xFFz");
+  EXPECT_TRUE(contains_ci("Jürgen Ölsen", "ÖLS"));
+  EXPECT_TRUE(starts_with_ci("Émile", "é"));
+}
+
+TEST(Text, ByteOrderPutsUppercaseBeforeLowercaseAndAsciiFirst) {
+  EXPECT_TRUE(byte_less("Z", "a"));
+  EXPECT_TRUE(byte_less("z", "é"));
+  EXPECT_TRUE(byte_less("ab", "abc"));
+  EXPECT_FALSE(byte_less("é", "z"));
+}
+
+TEST(Text, ValidationAndLossyDecoding) {
+  struct Case {
+    std::string in;
+    bool valid;
+    std::string lossy;
+  } cases[] = {
+      {"plain", true, "plain"},
+      {"h\xC3\xA9", true, "hé"},
+      {"\xC0\xAF", false, "\uFFFD\uFFFD"},               // overlong
+      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},     // surrogate
+      {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"a\xE2\x82", false, "a\uFFFD"},                   // truncated: one maximal subpart
+      {"\xE2\x82" "b", false, "\uFFFD" "b"},
+      {"\xF0\x9F\x98\x80", true, "😀"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.in), c.valid) << c.lossy;
+    EXPECT_EQ(to_utf8_lossy(c.in), c.lossy);
+  }
+  EXPECT_EQ(char_count("a😀é"), 3u);
+}
+
+}  // namespace
+}  // namespace mw::text

@@ -1,0 +1,149 @@
+// A stand-in for the gh tool. Every call appends one JSON line to the file
+// named by FAKE_GH_LOG: {"args": [...], "files": {path: content}, "stdin": ...}
+// with the content of every file it was handed (--body-file F, --input F,
+// -F/--field/--raw-field name=@F). It answers from the rule table in the file
+// named by FAKE_GH_RULES:
+//   {"rules": [{"args_prefix": [...], "contains": [...], "stdout": "",
+//               "stderr": "", "exit": 0, "delay_ms": 0, "times": N}]}
+// The first rule whose prefix and contained arguments match answers; a rule
+// with "times" answers that many calls and is then passed over.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+std::string slurp(const std::string& path, bool* ok = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (ok) *ok = static_cast<bool>(in);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+// JSON strings must be UTF-8; anything else is stored lossily so the log stays readable.
+json text_value(const std::string& s) {
+  try {
+    return json::parse(json(s).dump());
+  } catch (...) {
+    std::string clean;
+    for (unsigned char c : s) clean.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return clean;
+  }
+}
+
+std::string read_stdin_if_piped() {
+  if (isatty(STDIN_FILENO)) return {};
+  std::ostringstream buf;
+  buf << std::cin.rdbuf();
+  return buf.str();
+}
+
+// Runs `f` while holding an exclusive lock on `path`.lock.
+template <class F>
+void locked(const std::string& path, F f) {
+  const std::string lock_path = path + ".lock";
+  const int fd = ::open(lock_path.c_str(), O_CREAT | O_RDWR, 0600);
+  if (fd >= 0) ::flock(fd, LOCK_EX);
+  f();
+  if (fd >= 0) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+
+  json files = json::object();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    std::string path;
+    if ((a == "--body-file" || a == "--input" || a == "-F" || a == "--field" || a == "-f" || a == "--raw-field") &&
+        i + 1 < args.size()) {
+      const std::string& v = args[i + 1];
+      if (a == "--body-file" || a == "--input") {
+        path = v;
+      } else if (auto at = v.find("=@"); at != std::string::npos && (a == "-F" || a == "--field")) {
+        path = v.substr(at + 2);
+      }
+    }
+    if (!path.empty() && path != "-") {
+      bool ok = false;
+      std::string content = slurp(path, &ok);
+      files[path] = ok ? text_value(content) : json(nullptr);
+    }
+  }
+  const std::string stdin_text = (std::getenv("FAKE_GH_READ_STDIN") ? read_stdin_if_piped() : std::string());
+
+  if (const char* log = std::getenv("FAKE_GH_LOG")) {
+    json line = {{"args", json::array()}, {"files", files}};
+    for (const auto& a : args) line["args"].push_back(text_value(a));
+    if (!stdin_text.empty()) line["stdin"] = text_value(stdin_text);
+    locked(log, [&] {
+      std::ofstream out(log, std::ios::app | std::ios::binary);
+      out << line.dump() << '\n';
+    });
+  }
+
+  json rule;
+  if (const char* rules_path = std::getenv("FAKE_GH_RULES")) {
+    const std::string state_path = std::string(rules_path) + ".state";
+    locked(rules_path, [&] {
+      json table = json::parse(slurp(rules_path), nullptr, false);
+      json state = json::parse(slurp(state_path), nullptr, false);
+      if (!state.is_object()) state = json::object();
+      if (!table.is_object() || !table["rules"].is_array()) return;
+      const auto& rules = table["rules"];
+      for (size_t i = 0; i < rules.size(); ++i) {
+        const json& r = rules[i];
+        const json prefix = r.value("args_prefix", json::array());
+        if (prefix.size() > args.size()) continue;
+        bool match = true;
+        for (size_t k = 0; k < prefix.size() && match; ++k) match = prefix[k].get<std::string>() == args[k];
+        for (const auto& c : r.value("contains", json::array())) {
+          if (!match) break;
+          bool found = false;
+          for (const auto& a : args) found = found || a == c.get<std::string>();
+          match = found;
+        }
+        if (!match) continue;
+        const std::string key = std::to_string(i);
+        const int used = state.value(key, 0);
+        if (r.contains("times") && used >= r["times"].get<int>()) continue;
+        state[key] = used + 1;
+        std::ofstream(state_path, std::ios::trunc) << state.dump();
+        rule = r;
+        return;
+      }
+    });
+  }
+
+  if (rule.is_null()) {
+    std::string joined;
+    for (const auto& a : args) joined += (joined.empty() ? "" : " ") + a;
+    std::fprintf(stderr, "fake gh: no rule for: %s\n", joined.c_str());
+    return 1;
+  }
+  if (int delay = rule.value("delay_ms", 0); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  const std::string out = rule.value("stdout", "");
+  const std::string err = rule.value("stderr", "");
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fwrite(err.data(), 1, err.size(), stderr);
+  return rule.value("exit", 0);
+}

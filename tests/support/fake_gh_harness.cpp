@@ -1,0 +1,60 @@
+#include "tests/support/fake_gh_harness.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace mw::test {
+
+FakeGh::FakeGh(TempEnv& env)
+    : rules_path_(env.root() / "fake-gh-rules.json"), log_path_(env.root() / "fake-gh-log.jsonl") {
+  const char* old_path = std::getenv("PATH");
+  env.set("PATH", std::string(MW_FAKE_GH_DIR) + ":" + (old_path ? old_path : "/usr/bin:/bin"));
+  env.set("FAKE_GH_RULES", rules_path_.string());
+  env.set("FAKE_GH_LOG", log_path_.string());
+  write_rules();
+}
+
+std::filesystem::path FakeGh::binary() { return std::filesystem::path(MW_FAKE_GH_DIR) / "gh"; }
+
+FakeGh& FakeGh::on(GhRule rule) {
+  rules_.push_back(std::move(rule));
+  write_rules();
+  return *this;
+}
+
+FakeGh& FakeGh::ok(std::vector<std::string> prefix, std::string out) {
+  return on({.args_prefix = std::move(prefix), .stdout_text = std::move(out)});
+}
+
+FakeGh& FakeGh::fail(std::vector<std::string> prefix, std::string err, int exit_code) {
+  return on({.args_prefix = std::move(prefix), .stderr_text = std::move(err), .exit_code = exit_code});
+}
+
+void FakeGh::write_rules() const {
+  nlohmann::json rules = nlohmann::json::array();
+  for (const auto& r : rules_) {
+    nlohmann::json j = {{"args_prefix", r.args_prefix}, {"stdout", r.stdout_text}, {"stderr", r.stderr_text},
+                        {"exit", r.exit_code},          {"contains", r.contains},  {"delay_ms", r.delay_ms}};
+    if (r.times) j["times"] = *r.times;
+    rules.push_back(std::move(j));
+  }
+  std::ofstream(rules_path_, std::ios::trunc) << nlohmann::json{{"rules", rules}}.dump();
+  std::filesystem::remove(rules_path_.string() + ".state");
+}
+
+std::vector<GhCall> FakeGh::calls() const {
+  std::vector<GhCall> out;
+  std::ifstream in(log_path_);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    GhCall call;
+    call.args = j.value("args", std::vector<std::string>{});
+    for (auto& [path, content] : j["files"].items()) call.files[path] = content.is_string() ? content.get<std::string>() : "";
+    out.push_back(std::move(call));
+  }
+  return out;
+}
+
+}  // namespace mw::test

@@ -1,0 +1,53 @@
+#pragma once
+// Drives the fake gh from a test: writes its rule table, puts it first on
+// PATH and reads back the calls it logged.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_env.h"
+
+namespace mw::test {
+
+struct GhRule {
+  std::vector<std::string> args_prefix;
+  std::string stdout_text;
+  std::string stderr_text;
+  int exit_code = 0;
+  std::vector<std::string> contains;  // arguments that must appear anywhere
+  int delay_ms = 0;
+  std::optional<int> times;           // answer only this many calls
+};
+
+struct GhCall {
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // path handed to gh -> content
+};
+
+class FakeGh {
+ public:
+  // Needs a TempEnv (or another private PATH holder) for the test's lifetime.
+  explicit FakeGh(TempEnv& env);
+
+  FakeGh& on(GhRule rule);
+  // Shorthand: a successful answer with `out` on standard output.
+  FakeGh& ok(std::vector<std::string> prefix, std::string out);
+  FakeGh& fail(std::vector<std::string> prefix, std::string err, int exit_code = 1);
+
+  std::vector<GhCall> calls() const;
+  // Absolute path of the fake binary.
+  static std::filesystem::path binary();
+
+ private:
+  void write_rules() const;
+  std::filesystem::path rules_path_;
+  std::filesystem::path log_path_;
+  std::vector<GhRule> rules_;
+};
+
+}  // namespace mw::test

@@ -1,0 +1,64 @@
+#include "tests/support/temp_env.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace mw::test {
+
+TempEnv::TempEnv() {
+  std::string templ = (std::filesystem::temp_directory_path() / "mw-test.XXXXXX").string();
+  if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = templ;
+  for (const char* sub : {"home", "config", "data", "cache", "tmp"}) std::filesystem::create_directories(root_ / sub);
+  set("HOME", (root_ / "home").string());
+  set("XDG_CONFIG_HOME", config_home().string());
+  set("XDG_DATA_HOME", data_home().string());
+  set("XDG_CACHE_HOME", (root_ / "cache").string());
+  set("TMPDIR", tmp().string());
+}
+
+TempEnv::~TempEnv() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void TempEnv::remember(const std::string& name) {
+  if (saved_.contains(name)) return;
+  const char* old = std::getenv(name.c_str());
+  saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+}
+
+void TempEnv::set(const std::string& name, const std::string& value) {
+  remember(name);
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void TempEnv::unset(const std::string& name) {
+  remember(name);
+  ::unsetenv(name.c_str());
+}
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+}  // namespace mw::test
