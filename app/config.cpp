@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <system_error>
 #include <toml++/toml.h>
+#include <system_error>
 
 #include "platform/known_folders.h"
 #include "platform/temp_file.h"
@@ -48,13 +48,27 @@ std::string toml_quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{:04X}", c);
@@ -95,6 +109,8 @@ std::optional<AppConfig> parse_app_config(std::string_view text) {
 }
 
 std::expected<std::string, std::string> render_app_config(const AppConfig& config) {
+  // One entry per key, in the order the file lists them.
+  // clang-format off
   const std::pair<std::string_view, const std::optional<std::string>> fields[] = {
       {"shopify_store_slug", config.shopify_store_slug},
       {"shopify_secret_ref", config.shopify_secret_ref},
@@ -103,6 +119,7 @@ std::expected<std::string, std::string> render_app_config(const AppConfig& confi
       {"discord_bot_secret_ref", config.discord_bot_secret_ref},
       {"discord_guild_id", config.discord_guild_id},
   };
+  // clang-format on
   std::string out;
   for (const auto& [key, value] : fields) {
     if (!value) continue;
