@@ -2,13 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "service/api/items.h"
 #include "service/api/recipients.h"
 
 namespace mw {
 namespace {
+
+// Lower-case hyphenated 8-4-4-4-12 hex, version 4, RFC 4122 variant.
+bool is_uuid_v4(std::string_view id) {
+  if (id.size() != 36) return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    const char c = id[i];
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return id[14] == '4' && std::string_view("89ab").contains(id[19]);
+}
 
 TEST(VersionedRepository, PutCreatesAtOneAndRefusesStaleVersions) {
   VersionedRepository store;
@@ -30,8 +40,7 @@ TEST(Items, AddGivesAFreshUuidAtVersionOneAndUpdatesCount) {
   VersionedRepository store;
   const std::string id = items::add_item(store, "card-1", "Frame", "SN-1", "gid://shopify/Product/9");
   const std::string other = items::add_item(store, "card-1", "Frame", std::nullopt, std::nullopt);
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
-      << id;
+  EXPECT_TRUE(is_uuid_v4(id)) << id;
   EXPECT_NE(id, other);
   EXPECT_EQ(store.get_item(id), (Item{.id = id,
                                       .card_id = "card-1",
