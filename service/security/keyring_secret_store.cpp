@@ -6,24 +6,12 @@
 namespace mw {
 namespace {
 
-const SecretSchema* schema() {
-  static const SecretSchema merrowin_schema = {"org.merrowin.Secret",
-                                               SECRET_SCHEMA_NONE,
-                                               {
-                                                   {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                                   {"reference", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                                   {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                               },
-                                               0,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr,
-                                               nullptr};
-  return &merrowin_schema;
-}
+// Items carry the schema name too, so only our own schema's items match.
+const SecretSchema kSchema = {
+    "org.merrowin.Secret",
+    SECRET_SCHEMA_NONE,
+    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"reference", SECRET_SCHEMA_ATTRIBUTE_STRING}},
+};
 
 // The cause text of a failed call: reaching the keyring (the bus, the
 // service, a locked collection) is told apart from a failure inside it.
@@ -37,10 +25,11 @@ std::string cause_of(GError* error) {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> KeyringSecretStore::read(const CredentialEntry& entry) const {
+std::expected<std::optional<std::string>, std::string> KeyringSecretStore::read_entry(
+    const CredentialEntry& entry) const {
   GError* error = nullptr;
   SecretValue* value = secret_password_lookup_binary_sync(
-      schema(), nullptr, &error, "service", kSecretServiceName.data(), "reference", entry.user_name.c_str(), nullptr);
+      &kSchema, nullptr, &error, "service", kSecretServiceName.data(), "reference", entry.user_name.c_str(), nullptr);
   if (error) {
     if (value) secret_value_unref(value);
     return std::unexpected(cause_of(error));
@@ -53,24 +42,24 @@ std::expected<std::optional<std::string>, std::string> KeyringSecretStore::read(
   return std::optional<std::string>(std::move(secret));
 }
 
-std::expected<void, std::string> KeyringSecretStore::write(const CredentialEntry& entry,
-                                                           std::string_view secret) const {
+std::expected<void, std::string> KeyringSecretStore::write_entry(const CredentialEntry& entry,
+                                                                 std::string_view secret) const {
   GError* error = nullptr;
   // Stored with its exact length, so no byte of the secret is cut off, and
   // replacing any item with the same attributes.
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
   const gboolean stored = secret_password_store_binary_sync(
-      schema(), SECRET_COLLECTION_DEFAULT, entry.label.c_str(), value, nullptr, &error, "service",
+      &kSchema, SECRET_COLLECTION_DEFAULT, entry.label.c_str(), value, nullptr, &error, "service",
       kSecretServiceName.data(), "reference", entry.user_name.c_str(), nullptr);
   secret_value_unref(value);
   if (!stored || error) return std::unexpected(cause_of(error));
   return {};
 }
 
-std::expected<void, std::string> KeyringSecretStore::remove(const CredentialEntry& entry) const {
+std::expected<void, std::string> KeyringSecretStore::remove_entry(const CredentialEntry& entry) const {
   GError* error = nullptr;
   // FALSE without an error means there was nothing to delete.
-  secret_password_clear_sync(schema(), nullptr, &error, "service", kSecretServiceName.data(), "reference",
+  secret_password_clear_sync(&kSchema, nullptr, &error, "service", kSecretServiceName.data(), "reference",
                              entry.user_name.c_str(), nullptr);
   if (error) return std::unexpected(cause_of(error));
   return {};

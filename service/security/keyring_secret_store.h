@@ -13,9 +13,9 @@ namespace mw {
 // on an unlock prompt.
 class KeyringSecretStore final : public SecretStore {
  protected:
-  std::expected<std::optional<std::string>, std::string> read(const CredentialEntry& entry) const override;
-  std::expected<void, std::string> write(const CredentialEntry& entry, std::string_view secret) const override;
-  std::expected<void, std::string> remove(const CredentialEntry& entry) const override;
+  std::expected<std::optional<std::string>, std::string> read_entry(const CredentialEntry& entry) const override;
+  std::expected<void, std::string> write_entry(const CredentialEntry& entry, std::string_view secret) const override;
+  std::expected<void, std::string> remove_entry(const CredentialEntry& entry) const override;
 };
 
 }  // namespace mw

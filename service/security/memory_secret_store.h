@@ -20,9 +20,9 @@ class MemorySecretStore final : public SecretStore {
   void set_unavailable(std::optional<std::string> cause);
 
  protected:
-  std::expected<std::optional<std::string>, std::string> read(const CredentialEntry& entry) const override;
-  std::expected<void, std::string> write(const CredentialEntry& entry, std::string_view secret) const override;
-  std::expected<void, std::string> remove(const CredentialEntry& entry) const override;
+  std::expected<std::optional<std::string>, std::string> read_entry(const CredentialEntry& entry) const override;
+  std::expected<void, std::string> write_entry(const CredentialEntry& entry, std::string_view secret) const override;
+  std::expected<void, std::string> remove_entry(const CredentialEntry& entry) const override;
 
  private:
   mutable std::mutex mutex_;

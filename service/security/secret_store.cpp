@@ -94,7 +94,7 @@ std::expected<CredentialEntry, SecretStoreError> credential_entry(std::string_vi
 std::expected<std::string, SecretStoreError> SecretStore::get_secret(std::string_view reference) const {
   auto entry = credential_entry(reference);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  auto stored = read(*entry);
+  auto stored = read_entry(*entry);
   if (stored && !*stored) {
     return fail(SecretStoreErrorKind::Missing, fmt::format("no credential found for reference: {}", reference));
   }
@@ -115,7 +115,7 @@ std::expected<void, SecretStoreError> SecretStore::set_secret(std::string_view r
   } else if (utf16_units(secret) * 2 > kMaxSecretBytes) {
     written = std::unexpected(over_limit("password encoded as UTF-16", kMaxSecretBytes));
   } else {
-    written = write(*entry, secret);
+    written = write_entry(*entry, secret);
   }
   if (!written) {
     return fail(SecretStoreErrorKind::WriteFailed, fmt::format("failed to write credential: {}", written.error()));
@@ -126,7 +126,7 @@ std::expected<void, SecretStoreError> SecretStore::set_secret(std::string_view r
 std::expected<void, SecretStoreError> SecretStore::delete_secret(std::string_view reference) const {
   auto entry = credential_entry(reference);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  if (auto removed = remove(*entry); !removed) {
+  if (auto removed = remove_entry(*entry); !removed) {
     return fail(SecretStoreErrorKind::WriteFailed, fmt::format("failed to delete credential: {}", removed.error()));
   }
   return {};

@@ -47,9 +47,9 @@ struct CredentialEntry {
 std::expected<CredentialEntry, SecretStoreError> credential_entry(std::string_view reference);
 
 // Reads, writes and deletes the secret behind a reference. The public
-// operations check the reference and the limits and word the errors; a
-// backend supplies only the three raw calls. Backends keep no state that
-// matters between calls and may be used from any thread.
+// operations check the reference and the limits and word the errors, so every
+// backend answers alike; a backend supplies only the three raw calls. Upper
+// layers hold a store by this interface and may call it from any thread.
 class SecretStore {
  public:
   virtual ~SecretStore() = default;
@@ -67,11 +67,11 @@ class SecretStore {
   std::expected<void, SecretStoreError> delete_secret(std::string_view reference) const;
 
  protected:
-  // The raw backend calls; errors are the backend's cause text. `read` gives
-  // nothing when there is no entry; `remove` of a missing entry succeeds.
-  virtual std::expected<std::optional<std::string>, std::string> read(const CredentialEntry& entry) const = 0;
-  virtual std::expected<void, std::string> write(const CredentialEntry& entry, std::string_view secret) const = 0;
-  virtual std::expected<void, std::string> remove(const CredentialEntry& entry) const = 0;
+  // The raw backend calls; errors are the backend's cause text. `read_entry` gives
+  // nothing when there is no entry; `remove_entry` of a missing entry succeeds.
+  virtual std::expected<std::optional<std::string>, std::string> read_entry(const CredentialEntry& entry) const = 0;
+  virtual std::expected<void, std::string> write_entry(const CredentialEntry& entry, std::string_view secret) const = 0;
+  virtual std::expected<void, std::string> remove_entry(const CredentialEntry& entry) const = 0;
 };
 
 }  // namespace mw
