@@ -58,9 +58,6 @@ void set_test_ca_bundle(const std::filesystem::path& pem_file) {
 
 std::expected<Response, HttpError> send(const Request& request) {
   if (!request.url.starts_with("https://")) return std::unexpected(HttpError{0, "only https URLs are fetched"});
-  if (request.method != "GET" && request.method != "POST") {
-    return std::unexpected(HttpError{0, fmt::format("unsupported method {}", request.method)});
-  }
 
   init_curl_once();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -102,7 +99,7 @@ std::expected<Response, HttpError> send(const Request& request) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  if (request.method == "POST") {
+  if (request.method == Method::Post) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.c_str());
   }

@@ -30,8 +30,10 @@ struct Header {
 
 // One request. Only "https://" URLs are sent; redirects (token-free requests
 // only) may lead to "https://" URLs alone.
+enum class Method { Get, Post };
+
 struct Request {
-  std::string method = "GET";  // "GET" or "POST"
+  Method method = Method::Get;
   std::string url;
   std::vector<Header> headers;
   std::string body;  // sent with POST

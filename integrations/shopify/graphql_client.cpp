@@ -176,7 +176,7 @@ std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_v
   json body = {{"query", document}};
   if (variables) body["variables"] = *variables;
   http::Request request{
-      .method = "POST",
+      .method = http::Method::Post,
       .url = *url,
       .headers = {access_token_header(access_token_), {"Content-Type", "application/json"}},
       .body = body.dump(),

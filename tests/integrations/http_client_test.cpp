@@ -101,7 +101,7 @@ TEST_F(HttpClient, PostsTheBodyAndHeadersAsGiven) {
   server.routes().Post("/echo",
                        [](const httplib::Request& req, httplib::Response& res) { answer_json(res, req.body); });
   start();
-  auto r = http::send({.method = "POST",
+  auto r = http::send({.method = http::Method::Post,
                        .url = server.base_url() + "/echo",
                        .headers = {{"Content-Type", "application/json"}},
                        .body = R"({"a":1})"});
