@@ -16,6 +16,7 @@ struct BranchAvatar {
   std::string sha;
 };
 
+// Client of the "recipient-avatars" branch; built per task on a worker thread.
 class AvatarBranchClient {
  public:
   // Finds gh; the error text says it was not found.

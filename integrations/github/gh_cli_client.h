@@ -17,6 +17,7 @@ namespace mw::github {
 // "authentication".
 bool is_gh_auth_error(std::string_view stderr_bytes);
 
+// The project client over gh; holds only the gh path, so any thread may use it.
 class GhCliClient final : public ProjectClient {
  public:
   // Finds gh; `Transport` with the not-found text when there is none.

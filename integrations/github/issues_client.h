@@ -38,12 +38,15 @@ GhIssuesError classify_issues_error(std::string_view stderr_bytes);
 // "authentication".
 bool is_auth_failure(std::string_view text);
 
+// A new issue: its address as gh printed it, its number and its REST id
+// (needed to link it as a sub-issue).
 struct CreatedIssue {
   std::string url;
   uint64_t number = 0;
   uint64_t database_id = 0;
 };
 
+// One open issue of a label, as `issue list` reads it.
 struct GhIssueRow {
   uint64_t number = 0;
   std::string title;
@@ -51,6 +54,7 @@ struct GhIssueRow {
   std::string url;
 };
 
+// One sub-issue of a parent; missing or mistyped values read as 0 or empty.
 struct SubIssue {
   uint64_t number = 0;
   uint64_t id = 0;
@@ -58,6 +62,8 @@ struct SubIssue {
   std::string body;
 };
 
+// A note read back from an issue comment: date as GitHub gives it, note
+// text without its markup, and the author's login.
 struct RemoteNote {
   std::string note_date;
   std::string content;
@@ -67,6 +73,8 @@ struct RemoteNote {
 template <class T>
 using GhIssuesResult = std::expected<T, GhIssuesError>;
 
+// The issues client of the program's repository; holds only the gh path, so
+// one instance serves every thread that shares it.
 class GhIssuesClient {
  public:
   // Finds gh; the error text says it was not found.

@@ -10,6 +10,7 @@
 
 namespace mw::github {
 
+// Client of the "product-images" branch; built per task on a worker thread.
 class ProductImagesBranchClient {
  public:
   // Finds gh; the error text says it was not found.

@@ -11,6 +11,7 @@
 
 namespace mw::github {
 
+// The rows of one page and where the next page starts.
 struct ProjectItemsPage {
   std::vector<ProjectRow> rows;
   // Set only when GitHub says another page follows and names its cursor.

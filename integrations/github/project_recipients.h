@@ -36,6 +36,7 @@ struct RecipientWarning {
   std::string message;
 };
 
+// The result of one conversion: recipients and warnings, both in row order.
 struct ProjectRecipients {
   std::vector<ProjectRecipient> recipients;
   std::vector<RecipientWarning> warnings;

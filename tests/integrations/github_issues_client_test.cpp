@@ -150,10 +150,12 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
 
 TEST_F(IssuesClient, SubIssuesLinkWithAnIntegerAndListAcrossPages) {
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--method"}, "{}");
-  gh.on({.args_prefix = {"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"},
-         .stdout_text = R"([{"number": 11, "id": 900, "title": "u1", "body": null}, 7]
-[{"number": "12", "title": "u2", "body": "x"}])",
-         .times = 1});
+  gh.on(
+      {.args_prefix = {"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"},
+       .stdout_text =
+           R"([{"number": 11, "id": 900, "title": "u1", "body": null}, 7][{"number": "12", "title": "u2", "body": "x"}]
+)",
+       .times = 1});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"}, "not json");
 
   ASSERT_TRUE(client.add_sub_issue(10, 900));
