@@ -120,7 +120,9 @@ TEST_F(IssuesClient, UnreadableAnswersBecomeTransportErrors) {
 
 TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
   gh.on({.args_prefix = {"issue", "list"},
-         .stdout_text = R"([{"number": 3, "title": "T", "body": "B\u00e9", "url": "u", "state": "OPEN"}])",
+         .stdout_text =
+             R"([{"number": 3, "title": "T", "body": "B\u00e9", "url": "u", "labels": [{"name": "a"}, {"name": "b"}]},
+                          {"number": 4, "title": "", "body": "", "url": "v"}])",
          .times = 1});
   gh.on({.args_prefix = {"issue", "list"},
          .stdout_text = R"([{"number": 3, "title": "T", "body": null, "url": "u"}])",
@@ -132,8 +134,9 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
 
   auto rows = client.list_issues("mw-product");
   ASSERT_TRUE(rows) << rows.error().debug();
-  ASSERT_EQ(rows->size(), 1u);
+  ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0].number, 3u);
+  EXPECT_EQ((*rows)[1].url, "v");
   EXPECT_EQ((*rows)[0].body, "B\u00e9");
   EXPECT_EQ(gh.calls()[0].args, (Args{"issue", "list", "--repo", "Harbrook/lumet-dispatch", "--label", "mw-product",
                                       "--state", "open", "--limit", "1000", "--json", "number,title,body,url"}));
