@@ -4,6 +4,7 @@
 
 #include "integrations/github/base64.h"
 #include "integrations/github/endpoint_path.h"
+#include "integrations/http/url_encoding.h"
 #include "integrations/github/gh_runner.h"
 #include "platform/temp_file.h"
 
@@ -21,7 +22,7 @@ std::expected<json, std::string> parse(const std::string& text, std::string_view
 }
 
 std::string file_endpoint(const BranchFiles& files, std::string_view key) {
-  return fmt::format("repos/{}/{}/contents/{}/{}{}", kRepoOwner, kRepoName, files.folder, percent_encode_segment(key),
+  return fmt::format("repos/{}/{}/contents/{}/{}{}", kRepoOwner, kRepoName, files.folder, http::percent_encode(key),
                      files.extension);
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 // Identifiers from stored or remote data (product ids, Discord user ids) that
 // become part of a gh api endpoint, a URL or a temporary file name: each is
-// exactly one name component, percent-encoded where it meets a path.
+// exactly one name component, percent-encoded where it meets a path
+// (http::percent_encode).
 
 #include <expected>
 #include <string>
 #include <string_view>
 
 namespace mw::github {
-
-// Encodes every byte outside A-Z a-z 0-9 - . _ ~ as %XX.
-std::string percent_encode_segment(std::string_view segment);
 
 // The key itself when it can stand as one name component; an error text when
 // it is empty, "." or "..", or holds "/", "\" or ":".

@@ -98,11 +98,7 @@ std::string card_issue_title(std::string_view recipient_name, const std::vector<
 
 std::string render_card_issue_body(const CardIssueBody& body) {
   json refs = json::array();
-  for (const auto& ref : body.product_refs) {
-    refs.push_back({{"product_id", ref.product_id},
-                    {"product_name", optional_json(ref.product_name)},
-                    {"serial_id", optional_json(ref.serial_id)}});
-  }
+  for (const auto& ref : body.product_refs) refs.push_back(product_ref_body_json(ref));
   return wrap_json_block({{"card_id", body.card_id},
                           {"product_refs", std::move(refs)},
                           {"recipient_key", body.recipient_key},

@@ -13,18 +13,16 @@
 #include <string_view>
 #include <vector>
 
+#include "service/api/product_refs.h"
+
 namespace mw::github {
 
 inline constexpr std::string_view kCardLabel = "mw-card";
 inline constexpr std::string_view kProductLabel = "mw-product";
 inline constexpr std::string_view kProductUnitLabel = "mw-product-unit";
 
-// One product reference inside a card issue body.
-struct CardProductRef {
-  std::string product_id;
-  std::optional<std::string> serial_id;
-  std::optional<std::string> product_name;
-};
+// One product reference inside a card issue body: the card's own reference.
+using CardProductRef = mw::ProductRef;
 
 // The record carried in a card issue's body; written only, never read back.
 struct CardIssueBody {

@@ -4,6 +4,7 @@
 
 #include "integrations/github/branch_files.h"
 #include "integrations/github/endpoint_path.h"
+#include "integrations/http/url_encoding.h"
 #include "integrations/github/gh_runner.h"
 
 namespace mw::github {
@@ -45,7 +46,7 @@ std::expected<std::string, std::string> ProductImagesBranchClient::upload_image(
 
 std::string raw_image_url(std::string_view product_id) {
   return fmt::format("https://raw.githubusercontent.com/{}/{}/{}/{}/{}{}", kRepoOwner, kRepoName, kProductImages.branch,
-                     kProductImages.folder, percent_encode_segment(product_id), kProductImages.extension);
+                     kProductImages.folder, http::percent_encode(product_id), kProductImages.extension);
 }
 
 }  // namespace mw::github
