@@ -126,16 +126,19 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler)
   });
   const auto body_handler = [this](const httplib::Request& request, httplib::Response& response,
                                    const httplib::ContentReader& read) {
-    // The body is read even for a request that will be refused, so the
-    // connection stays in step and the client sees the refusal.
+    // The body is read to its end even for a request that will be refused,
+    // so the connection stays in step and the client sees the answer; past
+    // the cap it is read and dropped, as the server itself does with a
+    // declared length over the cap (chunked bodies declare none).
     std::string body;
     bool too_large = false;
     const bool complete = read([&](const char* data, size_t size) {
-      if (body.size() + size > kMaxBodyBytes) {
-        too_large = true;  // also for chunked bodies, which carry no length
-        return false;
+      too_large = too_large || body.size() + size > kMaxBodyBytes;
+      if (too_large) {
+        std::string().swap(body);
+      } else {
+        body.append(data, size);
       }
-      body.append(data, size);
       return true;
     });
     if (too_large || response.status == 413) {

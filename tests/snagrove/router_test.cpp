@@ -83,6 +83,8 @@ TEST(Router, UnmatchedRequestsGetTheNotFoundAnswer) {
       {"PATCH", "/api/ui/property/x", "PATCH /api/ui/property/x"},
       {"PUT", "/api/ui/property/", "PUT /api/ui/property"},
       {"DELETE", "/api/ui/cards", "DELETE /api/ui/cards"},
+      // Raw bytes that are not UTF-8 still give a well-formed answer.
+      {"GET", "/api/\xff", "GET /api/\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.target);

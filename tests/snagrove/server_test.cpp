@@ -43,7 +43,7 @@ class BridgeServerTest : public ::testing::Test {
 };
 
 TEST_F(BridgeServerTest, HealthAnswersJsonWithNoCrossOriginHeaders) {
-  auto res = client().Get("/api/debug/health", {{"Origin-Less", "1"}});
+  auto res = client().Get("/api/debug/health");
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, R"({"ok":true,"server":"snagrove","version":"0.1.0"})");
