@@ -4,16 +4,11 @@ namespace mw::snagrove {
 
 void to_json(nlohmann::json& out, const ItemSquareJson& s) {
   out = nlohmann::json{
-      {"item_id", s.item_id},
-      {"display_name", s.display_name},
-      {"initials", s.initials},
-      {"bg_color_index", s.bg_color_index},
-      {"has_image", s.has_image},
-      {"image_url", s.image_url},
-      {"is_dimmed", s.is_dimmed},
-      {"product_name", s.product_name},
-      {"serial_id", s.serial_id},
-      {"serial_label", s.serial_label},
+      {"item_id", s.item_id},     {"display_name", s.display_name},
+      {"initials", s.initials},   {"bg_color_index", s.bg_color_index},
+      {"has_image", s.has_image}, {"image_url", s.image_url},
+      {"is_dimmed", s.is_dimmed}, {"product_name", s.product_name},
+      {"serial_id", s.serial_id}, {"serial_label", s.serial_label},
   };
 }
 

@@ -85,9 +85,8 @@ std::uint16_t bridge_port() {
 void start_debug_server(std::shared_ptr<BridgeHandler> handler) {
   const std::uint16_t port = bridge_port();
   logf("[snagrove] Starting debug server on port {}", port);
-  const bool started = spawn_detached("snagrove-http", [handler = std::move(handler), port]() mutable {
-    serve_requests(std::move(handler), port);
-  });
+  const bool started = spawn_detached(
+      "snagrove-http", [handler = std::move(handler), port]() mutable { serve_requests(std::move(handler), port); });
   // spawn_detached has logged the system's own text on the line before.
   if (!started) log_line("[snagrove] Failed to spawn server thread: the system refused a new thread");
 }
@@ -169,8 +168,8 @@ DebugServer::~DebugServer() {
 
 std::expected<std::uint16_t, std::string> DebugServer::bind(std::uint16_t port) {
   errno = 0;
-  const int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
-                              : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound =
+      port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     const int error = errno;
     return std::unexpected(error ? std::system_category().message(error) : std::string("bind failed"));

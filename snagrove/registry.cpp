@@ -30,7 +30,8 @@ const json* arg_at(const std::vector<json>& args, std::size_t index) {
 json registry_json(std::span<const PropertyInfo> properties, std::span<const CallbackInfo> callbacks) {
   json property_list = json::array();
   for (const PropertyInfo& p : properties) {
-    property_list.push_back(json{{"name", p.name}, {"readable", p.readable}, {"type", p.type}, {"writable", p.writable}});
+    property_list.push_back(
+        json{{"name", p.name}, {"readable", p.readable}, {"type", p.type}, {"writable", p.writable}});
   }
   json callback_list = json::array();
   for (const CallbackInfo& c : callbacks) {

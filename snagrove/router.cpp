@@ -27,9 +27,9 @@ BridgeResponse not_found(std::string_view method, std::string_view path) {
   std::string requested;
   requested.reserve(method.size() + 1 + path.size());
   requested.append(method).append(" ").append(path);
-  return json_response(404, json{{"available_endpoints", std::move(endpoints)},
-                                 {"error", "Not found"},
-                                 {"requested", std::move(requested)}});
+  return json_response(
+      404,
+      json{{"available_endpoints", std::move(endpoints)}, {"error", "Not found"}, {"requested", std::move(requested)}});
 }
 
 // The rest of `path` after `prefix`, when it is not empty.
@@ -144,9 +144,7 @@ BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& reques
   return not_found(method, path);
 }
 
-std::string compact_json(const json& value) {
-  return value.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string compact_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 BridgeResponse json_response(int status, const json& value) { return {status, compact_json(value)}; }
 

@@ -42,8 +42,8 @@ void to_json(json& out, const DiscoveryJson& s) {
 }
 
 void to_json(json& out, const ProductTileJson& t) {
-  out = json{{"dimmed", t.dimmed},         {"has_image", t.has_image},   {"image_hint", t.image_hint},
-             {"name", t.name},             {"product_id", t.product_id}, {"recipient_count", t.recipient_count}};
+  out = json{{"dimmed", t.dimmed}, {"has_image", t.has_image},   {"image_hint", t.image_hint},
+             {"name", t.name},     {"product_id", t.product_id}, {"recipient_count", t.recipient_count}};
 }
 
 void to_json(json& out, const DetailUnitJson& u) {
@@ -51,7 +51,8 @@ void to_json(json& out, const DetailUnitJson& u) {
 }
 
 void to_json(json& out, const DetailUnitsJson& d) {
-  out = json{{"product_id", d.product_id}, {"product_name", d.product_name}, {"units", d.units}, {"visible", d.visible}};
+  out =
+      json{{"product_id", d.product_id}, {"product_name", d.product_name}, {"units", d.units}, {"visible", d.visible}};
 }
 
 }  // namespace mw::snagrove

@@ -29,8 +29,7 @@ TEST(Answers, QueryRowsKeepTextsAndTheLaterOfTwoLikeNamedColumns) {
       {{"1", "1"}},
       {{"id", "NULL"}, {"data", "<blob 3 bytes>"}, {"id", "7"}},
   };
-  EXPECT_EQ(compact_json(query_answer(rows)),
-            R"({"count":2,"rows":[{"1":"1"},{"data":"<blob 3 bytes>","id":"7"}]})");
+  EXPECT_EQ(compact_json(query_answer(rows)), R"({"count":2,"rows":[{"1":"1"},{"data":"<blob 3 bytes>","id":"7"}]})");
   EXPECT_EQ(compact_json(query_answer({})), R"({"count":0,"rows":[]})");
 }
 

@@ -91,12 +91,22 @@ TEST(RunOnUiThread, ARefusedTaskFailsAtOnceAndNeverRuns) {
   const UiPoster no_loop = [](std::function<void()>) -> std::expected<void, PostFailure> {
     return std::unexpected(PostFailure::NoEventLoopProvider);
   };
-  EXPECT_EQ(run_on_ui_thread(no_loop, [&]() -> BridgeResult { ran = true; return 1; }).error(),
+  EXPECT_EQ(run_on_ui_thread(no_loop,
+                             [&]() -> BridgeResult {
+                               ran = true;
+                               return 1;
+                             })
+                .error(),
             "Event loop error: NoEventLoopProvider");
 
   FakeUiLoop loop;
   loop.close();
-  EXPECT_EQ(run_on_ui_thread(loop.poster(), [&]() -> BridgeResult { ran = true; return 1; }).error(),
+  EXPECT_EQ(run_on_ui_thread(loop.poster(),
+                             [&]() -> BridgeResult {
+                               ran = true;
+                               return 1;
+                             })
+                .error(),
             "Event loop error: EventLoopTerminated");
   EXPECT_FALSE(ran);
 }
@@ -127,7 +137,12 @@ TEST(RunOnUiThread, ALateTaskStillRunsButItsAnswerGoesNowhere) {
     while (!release) std::this_thread::sleep_for(1ms);
   }));
   const BridgeResult first = run_on_ui_thread(
-      loop.poster(), [&]() -> BridgeResult { late_work_ran = true; return "first"; }, 50ms);
+      loop.poster(),
+      [&]() -> BridgeResult {
+        late_work_ran = true;
+        return "first";
+      },
+      50ms);
   EXPECT_EQ(first.error(), "UI query timed out: Timeout");
   EXPECT_FALSE(late_work_ran);
 

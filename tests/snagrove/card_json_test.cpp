@@ -20,21 +20,26 @@ TEST(CardJson, CardObjectsListTheirKeysInByteOrder) {
   card.item_squares.push_back(ItemSquareJson{});
   const json value = card;
   EXPECT_EQ(keys_as_written(value),
-            (std::vector<std::string>{
-                "active_item_id", "archive_state", "contact_secondary", "discord_user_id", "discord_username", "email",
-                "github_issue_url", "has_unassigned_units", "is_stale", "is_unassigned", "item_display_label",
-                "item_squares", "missing_label", "package_id", "partial_return_warning", "purpose_color",
-                "purpose_label", "recipient_id", "recipient_initial", "recipient_name", "refresh_disabled",
-                "refresh_error", "refresh_label", "remove_confirming", "retry_label", "shopify_customer_url",
-                "shopify_order_url", "show_error", "show_refresh", "stale_label", "status_date", "status_pill",
-                "unassigned_customer_name"}));
+            (std::vector<std::string>{"active_item_id",    "archive_state",        "contact_secondary",
+                                      "discord_user_id",   "discord_username",     "email",
+                                      "github_issue_url",  "has_unassigned_units", "is_stale",
+                                      "is_unassigned",     "item_display_label",   "item_squares",
+                                      "missing_label",     "package_id",           "partial_return_warning",
+                                      "purpose_color",     "purpose_label",        "recipient_id",
+                                      "recipient_initial", "recipient_name",       "refresh_disabled",
+                                      "refresh_error",     "refresh_label",        "remove_confirming",
+                                      "retry_label",       "shopify_customer_url", "shopify_order_url",
+                                      "show_error",        "show_refresh",         "stale_label",
+                                      "status_date",       "status_pill",          "unassigned_customer_name"}));
   EXPECT_EQ(keys_as_written(value["item_squares"][0]),
             (std::vector<std::string>{"bg_color_index", "display_name", "has_image", "image_url", "initials",
                                       "is_dimmed", "item_id", "product_name", "serial_id", "serial_label"}));
 }
 
 TEST(CardJson, ValuesAreWrittenAsTheRowHoldsThem) {
-  CardDataJson card{.recipient_name = "Zoë \"Z\" \\ Line\nTwo\x01", .archive_state = -2, .is_unassigned = true,
+  CardDataJson card{.recipient_name = "Zoë \"Z\" \\ Line\nTwo\x01",
+                    .archive_state = -2,
+                    .is_unassigned = true,
                     .purpose_color = rgb_hex(10, 11, 12)};
   card.item_squares.push_back(ItemSquareJson{.item_id = "p1", .bg_color_index = -7, .is_dimmed = true});
   const std::string text = compact_json(json(std::vector<CardDataJson>{card, card}));

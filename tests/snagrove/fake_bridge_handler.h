@@ -15,12 +15,12 @@ namespace mw::test {
 
 struct BridgeCall {
   std::string op;
-  std::string text;                 // name, sql or serial
-  nlohmann::json value;             // property value
-  std::vector<nlohmann::json> args; // callback arguments
+  std::string text;                  // name, sql or serial
+  nlohmann::json value;              // property value
+  std::vector<nlohmann::json> args;  // callback arguments
   std::int32_t x = -1;
   std::int32_t y = -1;
-  std::string thread_name;          // the thread that made the call
+  std::string thread_name;  // the thread that made the call
 };
 
 class FakeBridgeHandler : public snagrove::BridgeHandler {

@@ -25,12 +25,13 @@ const std::array<CallbackInfo, 3> kCallbacks{{
 }};
 
 TEST(Registry, ListsBothTablesInOrderWithKeysInByteOrder) {
-  EXPECT_EQ(compact_json(registry_json(kProperties, kCallbacks)),
-            R"({"callback_count":3,"callbacks":[{"args":[],"name":"mode-switch-up"},{"args":["int"],"name":"card-refresh"},)"
-            R"({"args":["string","string"],"name":"sidebar-save-purpose"}],"properties":[)"
-            R"({"name":"search-text","readable":true,"type":"string","writable":true},)"
-            R"({"name":"connection-status","readable":true,"type":"int","writable":false},)"
-            R"({"name":"toast-visible","readable":true,"type":"bool","writable":true}],"property_count":3})");
+  EXPECT_EQ(
+      compact_json(registry_json(kProperties, kCallbacks)),
+      R"({"callback_count":3,"callbacks":[{"args":[],"name":"mode-switch-up"},{"args":["int"],"name":"card-refresh"},)"
+      R"({"args":["string","string"],"name":"sidebar-save-purpose"}],"properties":[)"
+      R"({"name":"search-text","readable":true,"type":"string","writable":true},)"
+      R"({"name":"connection-status","readable":true,"type":"int","writable":false},)"
+      R"({"name":"toast-visible","readable":true,"type":"bool","writable":true}],"property_count":3})");
 }
 
 TEST(Registry, ErrorTextsQuoteTheNameAndListTheTable) {

@@ -103,7 +103,8 @@ TEST(Router, NotFoundListsEveryRouteCompactlyInKeyOrder) {
   EXPECT_TRUE(body.starts_with(
       R"({"available_endpoints":[{"method":"GET","path":"/api/debug/health"},{"method":"GET","path":"/api/debug/endpoints"},)"));
   EXPECT_NE(body.find(R"({"method":"PUT","path":"/api/ui/property/{name}"})"), std::string::npos);
-  EXPECT_TRUE(body.ends_with(R"({"method":"POST","path":"/api/ui/click"}],"error":"Not found","requested":"GET /nope"})"));
+  EXPECT_TRUE(
+      body.ends_with(R"({"method":"POST","path":"/api/ui/click"}],"error":"Not found","requested":"GET /nope"})"));
 }
 
 TEST(Router, OperationFailuresAnswer500ExceptElement404) {
@@ -125,10 +126,7 @@ TEST(Router, PropertyWriteTakesValueMemberOrWholeBody) {
     json value;
   };
   const Case cases[] = {
-      {R"({"value": 5})", 5},
-      {"5", 5},
-      {R"({"other": 1})", json{{"other", 1}}},
-      {R"({"value": null})", nullptr},
+      {R"({"value": 5})", 5},  {"5", 5}, {R"({"other": 1})", json{{"other", 1}}}, {R"({"value": null})", nullptr},
       {R"( "text" )", "text"},
   };
   for (const Case& c : cases) {
@@ -196,8 +194,9 @@ TEST(Router, ClickNeedsTwoNonNegative32BitIntegers) {
   ASSERT_EQ(edge.calls.size(), 1u);
   EXPECT_EQ(edge.calls[0].y, 2147483647);
 
-  for (const char* body : {R"({"x":-1,"y":0})", R"({"x":1.5,"y":0})", R"({"x":1})", R"({"x":2147483648,"y":0})",
-                           R"({"x":1e2,"y":0})", R"({"x":"1","y":0})", R"([1,2])", R"({"x":18446744073709551615,"y":0})"}) {
+  for (const char* body :
+       {R"({"x":-1,"y":0})", R"({"x":1.5,"y":0})", R"({"x":1})", R"({"x":2147483648,"y":0})", R"({"x":1e2,"y":0})",
+        R"({"x":"1","y":0})", R"([1,2])", R"({"x":18446744073709551615,"y":0})"}) {
     SCOPED_TRACE(body);
     const Routed r = route("POST", "/api/ui/click", body);
     EXPECT_EQ(r.response.status, 400);
@@ -263,9 +262,8 @@ TEST(Router, PercentDecoding) {
     const char* out;
   };
   const Case cases[] = {
-      {"%41%4a", "AJ"},     {"%zz", "%zz"},          {"%+5", "%+5"},      {"a%4", "a%4"},
-      {"%", "%"},           {"%%41", "%%41"},        {"%C3%A9", "\xC3\xA9"}, {"a+b", "a b"},
-      {"%2B", "+"},         {"%ff", "\xEF\xBF\xBD"}, {"é", "é"},
+      {"%41%4a", "AJ"},       {"%zz", "%zz"}, {"%+5", "%+5"}, {"a%4", "a%4"},          {"%", "%"}, {"%%41", "%%41"},
+      {"%C3%A9", "\xC3\xA9"}, {"a+b", "a b"}, {"%2B", "+"},   {"%ff", "\xEF\xBF\xBD"}, {"é", "é"},
   };
   for (const Case& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
 }

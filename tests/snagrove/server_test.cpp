@@ -72,8 +72,7 @@ TEST_F(BridgeServerTest, RefusesForeignHostsAndWebPagesWith403) {
     EXPECT_TRUE(json::parse(res->body)["error"].get<std::string>().starts_with("Forbidden: "));
   }
   // A web page's POST never reaches the router.
-  auto post = client().Post("/api/app/quit", {{"Origin", "http://evil.example"}}, std::string(4096, 'x'),
-                            "text/plain");
+  auto post = client().Post("/api/app/quit", {{"Origin", "http://evil.example"}}, std::string(4096, 'x'), "text/plain");
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 403);
   EXPECT_TRUE(handler_->calls().empty());
@@ -200,9 +199,9 @@ TEST(BridgePort, ParsesOnlyPlainDecimalPorts) {
     std::optional<std::uint16_t> port;
   };
   const Case cases[] = {
-      {"8080", 8080}, {"+8080", 8080}, {"0", 0},         {"65535", 65535},     {"", std::nullopt},
-      {"abc", {}},    {"-1", {}},      {" 8080", {}},    {"8080 ", {}},        {"65536", {}},
-      {"++80", {}},   {"+", {}},       {"99999999999", {}}, {"80a", {}},
+      {"8080", 8080},      {"+8080", 8080}, {"0", 0},      {"65535", 65535}, {"", std::nullopt}, {"abc", {}},
+      {"-1", {}},          {" 8080", {}},   {"8080 ", {}}, {"65536", {}},    {"++80", {}},       {"+", {}},
+      {"99999999999", {}}, {"80a", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_port(c.text), c.port) << c.text;
 
