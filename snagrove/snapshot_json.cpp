@@ -19,6 +19,19 @@ std::string_view connection_label(std::int32_t status) {
   }
 }
 
+json window_geometry_answer(std::int32_t width, std::int32_t height) {
+  return json{{"height", height}, {"name", "window"}, {"width", width}, {"x", 0}, {"y", 0}};
+}
+
+json window_geometry_unknown_answer(std::string_view note) {
+  return json{{"height", nullptr}, {"name", "window"}, {"note", note}, {"width", nullptr}, {"x", 0}, {"y", 0}};
+}
+
+json click_answer(std::int32_t client_x, std::int32_t client_y, std::int32_t screen_x, std::int32_t screen_y) {
+  return json{
+      {"client_x", client_x}, {"client_y", client_y}, {"ok", true}, {"screen_x", screen_x}, {"screen_y", screen_y}};
+}
+
 void to_json(json& out, const WindowStateJson& s) {
   out = json{{"card_count", s.card_count},
              {"connection_label", connection_label(s.connection_status)},

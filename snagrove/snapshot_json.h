@@ -59,6 +59,14 @@ struct DetailUnitsJson {
   bool visible = false;
 };
 
+// {"height","name":"window","width","x":0,"y":0}: the client area in its own
+// pixels; width and height null, with a "note", when it cannot be measured.
+nlohmann::json window_geometry_answer(std::int32_t width, std::int32_t height);
+nlohmann::json window_geometry_unknown_answer(std::string_view note);
+
+// {"client_x","client_y","ok":true,"screen_x","screen_y"}
+nlohmann::json click_answer(std::int32_t client_x, std::int32_t client_y, std::int32_t screen_x, std::int32_t screen_y);
+
 // The window state adds "connection_label" beside the code.
 void to_json(nlohmann::json& out, const WindowStateJson& state);
 void to_json(nlohmann::json& out, const DiscoveryJson& state);

@@ -96,5 +96,14 @@ TEST(Snapshots, ViewStateShapes) {
             R"("state":"Available"}],"visible":true})");
 }
 
+TEST(Snapshots, GeometryAndClickShapes) {
+  EXPECT_EQ(compact_json(window_geometry_answer(1280, 800)),
+            R"({"height":800,"name":"window","width":1280,"x":0,"y":0})");
+  EXPECT_EQ(compact_json(window_geometry_unknown_answer("not shown")),
+            R"({"height":null,"name":"window","note":"not shown","width":null,"x":0,"y":0})");
+  EXPECT_EQ(compact_json(click_answer(0, 0, 100, -20)),
+            R"({"client_x":0,"client_y":0,"ok":true,"screen_x":100,"screen_y":-20})");
+}
+
 }  // namespace
 }  // namespace mw::snagrove
