@@ -69,6 +69,14 @@ Window {
     }
     function reset_focus() {
         searchField.clear_focus()
+        focus_key_handler()
+    }
+    // Gives the keyboard focus to `key-handler` itself: every item between
+    // the focused one and it gives up its focus first, or the scope would
+    // hand the focus straight back to its focused child.
+    function focus_key_handler() {
+        for (let item = root.activeFocusItem; item && item !== keyHandler; item = item.parent)
+            item.focus = false
         keyHandler.forceActiveFocus()
     }
 
@@ -183,11 +191,11 @@ Window {
                 onUnit_force_reassign: (a, b, c) => mw.raise_lookup_unit_force_reassign(a, b, c)
                 onProduct_selected: (productId, name, serial) => {
                     mw.raise_lookup_product_selected(mw.lookup_card_index, productId, name, serial)
-                    keyHandler.forceActiveFocus()
+                    root.focus_key_handler()
                 }
                 onUnit_selected: (a, b, c) => {
                     mw.raise_lookup_unit_selected(a, b, c)
-                    keyHandler.forceActiveFocus()
+                    root.focus_key_handler()
                 }
                 onToggle_expand: (productId) => {
                     mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId

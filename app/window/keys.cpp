@@ -39,8 +39,8 @@ KeyAction key_action(std::string_view text, bool text_input_focused) {
   if (text == key_text::f5) return KeyAction::refresh_all;
   // Keys the search input lets pass must not be typed a second time.
   if (text_input_focused) return KeyAction::not_accepted;
-  for (std::string_view passes : {key_text::tab, key_text::enter, key_text::backspace, key_text::del,
-                                  key_text::shift, key_text::control, key_text::alt, key_text::meta}) {
+  for (std::string_view passes : {key_text::tab, key_text::enter, key_text::backspace, key_text::del, key_text::shift,
+                                  key_text::control, key_text::alt, key_text::meta}) {
     if (text == passes) return KeyAction::not_accepted;
   }
   return text.empty() ? KeyAction::not_accepted : KeyAction::character_pressed;

@@ -11,11 +11,11 @@ namespace mw {
 
 // The texts of the special keys (UTF-8).
 namespace key_text {
-inline constexpr std::string_view up = "\xEF\x9C\x80";      // U+F700
-inline constexpr std::string_view down = "\xEF\x9C\x81";    // U+F701
-inline constexpr std::string_view home = "\xEF\x9C\xA9";    // U+F729
-inline constexpr std::string_view end = "\xEF\x9C\xAB";     // U+F72B
-inline constexpr std::string_view f5 = "\xEF\x9C\x88";      // U+F708
+inline constexpr std::string_view up = "\xEF\x9C\x80";    // U+F700
+inline constexpr std::string_view down = "\xEF\x9C\x81";  // U+F701
+inline constexpr std::string_view home = "\xEF\x9C\xA9";  // U+F729
+inline constexpr std::string_view end = "\xEF\x9C\xAB";   // U+F72B
+inline constexpr std::string_view f5 = "\xEF\x9C\x88";    // U+F708
 inline constexpr std::string_view escape = "\x1B";
 inline constexpr std::string_view tab = "\t";
 inline constexpr std::string_view enter = "\n";

@@ -42,9 +42,8 @@ QVariant to_variant(const std::vector<Row>& rows) {
 template <typename Row>
 QVariantMap row_to_map(const Row& row) {
   QVariantMap map;
-  RowFields<Row>::each([&](const char* name, auto member) {
-    map.insert(QString::fromLatin1(name), to_variant(row.*member));
-  });
+  RowFields<Row>::each(
+      [&](const char* name, auto member) { map.insert(QString::fromLatin1(name), to_variant(row.*member)); });
   return map;
 }
 

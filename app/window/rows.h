@@ -42,41 +42,41 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, serial_label)   \
   F(QImage, image)
 
-#define MW_CARD_DATA_FIELDS(F)                  \
-  F(std::string, recipient_name)                \
-  F(std::string, status_pill)                   \
-  F(std::string, status_date)                   \
-  F(std::vector<ItemSquare>, item_squares)      \
-  F(std::string, item_display_label)            \
-  F(std::string, missing_label)                 \
-  F(std::string, stale_label)                   \
-  F(bool, is_stale)                             \
-  F(bool, show_refresh)                         \
-  F(bool, refresh_disabled)                     \
-  F(std::string, refresh_label)                 \
-  F(std::string, retry_label)                   \
-  F(bool, show_error)                           \
-  F(bool, refresh_error)                        \
-  F(int, archive_state)                         \
-  F(std::string, discord_user_id)               \
-  F(std::string, contact_secondary)             \
-  F(std::string, recipient_initial)             \
-  F(std::string, shopify_customer_url)          \
-  F(std::string, shopify_order_url)             \
-  F(std::string, github_issue_url)              \
-  F(std::string, email)                         \
-  F(std::string, package_id)                    \
-  F(std::string, active_item_id)                \
-  F(bool, remove_confirming)                    \
-  F(bool, is_unassigned)                        \
-  F(std::string, unassigned_customer_name)      \
-  F(Argb, purpose_color)                        \
-  F(std::string, purpose_label)                 \
-  F(std::string, discord_username)              \
-  F(std::string, recipient_id)                  \
-  F(bool, partial_return_warning)               \
-  F(bool, has_unassigned_units)                 \
-  F(QImage, avatar)                             \
+#define MW_CARD_DATA_FIELDS(F)             \
+  F(std::string, recipient_name)           \
+  F(std::string, status_pill)              \
+  F(std::string, status_date)              \
+  F(std::vector<ItemSquare>, item_squares) \
+  F(std::string, item_display_label)       \
+  F(std::string, missing_label)            \
+  F(std::string, stale_label)              \
+  F(bool, is_stale)                        \
+  F(bool, show_refresh)                    \
+  F(bool, refresh_disabled)                \
+  F(std::string, refresh_label)            \
+  F(std::string, retry_label)              \
+  F(bool, show_error)                      \
+  F(bool, refresh_error)                   \
+  F(int, archive_state)                    \
+  F(std::string, discord_user_id)          \
+  F(std::string, contact_secondary)        \
+  F(std::string, recipient_initial)        \
+  F(std::string, shopify_customer_url)     \
+  F(std::string, shopify_order_url)        \
+  F(std::string, github_issue_url)         \
+  F(std::string, email)                    \
+  F(std::string, package_id)               \
+  F(std::string, active_item_id)           \
+  F(bool, remove_confirming)               \
+  F(bool, is_unassigned)                   \
+  F(std::string, unassigned_customer_name) \
+  F(Argb, purpose_color)                   \
+  F(std::string, purpose_label)            \
+  F(std::string, discord_username)         \
+  F(std::string, recipient_id)             \
+  F(bool, partial_return_warning)          \
+  F(bool, has_unassigned_units)            \
+  F(QImage, avatar)                        \
   F(std::vector<CardNote>, notes)
 
 #define MW_STATUS_CHIP_FIELDS(F) \
@@ -111,13 +111,13 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, product_id)      \
   F(int, recipient_count)
 
-#define MW_DETAIL_UNIT_FIELDS(F)      \
+#define MW_DETAIL_UNIT_FIELDS(F)     \
   F(std::string, assigned_card_name) \
   F(std::string, serial_id)          \
   F(std::string, state)              \
   F(Argb, state_color)
 
-#define MW_LOOKUP_UNIT_FIELDS(F)      \
+#define MW_LOOKUP_UNIT_FIELDS(F)     \
   F(std::string, assigned_card_name) \
   F(bool, available)                 \
   F(bool, is_on_card)                \
@@ -128,7 +128,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, state)              \
   F(Argb, state_color)
 
-#define MW_LOOKUP_PRODUCT_FIELDS(F)  \
+#define MW_LOOKUP_PRODUCT_FIELDS(F) \
   F(int, assigned_count)            \
   F(int, available_count)           \
   F(bool, enabled)                  \
@@ -144,10 +144,10 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, value)
 
 #define MW_DECLARE_ROW_FIELD(type, name) type name{};
-#define MW_DECLARE_ROW(Name, FIELDS)               \
-  struct Name {                                    \
-    FIELDS(MW_DECLARE_ROW_FIELD)                   \
-    bool operator==(const Name&) const = default;  \
+#define MW_DECLARE_ROW(Name, FIELDS)              \
+  struct Name {                                   \
+    FIELDS(MW_DECLARE_ROW_FIELD)                  \
+    bool operator==(const Name&) const = default; \
   };
 
 // Nested records first: a row may hold a list of them.

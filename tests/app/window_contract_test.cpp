@@ -2,10 +2,10 @@
 // with its type and default, reads and writes through the typed API, and
 // notifies only real changes; every callback can be installed and raised from
 // C++, from QML and from the bridge.
+#include <gtest/gtest.h>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
@@ -74,9 +74,9 @@ TEST(WindowContract, FreshWindowHoldsTheTableDefaults) {
 TEST(WindowContract, EveryPropertyIsAQmlPropertyOfItsType) {
   MainWindow window;
   const std::map<std::string_view, QMetaType> scalar_types{
-      {"text", QMetaType::fromType<QString>()},   {"int", QMetaType::fromType<int>()},
-      {"bool", QMetaType::fromType<bool>()},      {"length", QMetaType::fromType<double>()},
-      {"color", QMetaType::fromType<QColor>()},   {"image", QMetaType::fromType<QImage>()},
+      {"text", QMetaType::fromType<QString>()},     {"int", QMetaType::fromType<int>()},
+      {"bool", QMetaType::fromType<bool>()},        {"length", QMetaType::fromType<double>()},
+      {"color", QMetaType::fromType<QColor>()},     {"image", QMetaType::fromType<QImage>()},
       {"texts", QMetaType::fromType<QStringList>()}};
   for (const auto& info : kWindowProperties) {
     SCOPED_TRACE(std::string(info.name));
@@ -191,9 +191,11 @@ TEST(WindowContract, EveryCallbackIsRaisedFromQmlWithItsArguments) {
     std::vector<QVariant> values;
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < types.size(); ++i) {
-      if (types[i] == "int") values.emplace_back(static_cast<int>(i) - 1), expected.push_back(as_text(static_cast<int>(i) - 1));
+      if (types[i] == "int")
+        values.emplace_back(static_cast<int>(i) - 1), expected.push_back(as_text(static_cast<int>(i) - 1));
       if (types[i] == "bool") values.emplace_back(true), expected.push_back("true");
-      if (types[i] == "text") values.emplace_back(QStringLiteral("t%1").arg(i)), expected.push_back("t" + std::to_string(i));
+      if (types[i] == "text")
+        values.emplace_back(QStringLiteral("t%1").arg(i)), expected.push_back("t" + std::to_string(i));
     }
     std::vector<QGenericArgument> generic;
     for (const QVariant& value : values) generic.emplace_back(value.typeName(), value.constData());

@@ -1,6 +1,6 @@
 // The window's key rules from a table of key presses.
-#include <Qt>
 #include <gtest/gtest.h>
+#include <Qt>
 
 #include "app/window/keys.h"
 
@@ -40,7 +40,10 @@ TEST(WindowKeys, KeyHandlerRules) {
       {"meta", "\x17", false, KeyAction::not_accepted},
       {"no text", "", false, KeyAction::not_accepted},
       // Whole-text comparison: two code points match no special rule.
-      {"escape and a letter", "\x1B" "a", false, KeyAction::character_pressed},
+      {"escape and a letter",
+       "\x1B"
+       "a",
+       false, KeyAction::character_pressed},
       {"two tabs", "\t\t", false, KeyAction::character_pressed},
   };
   for (const KeyCase& c : cases) {

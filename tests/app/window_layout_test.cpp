@@ -1,9 +1,9 @@
 // The window shell as the user sees it: geometry, the header's texts and
 // colours, what exists under which condition, and the root's own behaviour
 // (picker, toast timer, forwarding, keys, focus, weak handles).
+#include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -47,10 +47,10 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(root->minimumSize(), root->maximumSize());
   ASSERT_NE(root->activeFocusItem(), nullptr);
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
-  for (const char* name : {"SearchField", "HeaderStatusRow", "SettingsButton", "StatusDot", "ConnectionLabel",
-                           "RefreshAllButton", "BackgroundClickArea", "BoardArea", "CardBoard", "StatusChipBar",
-                           "ModeTabBar", "SettingsModal", "ProductLookupDialog", "RecipientPickerOverlay",
-                           "BoardEmptyState"}) {
+  for (const char* name :
+       {"SearchField", "HeaderStatusRow", "SettingsButton", "StatusDot", "ConnectionLabel", "RefreshAllButton",
+        "BackgroundClickArea", "BoardArea", "CardBoard", "StatusChipBar", "ModeTabBar", "SettingsModal",
+        "ProductLookupDialog", "RecipientPickerOverlay", "BoardEmptyState"}) {
     EXPECT_NE(item(name), nullptr) << name;
   }
   EXPECT_EQ(geometry("SearchField"), QRectF(60, 22, 974, 32));
@@ -73,9 +73,10 @@ TEST_F(WindowShell, HeaderShowsEachConnectionStatus) {
     int code;
     const char* text;
     const char* dot;
-  } cases[] = {{0, "Not configured", "#666666"}, {1, "Connecting...", "#f0c040"}, {2, "Connected", "#4caf50"},
-               {3, "Disconnected", "#e05050"},   {4, "Connected (no Shopify)", "#f0c040"},
-               {5, "Disconnected", "#e05050"},   {-1, "Disconnected", "#e05050"}};
+  } cases[] = {
+      {0, "Not configured", "#666666"}, {1, "Connecting...", "#f0c040"},          {2, "Connected", "#4caf50"},
+      {3, "Disconnected", "#e05050"},   {4, "Connected (no Shopify)", "#f0c040"}, {5, "Disconnected", "#e05050"},
+      {-1, "Disconnected", "#e05050"}};
   for (const auto& c : cases) {
     window->set_connection_status(c.code);
     settle();
@@ -134,7 +135,7 @@ TEST_F(WindowShell, BreadcrumbMovesTheBoardAndShowsTheFilter) {
   settle();
   ASSERT_NE(item("BreadcrumbDetail"), nullptr);
   // The row places its parts when the window next polishes.
-  QTest::qWaitFor([&] { return geometry("BreadcrumbChevron").x() > 60; }, 1000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return geometry("BreadcrumbChevron").x() > 60; }, 1000));
   EXPECT_EQ(item("BreadcrumbDetail")->property("text").toString(), QStringLiteral("SN-7"));
   EXPECT_EQ(geometry("BreadcrumbLabel").x(), 60 + 52);
   EXPECT_EQ(geometry("BreadcrumbChevron").x(), geometry("BreadcrumbLabel").right() + 12);
@@ -151,7 +152,8 @@ TEST_F(WindowShell, CardsSitOnAGridOfTwoOrThreeColumns) {
   EXPECT_NEAR(board->property("contentHeight").toDouble(), 497.33, 0.01);
   std::vector<QRectF> tiles;
   for (QQuickItem* child : board->property("contentItem").value<QQuickItem*>()->childItems()) {
-    if (child->objectName() == QStringLiteral("CardTile")) tiles.emplace_back(child->x(), child->y(), child->width(), child->height());
+    if (child->objectName() == QStringLiteral("CardTile"))
+      tiles.emplace_back(child->x(), child->y(), child->width(), child->height());
   }
   ASSERT_EQ(tiles.size(), 5u);
   EXPECT_EQ(tiles[0], QRectF(12, 12, 360, 196));
@@ -269,7 +271,8 @@ TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
   EXPECT_EQ(esc, 0);
 
   window->set_show_recipient_picker(true);
-  QMetaObject::invokeMethod(root, "picker_recipient_chosen", Q_ARG(QVariant, 3), Q_ARG(QVariant, QStringLiteral("rec-1")));
+  QMetaObject::invokeMethod(root, "picker_recipient_chosen", Q_ARG(QVariant, 3),
+                            Q_ARG(QVariant, QStringLiteral("rec-1")));
   EXPECT_EQ(assigned, 1);
   EXPECT_FALSE(open_when_assigned);
 }
@@ -326,6 +329,11 @@ TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
   window->on_lookup_product_selected(
       [&](int card, const std::string&, const std::string&, const std::string&) { card_index = card; });
   window->set_lookup_card_index(6);
+  // "Move it" leaves the focus where it is; choosing a product brings it home.
+  item("SearchField")->forceActiveFocus();
+  QMetaObject::invokeMethod(dialog, "unit_force_reassign", Q_ARG(QString, "s"), Q_ARG(QString, "p"),
+                            Q_ARG(QString, "c"));
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("SearchField"));
   QMetaObject::invokeMethod(dialog, "product_selected", Q_ARG(QString, "p"), Q_ARG(QString, "n"), Q_ARG(QString, "s"));
   EXPECT_EQ(card_index, 6);
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
@@ -341,12 +349,35 @@ TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
   EXPECT_EQ(dialog->property("lookup_search_focus_counter").toInt(), 2147483647);
 }
 
+TEST_F(WindowShell, FocusReturnsToTheKeyHandler) {
+  show();
+  QQuickItem* search = item("SearchField");
+  search->forceActiveFocus();
+  ASSERT_EQ(root->activeFocusItem(), search);
+  click({30, 400});  // the gap left of the board reaches BackgroundClickArea
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+
+  search->forceActiveFocus();
+  window->reset_focus();
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+  EXPECT_FALSE(window->get_text_input_focused());
+
+  // The search field publishes its input's focus; the window follows it.
+  search->setProperty("text_input_focused", true);
+  EXPECT_TRUE(window->get_text_input_focused());
+}
+
 TEST_F(WindowShell, WeakHandleUpgradesOnlyOnTheUiThread) {
   const WeakWindow weak = window->as_weak();
   EXPECT_EQ(weak.upgrade(), window.get());
   MainWindow* from_worker = window.get();
   std::thread([&] { from_worker = weak.upgrade(); }).join();
   EXPECT_EQ(from_worker, nullptr);
+  // A closure posted to the event loop upgrades it there.
+  MainWindow* posted = nullptr;
+  QMetaObject::invokeMethod(
+      qApp, [&] { posted = weak.upgrade(); }, Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return posted != nullptr; }, 1000));
   window.reset();
   EXPECT_EQ(weak.upgrade(), nullptr);
 }

@@ -1,6 +1,6 @@
 // The row records and the one list model that serves them all.
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QSignalSpy>
 
 #include "app/window/list_model.h"
 #include "app/window/rows.h"

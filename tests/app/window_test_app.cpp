@@ -2,9 +2,9 @@
 // Basic style, as the program runs.
 #include "tests/app/window_test_app.h"
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QQuickStyle>
-#include <gtest/gtest.h>
 
 namespace mw::test {
 
