@@ -25,12 +25,12 @@ Row {
 
     Item {
         objectName: "StatusDot"
+        y: 5
         width: 8
-        height: 18
+        height: 8
         opacity: row.pulsing ? 0.7 + 0.3 * Math.sin(2 * Math.PI * row.pulse_clock_ms / 1500) : 1
 
         Rectangle {
-            y: 5
             width: 8
             height: 8
             radius: 4

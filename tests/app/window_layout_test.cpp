@@ -59,7 +59,7 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(geometry("StatusChipBar"), QRectF(60, 700, 1128, 36));
   EXPECT_EQ(geometry("ModeTabBar"), QRectF(0, 72, 48, 688));
   EXPECT_EQ(geometry("SettingsButton"), QRectF(4, 2, 52, 18));
-  EXPECT_EQ(geometry("StatusDot").x(), 64);
+  EXPECT_EQ(geometry("StatusDot"), QRectF(64, 7, 8, 8));
   for (const char* absent : {"Breadcrumb", "RecipientSidebarOverlay", "ProductDetailPanel", "Toast", "AddProductDialog",
                              "UnitStateModal", "DeleteItemDialog", "StartReturnDialog", "ArchivedHiddenFooter"}) {
     EXPECT_EQ(item(absent), nullptr) << absent;
@@ -122,7 +122,6 @@ TEST_F(WindowShell, RefreshButtonAndSettingsPillRaiseTheirCallbacks) {
 }
 
 TEST_F(WindowShell, BreadcrumbMovesTheBoardAndShowsTheFilter) {
-  show();
   window->set_sidebar_visible(true);
   window->set_show_filtered_breadcrumb(true);
   window->set_filtered_label("Widget");
@@ -134,11 +133,14 @@ TEST_F(WindowShell, BreadcrumbMovesTheBoardAndShowsTheFilter) {
   window->set_breadcrumb_label("SN-7");
   settle();
   ASSERT_NE(item("BreadcrumbDetail"), nullptr);
-  // The row places its parts when the window next polishes.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return geometry("BreadcrumbChevron").x() > 60; }, 1000));
   EXPECT_EQ(item("BreadcrumbDetail")->property("text").toString(), QStringLiteral("SN-7"));
   EXPECT_EQ(geometry("BreadcrumbLabel").x(), 60 + 52);
-  EXPECT_EQ(geometry("BreadcrumbChevron").x(), geometry("BreadcrumbLabel").right() + 12);
+  EXPECT_EQ(geometry("BreadcrumbChevron").x(), geometry("BreadcrumbLabel").x() + item("BreadcrumbLabel")->implicitWidth() + 12);
+  EXPECT_EQ(geometry("BreadcrumbDetail").x(), geometry("BreadcrumbChevron").right() + 12);
+  // An empty label keeps its place and both gaps.
+  window->set_filtered_label("");
+  settle();
+  EXPECT_EQ(geometry("BreadcrumbChevron").x(), 60 + 52 + 12);
   window->set_show_filtered_breadcrumb(false);
   settle();
   EXPECT_EQ(item("Breadcrumb"), nullptr);
