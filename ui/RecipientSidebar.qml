@@ -4,7 +4,8 @@ import QtQuick
 // Still to come: an empty, correctly sized and named item for now.
 Item {
     objectName: "RecipientSidebar"
-    property var avatar: null
+    // The avatar as an image://mw/ URL, empty when there is none.
+    property string avatar: ""
     property bool has_avatar: false
     property string initial: "?"
     property string name: ""

@@ -16,7 +16,7 @@ Item {
         width: 320
         height: (mw.show_filtered_breadcrumb ? 596 : 628) - 12
 
-        avatar: mw.sidebar_avatar
+        avatar: mw.sidebar_avatar_url
         has_avatar: mw.sidebar_has_avatar
         initial: mw.sidebar_initial
         name: mw.sidebar_name

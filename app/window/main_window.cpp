@@ -33,6 +33,7 @@ std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   if (register_inter_fonts() != kInterFaces) return std::unexpected("An Inter font face could not be registered");
 
   window->engine_ = std::make_unique<QQmlApplicationEngine>();
+  window->engine_->addImageProvider(QStringLiteral("mw"), new WindowImageProvider);
   window->engine_->rootContext()->setContextProperty(QStringLiteral("mw"), window.get());
   window->engine_->rootContext()->setContextProperty(QStringLiteral("stylePalette"), window->palette_);
   window->engine_->load(QUrl(QStringLiteral("qrc:/Merrowin/Main.qml")));

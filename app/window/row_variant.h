@@ -1,7 +1,8 @@
 #pragma once
 // Conversions of row fields and whole rows into the values QML reads: texts
-// become QString, colours QColor, nested row lists a list of maps (a small
-// nested list needs no model of its own). UI thread only.
+// become QString, colours QColor, images their image://mw/ URL, nested row
+// lists a list of maps (a small nested list needs no model of its own).
+// UI thread only.
 
 #include <QColor>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/window/rows.h"
+#include "app/window/window_images.h"
 
 namespace mw {
 
@@ -26,7 +28,7 @@ inline QVariant to_variant(const std::string& value) { return to_qstring(value);
 inline QVariant to_variant(int value) { return value; }
 inline QVariant to_variant(bool value) { return value; }
 inline QVariant to_variant(Argb value) { return to_qcolor(value); }
-inline QVariant to_variant(const QImage& value) { return value; }
+inline QVariant to_variant(const QImage& value) { return image_url(value); }
 
 template <typename Row>
 QVariantMap row_to_map(const Row& row);

@@ -135,7 +135,8 @@ TEST_F(WindowShell, BreadcrumbMovesTheBoardAndShowsTheFilter) {
   ASSERT_NE(item("BreadcrumbDetail"), nullptr);
   EXPECT_EQ(item("BreadcrumbDetail")->property("text").toString(), QStringLiteral("SN-7"));
   EXPECT_EQ(geometry("BreadcrumbLabel").x(), 60 + 52);
-  EXPECT_EQ(geometry("BreadcrumbChevron").x(), geometry("BreadcrumbLabel").x() + item("BreadcrumbLabel")->implicitWidth() + 12);
+  EXPECT_EQ(geometry("BreadcrumbChevron").x(),
+            geometry("BreadcrumbLabel").x() + item("BreadcrumbLabel")->implicitWidth() + 12);
   EXPECT_EQ(geometry("BreadcrumbDetail").x(), geometry("BreadcrumbChevron").right() + 12);
   // An empty label keeps its place and both gaps.
   window->set_filtered_label("");
@@ -303,10 +304,14 @@ TEST_F(WindowShell, SidebarOverlayForwardsWithTheOpenRecipientAndKeepsEditors) {
       [&](const std::string& id, const std::string& name) { raised.push_back(id + " " + name); });
   window->on_breadcrumb_back([&] { raised.push_back("back"); });
   window->set_sidebar_recipient_id("rec-9");
+  QImage avatar(8, 8, QImage::Format_ARGB32);
+  avatar.fill(Qt::red);
+  window->set_sidebar_avatar(avatar);
   window->set_sidebar_visible(true);
   settle();
   QQuickItem* panel = item("RecipientSidebar");
   ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->property("avatar").toString(), image_url(avatar));
   QMetaObject::invokeMethod(panel, "save_discord_username", Q_ARG(QString, QStringLiteral("ada#1")));
   QMetaObject::invokeMethod(panel, "close");
   EXPECT_EQ(raised, (std::vector<std::string>{"rec-9 ada#1", "back"}));
