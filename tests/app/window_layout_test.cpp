@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QTest>
+#include <QTimer>
 
 #include <thread>
 
@@ -372,6 +373,32 @@ TEST_F(WindowShell, FocusReturnsToTheKeyHandler) {
   // The search field publishes its input's focus; the window follows it.
   search->setProperty("text_input_focused", true);
   EXPECT_TRUE(window->get_text_input_focused());
+}
+
+TEST_F(WindowShell, SettingsPillAndBackArrowShowTheirHover) {
+  show();
+  window->set_show_filtered_breadcrumb(true);
+  settle();
+  QQuickItem* pill = item("SettingsButton");
+  QTest::mouseMove(root, QPoint(600, 400));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pill->property("color").value<QColor>() == QColor("#1e2235"); }, 1000));
+  QTest::mouseMove(root, QPoint(20, 10));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pill->property("color").value<QColor>() == QColor("#2d3348"); }, 1000));
+  QTest::mouseMove(root, QPoint(60 + 12 + 14, 72 + 14));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return item("BreadcrumbBack")->property("color").value<QColor>() == QColor("#2d3348"); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pill->property("color").value<QColor>() == QColor("#1e2235"); }, 1000));
+}
+
+TEST_F(WindowShell, RunShowsTheWindowAndHidesItWhenTheLoopEnds) {
+  bool shown_while_running = false;
+  QTimer::singleShot(0, [&] {
+    shown_while_running = root->isVisible();
+    QCoreApplication::quit();
+  });
+  EXPECT_TRUE(window->run());
+  EXPECT_TRUE(shown_while_running);
+  EXPECT_FALSE(root->isVisible());
 }
 
 TEST_F(WindowShell, WeakHandleUpgradesOnlyOnTheUiThread) {
