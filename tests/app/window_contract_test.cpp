@@ -141,6 +141,41 @@ TEST(WindowContract, TypedSettersStoreAndNotifyOnlyChanges) {
   EXPECT_EQ(window.get_cards().at(0)->recipient_name, "Ada");
 }
 
+// Every typed setter stores what its getter then returns, and QML sees it.
+TEST(WindowContract, EveryPropertyRoundTripsThroughTheTypedApi) {
+  MainWindow window;
+  QImage image(2, 3, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+#define MW_ROUNDTRIP(name, value, qml_value)      \
+  window.set_##name(value);                       \
+  EXPECT_EQ(window.get_##name(), value) << #name; \
+  EXPECT_EQ(window.property(#name), qml_value) << #name;
+#define MW_ROUNDTRIP_text(name) MW_ROUNDTRIP(name, std::string("Ünï ✓"), QVariant(QStringLiteral("Ünï ✓")))
+#define MW_ROUNDTRIP_int(name) MW_ROUNDTRIP(name, -7, QVariant(-7))
+#define MW_ROUNDTRIP_bool(name) MW_ROUNDTRIP(name, true, QVariant(true))
+#define MW_ROUNDTRIP_length(name) MW_ROUNDTRIP(name, 12.5, QVariant(12.5))
+#define MW_ROUNDTRIP_color(name) MW_ROUNDTRIP(name, Argb{0x80123456}, QVariant(QColor::fromRgba(0x80123456)))
+#define MW_ROUNDTRIP_image(name) MW_ROUNDTRIP(name, image, QVariant(image))
+#define MW_ROUNDTRIP_texts(name) \
+  MW_ROUNDTRIP(name, (std::vector<std::string>{"a", "b"}), QVariant(QStringList{"a", "b"}))
+#define MW_ROUNDTRIP_ROWS(name, Row)                  \
+  window.set_##name(std::vector<Row>(2));             \
+  EXPECT_EQ(window.get_##name().count(), 2) << #name; \
+  EXPECT_EQ(window.property(#name).value<RowListModel*>()->count(), 2) << #name;
+#define MW_ROUNDTRIP_CardData(name) MW_ROUNDTRIP_ROWS(name, CardData)
+#define MW_ROUNDTRIP_StatusChip(name) MW_ROUNDTRIP_ROWS(name, StatusChip)
+#define MW_ROUNDTRIP_RecipientTile(name) MW_ROUNDTRIP_ROWS(name, RecipientTile)
+#define MW_ROUNDTRIP_ProductTile(name) MW_ROUNDTRIP_ROWS(name, ProductTile)
+#define MW_ROUNDTRIP_DetailUnit(name) MW_ROUNDTRIP_ROWS(name, DetailUnit)
+#define MW_ROUNDTRIP_LookupProduct(name) MW_ROUNDTRIP_ROWS(name, LookupProduct)
+#define MW_ROUNDTRIP_PickerRecipient(name) MW_ROUNDTRIP_ROWS(name, PickerRecipient)
+#define MW_PROPERTY(name, type, def, bridge) MW_ROUNDTRIP_##type(name)
+#define MW_CALLBACK(...)
+#include "app/window/window_table.h"
+#undef MW_PROPERTY
+#undef MW_CALLBACK
+}
+
 // Sample arguments for a callback's argument list, as QML and the bridge pass them.
 std::vector<std::string_view> arg_types(std::string_view args) {
   std::vector<std::string_view> types;
