@@ -106,6 +106,9 @@ class SqliteRepository {
   std::mutex mutex_;
   sqlite::Connection db_;
   std::string file_;  // the database file's absolute name, for the read-only connection
+  // The card count of the last load_cards, so the next one sizes its list
+  // once instead of growing it (10,000 cards are 5 MB of records).
+  std::size_t card_count_hint_ = 0;
 };
 
 }  // namespace mw

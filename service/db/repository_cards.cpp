@@ -22,13 +22,20 @@ struct CardNoteRow {
 // Hands each row to the card with its card_id. Cards and rows are both
 // sorted by card_id in SQLite's BINARY order, which is std::string's byte
 // order, so one forward walk matches them; rows of unknown cards are skipped.
-template <class Row, class Add>
-void attach_rows(std::vector<Card>& cards, std::vector<Row>& rows, Add add) {
+// Each card's list is sized once for its run of rows.
+template <class Row, class List>
+void attach_rows(std::vector<Card>& cards, std::vector<Row>& rows, List Card::*list, auto Row::*item) {
   auto card = cards.begin();
-  for (Row& row : rows) {
-    while (card != cards.end() && card->card_id < row.card_id) ++card;
+  for (auto run = rows.begin(); run != rows.end();) {
+    auto end = std::find_if(run, rows.end(), [&](const Row& r) { return r.card_id != run->card_id; });
+    while (card != cards.end() && card->card_id < run->card_id) ++card;
     if (card == cards.end()) return;
-    if (card->card_id == row.card_id) add(*card, row);
+    if (card->card_id == run->card_id) {
+      auto& target = (*card).*list;
+      target.reserve(static_cast<std::size_t>(end - run));
+      for (; run != end; ++run) target.push_back(std::move((*run).*item));
+    }
+    run = end;
   }
 }
 
@@ -133,9 +140,11 @@ DbResult<void> SqliteRepository::upsert_card(const Card& card) {
 
 DbResult<std::vector<Card>> SqliteRepository::load_cards() {
   return locked([&](sqlite3* db) -> DbResult<std::vector<Card>> {
-    auto cards = sqlite::query_all(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns),
-                                   db::read_card);
+    auto select = sqlite::Statement::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
+    if (!select) return std::unexpected(std::move(select.error()));
+    auto cards = select->collect(db::read_card, card_count_hint_ + card_count_hint_ / 8);
     if (!cards) return cards;
+    card_count_hint_ = cards->size();
     auto names = sqlite::query_all(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position",
                                    [](sqlite::ColumnReader& r) { return CardNameRow{r.text(0), r.text(1)}; });
     if (!names) return std::unexpected(std::move(names.error()));
@@ -143,8 +152,8 @@ DbResult<std::vector<Card>> SqliteRepository::load_cards() {
         db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC",
         [](sqlite::ColumnReader& r) { return CardNoteRow{.card_id = r.text(0), .note = db::read_note(r, 1)}; });
     if (!notes) return std::unexpected(std::move(notes.error()));
-    attach_rows(*cards, *names, [](Card& c, CardNameRow& row) { c.product_names.push_back(std::move(row.name)); });
-    attach_rows(*cards, *notes, [](Card& c, CardNoteRow& row) { c.notes.push_back(std::move(row.note)); });
+    attach_rows(*cards, *names, &Card::product_names, &CardNameRow::name);
+    attach_rows(*cards, *notes, &Card::notes, &CardNoteRow::note);
     return cards;
   });
 }

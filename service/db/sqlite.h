@@ -105,10 +105,13 @@ class Statement {
     }
   }
 
-  // Every row read with `read` (ColumnReader& -> T); no partial list on error.
+  // Every row read with `read` (ColumnReader& -> T); no partial list on
+  // error. `expected_rows` only sizes the list up front.
   template <class Read>
-  auto collect(Read&& read) -> std::expected<std::vector<decltype(read(std::declval<ColumnReader&>()))>, DbError> {
+  auto collect(Read&& read, std::size_t expected_rows = 0)
+      -> std::expected<std::vector<decltype(read(std::declval<ColumnReader&>()))>, DbError> {
     std::vector<decltype(read(std::declval<ColumnReader&>()))> rows;
+    rows.reserve(expected_rows);
     auto done = for_each_row([&](ColumnReader& row) { rows.push_back(read(row)); });
     if (!done) return std::unexpected(std::move(done.error()));
     return rows;
