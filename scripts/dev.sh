@@ -46,7 +46,7 @@ install_missing() {
 jobs=$(nproc)
 build() {  # build DIR [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -54,16 +54,16 @@ cmd=${1:-run}
 case "$cmd" in
   run)
     phase "installing packages"; install_missing
-    phase "building"; build build
+    phase "building"; build build -DCMAKE_BUILD_TYPE=Release
     phase ""
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
     exec ./build/merrowin
     ;;
   test)
     phase "installing packages"; install_missing
-    phase "building"; build build
+    phase "building"; build build -DCMAKE_BUILD_TYPE=Release
     phase "testing"; ctest --test-dir build -j "$jobs" --output-on-failure
-    phase "building with sanitizers"; build build-asan -DMERROWIN_UI=OFF -DMERROWIN_SANITIZE=ON -DMERROWIN_BENCH=OFF
+    phase "building with sanitizers"; build build-asan -DCMAKE_BUILD_TYPE=None -DMERROWIN_UI=OFF -DMERROWIN_SANITIZE=ON -DMERROWIN_BENCH=OFF
     phase "testing with sanitizers"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan -j "$jobs" --output-on-failure
     phase ""
