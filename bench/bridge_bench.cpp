@@ -1,0 +1,79 @@
+// The debug bridge's health round trip over loopback HTTP: a tool's request,
+// the router, the handler and the answer. Target: well under 5 ms.
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "snagrove/lib.h"
+
+namespace {
+
+using mw::snagrove::BridgeResult;
+using nlohmann::json;
+
+// Answers health like the application does; nothing else is asked for here.
+class HealthOnlyHandler : public mw::snagrove::BridgeHandler {
+  static BridgeResult unused() { return std::unexpected(std::string("unused")); }
+
+ public:
+  json health() override { return json{{"ok", true}, {"server", "snagrove"}, {"version", "0.1.0"}}; }
+  json endpoints() override { return json::array(); }
+  BridgeResult ui_cards() override { return unused(); }
+  BridgeResult get_property(const std::string&) override { return unused(); }
+  BridgeResult set_property(const std::string&, json) override { return unused(); }
+  BridgeResult invoke_callback(const std::string&, std::vector<json>) override { return unused(); }
+  BridgeResult query(const std::string&) override { return unused(); }
+  BridgeResult discovery_state() override { return unused(); }
+  BridgeResult archive_state() override { return unused(); }
+  BridgeResult app_config() override { return unused(); }
+  BridgeResult app_window() override { return unused(); }
+  json registry() override { return json::object(); }
+  BridgeResult quit() override { return unused(); }
+  BridgeResult product_tiles() override { return unused(); }
+  BridgeResult detail_units() override { return unused(); }
+  BridgeResult test_cleanup(const std::string&) override { return unused(); }
+  BridgeResult element(const std::string&) override { return unused(); }
+  BridgeResult click(std::int32_t, std::int32_t) override { return unused(); }
+};
+
+// Serves on a free port for the duration of one benchmark.
+struct RunningBridge {
+  RunningBridge() : server(std::make_shared<HealthOnlyHandler>()) {
+    port = server.bind(0).value_or(0);
+    thread = std::thread([this] { server.serve(); });
+    while (!server.is_running()) std::this_thread::yield();
+  }
+  ~RunningBridge() {
+    server.stop();
+    thread.join();
+  }
+  mw::snagrove::DebugServer server;
+  std::uint16_t port = 0;
+  std::thread thread;
+};
+
+void run_health(benchmark::State& state, bool keep_alive) {
+  RunningBridge bridge;
+  httplib::Client client("127.0.0.1", bridge.port);
+  client.set_keep_alive(keep_alive);
+  for (auto _ : state) {
+    auto res = client.Get("/api/debug/health");
+    if (!res || res->status != 200) {
+      state.SkipWithError("health failed");
+      break;
+    }
+    benchmark::DoNotOptimize(res->body);
+  }
+}
+
+// A tool that keeps its connection open between requests.
+void BM_BridgeHealthKeepAlive(benchmark::State& state) { run_health(state, true); }
+// A tool that opens a new connection for every request.
+void BM_BridgeHealthNewConnection(benchmark::State& state) { run_health(state, false); }
+
+BENCHMARK(BM_BridgeHealthKeepAlive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BridgeHealthNewConnection)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

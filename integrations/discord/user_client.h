@@ -1,0 +1,52 @@
+#pragma once
+// The Discord REST API (version 10) as the bot: the guilds it belongs to and
+// the search of a guild's members by user name. The bot token travels only in
+// the "Authorization" header; it is never logged or put into a message.
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mw::discord {
+
+struct DiscordGuild {
+  std::string id;
+  std::string name;
+  friend bool operator==(const DiscordGuild&, const DiscordGuild&) = default;
+};
+
+struct DiscordUser {
+  std::string id;
+  std::string username;               // as Discord spells it
+  std::optional<std::string> avatar;  // the avatar hash; none for the default avatar
+  friend bool operator==(const DiscordUser&, const DiscordUser&) = default;
+};
+
+// The bot's guilds in answer order, or a message text. One request, no paging.
+std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token);
+
+// The first member whose user name equals `username` ignoring letter case;
+// none when the answer is no array, or as soon as a member lacks a text
+// "user.id" or "user.username".
+std::optional<DiscordUser> pick_member(const nlohmann::json& answer, std::string_view username);
+
+// Holds the bot token; used on worker threads, each call blocking its thread.
+class DiscordUserClient {
+ public:
+  explicit DiscordUserClient(std::string bot_token);
+
+  // Searches the guild's members (10 at most) for `username`; none when no
+  // member matches, or a message text. A guild id that is not all digits
+  // sends nothing.
+  std::expected<std::optional<DiscordUser>, std::string> search_member(std::string_view guild_id,
+                                                                       std::string_view username) const;
+
+ private:
+  std::string bot_token_;
+};
+
+}  // namespace mw::discord

@@ -1,0 +1,216 @@
+#include "integrations/github/gh_cli_client.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "integrations/github/gh_error.h"
+#include "integrations/github/gh_runner.h"
+#include "integrations/github/project_items_page.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace mw::github {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kItemsQuery = R"(
+query($project: ID!, $cursor: String) {
+  node(id: $project) {
+    ... on ProjectV2 {
+      items(first: 100, after: $cursor) {
+        pageInfo { hasNextPage endCursor }
+        nodes {
+          id
+          fieldValues(first: 30) {
+            nodes {
+              ... on ProjectV2ItemFieldTextValue {
+                field { ... on ProjectV2Field { name } }
+                text
+              }
+              ... on ProjectV2ItemFieldSingleSelectValue {
+                field { ... on ProjectV2SingleSelectField { name } }
+                name
+                color
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+})";
+
+constexpr std::string_view kFieldIdQuery =
+    "query($projectId:ID!){node(id:$projectId){...on ProjectV2{fields(first:50){nodes{...on "
+    "ProjectV2FieldCommon{id name}}}}}}";
+constexpr std::string_view kSingleSelectQuery =
+    "query($projectId:ID!){node(id:$projectId){...on ProjectV2{fields(first:30){nodes{...on "
+    "ProjectV2SingleSelectField{id name options{id name color}}}}}}}";
+constexpr std::string_view kUpdateTextMutation =
+    "mutation($projectId:ID!,$itemId:ID!,$fieldId:ID!,$value:String!){updateProjectV2ItemFieldValue(input:{"
+    "projectId:$projectId itemId:$itemId fieldId:$fieldId value:{text:$value}}){projectV2Item{id}}}";
+constexpr std::string_view kUpdateSingleSelectMutation =
+    "mutation($projectId:ID!,$itemId:ID!,$fieldId:ID!,$optionId:String!){updateProjectV2ItemFieldValue(input:{"
+    "projectId:$projectId itemId:$itemId fieldId:$fieldId value:{singleSelectOptionId:$optionId}}){projectV2Item{id}}"
+    "}";
+constexpr std::string_view kDraftItemMutation =
+    "mutation($projectId:ID!,$title:String!){addProjectV2DraftIssue(input:{projectId:$projectId title:$title}){"
+    "projectItem{id}}}";
+
+std::expected<json, GhCliError> parse_json(const std::string& text) {
+  try {
+    return json::parse(text);
+  } catch (const json::exception& e) {
+    return std::unexpected(GhCliError::transport(fmt::format("JSON parse error: {}", e.what())));
+  }
+}
+
+// "/data/node/fields/nodes" of a field listing.
+std::expected<json, GhCliError> field_nodes(const std::string& text) {
+  auto root = parse_json(text);
+  if (!root) return std::unexpected(root.error());
+  const json::json_pointer pointer("/data/node/fields/nodes");
+  if (!root->contains(pointer) || !root->at(pointer).is_array()) {
+    return std::unexpected(GhCliError::transport("missing /data/node/fields/nodes"));
+  }
+  return root->at(pointer);
+}
+
+std::string text_member(const json& object, const char* key) {
+  const auto it = object.is_object() ? object.find(key) : object.end();
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The first field node whose name is exactly `name`.
+const json* find_field(const json& nodes, std::string_view name) {
+  for (const json& node : nodes) {
+    if (text_member(node, "name") == name) return &node;
+  }
+  return nullptr;
+}
+
+// The first `limit` characters (code points) of a text.
+std::string_view first_chars(std::string_view text, size_t limit) {
+  size_t pos = 0;
+  for (size_t n = 0; n < limit && pos < text.size(); ++n) text::decode_one(text, pos);
+  return text.substr(0, pos);
+}
+
+}  // namespace
+
+std::string GhCliError::debug() const { return debug_gh_error(kind, text); }
+
+bool is_gh_auth_error(std::string_view stderr_bytes) {
+  const std::string lower = text::to_lower(lossy(stderr_bytes));
+  return lower.contains("unauthorized") || lower.contains("authentication");
+}
+
+std::expected<GhCliClient, GhCliError> GhCliClient::create() {
+  auto gh = require_gh_binary();
+  if (!gh) return std::unexpected(GhCliError::transport(std::move(gh.error())));
+  return GhCliClient(std::move(*gh));
+}
+
+GhCliClient::GhCliClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
+
+ProjectResult<std::string> GhCliClient::graphql(
+    std::string_view document, const std::vector<std::pair<std::string_view, std::string_view>>& variables) const {
+  std::vector<std::string> args = {"api", "graphql", "-f", fmt::format("query={}", document)};
+  for (const auto& [name, value] : variables) {
+    args.push_back("-f");
+    args.push_back(fmt::format("{}={}", name, value));
+  }
+  auto run = run_gh(gh_path_, std::move(args));
+  if (!run) return std::unexpected(GhCliError::transport(std::move(run.error())));
+  if (!run->success()) {
+    if (is_gh_auth_error(run->stderr_text)) return std::unexpected(GhCliError{GhCliError::Kind::Unauthorized, {}});
+    return std::unexpected(GhCliError::transport(lossy(run->stderr_text)));
+  }
+  return lossy(run->stdout_text);
+}
+
+ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::string_view project_id,
+                                                                       std::string_view /*unused*/) const {
+  std::vector<ProjectRow> rows;
+  std::optional<std::string> cursor;
+  for (;;) {
+    std::vector<std::pair<std::string_view, std::string_view>> variables = {{"project", project_id}};
+    if (cursor) variables.emplace_back("cursor", *cursor);
+    auto out = graphql(kItemsQuery, variables);
+    if (!out) return std::unexpected(out.error());
+    logf("[gh-cli] Raw API response (first 500 chars): {}", first_chars(*out, 500));
+    auto page = parse_project_items_page(*out);
+    if (!page) return std::unexpected(GhCliError::transport(std::move(page.error())));
+    logf("[gh-cli] Parsed {} rows from this page, has_next={}", page->rows.size(), page->next_cursor.has_value());
+    for (size_t i = 0; i < page->rows.size(); ++i) {
+      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, page->rows[i].item_id, debug_fields(page->rows[i].fields));
+    }
+    std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
+    if (!page->next_cursor) return rows;
+    cursor = std::move(page->next_cursor);
+  }
+}
+
+ProjectResult<std::optional<std::string>> GhCliClient::fetch_field_id(std::string_view project_id,
+                                                                      std::string_view field_name) const {
+  auto out = graphql(kFieldIdQuery, {{"projectId", project_id}});
+  if (!out) return std::unexpected(out.error());
+  auto nodes = field_nodes(*out);
+  if (!nodes) return std::unexpected(nodes.error());
+  const json* field = find_field(*nodes, field_name);
+  if (field == nullptr || !field->contains("id") || !field->at("id").is_string()) return std::optional<std::string>();
+  return std::optional<std::string>(field->at("id").get<std::string>());
+}
+
+ProjectResult<void> GhCliClient::update_field_text(std::string_view project_id, std::string_view item_id,
+                                                   std::string_view field_id, std::string_view value) const {
+  auto out = graphql(kUpdateTextMutation,
+                     {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"value", value}});
+  if (!out) return std::unexpected(out.error());
+  return {};
+}
+
+ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_field(
+    std::string_view project_id, std::string_view field_name) const {
+  auto out = graphql(kSingleSelectQuery, {{"projectId", project_id}});
+  if (!out) return std::unexpected(out.error());
+  auto nodes = field_nodes(*out);
+  if (!nodes) return std::unexpected(nodes.error());
+  std::vector<ProjectFieldOption> options;
+  const json* field = find_field(*nodes, field_name);
+  if (field == nullptr || !field->contains("options") || !field->at("options").is_array()) return options;
+  for (const json& option : field->at("options")) {
+    if (!option.is_object() || !option.contains("id") || !option["id"].is_string() || !option.contains("name") ||
+        !option["name"].is_string()) {
+      continue;
+    }
+    options.push_back(
+        {option["id"].get<std::string>(), option["name"].get<std::string>(), text_member(option, "color")});
+  }
+  return options;
+}
+
+ProjectResult<void> GhCliClient::update_field_single_select(std::string_view project_id, std::string_view item_id,
+                                                            std::string_view field_id,
+                                                            std::string_view option_id) const {
+  auto out = graphql(kUpdateSingleSelectMutation,
+                     {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"optionId", option_id}});
+  if (!out) return std::unexpected(out.error());
+  return {};
+}
+
+ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view project_id, std::string_view title) const {
+  auto out = graphql(kDraftItemMutation, {{"projectId", project_id}, {"title", title}});
+  if (!out) return std::unexpected(out.error());
+  auto root = parse_json(*out);
+  if (!root) return std::unexpected(root.error());
+  const json::json_pointer pointer("/data/addProjectV2DraftIssue/projectItem/id");
+  if (!root->contains(pointer) || !root->at(pointer).is_string()) {
+    return std::unexpected(GhCliError::transport("missing /data/addProjectV2DraftIssue/projectItem/id"));
+  }
+  return root->at(pointer).get<std::string>();
+}
+
+}  // namespace mw::github

@@ -1,0 +1,324 @@
+#include "integrations/github/issues_client.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "integrations/github/gh_error.h"
+#include "integrations/github/gh_runner.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/log.h"
+#include "platform/temp_file.h"
+#include "platform/text.h"
+
+namespace mw::github {
+namespace {
+
+using nlohmann::json;
+
+std::expected<uint64_t, std::string> parse_u64(std::string_view text) {
+  if (text.empty()) return std::unexpected(std::string("cannot parse integer from empty string"));
+  uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range)
+    return std::unexpected(std::string("number too large to fit in target type"));
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    return std::unexpected(std::string("invalid digit found in string"));
+  }
+  return value;
+}
+
+std::string json_error(const json::exception& e) { return e.what(); }
+
+// One `GhIssueRow` from an element of the `issue list` array: every named key
+// present with a value of its type, null refused.
+std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_t index) {
+  if (!element.is_object()) return std::unexpected(fmt::format("element {}: expected an object", index));
+  GhIssueRow row;
+  const auto number = element.find("number");
+  if (number == element.end()) return std::unexpected(fmt::format("element {}: missing field `number`", index));
+  if (!number->is_number_unsigned()) {
+    return std::unexpected(
+        fmt::format("element {}: invalid type {} for `number`, expected u64", index, number->dump()));
+  }
+  row.number = number->get<uint64_t>();
+  for (auto [key, field] : {std::pair{"title", &row.title}, {"body", &row.body}, {"url", &row.url}}) {
+    const auto it = element.find(key);
+    if (it == element.end()) return std::unexpected(fmt::format("element {}: missing field `{}`", index, key));
+    if (!it->is_string()) {
+      return std::unexpected(
+          fmt::format("element {}: invalid type {} for `{}`, expected a string", index, it->dump(), key));
+    }
+    *field = it->get<std::string>();
+  }
+  return row;
+}
+
+std::expected<std::vector<GhIssueRow>, std::string> read_issue_rows(std::string_view text) {
+  // A named key given twice in one row is an error; nlohmann would keep the
+  // later value silently, so the parse watches the keys of each row.
+  static const std::set<std::string> kNamed = {"number", "title", "body", "url"};
+  std::set<std::string> seen;
+  std::string duplicate;
+  const json::parser_callback_t watch = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start && depth == 1) seen.clear();
+    if (event == json::parse_event_t::key && depth == 2 && duplicate.empty()) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (kNamed.contains(key) && !seen.insert(key).second) duplicate = key;
+    }
+    return true;
+  };
+  json value;
+  try {
+    value = json::parse(text.begin(), text.end(), watch);
+  } catch (const json::exception& e) {
+    return std::unexpected(json_error(e));
+  }
+  if (!value.is_array()) return std::unexpected(fmt::format("expected an array, found {}", value.type_name()));
+  if (!duplicate.empty()) return std::unexpected(fmt::format("duplicate field `{}`", duplicate));
+  std::vector<GhIssueRow> rows;
+  rows.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    auto row = read_issue_row(value[i], i);
+    if (!row) return std::unexpected(row.error());
+    rows.push_back(std::move(*row));
+  }
+  return rows;
+}
+
+// `gh api --paginate` prints one array per page, back to back; the pages are
+// read in turn and joined.
+std::expected<std::vector<json>, std::string> read_paged_array(const std::string& text) {
+  std::vector<json> elements;
+  std::istringstream in(text);
+  try {
+    do {
+      json page;
+      in >> page;
+      if (!page.is_array()) return std::unexpected(fmt::format("expected an array, found {}", page.type_name()));
+      for (auto& element : page) elements.push_back(std::move(element));
+      in >> std::ws;
+    } while (in.good() && in.peek() != std::char_traits<char>::eof());
+  } catch (const json::exception& e) {
+    return std::unexpected(json_error(e));
+  }
+  return elements;
+}
+
+SubIssue read_sub_issue(const json& element) {
+  SubIssue sub;
+  if (!element.is_object()) return sub;
+  const auto number = [&](const char* key) {
+    const auto it = element.find(key);
+    return it != element.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+  };
+  const auto text = [&](const char* key) {
+    const auto it = element.find(key);
+    return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  sub.number = number("number");
+  sub.id = number("id");
+  sub.title = text("title");
+  sub.body = text("body");
+  return sub;
+}
+
+}  // namespace
+
+std::string GhIssuesError::display() const {
+  switch (kind) {
+    case Kind::Unauthorized:
+      return "GitHub authentication failed";
+    case Kind::NotFound:
+      return "GitHub issue not found";
+    case Kind::Transport:
+      break;
+  }
+  return fmt::format("GitHub transport error: {}", text);
+}
+
+std::string GhIssuesError::debug() const { return debug_gh_error(kind, text); }
+
+bool is_auth_failure(std::string_view text) {
+  const std::string lower = text::to_lower(text);
+  return lower.contains("unauthorized") || lower.contains("forbidden") || lower.contains("authentication");
+}
+
+GhIssuesError classify_issues_error(std::string_view stderr_bytes) {
+  std::string text = lossy(stderr_bytes);
+  if (is_auth_failure(text)) return {GhIssuesError::Kind::Unauthorized, {}};
+  if (text.contains("404") || text.contains("Could not resolve")) return {GhIssuesError::Kind::NotFound, {}};
+  return GhIssuesError::transport(std::move(text));
+}
+
+std::expected<GhIssuesClient, std::string> GhIssuesClient::create() {
+  auto gh = require_gh_binary();
+  if (!gh) return std::unexpected(std::move(gh.error()));
+  return GhIssuesClient(std::move(*gh));
+}
+
+GhIssuesClient::GhIssuesClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
+
+std::string GhIssuesClient::repo_slug() const { return fmt::format("{}/{}", kRepoOwner, kRepoName); }
+
+std::string GhIssuesClient::issue_path(uint64_t number) const {
+  return fmt::format("repos/{}/{}/issues/{}", kRepoOwner, kRepoName, number);
+}
+
+GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_gh(std::vector<std::string> args) const {
+  auto run = github::run_gh(gh_path_, std::move(args));
+  if (!run) return std::unexpected(GhIssuesError::transport(std::move(run.error())));
+  if (!run->success()) return std::unexpected(classify_issues_error(run->stderr_text));
+  return std::move(*run);
+}
+
+GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_body(std::vector<std::string> args,
+                                                                      std::string_view body,
+                                                                      std::string_view file_prefix,
+                                                                      std::string_view write_failure) const {
+  // One private file per call, so overlapping calls never hand gh each
+  // other's body; it is removed when `file` goes out of scope.
+  auto file = platform::PrivateTempFile::create(file_prefix, ".txt", body);
+  if (!file) return std::unexpected(GhIssuesError::transport(fmt::format("{}: {}", write_failure, file.error())));
+  args.push_back("--body-file");
+  args.push_back(file->path().string());
+  return run_gh(std::move(args));
+}
+
+GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title, std::string_view body,
+                                                          std::string_view label) const {
+  auto run = run_with_body(
+      {"issue", "create", "--repo", repo_slug(), "--title", std::string(title), "--label", std::string(label)}, body,
+      "merro-win-issue-body-", "Failed to write temp body file");
+  if (!run) return std::unexpected(run.error());
+  CreatedIssue issue;
+  issue.url = std::string(text::trim(lossy(run->stdout_text)));
+  const size_t slash = issue.url.rfind('/');
+  const auto number =
+      parse_u64(slash == std::string::npos ? std::string_view() : std::string_view(issue.url).substr(slash + 1));
+  if (!number) {
+    return std::unexpected(
+        GhIssuesError::transport(fmt::format("Failed to parse issue number from URL: {}", issue.url)));
+  }
+  issue.number = *number;
+  auto id = issue_database_id(issue.number);
+  if (!id) return std::unexpected(id.error());
+  issue.database_id = *id;
+  return issue;
+}
+
+GhIssuesResult<void> GhIssuesClient::update_issue_body(uint64_t number, std::string_view body) const {
+  auto run = run_with_body({"issue", "edit", std::to_string(number), "--repo", repo_slug()}, body,
+                           "merro-win-issue-body-", "Failed to write temp body file");
+  if (!run) return std::unexpected(run.error());
+  return {};
+}
+
+GhIssuesResult<void> GhIssuesClient::update_issue_title(uint64_t number, std::string_view title) const {
+  auto run = run_gh({"issue", "edit", std::to_string(number), "--repo", repo_slug(), "--title", std::string(title)});
+  if (!run) return std::unexpected(run.error());
+  return {};
+}
+
+GhIssuesResult<void> GhIssuesClient::add_comment(uint64_t number, std::string_view body) const {
+  auto run = run_with_body({"issue", "comment", std::to_string(number), "--repo", repo_slug()}, body,
+                           fmt::format("merro-win-comment-{}-", number), "Failed to write temp comment file");
+  if (!run) return std::unexpected(run.error());
+  return {};
+}
+
+GhIssuesResult<std::vector<RemoteNote>> GhIssuesClient::list_issue_comments(uint64_t number) const {
+  auto run =
+      run_gh({"issue", "view", std::to_string(number), "--repo", repo_slug(), "--comments", "--json", "comments"});
+  if (!run) return std::unexpected(run.error());
+  return parse_remote_notes(run->stdout_text);
+}
+
+GhIssuesResult<std::vector<GhIssueRow>> GhIssuesClient::list_issues(std::string_view label) const {
+  auto run = run_gh({"issue", "list", "--repo", repo_slug(), "--label", std::string(label), "--state", "open",
+                     "--limit", "1000", "--json", "number,title,body,url"});
+  if (!run) return std::unexpected(run.error());
+  auto rows = read_issue_rows(lossy(run->stdout_text));
+  if (!rows) {
+    return std::unexpected(
+        GhIssuesError::transport(fmt::format("Failed to parse list_issues response: {}", rows.error())));
+  }
+  return std::move(*rows);
+}
+
+GhIssuesResult<uint64_t> GhIssuesClient::issue_database_id(uint64_t number) const {
+  auto run = run_gh({"api", issue_path(number), "--jq", ".id"});
+  if (!run) return std::unexpected(run.error());
+  const std::string out = lossy(run->stdout_text);
+  const std::string_view trimmed = text::trim(out);
+  auto id = parse_u64(trimmed);
+  if (!id) {
+    return std::unexpected(
+        GhIssuesError::transport(fmt::format("Failed to parse database_id '{}': {}", trimmed, id.error())));
+  }
+  return *id;
+}
+
+GhIssuesResult<void> GhIssuesClient::add_sub_issue(uint64_t parent_number, uint64_t child_database_id) const {
+  // -F only for the integer we produced ourselves: GitHub wants a number here.
+  auto run = run_gh({"api", issue_path(parent_number) + "/sub_issues", "--method", "POST", "-F",
+                     fmt::format("sub_issue_id={}", child_database_id)});
+  if (!run) return std::unexpected(run.error());
+  return {};
+}
+
+GhIssuesResult<std::vector<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t parent_number) const {
+  auto run = run_gh({"api", issue_path(parent_number) + "/sub_issues", "--paginate"});
+  if (!run) return std::unexpected(run.error());
+  auto elements = read_paged_array(lossy(run->stdout_text));
+  if (!elements) {
+    return std::unexpected(
+        GhIssuesError::transport(fmt::format("Failed to parse subissues response: {}", elements.error())));
+  }
+  std::vector<SubIssue> subs;
+  subs.reserve(elements->size());
+  for (const auto& element : *elements) subs.push_back(read_sub_issue(element));
+  return subs;
+}
+
+GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t parent_number, std::string_view title,
+                                                                   std::string_view body) const {
+  auto issue = create_issue(title, body, kProductUnitLabel);
+  if (!issue) return issue;
+  if (auto linked = add_sub_issue(parent_number, issue->database_id); !linked) {
+    logf("[GhIssuesClient] Failed to link unit issue #{} as subissue of #{}: {}", issue->number, parent_number,
+         linked.error().display());
+    return std::unexpected(linked.error());
+  }
+  return issue;
+}
+
+GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes) {
+  json value;
+  try {
+    value = json::parse(json_bytes.begin(), json_bytes.end());
+  } catch (const json::exception& e) {
+    return std::unexpected(GhIssuesError::transport(fmt::format("JSON parse failed: {}", e.what())));
+  }
+  std::vector<RemoteNote> notes;
+  const auto comments = value.is_object() ? value.find("comments") : value.end();
+  if (!value.is_object() || comments == value.end() || !comments->is_array()) return notes;
+  const auto text_at = [](const json& object, const json::json_pointer& pointer) {
+    if (!object.is_object() || !object.contains(pointer)) return std::string();
+    const json& v = object.at(pointer);
+    return v.is_string() ? v.get<std::string>() : std::string();
+  };
+  for (const json& comment : *comments) {
+    auto content = parse_note_comment(text_at(comment, json::json_pointer("/body")));
+    if (!content) continue;
+    notes.push_back({.note_date = text_at(comment, json::json_pointer("/createdAt")),
+                     .content = std::move(*content),
+                     .author = text_at(comment, json::json_pointer("/author/login"))});
+  }
+  return notes;
+}
+
+}  // namespace mw::github

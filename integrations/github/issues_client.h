@@ -1,0 +1,119 @@
+#pragma once
+// GitHub issues of the program's repository through gh: create and edit
+// issues, post and read note comments, list labelled issues, and link and list
+// sub-issues. Blocking, without retry; read-only after construction, so any
+// number of threads (sync, flusher, note workers, handlers) may share one.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "integrations/github/gh_error.h"
+#include "platform/process.h"
+
+namespace mw::github {
+
+// The error of every issue operation.
+struct GhIssuesError {
+  using Kind = GhErrorKind;
+  Kind kind = Kind::Transport;
+  std::string text;  // Transport only
+
+  static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+
+  // "GitHub authentication failed", "GitHub issue not found",
+  // "GitHub transport error: {}".
+  std::string display() const;
+  // `Unauthorized`, `NotFound` or `Transport("...")`.
+  std::string debug() const;
+
+  bool operator==(const GhIssuesError&) const = default;
+};
+
+// The GitHub reading of gh's standard error after an unsuccessful exit.
+GhIssuesError classify_issues_error(std::string_view stderr_bytes);
+// True when the lower-cased text mentions "unauthorized", "forbidden" or
+// "authentication".
+bool is_auth_failure(std::string_view text);
+
+// A new issue: its address as gh printed it, its number and its REST id
+// (needed to link it as a sub-issue).
+struct CreatedIssue {
+  std::string url;
+  uint64_t number = 0;
+  uint64_t database_id = 0;
+};
+
+// One open issue of a label, as `issue list` reads it.
+struct GhIssueRow {
+  uint64_t number = 0;
+  std::string title;
+  std::string body;
+  std::string url;
+};
+
+// One sub-issue of a parent; missing or mistyped values read as 0 or empty.
+struct SubIssue {
+  uint64_t number = 0;
+  uint64_t id = 0;
+  std::string title;
+  std::string body;
+};
+
+// A note read back from an issue comment: date as GitHub gives it, note
+// text without its markup, and the author's login.
+struct RemoteNote {
+  std::string note_date;
+  std::string content;
+  std::string author;
+};
+
+template <class T>
+using GhIssuesResult = std::expected<T, GhIssuesError>;
+
+// The issues client of the program's repository; holds only the gh path, so
+// one instance serves every thread that shares it.
+class GhIssuesClient {
+ public:
+  // Finds gh; the error text says it was not found.
+  static std::expected<GhIssuesClient, std::string> create();
+  explicit GhIssuesClient(std::string gh_path);
+
+  // "Harbrook/lumet-dispatch".
+  std::string repo_slug() const;
+  const std::string& gh_path() const { return gh_path_; }
+
+  GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
+                                            std::string_view label) const;
+  GhIssuesResult<void> update_issue_body(uint64_t number, std::string_view body) const;
+  GhIssuesResult<void> update_issue_title(uint64_t number, std::string_view title) const;
+  GhIssuesResult<void> add_comment(uint64_t number, std::string_view body) const;
+  GhIssuesResult<std::vector<RemoteNote>> list_issue_comments(uint64_t number) const;
+  // Open issues only, at most 1000.
+  GhIssuesResult<std::vector<GhIssueRow>> list_issues(std::string_view label) const;
+  GhIssuesResult<uint64_t> issue_database_id(uint64_t number) const;
+  GhIssuesResult<void> add_sub_issue(uint64_t parent_number, uint64_t child_database_id) const;
+  GhIssuesResult<std::vector<SubIssue>> list_sub_issues(uint64_t parent_number) const;
+  // Creates a "mw-product-unit" issue and links it under the parent; a failed
+  // link is logged and returned although the new issue exists.
+  GhIssuesResult<CreatedIssue> create_unit_sub_issue(uint64_t parent_number, std::string_view title,
+                                                     std::string_view body) const;
+
+ private:
+  GhIssuesResult<platform::ProcessResult> run_gh(std::vector<std::string> args) const;
+  // Writes the body to a private file named after `file_prefix`, runs gh with
+  // `args` followed by "--body-file" and the file, and deletes the file.
+  GhIssuesResult<platform::ProcessResult> run_with_body(std::vector<std::string> args, std::string_view body,
+                                                        std::string_view file_prefix,
+                                                        std::string_view write_failure) const;
+  std::string issue_path(uint64_t number) const;
+
+  std::string gh_path_;
+};
+
+// The notes among an issue's comments, as `issue view --json comments` prints them.
+GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes);
+
+}  // namespace mw::github

@@ -1,0 +1,63 @@
+#pragma once
+// The sync cycle's entry to the store: the tagged orders (through the GraphQL
+// client) and each order's fulfilments over the Admin REST API. Every call
+// gives an empty list on failure, so an unreachable store never stops a cycle.
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "integrations/shopify/admin_api.h"
+#include "integrations/shopify/graphql_client.h"
+
+namespace mw::shopify {
+
+struct Fulfillment {
+  std::string order_id;
+  std::string status;
+  std::optional<std::string> shipment_status;
+  std::vector<std::string> product_ids;
+  friend bool operator==(const Fulfillment&, const Fulfillment&) = default;
+};
+
+// (order id, message text).
+using TrackingMessage = std::pair<std::string, std::string>;
+
+// Elements without a text "status" are dropped; product ids are the line
+// items' "product_id" numbers (decimal digits) or texts.
+std::vector<Fulfillment> parse_fulfillments(const nlohmann::json& answer, std::string_view order_id);
+// Each tracking detail's "message", else (no "message" member) its text
+// "status", else "unknown".
+std::vector<TrackingMessage> parse_tracking_messages(const nlohmann::json& answer, std::string_view order_id);
+
+// Holds the store slug and the access token; used by the sync thread, each
+// call blocking it for its requests (30 s at most each).
+class ShopifyClient {
+ public:
+  ShopifyClient(std::string store_slug, std::string access_token);
+
+  const std::string& store_slug() const { return store_slug_; }
+  const std::string& access_token() const { return access_token_; }
+
+  // The store's admin host and "/admin/api/2024-01", no trailing slash.
+  std::expected<std::string, ShopifyError> rest_base_url() const;
+
+  // Logs a failure and gives an empty list.
+  std::vector<ShopifyOrder> orders_by_tag(std::string_view tag) const;
+  // Silent on failure. An order id that is not all digits sends nothing.
+  std::vector<Fulfillment> fetch_fulfillments(std::string_view order_id) const;
+  std::vector<TrackingMessage> fetch_tracking_messages(std::string_view order_id) const;
+
+ private:
+  std::optional<nlohmann::json> get_fulfillments(std::string_view order_id) const;
+
+  std::string store_slug_;
+  std::string access_token_;
+};
+
+}  // namespace mw::shopify

@@ -1,0 +1,54 @@
+#pragma once
+// Two pure steps of the sync cycle that turn the outside services' reports
+// into the program's own terms: the project's rows into recipients (with the
+// keys that came, changed or went), and an order's fulfilments into a card's
+// shipment status. Neither writes anything; both run on the sync thread.
+//
+// It lives beside the clients it reads rather than in the store, since the
+// store sits below them.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "integrations/github/project_client.h"
+#include "integrations/github/project_recipients.h"
+#include "integrations/shopify/rest_client.h"
+
+namespace mw::sync {
+
+struct ProjectIngest {
+  std::vector<github::ProjectRecipient> recipients;  // one per keyed row, in row order
+  std::vector<github::RecipientWarning> warnings;    // one per row without a key
+  std::vector<std::string> added;                    // each key list: distinct keys, byte order
+  std::vector<std::string> changed;
+  std::vector<std::string> removed;
+};
+
+struct KeyDiff {
+  std::vector<std::string> added;
+  std::vector<std::string> changed;
+  std::vector<std::string> removed;
+};
+
+// Reads every project row through `client` and compares the keys with
+// `earlier`. Fails only when the project read fails, with the client's error.
+std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
+    const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
+    const std::vector<github::ProjectRecipient>& earlier);
+
+// Keys added, changed (item id or Discord fields differ) and removed; with
+// repeated keys the last record of each list is the one compared.
+KeyDiff diff_recipient_keys(const std::vector<github::ProjectRecipient>& earlier,
+                            const std::vector<github::ProjectRecipient>& current);
+
+struct ShipmentProjection {
+  std::string status;                    // "Preparing", "Packing", "In Transit" or "Delivered"
+  std::vector<std::string> product_ids;  // every fulfilment's, in order, duplicates kept
+};
+
+// The card status of one order's fulfilments: the furthest along of them.
+ShipmentProjection shipment_projection(const std::vector<shopify::Fulfillment>& fulfillments);
+
+}  // namespace mw::sync

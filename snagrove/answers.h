@@ -1,0 +1,67 @@
+#pragma once
+// The answers of the bridge operations that run on the bridge thread without
+// the window: health, the endpoint list, a read-only query, the stored
+// archive states, the configuration summary, quit and the test clean-up.
+// Pure functions; the application's handler feeds them what it has read.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "snagrove/bridge.h"
+
+namespace mw::snagrove {
+
+// {"ok":true,"server":"snagrove","version":"0.1.0"}
+nlohmann::json health_answer();
+
+// The twelve published endpoints; the query route shows its parameter and
+// the routes tools need not know (quit, clean-up, click, ...) are left out.
+nlohmann::json endpoints_answer();
+
+// One result row: (column name, value already rendered as text) in column order.
+using QueryRow = std::vector<std::pair<std::string, std::string>>;
+
+// {"count": n, "rows": [{column: text}]}; of two columns named alike the
+// later one's value stays.
+nlohmann::json query_answer(const std::vector<QueryRow>& rows);
+
+// The stored archive number of one card, as the archive route reports it.
+struct ArchiveEntry {
+  std::string card_id;
+  std::optional<std::string> recipient_name;
+  std::int32_t state = 0;  // 0 when the card has no stored row
+};
+
+// "Active" (0), "ToBeArchived" (1), "Archived" (2), else "Unknown".
+std::string_view archive_label(std::int32_t state);
+
+// {"cards": {card_id: {"label","recipient_name","state"}}, "total": n}
+nlohmann::json archive_answer(const std::vector<ArchiveEntry>& entries);
+
+// What the configuration summary needs of the start-up settings. The secret
+// references only decide the two "has_" flags; they never reach an answer.
+struct ConfigSummary {
+  std::string shopify_store_slug;
+  std::string shopify_secret_ref;
+  std::string github_project_node_id;
+  std::optional<std::string> discord_bot_secret_ref;
+  std::optional<std::string> discord_guild_id;
+};
+
+// Without a configuration: {"configured":false,"reason":...}.
+nlohmann::json app_config_answer(const std::optional<ConfigSummary>& config);
+
+// {"status":"quitting"}, or "Failed to quit: {}" when the loop refused.
+nlohmann::json quit_answer();
+std::string quit_failure(PostFailure failure);
+
+// {"deleted": n}
+nlohmann::json cleanup_answer(std::int64_t deleted);
+
+}  // namespace mw::snagrove

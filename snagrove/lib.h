@@ -1,0 +1,74 @@
+#pragma once
+// The debug bridge's server: plain HTTP on 127.0.0.1 only, on its own thread
+// "snagrove-http", answering one request at a time through the router. A
+// request from a web page (a foreign Host, any Origin, a cross-site fetch) is
+// refused with 403 before it reaches the router; bodies are capped at 1 MiB.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "snagrove/bridge_handler.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace mw::snagrove {
+
+class BridgeHttpServer;
+
+inline constexpr std::uint16_t kDefaultPort = 9876;
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+
+// A port as SNAGROVE_PORT may give it: decimal digits, optionally after one
+// "+", from 0 to 65535, nothing else.
+std::optional<std::uint16_t> parse_port(std::string_view text);
+
+// SNAGROVE_PORT when it holds a valid port, else 9876.
+std::uint16_t bridge_port();
+
+// Starts the bridge thread and returns at once; the thread holds `handler`
+// for the rest of the run. Failures are logged and leave the program running.
+void start_debug_server(std::shared_ptr<BridgeHandler> handler);
+
+// The bridge thread's body: binds 127.0.0.1:port and serves until the server
+// stops. Logs "[snagrove]" lines for listening and for a failed bind.
+void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port);
+
+// One bridge server. Connections are read on the server's own worker
+// threads; routing and the handler call are serialised, so requests are
+// handled strictly one after another.
+class DebugServer {
+ public:
+  explicit DebugServer(std::shared_ptr<BridgeHandler> handler);
+  ~DebugServer();
+  DebugServer(const DebugServer&) = delete;
+  DebugServer& operator=(const DebugServer&) = delete;
+
+  // Binds 127.0.0.1:port (0 lets the system choose); the port bound, or the
+  // system's error text.
+  std::expected<std::uint16_t, std::string> bind(std::uint16_t port);
+  // Serves until stop(); call after a successful bind.
+  void serve();
+  void stop();
+  bool is_running() const;
+
+ private:
+  std::optional<std::string> refusal(const httplib::Request& request) const;
+  void answer(const httplib::Request& request, std::string body, httplib::Response& response);
+
+  std::shared_ptr<BridgeHandler> handler_;
+  std::unique_ptr<BridgeHttpServer> server_;
+  std::mutex one_at_a_time_;
+  std::uint16_t port_ = 0;
+  bool served_ = false;
+};
+
+}  // namespace mw::snagrove

@@ -1,0 +1,204 @@
+#include "snagrove/router.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "platform/text.h"
+#include "snagrove/json_int.h"
+
+namespace mw::snagrove {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kPropertyPrefix = "/api/ui/property/";
+constexpr std::string_view kElementPrefix = "/api/ui/element/";
+constexpr std::string_view kTestSerialPrefix = "SNAGROVE-TEST-";
+
+BridgeResponse answer(const BridgeResult& result, int failure_status) {
+  if (result) return json_response(200, *result);
+  return error_response(failure_status, result.error());
+}
+
+BridgeResponse not_found(std::string_view method, std::string_view path) {
+  json endpoints = json::array();
+  for (const Route& route : ROUTES) endpoints.push_back(route_json(route));
+  std::string requested;
+  requested.reserve(method.size() + 1 + path.size());
+  requested.append(method).append(" ").append(path);
+  return json_response(
+      404,
+      json{{"available_endpoints", std::move(endpoints)}, {"error", "Not found"}, {"requested", std::move(requested)}});
+}
+
+// The rest of `path` after `prefix`, when it is not empty.
+std::optional<std::string> name_after(std::string_view path, std::string_view prefix) {
+  if (path.size() <= prefix.size() || !path.starts_with(prefix)) return std::nullopt;
+  return std::string(path.substr(prefix.size()));
+}
+
+// Takes the body's member `key` out of an object body, leaving null behind;
+// moving rather than copying keeps deep values off the stack.
+std::optional<json> take_member(json& body, std::string_view key) {
+  if (!body.is_object()) return std::nullopt;
+  const auto it = body.find(key);
+  if (it == body.end()) return std::nullopt;
+  return std::move(*it);
+}
+
+std::optional<std::int32_t> coordinate(json& body, std::string_view key) {
+  const std::optional<json> member = take_member(body, key);
+  if (!member) return std::nullopt;
+  const std::optional<std::int64_t> value = json_int64(*member);
+  if (!value || *value < 0 || *value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+
+BridgeResponse set_property(BridgeHandler& handler, const BridgeRequest& request, const std::string& name) {
+  auto body = read_json_body(request);
+  if (!body) return error_response(400, body.error());
+  std::optional<json> value = take_member(*body, "value");
+  return answer(handler.set_property(name, value ? std::move(*value) : std::move(*body)), 500);
+}
+
+BridgeResponse invoke_callback(BridgeHandler& handler, const BridgeRequest& request) {
+  auto body = read_json_body(request);
+  if (!body) return error_response(400, body.error());
+  std::string name;
+  if (std::optional<json> member = take_member(*body, "name"); member && member->is_string()) {
+    name = member->get<std::string>();
+  }
+  std::vector<json> args;
+  if (std::optional<json> member = take_member(*body, "args"); member && member->is_array()) {
+    args.reserve(member->size());
+    for (json& arg : *member) args.push_back(std::move(arg));
+  }
+  return answer(handler.invoke_callback(name, std::move(args)), 500);
+}
+
+BridgeResponse click(BridgeHandler& handler, const BridgeRequest& request) {
+  auto body = read_json_body(request);
+  if (!body) return error_response(400, body.error());
+  const std::optional<std::int32_t> x = coordinate(*body, "x");
+  const std::optional<std::int32_t> y = coordinate(*body, "y");
+  if (!x || !y) return error_response(400, "Missing or invalid x/y coordinates (must be non-negative integers)");
+  return answer(handler.click(*x, *y), 500);
+}
+
+BridgeResponse test_cleanup(BridgeHandler& handler, std::string_view query) {
+  const std::optional<std::string> serial = query_param(query, "serial_id");
+  if (!serial || serial->empty()) return error_response(400, "Missing serial_id query parameter");
+  if (!serial->starts_with(kTestSerialPrefix)) {
+    return error_response(400, "Only serial_ids starting with 'SNAGROVE-TEST-' can be deleted");
+  }
+  return answer(handler.test_cleanup(*serial), 500);
+}
+
+BridgeResponse route_get(BridgeHandler& handler, std::string_view path, std::string_view query) {
+  if (path == "/api/debug/health") return json_response(200, handler.health());
+  if (path == "/api/debug/endpoints") return json_response(200, handler.endpoints());
+  if (path == "/api/ui/registry") return json_response(200, handler.registry());
+  if (path == "/api/ui/cards") return answer(handler.ui_cards(), 500);
+  if (path == "/api/state/discovery") return answer(handler.discovery_state(), 500);
+  if (path == "/api/state/archive") return answer(handler.archive_state(), 500);
+  if (path == "/api/app/config") return answer(handler.app_config(), 500);
+  if (path == "/api/app/window") return answer(handler.app_window(), 500);
+  if (path == "/api/ui/product-tiles") return answer(handler.product_tiles(), 500);
+  if (path == "/api/ui/detail-units") return answer(handler.detail_units(), 500);
+  if (path == "/api/data/query") return answer(handler.query(query_param(query, "sql").value_or("")), 500);
+  if (auto name = name_after(path, kPropertyPrefix)) return answer(handler.get_property(*name), 500);
+  if (auto name = name_after(path, kElementPrefix)) return answer(handler.element(*name), 404);
+  return not_found("GET", path);
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request) {
+  std::string_view path = request.target;
+  std::string_view query;
+  if (const size_t mark = path.find('?'); mark != std::string_view::npos) {
+    query = path.substr(mark + 1);
+    path = path.substr(0, mark);
+  }
+  while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+
+  const std::string& method = request.method;
+  if (method == "GET") return route_get(handler, path, query);
+  if (method == "PUT") {
+    if (auto name = name_after(path, kPropertyPrefix)) return set_property(handler, request, *name);
+  } else if (method == "POST") {
+    if (path == "/api/ui/callback") return invoke_callback(handler, request);
+    if (path == "/api/app/quit") return answer(handler.quit(), 500);
+    if (path == "/api/ui/click") return click(handler, request);
+  } else if (method == "DELETE") {
+    if (path == "/api/data/test-cleanup") return test_cleanup(handler, query);
+  }
+  return not_found(method, path);
+}
+
+std::string compact_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+BridgeResponse json_response(int status, const json& value) { return {status, compact_json(value)}; }
+
+BridgeResponse error_response(int status, std::string_view text) {
+  return json_response(status, json{{"error", text}});
+}
+
+std::expected<json, std::string> read_json_body(const BridgeRequest& request) {
+  if (!text::is_valid_utf8(request.body)) {
+    return std::unexpected("Failed to read request body: body is not valid UTF-8");
+  }
+  try {
+    return json::parse(request.body);
+  } catch (const json::exception& e) {
+    return std::unexpected(std::string("Invalid JSON body: ") + e.what());
+  }
+}
+
+std::optional<std::string> query_param(std::string_view query, std::string_view name) {
+  while (true) {
+    const size_t amp = query.find('&');
+    const std::string_view part = query.substr(0, amp);
+    if (const size_t eq = part.find('='); eq != std::string_view::npos && part.substr(0, eq) == name) {
+      return percent_decode(part.substr(eq + 1));
+    }
+    if (amp == std::string_view::npos) return std::nullopt;
+    query.remove_prefix(amp + 1);
+  }
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '+') {
+      bytes.push_back(' ');
+      ++i;
+    } else if (c != '%') {
+      bytes.push_back(c);
+      ++i;
+    } else if (i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      bytes.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 3;
+    } else {
+      // A stray "%" keeps the (up to) two characters after it undecoded.
+      const size_t kept = std::min<size_t>(3, text.size() - i);
+      bytes.append(text.substr(i, kept));
+      i += kept;
+    }
+  }
+  return text::to_utf8_lossy(bytes);
+}
+
+json route_json(const Route& route) { return json{{"method", route.method}, {"path", route.path}}; }
+
+}  // namespace mw::snagrove

@@ -1,0 +1,87 @@
+#pragma once
+// The bridge's router: turns one request into at most one BridgeHandler call
+// and one JSON answer. Runs on the bridge thread, keeps nothing between
+// requests, never fails and writes nothing to standard error.
+
+#include <array>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "snagrove/bridge_handler.h"
+
+namespace mw::snagrove {
+
+// One request as the server hands it over: the method in upper case, the
+// request target exactly as sent (path and query, nothing decoded) and the
+// body as read.
+struct BridgeRequest {
+  std::string method;
+  std::string target;
+  std::string body;
+};
+
+// A complete answer: the status and a compact JSON body, sent with the one
+// header "Content-Type: application/json; charset=utf-8".
+struct BridgeResponse {
+  int status = 200;
+  std::string body;
+};
+
+inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
+
+struct Route {
+  std::string_view method;
+  std::string_view path;  // a final "{name}" stands for any rest of the path
+};
+
+// Every route the router serves, in the order the not-found answer lists them.
+inline constexpr std::array<Route, 18> ROUTES{{
+    {"GET", "/api/debug/health"},
+    {"GET", "/api/debug/endpoints"},
+    {"GET", "/api/ui/cards"},
+    {"GET", "/api/ui/property/{name}"},
+    {"PUT", "/api/ui/property/{name}"},
+    {"POST", "/api/ui/callback"},
+    {"GET", "/api/ui/registry"},
+    {"GET", "/api/data/query"},
+    {"GET", "/api/state/discovery"},
+    {"GET", "/api/state/archive"},
+    {"GET", "/api/app/config"},
+    {"GET", "/api/app/window"},
+    {"POST", "/api/app/quit"},
+    {"GET", "/api/ui/product-tiles"},
+    {"GET", "/api/ui/detail-units"},
+    {"DELETE", "/api/data/test-cleanup"},
+    {"GET", "/api/ui/element/{name}"},
+    {"POST", "/api/ui/click"},
+}};
+
+BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request);
+
+// Compact JSON (no white space, UTF-8, keys in byte order). Never throws:
+// text that is not UTF-8 is written with U+FFFD in place of its bad bytes.
+std::string compact_json(const nlohmann::json& value);
+
+BridgeResponse json_response(int status, const nlohmann::json& value);
+BridgeResponse error_response(int status, std::string_view text);
+
+// The body as exactly one JSON value, or "Failed to read request body: {}" /
+// "Invalid JSON body: {}".
+std::expected<nlohmann::json, std::string> read_json_body(const BridgeRequest& request);
+
+// The decoded value of the first parameter called `name` (compared as sent,
+// without decoding); nothing when no part of the query has that key.
+std::optional<std::string> query_param(std::string_view query, std::string_view name);
+
+// "+" becomes a blank and "%XX" one byte; a "%" without two hex digits is kept
+// together with up to two characters after it. Bytes that are not UTF-8 come
+// out as U+FFFD.
+std::string percent_decode(std::string_view text);
+
+nlohmann::json route_json(const Route& route);
+
+}  // namespace mw::snagrove

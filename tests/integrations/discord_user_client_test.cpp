@@ -1,0 +1,148 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "integrations/discord/user_client.h"
+#include "tests/integrations/http_test_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using discord::DiscordGuild;
+using discord::DiscordUser;
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr const char* kBotToken = "bot-token-xyz";
+
+class DiscordApi : public RemoteTest {
+ protected:
+  void serve_guilds(int status, std::string body) {
+    server.routes().Get("/api/v10/users/@me/guilds",
+                        [=](const httplib::Request&, httplib::Response& res) { answer_json(res, body, status); });
+    start();
+  }
+};
+
+TEST_F(DiscordApi, ListsGuildsInAnswerOrderSkippingIncompleteOnes) {
+  serve_guilds(200, R"([{"id":"1","name":"One"},{"id":"2"},{"id":3,"name":"x"},{"id":"4","name":"Four"}])");
+  auto guilds = discord::list_bot_guilds(kBotToken);
+  ASSERT_TRUE(guilds) << guilds.error();
+  EXPECT_EQ(*guilds, (std::vector<DiscordGuild>{{"1", "One"}, {"4", "Four"}}));
+  const auto seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/api/v10/users/@me/guilds");
+  EXPECT_EQ(seen[0].headers.find("Authorization")->second, "Bot bot-token-xyz");
+}
+
+TEST_F(DiscordApi, GuildListFailures) {
+  std::string body;
+  int status = 200;
+  server.routes().Get("/api/v10/users/@me/guilds",
+                      [&](const httplib::Request&, httplib::Response& res) { answer_json(res, body, status); });
+  start();
+  struct Case {
+    int status;
+    std::string body;
+    std::string error_prefix;
+  } cases[] = {
+      {200, "[]", ""},
+      {200, R"({"message":"x"})", "Expected array from guilds endpoint"},
+      {200, "<html>", "Failed to parse guilds response: "},
+      {401, R"({"message":"401: Unauthorized"})", "Discord guilds API failed: "},
+      {502, "", "Discord guilds API failed: "},
+  };
+  for (const auto& c : cases) {
+    status = c.status;
+    body = c.body;
+    auto guilds = discord::list_bot_guilds(kBotToken);
+    if (c.error_prefix.empty()) {
+      ASSERT_TRUE(guilds);
+      EXPECT_TRUE(guilds->empty());
+      continue;
+    }
+    ASSERT_FALSE(guilds) << c.body;
+    EXPECT_THAT(guilds.error(), StartsWith(c.error_prefix));
+    EXPECT_THAT(guilds.error(), Not(HasSubstr(kBotToken)));
+  }
+}
+
+TEST_F(DiscordApi, MemberSearchEncodesTheNameAndPicksTheWholeNameMatch) {
+  server.routes().Get(R"(/api/v10/guilds/(\d+)/members/search)", [](const httplib::Request&, httplib::Response& res) {
+    answer_json(res, R"([{"user":{"id":"10","username":"a b&c2","avatar":"h1"}},
+                         {"user":{"id":"11","username":"A B&C","avatar":null}}])");
+  });
+  start();
+  const discord::DiscordUserClient client(kBotToken);
+  auto found = client.search_member("123456", "a b&c");
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(*found, (DiscordUser{"11", "A B&C", std::nullopt}));
+
+  const auto seen = requests(1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/api/v10/guilds/123456/members/search?query=a%20b%26c&limit=10");
+  EXPECT_EQ(seen[0].headers.find("Authorization")->second, "Bot bot-token-xyz");
+}
+
+TEST_F(DiscordApi, MemberSearchFailuresAndRefusedGuildIds) {
+  int status = 200;
+  std::string body = "[]";
+  server.routes().Get(R"(/api/v10/guilds/(\d+)/members/search)",
+                      [&](const httplib::Request&, httplib::Response& res) { answer_json(res, body, status); });
+  start();
+  const discord::DiscordUserClient client(kBotToken);
+
+  auto none = client.search_member("1", "bob");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, std::nullopt);
+
+  status = 403;
+  auto denied = client.search_member("1", "bob");
+  ASSERT_FALSE(denied);
+  EXPECT_THAT(denied.error(), StartsWith("Discord API request failed: "));
+  EXPECT_THAT(denied.error(), Not(HasSubstr(kBotToken)));
+
+  status = 200;
+  body = "nope";
+  auto unreadable = client.search_member("1", "bob");
+  ASSERT_FALSE(unreadable);
+  EXPECT_THAT(unreadable.error(), StartsWith("Failed to parse Discord response: "));
+  ASSERT_EQ(requests(3).size(), 3u);
+
+  for (const char* guild : {"", "..", "1/../../users/@me", "12?x", "1%2F2"}) {
+    auto refused = client.search_member(guild, "bob");
+    ASSERT_FALSE(refused) << guild;
+    EXPECT_THAT(refused.error(), StartsWith("Discord API request failed: "));
+  }
+  EXPECT_EQ(requests(4).size(), 3u);
+}
+
+TEST(DiscordPickMember, FollowsTheAnswerOrderAndStopsAtABrokenMember) {
+  struct Case {
+    const char* answer;
+    const char* name;
+    std::optional<DiscordUser> expected;
+  } cases[] = {
+      {R"([{"user":{"id":"1","username":"Alice2"}},{"user":{"id":"2","username":"ALICE","avatar":"ab"}}])", "alice",
+       DiscordUser{"2", "ALICE", "ab"}},
+      {R"([{"user":{"id":"1","username":"ali"}}])", "alice", std::nullopt},
+      {R"([{"nick":"x"},{"user":{"id":"2","username":"alice"}}])", "alice", std::nullopt},
+      {R"([{"user":{"id":2,"username":"alice"}}])", "alice", std::nullopt},
+      {R"([{"user":{"id":"1","username":"bob"}},{"user":{"id":"3"}},{"user":{"id":"2","username":"alice"}}])", "alice",
+       std::nullopt},
+      {R"([{"user":{"id":"1","username":"x","avatar":""}},{"user":{"id":"2","username":"x"}}])", "X",
+       DiscordUser{"1", "x", std::nullopt}},
+      {R"([{"user":{"id":"5","username":"ÉLODIE"}}])", "élodie", DiscordUser{"5", "ÉLODIE", std::nullopt}},
+      {R"({"user":{"id":"1","username":"alice"}})", "alice", std::nullopt},
+      {"[]", "alice", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(discord::pick_member(json::parse(c.answer), c.name), c.expected) << c.answer;
+  }
+}
+
+}  // namespace
+}  // namespace mw::test

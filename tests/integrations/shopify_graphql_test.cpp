@@ -1,0 +1,254 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "integrations/shopify/graphql_client.h"
+#include "tests/integrations/http_test_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using nlohmann::json;
+using shopify::ShopifyGraphqlClient;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kToken = "shpat_test_token";
+constexpr const char* kGraphqlPath = "/merro-win/admin/api/2026-01/graphql.json";
+
+json order_node(int n) {
+  return {{"legacyResourceId", std::to_string(1000 + n)},
+          {"name", "#" + std::to_string(n)},
+          {"tags", {"merro-win"}},
+          {"displayFulfillmentStatus", "FULFILLED"},
+          {"customer", {{"legacyResourceId", "77"}, {"firstName", "Ada"}, {"lastName", "L"}, {"email", "a@x"}}}};
+}
+
+json orders_page(int first, int count, bool more, const char* cursor) {
+  json nodes = json::array();
+  for (int i = 0; i < count; ++i) nodes.push_back(order_node(first + i));
+  json page_info = {{"hasNextPage", more}};
+  if (cursor) page_info["endCursor"] = cursor;
+  return {{"data", {{"orders", {{"pageInfo", page_info}, {"nodes", nodes}}}}}};
+}
+
+// One canned answer for every GraphQL request; tests swap it between calls.
+class ShopifyGraphql : public RemoteTest {
+ protected:
+  void serve_fixed() {
+    server.routes().Post(kGraphqlPath, [this](const httplib::Request&, httplib::Response& res) {
+      answer_json(res, answer_body, answer_status);
+    });
+    start();
+  }
+  ShopifyGraphqlClient client{"merro-win", kToken};
+  std::string answer_body = "{}";
+  int answer_status = 200;
+};
+
+TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
+  server.routes().Post(kGraphqlPath, [](const httplib::Request& req, httplib::Response& res) {
+    const json vars = json::parse(req.body)["variables"];
+    if (!vars.contains("cursor")) return answer_json(res, orders_page(0, 50, true, "c1").dump());
+    if (vars["cursor"] == "c1") return answer_json(res, orders_page(50, 50, true, "c2").dump());
+    answer_json(res, orders_page(100, 20, false, nullptr).dump());
+  });
+  start();
+
+  ::testing::internal::CaptureStderr();
+  auto orders = client.fetch_tagged_orders("merro-win");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(orders) << shopify::display_text(orders.error());
+  ASSERT_EQ(orders->size(), 120u);
+  EXPECT_EQ(orders->at(119).legacy_resource_id, "1119");
+  EXPECT_EQ(log, "[shopify-graphql] Fetched 120 orders with tag 'merro-win'\n");
+
+  const auto seen = requests(3);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.path, kGraphqlPath);
+    EXPECT_EQ(r.headers.find("X-Shopify-Access-Token")->second, kToken);
+    EXPECT_EQ(r.headers.find("Content-Type")->second, "application/json");
+    EXPECT_THAT(r.body, ::testing::StartsWith(
+                            R"({"query":"\nquery FetchTaggedOrders($queryStr: String!, $cursor: String) {\n)"));
+  }
+  EXPECT_THAT(seen[0].body, ::testing::EndsWith(R"(}\n","variables":{"queryStr":"tag:merro-win"}})"));
+  EXPECT_THAT(seen[1].body, ::testing::EndsWith(R"(,"variables":{"cursor":"c1","queryStr":"tag:merro-win"}})"));
+  EXPECT_THAT(seen[2].body, ::testing::EndsWith(R"(,"variables":{"cursor":"c2","queryStr":"tag:merro-win"}})"));
+}
+
+TEST_F(ShopifyGraphql, StopsWhenAPageClaimsMoreButGivesNoNewCursor) {
+  serve_fixed();
+  answer_body = orders_page(0, 2, true, nullptr).dump();
+  auto orders = client.fetch_tagged_orders("merro-win");
+  ASSERT_TRUE(orders);
+  EXPECT_EQ(orders->size(), 2u);
+  EXPECT_EQ(requests(1).size(), 1u);
+
+  answer_body = orders_page(0, 2, true, "same").dump();
+  orders = client.fetch_tagged_orders("merro-win");
+  ASSERT_TRUE(orders);
+  EXPECT_EQ(orders->size(), 4u);  // the first page, the page "same" led to, then no third request
+  EXPECT_EQ(requests(4).size(), 3u);
+}
+
+TEST_F(ShopifyGraphql, ReadsOrderFieldsLenientlyAndSkipsOrdersWithoutCustomer) {
+  json page = orders_page(0, 0, false, nullptr);
+  auto& nodes = page["data"]["orders"]["nodes"];
+  nodes.push_back({{"legacyResourceId", "1"}, {"customer", nullptr}});
+  nodes.push_back({{"legacyResourceId", "2"}});
+  nodes.push_back({{"legacyResourceId", "3"},
+                   {"tags", {"a", 5, "b"}},
+                   {"displayFulfillmentStatus", ""},
+                   {"customer", {{"email", ""}, {"firstName", "Bo"}}}});
+  serve_fixed();
+  answer_body = page.dump();
+  ::testing::internal::CaptureStderr();
+  auto orders = client.fetch_tagged_orders("merro-win");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shopify-graphql] Fetched 1 orders with tag 'merro-win'\n");
+  ASSERT_TRUE(orders);
+  const shopify::ShopifyOrder expected{
+      .legacy_resource_id = "3",
+      .name = std::nullopt,
+      .tags = {"a", "b"},
+      .display_fulfillment_status = std::nullopt,
+      .customer = {.legacy_resource_id = "", .first_name = "Bo", .last_name = "", .email = std::nullopt}};
+  EXPECT_EQ(*orders, std::vector{expected});
+
+  answer_body = R"({"data":null})";
+  ::testing::internal::CaptureStderr();
+  orders = client.fetch_tagged_orders("merro-win");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shopify-graphql] Fetched 0 orders with tag 'merro-win'\n");
+  ASSERT_TRUE(orders);
+  EXPECT_TRUE(orders->empty());
+}
+
+TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
+  serve_fixed();
+  struct Case {
+    int status;
+    std::string body;
+    std::string display;
+  } cases[] = {
+      {200, R"({"errors":[{"message":"A"},{"message":"B"}],"data":{}})", "GraphQL error: A; B"},
+      {200, R"({"errors":[{"message":"A"},{"extensions":{"code":"THROTTLED"}}]})", "Throttled: Throttled"},
+      {200, R"({"errors":[{"message":"Slow","extensions":{"code":"THROTTLED"}}]})", "Throttled: Slow"},
+      {200, R"({"errors":[{"path":["x"]}]})", "GraphQL error: "},
+      {200, R"({"errors":{"message":"not a list"}})", "Parse error: No 'data' field in response"},
+      {200, R"({"extensions":{}})", "Parse error: No 'data' field in response"},
+      {401, R"({"errors":"[API] Invalid API key or access token"})", "HTTP error: status code 401"},
+      {403, "{}", "HTTP error: status code 403"},
+      {429, "{}", "HTTP error: status code 429"},
+      {500, "{}", "HTTP error: status code 500"},
+      {503, "oops", "HTTP error: status code 503"},
+  };
+  for (const auto& c : cases) {
+    answer_status = c.status;
+    answer_body = c.body;
+    auto data = client.post_query("{ shop { name } }", std::nullopt);
+    ASSERT_FALSE(data) << c.body;
+    EXPECT_EQ(shopify::display_text(data.error()), c.display) << c.body;
+    EXPECT_THAT(shopify::display_text(data.error()), Not(HasSubstr(kToken)));
+  }
+
+  answer_status = 200;
+  answer_body = "<html>";
+  auto bad = client.post_query("{ shop { name } }", std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, shopify::ShopifyError::Kind::Parse);
+  EXPECT_THAT(shopify::debug_text(bad.error()), ::testing::StartsWith("Parse(\""));
+
+  answer_body = R"({"errors":[],"data":{"shop":1}})";
+  auto ok = client.post_query("{ shop { name } }", std::nullopt);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, json({{"shop", 1}}));
+  EXPECT_EQ(requests(13).back().body, R"({"query":"{ shop { name } }"})");
+}
+
+TEST_F(ShopifyGraphql, ReadsReturnsWithGlobalIdsAndRefusesUnknownStatuses) {
+  serve_fixed();
+  answer_body = R"({"data":{"order":{"returns":{"nodes":[
+      {"id":"gid://shopify/Return/5","status":"OPEN","name":"#1-R1",
+       "returnLineItems":{"nodes":[{"quantity":2},{},{"quantity":"3"}]}},
+      {"status":"CLOSED"}]}}}})";
+  auto returns = client.fetch_order_returns("123");
+  ASSERT_TRUE(returns) << shopify::display_text(returns.error());
+  ASSERT_EQ(returns->size(), 2u);
+  EXPECT_EQ(returns->at(0),
+            (shopify::OrderReturn{
+                "gid://shopify/Return/5", "#1-R1", {{"", 2}, {"", 1}, {"", 1}}, shopify::ReturnStatus::Open}));
+  EXPECT_EQ(returns->at(1), (shopify::OrderReturn{"", "", {}, shopify::ReturnStatus::Closed}));
+
+  ASSERT_TRUE(client.fetch_order_returns("gid://shopify/Order/9"));
+  const auto seen = requests(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_THAT(seen[0].body, ::testing::EndsWith(R"(","variables":{"id":"gid://shopify/Order/123"}})"));
+  EXPECT_THAT(seen[1].body, ::testing::EndsWith(R"(","variables":{"id":"gid://shopify/Order/9"}})"));
+  EXPECT_THAT(seen[0].body, HasSubstr(R"(query OrderReturns($id: ID!) {)"));
+
+  answer_body = R"({"data":{"order":{"returns":{"nodes":[{"status":"OPEN"},{"status":"LOST"}]}}}})";
+  auto unknown = client.fetch_order_returns("123");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(shopify::display_text(unknown.error()), "Parse error: Unknown return status: LOST");
+
+  answer_body = R"({"data":{"order":null}})";
+  auto none = client.fetch_order_returns("123");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+}
+
+TEST_F(ShopifyGraphql, ReadsReverseDeliveriesAcrossFulfilmentOrders) {
+  serve_fixed();
+  answer_body = R"({"data":{"node":{"reverseFulfillmentOrders":{"nodes":[
+      {"status":"COMPLETED","reverseDeliveries":{"nodes":[
+        {"id":"d1","deliverable":{"tracking":{"number":"1Z"}}},
+        {"id":"d2","deliverable":{"tracking":{"number":null}}}]}},
+      {"status":"OPEN","reverseDeliveries":{"nodes":[
+        {"id":"d3","deliverable":{"tracking":{"number":"9X"}}},
+        {"deliverable":{}}]}}]}}}})";
+  auto deliveries = client.fetch_return_tracking("77");
+  ASSERT_TRUE(deliveries) << shopify::display_text(deliveries.error());
+  using K = shopify::ReverseDeliveryStatus::Kind;
+  const std::vector<shopify::ReverseDelivery> expected = {
+      {"d1", {K::Delivered, ""}},
+      {"d2", {K::Unknown, "no_tracking_number"}},
+      {"d3", {K::InTransit, ""}},
+      {"", {K::Unknown, "no_tracking_number"}},
+  };
+  EXPECT_EQ(*deliveries, expected);
+  EXPECT_EQ(shopify::debug_text(deliveries->at(1).status), R"(Unknown("no_tracking_number"))");
+  EXPECT_EQ(shopify::debug_text(deliveries->at(0).status), "Delivered");
+  EXPECT_NE((shopify::ReverseDeliveryStatus{K::Unknown, "a"}), (shopify::ReverseDeliveryStatus{K::Unknown, "b"}));
+  EXPECT_THAT(requests(1).at(0).body, ::testing::EndsWith(R"("variables":{"id":"gid://shopify/Return/77"}})"));
+}
+
+TEST(ShopifyReturnStatus, ParsesTheFiveExactTexts) {
+  using shopify::ReturnStatus;
+  EXPECT_EQ(shopify::parse_return_status("REQUESTED"), ReturnStatus::Requested);
+  EXPECT_EQ(shopify::parse_return_status("DECLINED"), ReturnStatus::Declined);
+  EXPECT_EQ(shopify::parse_return_status("open"), std::nullopt);
+  EXPECT_EQ(shopify::parse_return_status(""), std::nullopt);
+  EXPECT_TRUE(shopify::is_open(ReturnStatus::Approved));
+  EXPECT_FALSE(shopify::is_open(ReturnStatus::Closed));
+  EXPECT_FALSE(shopify::is_open(ReturnStatus::Declined));
+}
+
+TEST_F(ShopifyGraphql, RefusesASlugThatIsNotOneDnsLabelWithoutSending) {
+  serve_fixed();
+  for (const char* slug : {"evil.example/#", "evil.example", "a/b", "", "shop@evil"}) {
+    const ShopifyGraphqlClient evil(slug, kToken);
+    auto orders = evil.fetch_tagged_orders("merro-win");
+    ASSERT_FALSE(orders) << slug;
+    EXPECT_EQ(orders.error().kind, shopify::ShopifyError::Kind::Http);
+    EXPECT_FALSE(evil.fetch_order_returns("1"));
+    EXPECT_FALSE(shopify::endpoint(slug));
+  }
+  EXPECT_TRUE(requests(1).empty());
+  http::set_service_endpoints({});
+  EXPECT_EQ(shopify::endpoint("merro-win").value(), "https://merro-win.myshopify.com/admin/api/2026-01/graphql.json");
+}
+
+}  // namespace
+}  // namespace mw::test

@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "integrations/shopify/rest_client.h"
+#include "tests/integrations/http_test_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using nlohmann::json;
+using shopify::Fulfillment;
+using shopify::ShopifyClient;
+using shopify::TrackingMessage;
+
+constexpr const char* kToken = "shpat_rest_token";
+
+constexpr const char* kFulfillments = R"({"fulfillments":[
+  {"status":"success","shipment_status":"delivered",
+   "line_items":[{"product_id":8123456789},{"product_id":null},{"product_id":"77"},{}],
+   "tracking_details":[{"message":"Out for delivery"},{"message":null},{"status":"in_transit"},{"status":5}]},
+  {"shipment_status":"in_transit","tracking_details":[{"message":"no status above"}]},
+  {"status":"cancelled","shipment_status":null},
+  {"status":"open","tracking_details":"none"}
+]})";
+
+class ShopifyRest : public RemoteTest {
+ protected:
+  ShopifyClient client{"merro-win", kToken};
+};
+
+TEST_F(ShopifyRest, ReadsFulfilmentsAndTrackingFromTwoIdenticalGets) {
+  server.routes().Get("/merro-win/admin/api/2024-01/orders/1001/fulfillments.json",
+                      [](const httplib::Request&, httplib::Response& res) { answer_json(res, kFulfillments); });
+  start();
+
+  const std::vector<Fulfillment> expected = {
+      {"1001", "success", "delivered", {"8123456789", "77"}},
+      {"1001", "cancelled", std::nullopt, {}},
+      {"1001", "open", std::nullopt, {}},
+  };
+  EXPECT_EQ(client.fetch_fulfillments("1001"), expected);
+  const std::vector<TrackingMessage> messages = {
+      {"1001", "Out for delivery"}, {"1001", "unknown"},         {"1001", "in_transit"},
+      {"1001", "unknown"},          {"1001", "no status above"},
+  };
+  EXPECT_EQ(client.fetch_tracking_messages("1001"), messages);
+
+  const auto seen = requests(2);
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.target, "/merro-win/admin/api/2024-01/orders/1001/fulfillments.json");
+    EXPECT_EQ(r.headers.find("X-Shopify-Access-Token")->second, kToken);
+  }
+}
+
+TEST_F(ShopifyRest, FailuresGiveEmptyListsSilently) {
+  server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+                      [](const httplib::Request& req, httplib::Response& res) {
+                        const std::string id = req.matches[1];
+                        if (id == "1") return answer_json(res, "not json");
+                        if (id == "2") return answer_json(res, R"({"fulfillments":{}})");
+                        answer_json(res, "{}", std::stoi(id));
+                      });
+  start();
+  ::testing::internal::CaptureStderr();
+  for (const char* id : {"1", "2", "401", "404", "500"}) {
+    EXPECT_TRUE(client.fetch_fulfillments(id).empty()) << id;
+    EXPECT_TRUE(client.fetch_tracking_messages(id).empty()) << id;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(requests(10).size(), 10u);
+}
+
+TEST_F(ShopifyRest, IdsAndSlugsThatWouldChangeTheAddressSendNothing) {
+  start();
+  for (const char* id : {"", "1/../2", "12?x=1", "..", "gid://shopify/Order/1", "1%2F2"}) {
+    EXPECT_TRUE(client.fetch_fulfillments(id).empty()) << id;
+  }
+  const ShopifyClient evil("evil.example/#", kToken);
+  EXPECT_FALSE(evil.rest_base_url());
+  EXPECT_TRUE(evil.fetch_fulfillments("1001").empty());
+  EXPECT_TRUE(evil.fetch_tracking_messages("1001").empty());
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(evil.orders_by_tag("merro-win").empty());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, ::testing::StartsWith("[shopify] GraphQL orders_by_tag failed: HTTP error: store slug"));
+  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(kToken)));
+  EXPECT_TRUE(requests(1).empty());
+
+  http::set_service_endpoints({});
+  EXPECT_EQ(client.rest_base_url().value(), "https://merro-win.myshopify.com/admin/api/2024-01");
+}
+
+TEST_F(ShopifyRest, OrdersByTagLogsAThrottleAndReturnsEmpty) {
+  server.routes().Post(
+      "/merro-win/admin/api/2026-01/graphql.json", [](const httplib::Request&, httplib::Response& res) {
+        answer_json(res, R"({"errors":[{"message":"Throttled by store","extensions":{"code":"THROTTLED"}}]})");
+      });
+  start();
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(client.orders_by_tag("merro-win").empty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[shopify] GraphQL orders_by_tag failed: Throttled: Throttled by store — returning empty\n");
+}
+
+TEST_F(ShopifyRest, OrdersByTagReturnsTheGraphqlOrders) {
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [](const httplib::Request&, httplib::Response& res) {
+                         answer_json(res, R"({"data":{"orders":{"pageInfo":{"hasNextPage":false},
+      "nodes":[{"legacyResourceId":"5","customer":{"legacyResourceId":"9"}}]}}})");
+                       });
+  start();
+  ::testing::internal::CaptureStderr();
+  const auto orders = client.orders_by_tag("merro-win");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(orders.size(), 1u);
+  EXPECT_EQ(orders[0].legacy_resource_id, "5");
+  EXPECT_EQ(orders[0].customer.legacy_resource_id, "9");
+}
+
+}  // namespace
+}  // namespace mw::test

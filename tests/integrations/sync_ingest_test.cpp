@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "integrations/sync/github_ingest.h"
+
+namespace mw::sync {
+namespace {
+
+using github::GhCliError;
+using github::ProjectRecipient;
+using github::ProjectRow;
+using shopify::Fulfillment;
+using Strings = std::vector<std::string>;
+
+// Answers fetch_project_rows from a fixed list (or an error); nothing else is used.
+class RowsClient : public github::ProjectClient {
+ public:
+  explicit RowsClient(github::ProjectResult<std::vector<ProjectRow>> rows) : rows_(std::move(rows)) {}
+  github::ProjectResult<std::vector<ProjectRow>> fetch_project_rows(std::string_view id,
+                                                                    std::string_view second) const override {
+    calls.emplace_back(std::string(id), std::string(second));
+    return rows_;
+  }
+  github::ProjectResult<std::optional<std::string>> fetch_field_id(std::string_view, std::string_view) const override {
+    return std::nullopt;
+  }
+  github::ProjectResult<void> update_field_text(std::string_view, std::string_view, std::string_view,
+                                                std::string_view) const override {
+    return {};
+  }
+  github::ProjectResult<std::vector<github::ProjectFieldOption>> fetch_single_select_field(
+      std::string_view, std::string_view) const override {
+    return std::vector<github::ProjectFieldOption>{};
+  }
+  github::ProjectResult<void> update_field_single_select(std::string_view, std::string_view, std::string_view,
+                                                         std::string_view) const override {
+    return {};
+  }
+  github::ProjectResult<std::string> create_draft_item(std::string_view, std::string_view) const override {
+    return std::string();
+  }
+  mutable std::vector<std::pair<std::string, std::string>> calls;
+
+ private:
+  github::ProjectResult<std::vector<ProjectRow>> rows_;
+};
+
+ProjectRow row(std::string item, std::string title, std::string discord_id = "", std::string purpose = "") {
+  ProjectRow r{std::move(item), {{"Title", std::move(title)}}};
+  if (!discord_id.empty()) r.fields["discord_user_id"] = discord_id;
+  if (!purpose.empty()) r.fields["Purpose"] = purpose;
+  return r;
+}
+
+ProjectRecipient recipient(std::string item, std::string key, std::optional<std::string> discord_id = {},
+                           std::optional<std::string> purpose = {}) {
+  return {.item_id = std::move(item), .recipient_key = std::move(key), .discord_user_id = std::move(discord_id),
+          .purpose = std::move(purpose)};
+}
+
+TEST(ProjectIngest, ReportsAddedChangedAndRemovedKeysInByteOrder) {
+  RowsClient client(std::vector<ProjectRow>{row("I2", "Bea", "222"), row("I3", "Cal"), row("I4", "Cal"),
+                                            row("I5", "   "), row("I6", "Ann", "", "Beta")});
+  const std::vector<ProjectRecipient> earlier = {recipient("I1", "Zed"), recipient("I2", "Bea", "111"),
+                                                 recipient("I6", "Ann", {}, "Alpha")};
+  auto ingest = ingest_project_recipients(client, "PVT_1", "", earlier);
+  ASSERT_TRUE(ingest.has_value());
+  EXPECT_EQ(client.calls, (std::vector<std::pair<std::string, std::string>>{{"PVT_1", ""}}));
+  EXPECT_EQ(ingest->recipients.size(), 4u);  // the two "Cal" rows stay two records
+  EXPECT_EQ(ingest->warnings.size(), 1u);    // the blank title
+  EXPECT_EQ(ingest->warnings[0].item_id, "I5");
+  EXPECT_EQ(ingest->added, Strings{"Cal"});
+  EXPECT_EQ(ingest->changed, Strings{"Bea"});  // a Purpose change alone ("Ann") is not compared
+  EXPECT_EQ(ingest->removed, Strings{"Zed"});
+}
+
+TEST(ProjectIngest, EmptyEarlierListAddsEveryDistinctKeyAndAFailedReadIsReturnedUnchanged) {
+  RowsClient client(std::vector<ProjectRow>{row("I1", "b"), row("I2", "B"), row("I3", "a"), row("I4", "b")});
+  auto ingest = ingest_project_recipients(client, "PVT_1", "", {});
+  ASSERT_TRUE(ingest.has_value());
+  EXPECT_EQ(ingest->added, (Strings{"B", "a", "b"}));
+  EXPECT_TRUE(ingest->changed.empty() && ingest->removed.empty());
+
+  RowsClient failing(std::unexpected(GhCliError::transport("boom")));
+  auto failed = ingest_project_recipients(failing, "PVT_1", "x", {});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error(), GhCliError::transport("boom"));
+}
+
+TEST(KeyDiff, LastRecordOfARepeatedKeyIsCompared) {
+  const auto diff = diff_recipient_keys({recipient("I1", "k", "1"), recipient("I1", "k", "2")},
+                                        {recipient("I1", "k", "2")});
+  EXPECT_TRUE(diff.changed.empty());
+  EXPECT_EQ(diff_recipient_keys({recipient("I1", "k")}, {recipient("I1", "k", "1")}).changed, Strings{"k"});
+}
+
+Fulfillment fulfillment(std::optional<std::string> shipment_status, Strings products = {}) {
+  return {.order_id = "1", .status = "success", .shipment_status = std::move(shipment_status),
+          .product_ids = std::move(products)};
+}
+
+TEST(ShipmentProjection, FurthestFulfilmentWins) {
+  struct Case {
+    std::vector<Fulfillment> fulfillments;
+    std::string status;
+  } cases[] = {
+      {{}, "Preparing"},
+      {{fulfillment(std::nullopt)}, "Packing"},
+      {{fulfillment("Delivered")}, "Packing"},  // case-sensitive: unrecognised
+      {{fulfillment("confirmed"), fulfillment("in_transit")}, "In Transit"},
+      {{fulfillment("delivered"), fulfillment("label_printed")}, "Delivered"},
+      {{fulfillment("failure")}, "In Transit"},
+      {{fulfillment("label_purchased")}, "Packing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shipment_projection(c.fulfillments).status, c.status);
+
+  const auto both = shipment_projection({fulfillment("confirmed", {"7", "8"}), fulfillment("delivered", {"7"})});
+  EXPECT_EQ(both.product_ids, (Strings{"7", "8", "7"}));
+}
+
+TEST(ShipmentProjection, LogsEachUnrecognisedStatusOnce) {
+  testing::internal::CaptureStderr();
+  shipment_projection({fulfillment("Delivered"), fulfillment(std::nullopt), fulfillment("weird")});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[shipment_projection] Unrecognized shipment_status: Delivered\n"
+            "[shipment_projection] Unrecognized shipment_status: weird\n");
+}
+
+}  // namespace
+}  // namespace mw::sync

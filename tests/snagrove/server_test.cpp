@@ -1,0 +1,261 @@
+#include "snagrove/lib.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "snagrove/router.h"
+#include "tests/snagrove/fake_bridge_handler.h"
+#include "tests/support/temp_env.h"
+
+namespace mw::snagrove {
+namespace {
+
+using nlohmann::json;
+using test::FakeBridgeHandler;
+
+// A real bridge server on a free port of 127.0.0.1, driven over plain HTTP.
+class BridgeServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handler_ = std::make_shared<FakeBridgeHandler>();
+    server_ = std::make_unique<DebugServer>(handler_);
+    auto bound = server_->bind(0);
+    ASSERT_TRUE(bound) << bound.error();
+    port_ = *bound;
+    thread_ = std::thread([this] { server_->serve(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  void TearDown() override {
+    server_->stop();
+    thread_.join();
+  }
+
+  httplib::Client client() const { return httplib::Client("127.0.0.1", port_); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  std::shared_ptr<FakeBridgeHandler> handler_;
+  std::unique_ptr<DebugServer> server_;
+  std::thread thread_;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(BridgeServerTest, HealthAnswersJsonWithNoCrossOriginHeaders) {
+  auto res = client().Get("/api/debug/health");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, R"({"ok":true,"server":"snagrove","version":"0.1.0"})");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  for (const auto& [name, value] : res->headers) EXPECT_FALSE(name.starts_with("Access-Control")) << name;
+}
+
+TEST_F(BridgeServerTest, RefusesForeignHostsAndWebPagesWith403) {
+  const std::string port = std::to_string(port_);
+  const httplib::Headers refused[] = {
+      {{"Host", "evil.example:" + port}},
+      {{"Host", "127.0.0.1:1"}},
+      {{"Host", "localhost"}},
+      {{"Host", "127.0.0.1:" + port + "."}},
+      {{"Origin", "http://127.0.0.1:" + port}},
+      {{"Origin", "null"}},
+      {{"Sec-Fetch-Site", "cross-site"}},
+      {{"Sec-Fetch-Site", "same-origin"}},
+  };
+  for (const httplib::Headers& headers : refused) {
+    SCOPED_TRACE(headers.begin()->first + ": " + headers.begin()->second);
+    auto res = client().Get("/api/debug/health", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_TRUE(json::parse(res->body)["error"].get<std::string>().starts_with("Forbidden: "));
+  }
+  // A web page's POST never reaches the router.
+  auto post = client().Post("/api/app/quit", {{"Origin", "http://evil.example"}}, std::string(4096, 'x'), "text/plain");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->status, 403);
+  EXPECT_TRUE(handler_->calls().empty());
+
+  const httplib::Headers accepted[] = {
+      {{"Host", "localhost:" + port}},
+      {{"Sec-Fetch-Site", "none"}},
+  };
+  for (const httplib::Headers& headers : accepted) {
+    auto res = client().Get("/api/debug/health", headers);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+}
+
+TEST_F(BridgeServerTest, BodiesAreCappedAtOneMebibyte) {
+  // A JSON string exactly at the cap passes.
+  const std::string at_cap = "\"" + std::string(kMaxBodyBytes - 2, 'a') + "\"";
+  auto ok = client().Put("/api/ui/property/search-text", at_cap, "application/json");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+
+  auto big = client().Put("/api/ui/property/search-text", at_cap + " ", "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_EQ(big->body, R"j({"error":"Request body too large (limit 1048576 bytes)"})j");
+  EXPECT_EQ(big->get_header_value("Content-Type"), "application/json; charset=utf-8");
+
+  // Without a length up front the cap holds as well.
+  auto chunked = client().Post(
+      "/api/ui/callback",
+      [&](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 2 * kMaxBodyBytes) {
+          sink.write("\"", 1);
+          sink.done();
+          return true;
+        }
+        const std::string block = (offset == 0 ? "\"" : "") + std::string(64 * 1024, 'a');
+        return sink.write(block.data(), block.size());
+      },
+      "application/json");
+  ASSERT_TRUE(chunked);
+  EXPECT_EQ(chunked->status, 413) << chunked->body;
+  EXPECT_EQ(handler_->calls().size(), 1u);  // only the first write
+}
+
+TEST_F(BridgeServerTest, BodyRoutesReadTheirBodiesThroughTheServer) {
+  auto cli = client();
+  cli.set_keep_alive(true);  // bodies must not leak into the next request
+  auto put = cli.Put("/api/ui/property/a%2Fb/", R"({"value":true})", "application/json");
+  auto callback = cli.Post("/api/ui/callback", R"({"name":"card-refresh","args":[3]})", "application/json");
+  auto click = cli.Post("/api/ui/click", R"({"x":10,"y":20})", "application/json");
+  auto bad = cli.Post("/api/ui/click", "", "application/json");
+  auto quit = cli.Post("/api/app/quit", "ignored", "text/plain");
+  auto cleanup = cli.Delete("/api/data/test-cleanup?serial_id=SNAGROVE-TEST-%31");
+  auto health = cli.Get("/api/debug/health");
+  for (auto* res : {&put, &callback, &click, &quit, &cleanup, &health}) {
+    ASSERT_TRUE(*res);
+    EXPECT_EQ((*res)->status, 200) << (*res)->body;
+  }
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(bad->status, 400);
+  EXPECT_TRUE(bad->body.starts_with(R"({"error":"Invalid JSON body: )"));
+
+  const auto calls = handler_->calls();
+  ASSERT_EQ(calls.size(), 6u);
+  EXPECT_EQ(calls[0].text, "a%2Fb");
+  EXPECT_EQ(calls[0].value, true);
+  EXPECT_EQ(calls[1].args, std::vector<json>{3});
+  EXPECT_EQ(calls[2].x, 10);
+  EXPECT_EQ(calls[3].op, "quit");
+  EXPECT_EQ(calls[4].text, "SNAGROVE-TEST-1");
+  EXPECT_EQ(calls[5].op, "health");
+}
+
+TEST_F(BridgeServerTest, HeadUnknownRoutesAndFailuresAnswerAsTheRouterSays) {
+  auto head = client().Head("/api/debug/health");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 404);
+  EXPECT_TRUE(head->body.empty());
+
+  auto options = client().Options("/api/ui/cards");
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->status, 404);
+
+  auto unknown = client().Get("/api/nothing/here/?q=1");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(json::parse(unknown->body)["requested"], "GET /api/nothing/here");
+  EXPECT_TRUE(handler_->calls().empty());
+
+  handler_->fail_with = "UI query timed out: Timeout";
+  auto failed = client().Get("/api/ui/cards");
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_EQ(failed->body, R"({"error":"UI query timed out: Timeout"})");
+}
+
+TEST_F(BridgeServerTest, HandlesOneRequestAtATime) {
+  handler_->ui_cards_delay = std::chrono::milliseconds(100);
+  std::vector<std::thread> tools;
+  std::atomic<int> answered{0};
+  for (int i = 0; i < 4; ++i) {
+    tools.emplace_back([&] {
+      auto res = client().Get("/api/ui/cards");
+      if (res && res->status == 200) ++answered;
+    });
+  }
+  for (auto& tool : tools) tool.join();
+  EXPECT_EQ(answered, 4);
+  EXPECT_EQ(handler_->max_concurrent(), 1);
+}
+
+TEST_F(BridgeServerTest, ASecondServerCannotTakeTheSamePort) {
+  DebugServer second(std::make_shared<FakeBridgeHandler>());
+  auto bound = second.bind(port_);
+  ASSERT_FALSE(bound);
+  EXPECT_EQ(bound.error(), "Address already in use");
+}
+
+TEST(BridgePort, ParsesOnlyPlainDecimalPorts) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> port;
+  };
+  const Case cases[] = {
+      {"8080", 8080},      {"+8080", 8080}, {"0", 0},      {"65535", 65535}, {"", std::nullopt}, {"abc", {}},
+      {"-1", {}},          {" 8080", {}},   {"8080 ", {}}, {"65536", {}},    {"++80", {}},       {"+", {}},
+      {"99999999999", {}}, {"80a", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_port(c.text), c.port) << c.text;
+
+  test::TempEnv env;
+  env.unset("SNAGROVE_PORT");
+  EXPECT_EQ(bridge_port(), 9876);
+  env.set("SNAGROVE_PORT", " 8080");
+  EXPECT_EQ(bridge_port(), 9876);
+  env.set("SNAGROVE_PORT", "+8080");
+  EXPECT_EQ(bridge_port(), 8080);
+}
+
+std::uint16_t free_port() {
+  DebugServer probe(std::make_shared<FakeBridgeHandler>());
+  return probe.bind(0).value_or(0);
+}
+
+TEST(StartDebugServer, ServesOnItsOwnThreadAtTheConfiguredPort) {
+  const std::uint16_t port = free_port();
+  ASSERT_NE(port, 0);
+  test::TempEnv env;
+  env.set("SNAGROVE_PORT", std::to_string(port));
+  auto handler = std::make_shared<FakeBridgeHandler>();
+
+  testing::internal::CaptureStderr();
+  start_debug_server(handler);
+  httplib::Client client("127.0.0.1", port);
+  auto res = client.Get("/api/debug/health");
+  for (int i = 0; i < 500 && !res; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    res = client.Get("/api/debug/health");
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  const std::string p = std::to_string(port);
+  EXPECT_NE(log.find("[snagrove] Starting debug server on port " + p + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[snagrove] Server listening on 127.0.0.1:" + p + "\n"), std::string::npos) << log;
+  ASSERT_EQ(handler->calls().size(), 1u);
+  EXPECT_EQ(handler->calls()[0].thread_name, "snagrove-http");
+}
+
+TEST(StartDebugServer, APortInUseIsLoggedAndLeavesTheBridgeOff) {
+  DebugServer first(std::make_shared<FakeBridgeHandler>());
+  const auto port = first.bind(0);
+  ASSERT_TRUE(port);
+  auto handler = std::make_shared<FakeBridgeHandler>();
+
+  testing::internal::CaptureStderr();
+  serve_requests(handler, *port);  // returns at once: nothing to serve
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[snagrove] Failed to bind on 127.0.0.1:" + std::to_string(*port) + ": Address already in use\n");
+  EXPECT_EQ(handler.use_count(), 1);  // the bridge let go of the handler
+}
+
+}  // namespace
+}  // namespace mw::snagrove
