@@ -83,6 +83,15 @@ struct StepsTest : ::testing::Test {
     return edits.value_or(std::vector<PendingEdit>{});
   }
 
+  // The contents of the card's unposted notes, earliest first.
+  std::vector<std::string> unsynced(const std::string& card) {
+    std::vector<std::string> contents;
+    const auto notes = db->unsynced_notes_for_card(card);
+    EXPECT_TRUE(notes);
+    for (const auto& note : notes.value_or(std::vector<UnsyncedNote>{})) contents.push_back(note.content);
+    return contents;
+  }
+
   // The calls whose arguments start with `prefix`.
   std::vector<GhCall> calls_of(const std::vector<std::string>& prefix) const {
     std::vector<GhCall> found;
