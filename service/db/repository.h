@@ -41,7 +41,8 @@ class SqliteRepository {
   DbResult<void> set_card_shipment_status(std::string_view card_id, std::string_view status);
   DbResult<void> set_card_issue_number(std::string_view card_id, std::int64_t issue_number);
   DbResult<std::optional<std::int64_t>> read_card_issue_number(std::string_view card_id);
-  DbResult<void> insert_note(std::string_view card_id, const Note& note);
+  // The new note's row id, which marks it posted later.
+  DbResult<std::int64_t> insert_note(std::string_view card_id, const Note& note);
   DbResult<std::vector<Note>> notes_for_card(std::string_view card_id);
   DbResult<std::vector<UnsyncedNote>> unsynced_notes_for_card(std::string_view card_id);
   DbResult<void> mark_note_synced(std::int64_t rowid, std::string_view synced_at);

@@ -189,10 +189,12 @@ DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(s
   });
 }
 
-DbResult<void> SqliteRepository::insert_note(std::string_view card_id, const Note& note) {
-  return locked([&](sqlite3* db) {
-    return sqlite::run(db, "INSERT INTO notes (card_id, note_date, content, author) VALUES (?1, ?2, ?3, ?4)", card_id,
-                       note.note_date, note.content, note.author);
+DbResult<std::int64_t> SqliteRepository::insert_note(std::string_view card_id, const Note& note) {
+  return locked([&](sqlite3* db) -> DbResult<std::int64_t> {
+    auto inserted = sqlite::run(db, "INSERT INTO notes (card_id, note_date, content, author) VALUES (?1, ?2, ?3, ?4)",
+                                card_id, note.note_date, note.content, note.author);
+    if (!inserted) return std::unexpected(std::move(inserted.error()));
+    return sqlite3_last_insert_rowid(db);
   });
 }
 

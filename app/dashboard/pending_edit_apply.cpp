@@ -1,0 +1,128 @@
+// How each kind of queued edit reaches GitHub, and the one writer of unit
+// state edits.
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+#include "app/dashboard/pending_edit_flusher.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/log.h"
+
+namespace mw {
+namespace {
+
+using nlohmann::json;
+
+// A JSON integer that fits a signed 64-bit value; anything else is missing.
+std::optional<std::int64_t> int_field(const json& payload, const char* key) {
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto value = it->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+  }
+  return it->get<std::int64_t>();
+}
+
+std::optional<std::string> text_field(const json& payload, const char* key) {
+  const auto it = payload.find(key);
+  if (it == payload.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
+  if (!card_id) return std::nullopt;
+  auto cards = database.load_cards();
+  if (!cards) return std::nullopt;
+  for (const Card& card : *cards) {
+    if (card.card_id == *card_id) return card.github_issue_number;
+  }
+  return std::nullopt;
+}
+
+std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& result, std::string_view prefix) {
+  if (result) return {};
+  return std::unexpected(std::string(prefix) + result.error().debug());
+}
+
+std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }
+
+std::expected<void, std::string> apply_save_note(const json& payload, const github::GhIssuesClient& issues,
+                                                 SqliteRepository& database) {
+  auto number = int_field(payload, "issue_number");
+  if (!number) number = stored_card_issue(database, text_field(payload, "card_id"));
+  if (!number) return std::unexpected(std::string("SaveNote: no issue_number and card has no GH Issue yet"));
+  const auto content = text_field(payload, "content");
+  if (!content) return std::unexpected(std::string("SaveNote payload missing content"));
+  return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*content)), "GH comment failed: ");
+}
+
+// The body or title edits: an issue number, then one text field.
+std::expected<void, std::string> apply_issue_edit(const json& payload, std::string_view kind, const char* text_key,
+                                                  std::string_view failure, const github::GhIssuesClient& issues) {
+  const auto number = int_field(payload, "issue_number");
+  if (!number) return std::unexpected(fmt::format("{} payload missing issue_number", kind));
+  const auto text = text_field(payload, text_key);
+  if (!text) return std::unexpected(fmt::format("{} payload missing {}", kind, text_key));
+  const auto result = std::string_view(text_key) == "title" ? issues.update_issue_title(issue(*number), *text)
+                                                             : issues.update_issue_body(issue(*number), *text);
+  return gh_result(result, failure);
+}
+
+}  // namespace
+
+std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
+                                                    SqliteRepository& database) {
+  json payload;
+  try {
+    payload = json::parse(edit.payload);
+  } catch (const json::exception& e) {
+    return std::unexpected(fmt::format("Invalid payload JSON: {}", e.what()));
+  }
+
+  if (edit.edit_type == "SaveNote") return apply_save_note(payload, issues, database);
+  if (edit.edit_type == "UpdateCardBody") {
+    return apply_issue_edit(payload, "UpdateCardBody", "body", "GH body edit failed: ", issues);
+  }
+  if (edit.edit_type == "UpdateCardTitle") {
+    return apply_issue_edit(payload, "UpdateCardTitle", "title", "GH title edit failed: ", issues);
+  }
+  if (edit.edit_type == "UpdateUnitState") {
+    return apply_issue_edit(payload, "UpdateUnitState", "body", "UpdateUnitState GH edit failed: ", issues);
+  }
+  return std::unexpected(fmt::format("Unknown edit_type: {}", edit.edit_type));
+}
+
+void queue_unit_state_edit(SqliteRepository& database, std::string_view serial_id, std::string_view new_state,
+                           const std::optional<std::string>& assigned_card_id) {
+  auto unit = database.get_serial_instance(serial_id);
+  if (!unit) {
+    logf("[queue_unit_state_edit] DB error reading unit {}: {}", serial_id, to_string(unit.error()));
+    return;
+  }
+  if (!*unit) {
+    logf("[queue_unit_state_edit] Unit {} not found", serial_id);
+    return;
+  }
+  if (!(*unit)->github_issue_number) {
+    logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", serial_id);
+    return;
+  }
+  const github::ProductUnitIssueBody body{
+      .serial_id = std::string(serial_id),
+      .product_id = (*unit)->product_id,
+      .state = std::string(new_state),
+      .assigned_card_id = assigned_card_id,
+  };
+  const json payload = {{"body", github::wrap_json_block(github::unit_issue_json(body))},
+                        {"issue_number", *(*unit)->github_issue_number}};
+  const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (auto queued = database.enqueue_pending_edit("serial_instance", serial_id, "UpdateUnitState", text); !queued) {
+    logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
+    return;
+  }
+  wake_flusher();
+}
+
+}  // namespace mw

@@ -1,0 +1,60 @@
+#pragma once
+// The GitHub write-back queue: the four kinds of queued edit, how each is
+// applied, the back-off between failed attempts, the one flusher thread that
+// applies the queue, and the process-wide signal that wakes it. Writers queue
+// an edit in `pending_edits` and call wake_flusher; only the flusher calls
+// GitHub for them.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "integrations/github/issues_client.h"
+#include "service/db/records.h"
+#include "service/db/repository.h"
+
+namespace mw {
+
+// Called on the flusher thread after every pass with the number of live
+// queued edits; it must hand the number to the UI thread itself.
+using PendingCountCallback = std::function<void(std::int32_t)>;
+
+inline constexpr int kFlushIntervalSecs = 60;
+
+// Starts the thread "pending-edit-flusher" (one per process): it waits up to
+// 60 s or until woken, applies the queue, reports the count, and loops
+// forever. Fails with "Failed to spawn flusher thread".
+std::expected<void, std::string> spawn_pending_edit_flusher(std::shared_ptr<SqliteRepository> database,
+                                                            std::shared_ptr<const github::GhIssuesClient> issues,
+                                                            PendingCountCallback on_pending_count);
+
+// Wakes a waiting flusher at once; a wake while it flushes is not kept.
+void wake_flusher();
+
+// One pass: every queued edit, oldest first, that is not waiting out its
+// back-off is applied; success deletes it, failure counts an attempt.
+void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
+
+// Applies one edit to GitHub; writes nothing to the database.
+std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
+                                                    SqliteRepository& database);
+
+// The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
+std::uint64_t backoff_secs(std::int32_t retry_count);
+// True while a failed edit waits out its back-off (at `now_secs`), and for
+// ever once it has failed 15 times.
+bool in_backoff(const PendingEdit& edit, std::uint64_t now_secs);
+// The clock as decimal seconds since 1970 ("0" before 1970).
+std::string now_unix_secs_text();
+
+// Queues the "UpdateUnitState" edit of a unit whose new state the caller has
+// already stored: the unit issue body with the given state and card. Skips
+// (with a log line) a unit that cannot be read, is missing or has no issue.
+void queue_unit_state_edit(SqliteRepository& database, std::string_view serial_id, std::string_view new_state,
+                           const std::optional<std::string>& assigned_card_id);
+
+}  // namespace mw

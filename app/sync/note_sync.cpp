@@ -1,0 +1,159 @@
+#include "app/sync/note_sync.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/card_snapshot.h"
+#include "app/sync/pending_edit_payloads.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/log.h"
+
+namespace mw::sync {
+namespace {
+
+void queue_save_note(SqliteRepository& database, std::string_view card_id, std::string_view content,
+                     std::optional<std::int64_t> issue_number, std::int64_t note_rowid,
+                     const WakeFlusher& wake_flusher) {
+  // A failed enqueue leaves the note stored and unposted; nothing more to do.
+  (void)database.enqueue_pending_edit(kCardEntity, card_id, kSaveNote,
+                                      save_note_payload(card_id, content, issue_number, note_rowid));
+  wake_flusher();
+}
+
+// The notes of the card that a live "SaveNote" edit will post: by row id, or
+// by content for edits queued before edits carried the row id.
+struct QueuedNotes {
+  std::vector<std::int64_t> rowids;
+  std::vector<std::string> contents;
+
+  bool holds(const UnsyncedNote& note) const {
+    return std::ranges::find(rowids, note.rowid) != rowids.end() ||
+           std::ranges::find(contents, note.content) != contents.end();
+  }
+};
+
+QueuedNotes queued_notes(SqliteRepository& database, std::string_view card_id) {
+  QueuedNotes queued;
+  auto edits = database.list_pending_edits();
+  if (!edits) {
+    logf("[sync] Failed to read queued notes for {}: {}", card_id, debug_form(edits.error()));
+    return queued;
+  }
+  for (const PendingEdit& edit : *edits) {
+    if (edit.edit_type != kSaveNote || edit.entity_type != kCardEntity || edit.entity_id != card_id ||
+        edit.retry_count >= kPendingEditMaxRetries) {
+      continue;
+    }
+    auto target = read_save_note_target(edit.payload);
+    if (!target) continue;
+    if (target->note_rowid) {
+      queued.rowids.push_back(*target->note_rowid);
+    } else if (target->content) {
+      queued.contents.push_back(std::move(*target->content));
+    }
+  }
+  return queued;
+}
+
+}  // namespace
+
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
+  auto unsynced = database.unsynced_notes_for_card(card_id);
+  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
+}
+
+bool NotesInFlight::try_begin(std::string_view card_id) {
+  std::lock_guard lock(mutex);
+  return card_ids.emplace(card_id).second;
+}
+
+void NotesInFlight::finish(std::string_view card_id) {
+  std::lock_guard lock(mutex);
+  if (auto it = card_ids.find(card_id); it != card_ids.end()) card_ids.erase(it);
+}
+
+void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
+                      std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
+                      WakeFlusher wake_flusher) {
+  auto cards = database->load_cards();
+  if (!cards) {
+    logf("[note-sync] Failed to read cards: {}", debug_form(cards.error()));
+    return;
+  }
+  const auto card = std::ranges::find(*cards, card_id, &Card::card_id);
+  const std::optional<std::int64_t> issue_number = card == cards->end() ? std::nullopt : card->github_issue_number;
+  if (!issue_number) {
+    if (card != cards->end() && card->is_unassigned) {
+      logf("[note-sync] {} is unassigned, note kept locally", card_id);
+      return;
+    }
+    queue_save_note(*database, card_id, note_text, std::nullopt, note_rowid, wake_flusher);
+    logf("[note-sync] No issue number for {}, queued SaveNote", card_id);
+    return;
+  }
+  // The card issue sync may have posted the note while this thread started.
+  if (note_already_posted(*database, card_id, note_rowid)) return;
+  auto posted = issues->add_comment(static_cast<std::uint64_t>(*issue_number), github::format_note_comment(note_text));
+  if (!posted) {
+    logf("[note-sync] GH comment failed, queueing: {}", posted.error().debug());
+    queue_save_note(*database, card_id, note_text, issue_number, note_rowid, wake_flusher);
+    return;
+  }
+  (void)database->mark_note_synced(note_rowid, today_date());
+  logf("[note-sync] Posted comment on issue #{} for {}", *issue_number, card_id);
+}
+
+void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository& database, std::string_view card_id,
+                         std::int64_t issue_number) {
+  auto notes = database.unsynced_notes_for_card(card_id);
+  if (!notes) {
+    logf("[sync] Failed to read unsynced notes for {}: {}", card_id, debug_form(notes.error()));
+    return;
+  }
+  if (notes->empty()) return;
+  const QueuedNotes queued = queued_notes(database, card_id);
+  for (const UnsyncedNote& note : *notes) {
+    if (queued.holds(note)) continue;  // the flusher posts it and marks it
+    auto posted =
+        issues.add_comment(static_cast<std::uint64_t>(issue_number), github::format_note_comment(note.content));
+    if (!posted) {
+      logf("[sync] Failed to post note comment for {} (rowid {}): {}", card_id, note.rowid, posted.error().debug());
+      return;
+    }
+    if (auto marked = database.mark_note_synced(note.rowid, today_date()); !marked) {
+      logf("[sync] Failed to mark note synced (rowid {}): {}", note.rowid, debug_form(marked.error()));
+    }
+  }
+}
+
+void notes_fetch_worker(std::string card_id, std::shared_ptr<SqliteRepository> database,
+                        std::shared_ptr<NotesInFlight> in_flight, std::function<void()> on_done,
+                        std::shared_ptr<const github::GhIssuesClient> issues) {
+  if (auto refreshed = refresh_notes_from_issue(*database, card_id, issues.get()); !refreshed) {
+    logf("[notes-fetch] {}: {}", card_id, refreshed.error());
+  }
+  in_flight->finish(card_id);
+  if (on_done) on_done();
+}
+
+std::expected<void, std::string> refresh_notes_from_issue(SqliteRepository& database, std::string_view card_id,
+                                                          const github::GhIssuesClient* issues) {
+  if (!issues) return {};
+  auto issue_number = database.read_card_issue_number(card_id);
+  if (!issue_number) return std::unexpected("read_card_issue_number: " + debug_form(issue_number.error()));
+  if (!*issue_number) return {};
+  auto remote = issues->list_issue_comments(static_cast<std::uint64_t>(**issue_number));
+  if (!remote) return std::unexpected("list_issue_comments: " + remote.error().debug());
+  std::vector<Note> notes;
+  notes.reserve(remote->size());
+  for (github::RemoteNote& note : *remote) {
+    notes.push_back(
+        {.note_date = std::move(note.note_date), .content = std::move(note.content), .author = std::move(note.author)});
+  }
+  if (auto upserted = database.upsert_notes_for_card(card_id, notes); !upserted) {
+    return std::unexpected("upsert_notes_for_card: " + debug_form(upserted.error()));
+  }
+  return {};
+}
+
+}  // namespace mw::sync

@@ -1,0 +1,49 @@
+#include "app/sync/pending_edit_payloads.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace mw::sync {
+namespace {
+
+using nlohmann::json;
+
+// nlohmann's objects keep their keys in byte order; compact output is one line.
+std::string one_line(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string card_body_payload(std::string_view body, std::int64_t issue_number) {
+  return one_line({{"body", body}, {"issue_number", issue_number}});
+}
+
+std::string card_title_payload(std::int64_t issue_number, std::string_view title) {
+  return one_line({{"issue_number", issue_number}, {"title", title}});
+}
+
+std::string save_note_payload(std::string_view card_id, std::string_view content,
+                              std::optional<std::int64_t> issue_number, std::optional<std::int64_t> note_rowid) {
+  json payload = {{"card_id", card_id}, {"content", content}};
+  if (issue_number) payload["issue_number"] = *issue_number;
+  if (note_rowid) payload["note_rowid"] = *note_rowid;
+  return one_line(payload);
+}
+
+std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {
+  const json value = json::parse(payload, nullptr, false);
+  if (!value.is_object()) return std::nullopt;
+  SaveNoteTarget target;
+  // Only a JSON integer that fits a signed 64-bit value names a row.
+  if (auto rowid = value.find("note_rowid");
+      rowid != value.end() && rowid->is_number_integer() &&
+      (!rowid->is_number_unsigned() || rowid->get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())) {
+    target.note_rowid = rowid->get<std::int64_t>();
+  }
+  if (auto content = value.find("content"); content != value.end() && content->is_string()) {
+    target.content = content->get<std::string>();
+  }
+  return target;
+}
+
+}  // namespace mw::sync

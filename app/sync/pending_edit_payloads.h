@@ -1,0 +1,36 @@
+#pragma once
+// The payloads of queued card edits, as one-line JSON with keys in byte
+// order: what the sync steps and note workers write and the flusher reads.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mw::sync {
+
+inline constexpr std::string_view kCardEntity = "card";
+inline constexpr std::string_view kUpdateCardBody = "UpdateCardBody";
+inline constexpr std::string_view kUpdateCardTitle = "UpdateCardTitle";
+inline constexpr std::string_view kSaveNote = "SaveNote";
+
+// {"body": …, "issue_number": …}
+std::string card_body_payload(std::string_view body, std::int64_t issue_number);
+// {"issue_number": …, "title": …}
+std::string card_title_payload(std::int64_t issue_number, std::string_view title);
+
+// {"card_id", "content", ["issue_number"], ["note_rowid"]}. The row id ties
+// the edit to its stored note, so the flusher marks exactly that note as
+// posted and the card issue sync leaves it to the flusher.
+std::string save_note_payload(std::string_view card_id, std::string_view content,
+                              std::optional<std::int64_t> issue_number, std::optional<std::int64_t> note_rowid);
+
+// What a "SaveNote" payload names: its note's row id when it carries one
+// (older payloads do not), and its content. None when it is not JSON.
+struct SaveNoteTarget {
+  std::optional<std::int64_t> note_rowid;
+  std::optional<std::string> content;
+};
+std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload);
+
+}  // namespace mw::sync

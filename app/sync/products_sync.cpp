@@ -1,0 +1,190 @@
+#include "app/sync/products_sync.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "app/product_image_cache.h"
+#include "integrations/github/issue_bodies.h"
+#include "integrations/http/http_client.h"
+#include "integrations/http/json_read.h"
+#include "integrations/http/url_encoding.h"
+#include "platform/debug_form.h"
+#include "platform/log.h"
+
+namespace mw::sync {
+namespace {
+
+constexpr std::string_view kUnitEntity = "serial_instance";
+
+// Stores the units of one product issue; a unit with live queued edits keeps
+// its local state until the flusher has written it to GitHub.
+void sync_units(const github::GhIssuesClient& issues, SqliteRepository& database, std::uint64_t product_issue) {
+  auto subs = issues.list_sub_issues(product_issue);
+  if (!subs) {
+    logf("Failed to list subissues for product #{}: {}", product_issue, subs.error().debug());
+    return;
+  }
+  for (const github::SubIssue& sub : *subs) {
+    auto body = github::parse_unit_issue_body(sub.body);
+    if (!body) {
+      logf("Skipping unit issue #{}: {}", sub.number, body.error());
+      continue;
+    }
+    if (auto pending = database.count_pending_edits_for(kUnitEntity, body->serial_id); pending && *pending) {
+      logf("[sync] Skipping unit upsert for {} — pending edits in flight", body->serial_id);
+      continue;
+    }
+    (void)database.upsert_serial_instance({.serial_id = body->serial_id,
+                                           .product_id = body->product_id,
+                                           .state = body->state,
+                                           .assigned_card_id = body->assigned_card_id,
+                                           .assigned_at = std::nullopt,
+                                           .github_issue_number = static_cast<std::int64_t>(sub.number)});
+  }
+}
+
+// Removes stored products whose issue is gone. A product whose issue is still
+// open stays even when its body could not be read this time.
+std::expected<void, std::string> remove_stale_products(SqliteRepository& database, const std::set<std::string>& seen,
+                                                       const std::set<std::int64_t>& open_issues) {
+  auto products = database.list_products();
+  if (!products) return std::unexpected(products.error().message);
+  for (const Product& product : *products) {
+    if (!product.github_issue_number || seen.contains(product.product_id) ||
+        open_issues.contains(*product.github_issue_number)) {
+      continue;
+    }
+    logf("[sync] Removed stale product: {} (GH Issue no longer open)", product.name);
+    (void)database.delete_product(product.product_id);
+  }
+  return {};
+}
+
+// The first image address of the store's product, or none after a logged failure.
+std::optional<std::string> fetch_store_image(const shopify::ShopifyClient& store, const Product& product,
+                                             std::string_view store_product_id) {
+  auto base = store.rest_base_url();
+  if (!base) {
+    logf("[sync_products] image fetch error: {}", base.error().message);
+    return std::nullopt;
+  }
+  auto response = http::send({
+      .method = http::Method::Get,
+      .url = fmt::format("{}/products/{}.json?fields=images", *base, store_product_id),
+      .headers = {shopify::access_token_header(store.access_token())},
+  });
+  if (!response) {
+    logf("[sync_products] image fetch error: {}", response.error().message);
+    return std::nullopt;
+  }
+  logf("[sync_products] image fetch status: {}", response->status);
+  auto answer = http::parse_json(response->body);
+  if (!answer) {
+    logf("[sync_products] Failed to parse Shopify product JSON for {}: {}", product.product_id, answer.error());
+    return std::nullopt;
+  }
+  std::optional<std::string> src;
+  const nlohmann::json::json_pointer pointer("/product/images/0/src");
+  if (answer->contains(pointer) && answer->at(pointer).is_string()) src = answer->at(pointer).get<std::string>();
+  logf("[sync_products] image_src={}", debug_optional(src));
+  return src;
+}
+
+void fill_store_image(const github::GhIssuesClient& issues, SqliteRepository& database,
+                      const shopify::ShopifyClient& store, Product product) {
+  const std::string& url = *product.shopify_product_url;
+  logf("[sync_products] shopify_url={}", url);
+  const auto store_product_id = shopify_product_id(url);
+  if (!store_product_id) {
+    logf("[sync_products] Could not parse Shopify product_id from URL: {} (skipping image fetch)", url);
+    return;
+  }
+  logf("[sync_products] extracted product_id={}", *store_product_id);
+  logf("[sync_products] fetching image for product {}", *store_product_id);
+  auto image = fetch_store_image(store, product, *store_product_id);
+  if (!image) return;
+  logf("[sync_products] Auto-fetched Shopify image for product {}: {}", product.name, *image);
+  if (image->starts_with("https://")) {
+    (void)fetch_product_image(*image, product.product_id);
+  } else {
+    logf("[sync_products] Rejecting non-https image URL: {}", *image);
+  }
+  product.image_url = *image;
+  (void)database.upsert_product(product);
+  if (!product.github_issue_number) return;
+  if (auto updated = update_product_issue_body(issues, *product.github_issue_number, product.product_id,
+                                               product.shopify_product_url, *image);
+      !updated) {
+    logf("[sync_products] Failed to update GH Issue #{} with image_url: {}", *product.github_issue_number,
+         updated.error());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> shopify_product_id(std::string_view shopify_product_url) {
+  const size_t slash = shopify_product_url.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? shopify_product_url : shopify_product_url.substr(slash + 1);
+  last = last.substr(0, last.find('?'));
+  if (!http::is_ascii_digits(last)) return std::nullopt;
+  return std::string(last);
+}
+
+std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
+                                                      const shopify::ShopifyClient* store) {
+  auto listed = issues.list_issues(github::kProductLabel);
+  if (!listed) return std::unexpected("Failed to list mw-product issues: " + listed.error().debug());
+  std::set<std::string> seen;
+  std::set<std::int64_t> open_issues;
+  std::size_t count = 0;
+  for (const github::GhIssueRow& issue : *listed) {
+    open_issues.insert(static_cast<std::int64_t>(issue.number));
+    auto body = github::parse_product_issue_body(issue.body);
+    if (!body) {
+      logf("Skipping product issue #{}: {}", issue.number, body.error());
+      continue;
+    }
+    const Product product{.product_id = body->product_id,
+                          .name = issue.title,
+                          .image_url = body->image_url,
+                          .shopify_product_url = body->shopify_product_url,
+                          .github_issue_number = static_cast<std::int64_t>(issue.number)};
+    if (auto stored = database.upsert_product(product); !stored) return std::unexpected(stored.error().message);
+    seen.insert(body->product_id);
+    sync_units(issues, database, issue.number);
+    ++count;
+  }
+  if (auto removed = remove_stale_products(database, seen, open_issues); !removed)
+    return std::unexpected(removed.error());
+
+  logf("[sync_products] shopify_client is_some={}", store != nullptr);
+  if (store) {
+    std::vector<Product> needing_image;
+    if (auto products = database.list_products()) {
+      std::ranges::copy_if(*products, std::back_inserter(needing_image),
+                           [](const Product& p) { return p.shopify_product_url && !p.image_url; });
+    }
+    logf("[sync_products] products_needing_image: {}", needing_image.size());
+    for (Product& product : needing_image) fill_store_image(issues, database, *store, std::move(product));
+  }
+  return count;
+}
+
+std::expected<void, std::string> update_product_issue_body(const github::GhIssuesClient& issues,
+                                                           std::int64_t issue_number, std::string_view product_id,
+                                                           const std::optional<std::string>& shopify_product_url,
+                                                           std::string_view image_url) {
+  const std::string body = github::pretty_json(github::product_issue_json({
+      .schema_version = 1,
+      .product_id = std::string(product_id),
+      .image_url = std::string(image_url),
+      .shopify_product_url = shopify_product_url,
+  }));
+  if (auto updated = issues.update_issue_body(static_cast<std::uint64_t>(issue_number), body); !updated) {
+    return std::unexpected(fmt::format("Failed to update issue #{} body: {}", issue_number, updated.error().debug()));
+  }
+  return {};
+}
+
+}  // namespace mw::sync

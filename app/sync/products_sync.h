@@ -1,0 +1,38 @@
+#pragma once
+// The sync cycle's product step: products and their serial units read back
+// from the "mw-product" issues and their sub-issues into the local store,
+// stale products removed, and missing product images taken from the store
+// and written back into the product issue. Runs on the sync thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "integrations/github/issues_client.h"
+#include "integrations/shopify/rest_client.h"
+#include "service/db/repository.h"
+
+namespace mw::sync {
+
+// Stores every product of an open "mw-product" issue and its units (a unit
+// with live queued edits is left alone), removes stored products whose issue
+// is no longer open, and with a store client fills in missing images. The
+// number of product issues read, or an error text.
+std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
+                                                      const shopify::ShopifyClient* store);
+
+// Rewrites the product issue's body as bare indented JSON carrying the image
+// address; the title is not touched.
+std::expected<void, std::string> update_product_issue_body(const github::GhIssuesClient& issues,
+                                                           std::int64_t issue_number, std::string_view product_id,
+                                                           const std::optional<std::string>& shopify_product_url,
+                                                           std::string_view image_url);
+
+// The store's product id: the digits after the address's last "/", before
+// any "?"; none when that is empty or holds anything but ASCII digits.
+std::optional<std::string> shopify_product_id(std::string_view shopify_product_url);
+
+}  // namespace mw::sync

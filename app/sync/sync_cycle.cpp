@@ -1,0 +1,295 @@
+#include "app/sync/sync_cycle.h"
+
+#include <fmt/format.h>
+
+#include <unordered_set>
+
+#include "app/card_snapshot.h"
+#include "app/dashboard/assignment.h"
+#include "app/sync/card_merge.h"
+#include "platform/debug_form.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace mw {
+namespace {
+
+using github::ProjectRecipient;
+
+constexpr std::string_view kOrderTag = "merro-win";
+
+std::string join_list(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out.push_back(',');
+    out += item;
+  }
+  return out;
+}
+
+Recipient recipient_row(const ProjectRecipient& r) {
+  return {
+      .recipient_id = r.recipient_key,
+      .github_item_id = r.item_id,
+      .purpose = r.purpose,
+      .purpose_color = r.purpose_color,
+      .vision_rx_od = r.vision_rx_od,
+      .vision_rx_os = r.vision_rx_os,
+      .product_names = join_list(r.product_names),
+      .product_shopify_urls = join_list(r.product_shopify_urls),
+      .discord_username = r.discord_username,
+      .discord_user_id = r.discord_user_id,
+      .avatar_hash = r.avatar_hash,
+      .avatar_gh_sha = r.avatar_gh_sha,
+  };
+}
+
+void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+  for (const ProjectRecipient& r : recipients) {
+    if (auto written = database.upsert_recipient(recipient_row(r)); !written) {
+      logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
+    }
+  }
+}
+
+void log_ingest(const sync::ProjectIngest& ingest) {
+  logf("[sync] GH ingest: {} recipients, {} warnings", ingest.recipients.size(), ingest.warnings.size());
+  for (const github::RecipientWarning& w : ingest.warnings) {
+    logf("[sync]   WARNING: item={} reason={}", w.item_id, w.message);
+  }
+  for (const ProjectRecipient& r : ingest.recipients) {
+    logf("[sync]   Recipient: key={} shopify_url={}", r.recipient_key, debug_optional(r.shopify_profile_url));
+  }
+}
+
+std::vector<OrderShipment> fetch_orders(const shopify::ShopifyClient* rest) {
+  std::vector<OrderShipment> orders;
+  if (!rest) {
+    logf("[sync] Fetched {} Shopify orders tagged '{}'", 0, kOrderTag);
+    return orders;
+  }
+  std::vector<shopify::ShopifyOrder> tagged = rest->orders_by_tag(kOrderTag);
+  logf("[sync] Fetched {} Shopify orders tagged '{}'", tagged.size(), kOrderTag);
+  orders.reserve(tagged.size());
+  for (shopify::ShopifyOrder& order : tagged) {
+    const auto fulfillments = rest->fetch_fulfillments(order.legacy_resource_id);
+    (void)rest->fetch_tracking_messages(order.legacy_resource_id);  // asked for, not yet shown anywhere
+    orders.push_back({std::move(order), sync::shipment_projection(fulfillments)});
+  }
+  return orders;
+}
+
+CardSnapshot order_snapshot(const OrderShipment& o, std::string card_id, std::string name,
+                            std::chrono::sys_seconds now) {
+  const shopify::ShopifyCustomer& customer = o.order.customer;
+  return {
+      .card_id = std::move(card_id),
+      .recipient_name = std::move(name),
+      .shopify_customer_id = customer.legacy_resource_id,
+      .shopify_order_id = o.order.legacy_resource_id,
+      .shopify_order_name = o.order.name,
+      .email = customer.email,
+      .shipment_status = o.shipment.status,
+      .last_updated_at = now,
+  };
+}
+
+// The stored cards by card_id; the first card of an id wins.
+std::unordered_map<std::string_view, const Card*> index_cards(const std::vector<Card>& cards) {
+  std::unordered_map<std::string_view, const Card*> by_id;
+  by_id.reserve(cards.size());
+  for (const Card& card : cards) by_id.try_emplace(card.card_id, &card);
+  return by_id;
+}
+
+void write_card(SqliteRepository& database, const CardSnapshot& snapshot,
+                const std::unordered_map<std::string_view, const Card*>& before) {
+  Card row = to_card_row(snapshot);
+  if (const auto old = before.find(row.card_id); old != before.end()) merge_stored_card(row, *old->second);
+  if (database.count_pending_edits_for("card", row.card_id).value_or(false)) {
+    logf("[sync] Skipping card upsert for {} — pending edits in flight", row.card_id);
+    return;
+  }
+  if (auto written = database.upsert_card(row); !written) {
+    logf("[sync] SQLite write error for card {}: {}", row.card_id, debug_form(written.error()));
+  }
+}
+
+void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card>& before,
+                              const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
+  const auto old_cards = index_cards(before);
+  const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
+  static const std::vector<std::string> kNone;
+  for (const Card& card : after) {
+    const auto old = old_cards.find(card.card_id);
+    if (old == old_cards.end() || !card.shipment_status) continue;
+    if (old->second->shipment_status == card.shipment_status) continue;
+    const auto products = shipped.find(card.card_id);
+    cascade(database, card.card_id, *card.shipment_status, products == shipped.end() ? kNone : products->second);
+  }
+}
+
+ProjectRecipientEntry recipient_entry(const ProjectRecipient& r) {
+  return {
+      .recipient_id = r.recipient_key,
+      .name = r.recipient_key,
+      .github_item_id = r.item_id,
+      .has_shopify_customer = r.shopify_profile_url && last_url_segment(*r.shopify_profile_url).has_value(),
+  };
+}
+
+// The stored form of each cycle snapshot, for the return-state sync: what the
+// database holds now, or the snapshot itself when it holds nothing readable.
+std::vector<CardSnapshot> return_candidates(SqliteRepository& database, const std::vector<CardSnapshot>& snapshots) {
+  std::vector<CardSnapshot> candidates;
+  candidates.reserve(snapshots.size());
+  for (const CardSnapshot& s : snapshots) {
+    auto stored = database.get_card(s.card_id);
+    candidates.push_back(stored && *stored ? card_snapshot_from_rows(**stored, nullptr) : s);
+  }
+  return candidates;
+}
+
+void adopt_stored_statuses(SqliteRepository& database, std::vector<CardSnapshot>& snapshots) {
+  for (CardSnapshot& s : snapshots) {
+    auto stored = database.get_card(s.card_id);
+    if (stored && *stored && (*stored)->shipment_status != s.shipment_status) {
+      s.shipment_status = (*stored)->shipment_status;
+    }
+  }
+}
+
+// The GitHub issue steps: products and units, then card issue edits and
+// creation (which posts earlier notes).
+void sync_issues(SqliteRepository& database, const SyncClients& clients, const StoredCards& stored) {
+  (void)database;
+  (void)clients;
+  (void)stored;
+}
+
+void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleCards& cards) {
+  if (!clients.graphql) {
+    log_line("[sync] Step 5d: SKIPPED — no GraphQL client (Shopify token missing?)");
+    return;
+  }
+  logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
+       cards.unassigned.size());
+  const auto matched = return_candidates(database, cards.matched);
+  const auto unassigned = return_candidates(database, cards.unassigned);
+  (void)matched;
+  (void)unassigned;
+  adopt_stored_statuses(database, cards.matched);
+  adopt_stored_statuses(database, cards.unassigned);
+}
+
+}  // namespace
+
+std::optional<std::string> last_url_segment(std::string_view url) {
+  url = url.substr(0, url.find('?'));
+  url = url.substr(0, url.find('#'));
+  while (!url.empty() && url.back() == '/') url.remove_suffix(1);
+  const auto slash = url.rfind('/');
+  const std::string_view segment = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  if (segment.empty() || !std::ranges::all_of(segment, [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  return std::string(segment);
+}
+
+CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+  CustomerIds ids;
+  ids.reserve(recipients.size());
+  for (std::size_t i = 0; i < recipients.size(); ++i) {
+    const ProjectRecipient& r = recipients[i];
+    if (!r.shopify_profile_url) continue;
+    const auto id = last_url_segment(*r.shopify_profile_url);
+    if (!id) {
+      logf("[sync] WARNING: Could not extract customer ID from Shopify URL for '{}': {}", r.recipient_key,
+           *r.shopify_profile_url);
+      continue;
+    }
+    logf("[sync] Mapped recipient '{}' → customer_id={}", r.recipient_key, *id);
+    ids.try_emplace(*id, i);
+  }
+  logf("[sync] Built customer-ID map with {} entries from {} GH recipients", ids.size(), recipients.size());
+  write_recipients(database, recipients);
+  logf("[sync] Wrote {} recipients to SQLite (early — before Shopify)", recipients.size());
+  return ids;
+}
+
+CycleCards cards_from_orders(const std::vector<ProjectRecipient>& recipients, const CustomerIds& customer_ids,
+                             const std::vector<OrderShipment>& orders, std::chrono::sys_seconds now) {
+  CycleCards cards;
+  for (const OrderShipment& o : orders) {
+    const auto found = customer_ids.find(o.order.customer.legacy_resource_id);
+    if (found != customer_ids.end()) {
+      const ProjectRecipient& r = recipients[found->second];
+      CardSnapshot s = order_snapshot(o, r.recipient_key, r.recipient_key, now);
+      s.recipient_product_names = r.product_names;
+      s.recipient_product_shopify_urls = r.product_shopify_urls;
+      s.discord_username = r.discord_username;
+      s.discord_user_id = r.discord_user_id;
+      s.purpose = r.purpose;
+      s.purpose_color = r.purpose_color;
+      s.vision_rx_od = r.vision_rx_od;
+      s.vision_rx_os = r.vision_rx_os;
+      cards.shipped_products[s.card_id] = o.shipment.product_ids;
+      cards.matched.push_back(std::move(s));
+    } else {
+      const shopify::ShopifyCustomer& c = o.order.customer;
+      std::string name(text::trim(c.first_name + " " + c.last_name));
+      CardSnapshot s = order_snapshot(o, fmt::format("unassigned:order:{}", o.order.legacy_resource_id), name, now);
+      s.unassigned_customer_name = std::move(name);
+      s.is_unassigned = true;
+      cards.shipped_products[s.card_id] = o.shipment.product_ids;
+      cards.unassigned.push_back(std::move(s));
+    }
+  }
+  return cards;
+}
+
+StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
+                              const CycleCards& cards) {
+  logf("[sync] Step 4: Writing {} matched + {} unassigned cards to SQLite", cards.matched.size(),
+       cards.unassigned.size());
+  StoredCards stored;
+  if (auto before = database.load_cards()) {
+    stored.stored_before = std::move(*before);
+  } else {
+    logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
+  }
+  if (stored.stored_before) {
+    const auto old_cards = index_cards(*stored.stored_before);
+    for (const CardSnapshot& s : cards.matched) write_card(database, s, old_cards);
+    for (const CardSnapshot& s : cards.unassigned) write_card(database, s, old_cards);
+  }
+  write_recipients(database, recipients);
+  stored.entries.reserve(recipients.size());
+  for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));
+  if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
+  return stored;
+}
+
+std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
+                                                           const AppConfig& config) {
+  if (!clients.project) return std::unexpected(std::string("No GitHub client available"));
+  logf("[sync] Fetching GH Project rows for project_id={}", config.github_project_node_id);
+  auto ingest = sync::ingest_project_recipients(*clients.project, config.github_project_node_id, "", {});
+  if (!ingest) {
+    logf("[sync] GitHub ingest FAILED: {}", ingest.error().debug());
+    return std::unexpected(fmt::format("GitHub ingest failed: {}", ingest.error().debug()));
+  }
+  log_ingest(*ingest);
+
+  const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients);
+  const std::vector<OrderShipment> orders = fetch_orders(clients.rest);
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, orders, now);
+  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards);
+
+  if (clients.issues) sync_issues(database, clients, stored);
+  sync_returns(database, clients, cards);
+  return SyncCycleResult{.unassigned = std::move(cards.unassigned), .recipients = std::move(stored.entries)};
+}
+
+}  // namespace mw

@@ -1,0 +1,98 @@
+#pragma once
+// One sync cycle: the project's recipients and the store's tagged orders
+// become recipient and card rows in the local database, changed card statuses
+// reach the units, and the issue, note and return steps follow. Runs on a
+// sync thread; every database call takes the repository's lock for itself
+// only, so other threads interleave between statements.
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "app/config.h"
+#include "app/service_client.h"
+#include "integrations/github/issues_client.h"
+#include "integrations/github/project_client.h"
+#include "integrations/github/project_recipients.h"
+#include "integrations/shopify/graphql_client.h"
+#include "integrations/shopify/rest_client.h"
+#include "integrations/sync/github_ingest.h"
+#include "service/db/repository.h"
+
+namespace mw {
+
+// One project recipient of the last good cycle, for the recipient picker and
+// the recipient assignment of the window's handlers.
+struct ProjectRecipientEntry {
+  std::string recipient_id;
+  std::string name;
+  std::string github_item_id;
+  bool has_shopify_customer = false;
+
+  bool operator==(const ProjectRecipientEntry&) const = default;
+};
+
+// The remote clients a sync thread builds once; null where it has none.
+struct SyncClients {
+  const github::ProjectClient* project = nullptr;
+  const shopify::ShopifyClient* rest = nullptr;
+  const shopify::ShopifyGraphqlClient* graphql = nullptr;
+  const github::GhIssuesClient* issues = nullptr;
+};
+
+// What a good cycle hands back to be kept until the next good one.
+struct SyncCycleResult {
+  std::vector<CardSnapshot> unassigned;
+  std::vector<ProjectRecipientEntry> recipients;
+};
+
+// Fails only without a project client ("No GitHub client available") or when
+// the project cannot be read ("GitHub ingest failed: …"); every later failure
+// is logged and skipped.
+std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
+                                                           const AppConfig& config);
+
+// One order of the cycle with the shipment status of its fulfilments.
+struct OrderShipment {
+  shopify::ShopifyOrder order;
+  sync::ShipmentProjection shipment;
+};
+
+// The cards of one cycle's orders, and the product ids each card's order shipped.
+struct CycleCards {
+  std::vector<CardSnapshot> matched;
+  std::vector<CardSnapshot> unassigned;
+  std::unordered_map<std::string, std::vector<std::string>> shipped_products;
+};
+
+// Shopify customer id -> index of the project recipient it belongs to (the
+// first recipient in project order keeps an id that several yield).
+using CustomerIds = std::unordered_map<std::string, std::size_t>;
+
+// The local-store work of a cycle, in its order: the customer map is built
+// and the recipients written before the store is asked for orders; the
+// orders then become cards, which are written, and changed statuses cascade.
+CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients);
+CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipients, const CustomerIds& customer_ids,
+                             const std::vector<OrderShipment>& orders, std::chrono::sys_seconds now);
+
+// `stored_before` is the card list read before the card writes; none when it
+// could not be read, and then no card was written and no status cascaded, so
+// that an unreadable row never makes a cycle overwrite stored notes,
+// references or statuses.
+struct StoredCards {
+  std::optional<std::vector<Card>> stored_before;
+  std::vector<ProjectRecipientEntry> entries;
+};
+StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients,
+                              const CycleCards& cards);
+
+// The numeric id at the end of a Shopify customer URL (query, fragment and
+// trailing slashes ignored); none unless it is all ASCII digits.
+std::optional<std::string> last_url_segment(std::string_view url);
+
+}  // namespace mw

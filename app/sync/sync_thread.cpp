@@ -1,0 +1,112 @@
+#include "app/sync/sync_thread.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/card_snapshot.h"
+#include "app/ui_thread.h"
+#include "integrations/github/gh_cli_client.h"
+#include "platform/log.h"
+
+namespace mw {
+namespace {
+
+// The clients a thread builds at its start and keeps for its life.
+struct OwnedClients {
+  std::optional<github::GhCliClient> project;
+  std::optional<shopify::ShopifyClient> rest;
+  std::optional<shopify::ShopifyGraphqlClient> graphql;
+  std::optional<github::GhIssuesClient> issues;
+
+  SyncClients view() const {
+    return {.project = project ? &*project : nullptr,
+            .rest = rest ? &*rest : nullptr,
+            .graphql = graphql ? &*graphql : nullptr,
+            .issues = issues ? &*issues : nullptr};
+  }
+};
+
+OwnedClients build_clients(const AppConfig& config, const std::optional<std::string>& token) {
+  OwnedClients clients;
+  if (auto project = github::GhCliClient::create()) {
+    clients.project.emplace(std::move(*project));
+  } else {
+    logf("gh CLI not found: {}", project.error().debug());
+  }
+  if (token) {
+    clients.rest.emplace(config.shopify_store_slug, *token);
+    clients.graphql.emplace(config.shopify_store_slug, *token);
+  }
+  if (auto issues = github::GhIssuesClient::create()) {
+    clients.issues.emplace(std::move(*issues));
+  } else {
+    logf("[sync] GhIssuesClient not available (product sync disabled): {}", issues.error());
+  }
+  return clients;
+}
+
+bool stopped(const SyncThreadInputs& inputs) { return inputs.stop_flag->load(std::memory_order_relaxed); }
+
+// Up to 300 one-second steps; true when the next cycle should run (a refresh
+// request or the time is up), false when the thread was stopped.
+bool wait_for_next_cycle(const SyncThreadInputs& inputs) {
+  for (int step = 0; step < kSyncWaitSteps; ++step) {
+    if (stopped(inputs)) return false;
+    if (inputs.sync_now_flag->load(std::memory_order_relaxed)) return true;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  return !stopped(inputs);
+}
+
+void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
+  if (stopped(inputs)) return;
+  (void)post_to_ui([callback = inputs.on_sync_complete, database = inputs.database,
+                    unassigned = inputs.unassigned_snapshots, stop = inputs.stop_flag, ok, token_present] {
+    // The client may have been replaced while the task waited in the queue.
+    if (stop->load(std::memory_order_relaxed)) return;
+    publish_snapshots(*callback, *database, *unassigned, ok, token_present);
+  });
+}
+
+}  // namespace
+
+std::optional<std::string> resolve_shopify_token(const AppConfig& config, const SecretStore& secrets) {
+  auto token = secrets.get_secret(config.shopify_secret_ref);
+  if (!token) {
+    logf("Failed to resolve Shopify token: {}", debug_form(token.error()));
+    return std::nullopt;
+  }
+  return std::move(*token);
+}
+
+void sync_thread_main(const SyncThreadInputs& inputs) {
+  const std::optional<std::string> token = resolve_shopify_token(inputs.config, *inputs.secrets);
+  const OwnedClients clients = build_clients(inputs.config, token);
+  const bool token_present = token.has_value();
+  for (std::uint64_t cycle = 1; !stopped(inputs); ++cycle) {
+    logf("[sync_thread] Starting sync cycle {} (shopify_token={})", cycle, token_present);
+    auto result = run_sync_cycle(*inputs.database, clients.view(), inputs.config);
+    logf("[sync_thread] Sync cycle {} result: ok={}", cycle, result.has_value());
+    if (result) {
+      inputs.unassigned_snapshots->replace(std::move(result->unassigned));
+      inputs.project_recipient_entries->replace(std::move(result->recipients));
+    } else {
+      logf("[sync_thread] Sync cycle {} error: {}", cycle, result.error());
+    }
+    post_outcome(inputs, result.has_value(), token_present);
+    inputs.sync_now_flag->store(false, std::memory_order_relaxed);
+    if (!wait_for_next_cycle(inputs)) break;
+  }
+  logf("[sync_thread] Stopped; its live client was replaced");
+}
+
+void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
+                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present) {
+  std::vector<CardSnapshot> list = build_card_snapshots(database, unassigned_snapshots);
+  const std::int32_t code = !cycle_succeeded ? kStatusDisconnected
+                            : token_present  ? kStatusConnected
+                                             : kStatusConnectedWithoutShopify;
+  on_sync_complete(std::move(list), code);
+}
+
+}  // namespace mw

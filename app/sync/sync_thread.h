@@ -1,0 +1,62 @@
+#pragma once
+// The sync thread of a live client: it builds its remote clients once, runs a
+// sync cycle at start and then after each wait of up to 300 s (cut short by a
+// refresh request), keeps the results of good cycles, and hands every outcome
+// to the UI thread. It ends only when its client stops it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "app/service_client.h"
+#include "app/sync/locked_list.h"
+#include "app/sync/sync_cycle.h"
+#include "service/db/repository.h"
+#include "service/security/secret_store.h"
+
+namespace mw {
+
+// Connection status codes handed with each outcome.
+inline constexpr std::int32_t kStatusConnected = 2;
+inline constexpr std::int32_t kStatusDisconnected = 3;
+inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
+
+// Receives, on the UI thread, every card snapshot and the connection status
+// code after each cycle; start-up gives `on_sync_complete`.
+using SyncCompleteCallback = std::function<void(std::vector<CardSnapshot>, std::int32_t)>;
+
+// Between cycles the thread polls its flags once per second.
+inline constexpr int kSyncWaitSteps = 300;
+
+// Everything a sync thread shares with its live client.
+struct SyncThreadInputs {
+  AppConfig config;
+  std::shared_ptr<SqliteRepository> database;
+  std::shared_ptr<LockedList<CardSnapshot>> unassigned_snapshots;
+  std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries;
+  std::shared_ptr<const SyncCompleteCallback> on_sync_complete;
+  std::shared_ptr<std::atomic<bool>> sync_now_flag;  // raised by a refresh request
+  std::shared_ptr<std::atomic<bool>> stop_flag;      // raised when the client is replaced
+  std::shared_ptr<const SecretStore> secrets;
+};
+
+// The thread's body: returns only once `stop_flag` is raised (seen in its
+// one-second waits and before each cycle). A stopped thread publishes nothing
+// more, so a replaced client never touches the window again.
+void sync_thread_main(const SyncThreadInputs& inputs);
+
+// On the UI thread: every stored card as a snapshot plus the kept unassigned
+// ones, with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
+void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
+                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present);
+
+// The Shopify token behind the configuration's secret reference; a failure
+// is logged and gives none.
+std::optional<std::string> resolve_shopify_token(const AppConfig& config, const SecretStore& secrets);
+
+}  // namespace mw
