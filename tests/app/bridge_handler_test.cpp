@@ -4,8 +4,10 @@
 #include "app/bridge/app_bridge_handler.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QQuickItem>
+
 #include <future>
 #include <thread>
 
@@ -265,6 +267,18 @@ TEST_F(AppBridgeHandlerTest, DatabaseRoutesReadTheStoreAndPassItsErrorsOn) {
   EXPECT_EQ(call([](auto& h) { return h.archive_state(); }),
             R"({"cards":{"c1":{"label":"Active","recipient_name":"Ada","state":0},)"
             R"("c2":{"label":"Active","recipient_name":"","state":0}},"total":2})");
+
+  // No part of the program writes archive states; a tool might.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((env_.root() / "merrowin.db").c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO archive_records (card_id, archive_state) VALUES ('c2', 7)", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(json::parse(call([](auto& h) { return h.archive_state(); }))["cards"]["c2"].dump(),
+            R"({"label":"Unknown","recipient_name":"","state":7})");
+  ASSERT_EQ(sqlite3_exec(raw, "UPDATE archive_records SET archive_state = 'x'", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_TRUE(call([](auto& h) { return h.archive_state(); }).starts_with("error: SQLite error: "));
+  sqlite3_close(raw);
 
   for (const char* product : {"p1", "p2"}) {
     ASSERT_TRUE(repository_->upsert_product(Product{.product_id = product, .name = product}));
