@@ -4,6 +4,8 @@
 #include <QQuickStyle>
 #include <cstdlib>
 
+#include "app/bridge/start_bridge.h"
+#include "app/config.h"
 #include "app/signals.h"
 #include "app/ui_thread.h"
 #include "app/window/main_window.h"
@@ -19,6 +21,14 @@ int main(int argc, char** argv) {
   auto window = mw::MainWindow::create();
   if (!window) {
     mw::logf("[startup] {}", window.error());
+    mw::flush_log();
+    std::_Exit(1);
+  }
+
+  // The debug bridge, with or without a configuration; until start-up has a
+  // live client to share a database with, the bridge opens its own.
+  if (auto bridge = mw::start_bridge(**window, mw::AppConfig::load()); !bridge) {
+    mw::logf("[startup] {}", bridge.error());
     mw::flush_log();
     std::_Exit(1);
   }

@@ -34,9 +34,13 @@ namespace {
 // Where requests that carry a body are pointed; see the pre-routing handler.
 constexpr const char* kBodyPath = "/";
 
-bool carries_body(const std::string& method) {
-  // The methods whose bodies cpp-httplib reads before its handlers run.
-  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+bool carries_body(const httplib::Request& request) {
+  // The methods whose bodies cpp-httplib reads before its handlers run. A
+  // request that declares no length and no chunks has an empty body; left to
+  // cpp-httplib it would be read until the client gave up waiting.
+  const std::string& method = request.method;
+  const bool body_method = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+  return body_method && (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"));
 }
 
 void fill(httplib::Response& out, const BridgeResponse& in) {
@@ -111,7 +115,7 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler)
   server_->set_payload_max_length(kMaxBodyBytes);
 
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!carries_body(request.method)) {
+    if (!carries_body(request)) {
       answer(request, {}, response);
       return Server::HandlerResponse::Handled;
     }

@@ -1,7 +1,11 @@
 #include "snagrove/lib.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -184,6 +188,34 @@ TEST_F(BridgeServerTest, HandlesOneRequestAtATime) {
   for (auto& tool : tools) tool.join();
   EXPECT_EQ(answered, 4);
   EXPECT_EQ(handler_->max_concurrent(), 1);
+}
+
+// Sends `request` as it is on a fresh connection and returns what comes back
+// before the server closes it or two seconds pass.
+std::string raw_exchange(std::uint16_t port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval limit{.tv_sec = 2, .tv_usec = 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return reply;
+}
+
+TEST_F(BridgeServerTest, APostWithoutLengthHasAnEmptyBodyAndIsAnsweredAtOnce) {
+  // As `curl -X POST` sends it: no Content-Length, no chunks.
+  const std::string reply =
+      raw_exchange(port_, "POST /api/app/quit HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n\r\n");
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+  EXPECT_TRUE(reply.ends_with(R"({"op":"quit"})")) << reply;
 }
 
 TEST_F(BridgeServerTest, ASecondServerCannotTakeTheSamePort) {
