@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/sync/pending_edit_payloads.h"
+#include "app/today_date.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"
@@ -49,6 +51,14 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
   }
 }
 
+// A posted note is marked as posted, so neither the card issue sync nor a
+// notes refresh takes it for a note still waiting to go out.
+void mark_note_posted(SqliteRepository& database, const PendingEdit& edit) {
+  if (edit.edit_type != sync::kSaveNote) return;
+  const auto target = sync::read_save_note_target(edit.payload);
+  if (target && target->note_rowid) (void)database.mark_note_synced(*target->note_rowid, today_date());
+}
+
 std::optional<std::int64_t> parse_i64(std::string_view text) {
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -90,6 +100,7 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
       (void)database.record_pending_edit_failure(edit.id, now_unix_secs_text());
       continue;
     }
+    mark_note_posted(database, edit);
     if (auto deleted = database.delete_pending_edit(edit.id); !deleted) {
       logf("[flusher] Failed to delete flushed edit {}: {}", edit.id, to_string(deleted.error()));
     } else {

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "app/sync/pending_edit_payloads.h"
+#include "app/today_date.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
-#include "service/db/timestamp.h"
 
 namespace mw::sync {
 namespace {
-
-// The synced-at text of a posted note: today's UTC date.
-std::string today_text() {
-  const CivilDate date = civil_from_days(unix_seconds_now() / 86400);
-  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
-}
 
 void queue_save_note(SqliteRepository& database, std::string_view card_id, std::string_view content,
                      std::optional<std::int64_t> issue_number, std::int64_t note_rowid,
@@ -109,7 +103,7 @@ void post_note_worker(std::string card_id, std::string note_text, std::int64_t n
     queue_save_note(*database, card_id, note_text, issue_number, note_rowid, wake_flusher);
     return;
   }
-  (void)database->mark_note_synced(note_rowid, today_text());
+  (void)database->mark_note_synced(note_rowid, today_date());
   logf("[note-sync] Posted comment on issue #{} for {}", *issue_number, card_id);
 }
 
@@ -130,7 +124,7 @@ void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository&
       logf("[sync] Failed to post note comment for {} (rowid {}): {}", card_id, note.rowid, posted.error().debug());
       return;
     }
-    if (auto marked = database.mark_note_synced(note.rowid, today_text()); !marked) {
+    if (auto marked = database.mark_note_synced(note.rowid, today_date()); !marked) {
       logf("[sync] Failed to mark note synced (rowid {}): {}", note.rowid, debug_form(marked.error()));
     }
   }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "app/card_snapshot.h"
+#include "app/today_date.h"
 #include "app/live_client.h"
 #include "service/db/database_path.h"
 #include "service/security/memory_secret_store.h"
@@ -141,11 +142,52 @@ TEST_F(LiveClientTest, ABlankNoteIsStoredWithTodaysDateAndTheLoginAndNotPosted) 
   const auto notes = client->database()->notes_for_card("Ann");
   ASSERT_TRUE(notes);
   EXPECT_EQ(*notes, (std::vector<Note>{{today_date(), "  \n ", "octo"}}));
-  for (const auto& call : gh.calls()) EXPECT_NE(call.args[0], "issue");
+  for (const auto& call : gh.calls()) EXPECT_FALSE(call.args.size() > 1 && call.args[1] == "comment");
 
   const auto missing = client->save_note("nobody", "hi");
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.error(), testing::StartsWith("SQLite note write error: "));
+}
+
+TEST_F(LiveClientTest, ANoteIsPostedToTheCardsIssueInTheBackground) {
+  gh.ok({"issue", "comment", "5"}, "");
+  auto client = make_client();
+  ASSERT_TRUE(client);
+  client->stop();
+  ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
+  ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
+  ASSERT_TRUE(client->save_note("Ann", "Shipped"));
+
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!client->database()->unsynced_notes_for_card("Ann")->empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(client->database()->unsynced_notes_for_card("Ann")->empty());
+  EXPECT_EQ(*client->database()->notes_for_card("Ann"), (std::vector<Note>{{today_date(), "Shipped", "octo"}}));
+}
+
+TEST_F(LiveClientTest, ASecondNotesFetchForACardInFlightEndsAtOnce) {
+  gh.on({.args_prefix = {"issue", "view", "5"}, .stdout_text = R"({"comments":[]})", .delay_ms = 1500});
+  auto client = make_client();
+  ASSERT_TRUE(client);
+  client->stop();
+  ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
+  ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
+
+  auto done = std::make_shared<std::atomic<int>>(0);
+  client->fetch_notes("Ann", [done] { ++*done; });
+  client->fetch_notes("Ann", [done] { ++*done; });
+  EXPECT_EQ(done->load(), 1);  // the second call's callback, at once
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (done->load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(done->load(), 2);
+  int views = 0;
+  for (const auto& call : gh.calls()) views += call.args.size() > 1 && call.args[1] == "view";
+  EXPECT_EQ(views, 1);
+
+  client->fetch_notes("Ann", [done] { ++*done; });  // the first fetch has ended: a new one runs
+  while (done->load() < 3 && std::chrono::steady_clock::now() < until + 10s) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(done->load(), 3);
 }
 
 TEST_F(LiveClientTest, ItemOperationsReportTheStoresErrorsInDiagnosticForm) {

@@ -4,6 +4,7 @@
 
 #include "app/sync/sync_cycle.h"
 #include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issue_bodies.h"
 #include "tests/app/live_test_support.h"
 #include "tests/integrations/http_test_fixture.h"
 #include "tests/service/db_test_support.h"
@@ -48,8 +49,8 @@ struct CycleTest : test::RemoteTest, test::LiveFixture {
 
   void project(const json& items) { gh.ok({"api", "graphql"}, test::project_page(items)); }
 
-  std::expected<SyncCycleResult, std::string> cycle(bool with_store = true) {
-    SyncClients clients{.project = &project_client};
+  std::expected<SyncCycleResult, std::string> cycle(bool with_store = true, bool with_issues = false) {
+    SyncClients clients{.project = &project_client, .issues = with_issues ? &issues : nullptr};
     if (with_store) {
       clients.rest = &rest;
       clients.graphql = &graphql;
@@ -67,6 +68,7 @@ struct CycleTest : test::RemoteTest, test::LiveFixture {
   }
 
   github::GhCliClient project_client{"gh"};
+  github::GhIssuesClient issues{"gh"};
   shopify::ShopifyClient rest{"merro-win", "shpat_token"};
   shopify::ShopifyGraphqlClient graphql{"merro-win", "shpat_token"};
   std::string log;
@@ -150,6 +152,40 @@ TEST_F(CycleTest, LocalNotesReferencesNamesIssueAndReturnStatusSurviveACycle) {
   EXPECT_EQ(ann.github_issue_number, 9);
   EXPECT_EQ(ann.notes.size(), 2u);
   EXPECT_EQ(db->unsynced_notes_for_card("Ann")->size(), 1u);
+}
+
+TEST_F(CycleTest, CreatingACardsIssuePostsItsUnpostedNoteAndKeepsBothNotes) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}));
+  gh.ok({"issue", "list"}, "[]");
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100");
+  gh.ok({"issue", "comment", "31"}, "");
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann",
+                                   .notes = {{"2026-01-02", "unposted", "octo"}, {"2026-01-01", "posted", "octo"}}}));
+  const auto unposted = db->unsynced_notes_for_card("Ann");
+  ASSERT_TRUE(unposted);
+  for (const UnsyncedNote& n : *unposted) {
+    if (n.content == "posted") {
+      ASSERT_TRUE(db->mark_note_synced(n.rowid, "2026-01-01"));
+    }
+  }
+
+  auto result = cycle(true, true);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[sync] Product sync complete: 0 products synced\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Card issue sync complete: 1 issues created\n"));
+  EXPECT_EQ(stored("Ann").github_issue_number, 31);
+  EXPECT_EQ(stored("Ann").notes.size(), 2u);
+  EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+  std::vector<std::string> comments;
+  for (const auto& call : gh.calls()) {
+    if (call.args.size() > 1 && call.args[1] == "comment" && !call.files.empty()) {
+      comments.push_back(call.files.begin()->second);
+    }
+  }
+  EXPECT_EQ(comments, std::vector<std::string>{github::format_note_comment("unposted")});
 }
 
 TEST_F(CycleTest, ACardWithALiveQueuedEditIsNotWritten) {

@@ -99,6 +99,19 @@ TEST_F(FlusherTest, ANoteWithoutIssueNumberGoesToTheStoredCardsIssue) {
   EXPECT_EQ(calls[0].files.begin()->second, github::format_note_comment("Shipped"));
 }
 
+TEST_F(FlusherTest, APostedQueuedNoteIsMarkedPosted) {
+  gh.ok({"issue", "comment", "7"}, "");
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann"}));
+  const auto rowid = db->insert_note("Ann", Note{"2026-01-01", "Shipped", std::nullopt});
+  ASSERT_TRUE(rowid);
+  ASSERT_TRUE(db->enqueue_pending_edit(
+      "card", "Ann", "SaveNote",
+      nlohmann::json{{"card_id", "Ann"}, {"content", "Shipped"}, {"issue_number", 7}, {"note_rowid", *rowid}}.dump()));
+  flush_pending_edits(*db, issues);
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+}
+
 TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {
   gh.ok({"issue", "edit", "11"}, "");
   gh.fail({"issue", "edit", "12"}, "HTTP 502: Bad Gateway");

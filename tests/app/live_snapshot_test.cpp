@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/card_snapshot.h"
+#include "app/today_date.h"
 #include "app/sync/card_merge.h"
 
 namespace mw {
