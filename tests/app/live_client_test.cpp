@@ -59,6 +59,16 @@ struct LiveClientTest : testing::Test {
     return client ? *client : nullptr;
   }
 
+  // A client whose first cycle has ended and whose thread is stopped, so no
+  // gh call can outlive the test's private PATH.
+  std::shared_ptr<LiveClient> idle_client() {
+    auto client = make_client();
+    if (!client) return nullptr;
+    EXPECT_TRUE(wait_for_outcomes(1, 20s));
+    client->stop();
+    return client;
+  }
+
   std::size_t outcome_count() {
     std::lock_guard lock(published->mutex);
     return published->outcomes.size();
@@ -123,10 +133,9 @@ TEST_F(LiveClientTest, StartsByRemovingTheLegacyQueueFileAndKnowsTheGhLogin) {
   const auto legacy = database_path()->parent_path() / "pending_edits.json";
   test::write_text(legacy, "[]");
   testing::internal::CaptureStderr();
-  auto client = make_client();
+  auto client = idle_client();
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(client);
-  client->stop();
   EXPECT_FALSE(std::filesystem::exists(legacy));
   EXPECT_THAT(log, testing::HasSubstr("[startup] Removed legacy pending_edits.json\n"));
   EXPECT_EQ(client->gh_login(), "octo");
@@ -134,9 +143,8 @@ TEST_F(LiveClientTest, StartsByRemovingTheLegacyQueueFileAndKnowsTheGhLogin) {
 }
 
 TEST_F(LiveClientTest, ABlankNoteIsStoredWithTodaysDateAndTheLoginAndNotPosted) {
-  auto client = make_client();
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
   ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
   ASSERT_TRUE(client->save_note("Ann", "  \n "));
   const auto notes = client->database()->notes_for_card("Ann");
@@ -151,9 +159,8 @@ TEST_F(LiveClientTest, ABlankNoteIsStoredWithTodaysDateAndTheLoginAndNotPosted) 
 
 TEST_F(LiveClientTest, ANoteIsPostedToTheCardsIssueInTheBackground) {
   gh.ok({"issue", "comment", "5"}, "");
-  auto client = make_client();
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
   ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
   ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
   ASSERT_TRUE(client->save_note("Ann", "Shipped"));
@@ -168,9 +175,8 @@ TEST_F(LiveClientTest, ANoteIsPostedToTheCardsIssueInTheBackground) {
 
 TEST_F(LiveClientTest, ASecondNotesFetchForACardInFlightEndsAtOnce) {
   gh.on({.args_prefix = {"issue", "view", "5"}, .stdout_text = R"({"comments":[]})", .delay_ms = 1500});
-  auto client = make_client();
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
   ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
   ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
 
@@ -191,9 +197,8 @@ TEST_F(LiveClientTest, ASecondNotesFetchForACardInFlightEndsAtOnce) {
 }
 
 TEST_F(LiveClientTest, ItemOperationsReportTheStoresErrorsInDiagnosticForm) {
-  auto client = make_client();
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
   const auto id = client->add_item("Ann", "Lens", std::string("S1"), std::nullopt);
   ASSERT_TRUE(id);
   ASSERT_TRUE(client->update_item(*id, "Lens II"));
