@@ -22,13 +22,6 @@ void queue_save_note(SqliteRepository& database, std::string_view card_id, std::
   wake_flusher();
 }
 
-// True when the note is no longer listed as unposted (another path posted it
-// meanwhile). A failed listing counts as still unposted.
-bool already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
-  auto unsynced = database.unsynced_notes_for_card(card_id);
-  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
-}
-
 // The notes of the card that a live "SaveNote" edit will post: by row id, or
 // by content for edits queued before edits carried the row id.
 struct QueuedNotes {
@@ -66,6 +59,11 @@ QueuedNotes queued_notes(SqliteRepository& database, std::string_view card_id) {
 
 }  // namespace
 
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
+  auto unsynced = database.unsynced_notes_for_card(card_id);
+  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
+}
+
 bool NotesInFlight::try_begin(std::string_view card_id) {
   std::lock_guard lock(mutex);
   return card_ids.emplace(card_id).second;
@@ -96,7 +94,7 @@ void post_note_worker(std::string card_id, std::string note_text, std::int64_t n
     return;
   }
   // The card issue sync may have posted the note while this thread started.
-  if (already_posted(*database, card_id, note_rowid)) return;
+  if (note_already_posted(*database, card_id, note_rowid)) return;
   auto posted = issues->add_comment(static_cast<std::uint64_t>(*issue_number), github::format_note_comment(note_text));
   if (!posted) {
     logf("[note-sync] GH comment failed, queueing: {}", posted.error().debug());

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
+
 namespace mw::sync {
 namespace {
 
@@ -32,7 +34,10 @@ std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {
   const json value = json::parse(payload, nullptr, false);
   if (!value.is_object()) return std::nullopt;
   SaveNoteTarget target;
-  if (auto rowid = value.find("note_rowid"); rowid != value.end() && rowid->is_number_integer()) {
+  // Only a JSON integer that fits a signed 64-bit value names a row.
+  if (auto rowid = value.find("note_rowid");
+      rowid != value.end() && rowid->is_number_integer() &&
+      (!rowid->is_number_unsigned() || rowid->get<std::uint64_t>() <= std::numeric_limits<std::int64_t>::max())) {
     target.note_rowid = rowid->get<std::int64_t>();
   }
   if (auto content = value.find("content"); content != value.end() && content->is_string()) {

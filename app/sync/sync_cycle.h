@@ -76,8 +76,7 @@ using CustomerIds = std::unordered_map<std::string, std::size_t>;
 // The local-store work of a cycle, in its order: the customer map is built
 // and the recipients written before the store is asked for orders; the
 // orders then become cards, which are written, and changed statuses cascade.
-CustomerIds write_cycle_recipients(SqliteRepository& database,
-                                   const std::vector<github::ProjectRecipient>& recipients);
+CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients);
 CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipients, const CustomerIds& customer_ids,
                              const std::vector<OrderShipment>& orders, std::chrono::sys_seconds now);
 

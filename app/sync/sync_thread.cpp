@@ -101,8 +101,7 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
 }
 
 void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
-                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded,
-                       bool token_present) {
+                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present) {
   std::vector<CardSnapshot> list = build_card_snapshots(database, unassigned_snapshots);
   const std::int32_t code = !cycle_succeeded ? kStatusDisconnected
                             : token_present  ? kStatusConnected

@@ -53,8 +53,7 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 // On the UI thread: every stored card as a snapshot plus the kept unassigned
 // ones, with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
 void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
-                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded,
-                       bool token_present);
+                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present);
 
 // The Shopify token behind the configuration's secret reference; a failure
 // is logged and gives none.

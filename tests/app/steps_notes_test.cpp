@@ -1,9 +1,11 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/note_sync.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/steps_fixture.h"
 
@@ -194,6 +196,22 @@ TEST_F(Notes, ARefreshThatCannotRunChangesNothingAndStillCompletes) {
   EXPECT_EQ(calls_of({"issue", "view"}).size(), 1u);  // none for the card without issue or without client
   EXPECT_TRUE(in_flight->try_begin("c"));
   EXPECT_TRUE(in_flight->try_begin("d"));
+}
+
+TEST(SaveNotePayload, NamesItsNoteByRowIdAndOlderPayloadsByContent) {
+  EXPECT_EQ(sync::save_note_payload("c", "hi", 12, 3),
+            R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})");
+  EXPECT_EQ(sync::save_note_payload("c", "hi", std::nullopt, 3), R"({"card_id":"c","content":"hi","note_rowid":3})");
+  const auto target = [](const std::string& payload) {
+    auto t = sync::read_save_note_target(payload);
+    return t ? fmt::format("{}|{}", t->note_rowid ? std::to_string(*t->note_rowid) : "-", t->content.value_or("-"))
+             : std::string("none");
+  };
+  EXPECT_EQ(target(R"({"card_id":"c","content":"hi","note_rowid":3})"), "3|hi");
+  EXPECT_EQ(target(R"({"card_id":"c","content":"hi"})"), "-|hi");
+  EXPECT_EQ(target(R"({"content":"hi","note_rowid":18446744073709551615})"), "-|hi");
+  EXPECT_EQ(target(R"({"content":"hi","note_rowid":"3"})"), "-|hi");
+  EXPECT_EQ(target("not json"), "none");
 }
 
 }  // namespace
