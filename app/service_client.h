@@ -13,19 +13,9 @@
 
 #include "service/api/items.h"
 #include "service/api/product_refs.h"
+#include "service/db/records.h"
 
 namespace mw {
-
-// One note on a card, as the local store keeps it.
-// TODO(merge): the same record as the store's; replace this block with the
-// store's records header once both are on one branch.
-struct Note {
-  std::string note_date;  // year-month-day text, as stored
-  std::string content;
-  std::optional<std::string> author;  // GitHub login
-
-  bool operator==(const Note&) const = default;
-};
 
 // One card as the dashboard logic receives it: a stored card joined with its
 // recipient. A plain value handed from the sync thread to the UI thread.

@@ -1,0 +1,196 @@
+#include "service/db/read_only_query.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/text.h"
+#include "service/db/sqlite.h"
+
+namespace mw {
+namespace {
+
+constexpr std::array kDisallowedWords{"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "CREATE", "ATTACH", "DETACH"};
+
+// Pragmas whose argument names a table or index and that only report.
+constexpr std::array kIntrospectionPragmas{"table_info",  "table_xinfo",      "table_list", "index_info",
+                                           "index_xinfo", "index_list",       "foreign_key_list"};
+
+bool is_introspection_pragma(const char* name) {
+  if (!name) return false;
+  for (const char* allowed : kIntrospectionPragmas) {
+    if (strcasecmp(name, allowed) == 0) return true;
+  }
+  return false;
+}
+
+// Reads and functions only; a PRAGMA only to query a setting or to describe
+// a table. Everything else (writes, schema changes, transactions, ATTACH,
+// setting a pragma) is refused while the statement is compiled.
+int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_PRAGMA:
+      return arg2 == nullptr || is_introspection_pragma(arg1) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_UPDATE:
+      // SQLite asks this of the schema table when it prepares a table-valued
+      // function (json_each, pragma_table_info). Writing the schema stays
+      // impossible: the connection is read-only, query_only and defensive.
+      return arg1 && (strcmp(arg1, "sqlite_master") == 0 || strcmp(arg1, "sqlite_schema") == 0) ? SQLITE_OK
+                                                                                              : SQLITE_DENY;
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+struct Deadline {
+  std::chrono::steady_clock::time_point at;
+  bool passed = false;
+};
+
+int check_deadline(void* data) {
+  auto* deadline = static_cast<Deadline*>(data);
+  if (std::chrono::steady_clock::now() >= deadline->at) deadline->passed = true;
+  return deadline->passed ? 1 : 0;
+}
+
+std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file) {
+  auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!db) return std::unexpected("Prepare error: " + db.error().message);
+  sqlite3* raw = db->get();
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, 5000);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
+  if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON"); !set) {
+    return std::unexpected("Prepare error: " + set.error().message);
+  }
+  sqlite3_set_authorizer(raw, authorize, nullptr);
+  return std::move(*db);
+}
+
+// A text is one statement when what follows it compiles to nothing (only
+// blanks, semicolons or comments).
+bool only_one_statement(sqlite3* db, const char* tail, const char* end) {
+  while (tail < end) {
+    sqlite3_stmt* next = nullptr;
+    const char* rest = nullptr;
+    const int rc = sqlite3_prepare_v2(db, tail, static_cast<int>(end - tail), &next, &rest);
+    const bool empty = rc == SQLITE_OK && next == nullptr;
+    sqlite3_finalize(next);
+    if (!empty) return false;
+    if (rest == tail) break;
+    tail = rest;
+  }
+  return true;
+}
+
+std::string render_real(double value) {
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // Shortest round-trip digits in positional notation: at most ~330 chars.
+  std::array<char, 512> buffer;
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+  if (ec != std::errc()) return "NULL";
+  return std::string(buffer.data(), end);
+}
+
+}  // namespace
+
+std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql) {
+  const std::string_view trimmed = text::trim(sql);
+  const std::string upper = text::to_upper(trimmed);
+  const bool select = upper.starts_with("SELECT");
+  const bool pragma = upper.starts_with("PRAGMA") && upper.find('=') == std::string::npos;
+  if (!select && !pragma) return std::unexpected("Only SELECT or read-only PRAGMA queries allowed");
+  for (const char* word : kDisallowedWords) {
+    if (upper.find(word) != std::string::npos) {
+      return std::unexpected(fmt::format("Query contains disallowed keyword: {}", word));
+    }
+  }
+  return trimmed;
+}
+
+std::string render_sql_value(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      return fmt::to_string(sqlite3_column_int64(stmt, column));
+    case SQLITE_FLOAT:
+      return render_real(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      if (!bytes) return "NULL";
+      return text::to_utf8_lossy(std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+    case SQLITE_BLOB:
+      return fmt::format("<blob {} bytes>", sqlite3_column_bytes(stmt, column));
+    default:
+      return "NULL";
+  }
+}
+
+std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
+                                                                     std::string_view sql,
+                                                                     const ReadOnlyQueryLimits& limits) {
+  auto checked = check_read_only_query_text(sql);
+  if (!checked) return std::unexpected(std::move(checked.error()));
+  const std::string_view trimmed = *checked;
+
+  auto db = open_read_only(database_file);
+  if (!db) return std::unexpected(std::move(db.error()));
+  sqlite3* raw = db->get();
+
+  sqlite3_stmt* compiled = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(raw, trimmed.data(), static_cast<int>(trimmed.size()), &compiled, &tail);
+  std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(compiled, &sqlite3_finalize);
+  if (rc != SQLITE_OK) return std::unexpected(fmt::format("Prepare error: {}", sqlite3_errmsg(raw)));
+  if (!stmt) return std::unexpected("Prepare error: the text holds no statement");
+  if (!only_one_statement(raw, tail, trimmed.data() + trimmed.size())) {
+    return std::unexpected("Prepare error: only one statement may be run");
+  }
+  if (!sqlite3_stmt_readonly(stmt.get())) return std::unexpected("Prepare error: the statement would write");
+  if (const int wanted = sqlite3_bind_parameter_count(stmt.get()); wanted > 0) {
+    return std::unexpected(fmt::format("Query error: the statement expects {} parameters and none are given", wanted));
+  }
+
+  const int columns = sqlite3_column_count(stmt.get());
+  std::vector<std::string> names;
+  names.reserve(static_cast<size_t>(columns));
+  for (int i = 0; i < columns; ++i) {
+    const char* name = sqlite3_column_name(stmt.get(), i);
+    names.emplace_back(name ? name : "?");
+  }
+
+  Deadline deadline{.at = std::chrono::steady_clock::now() + limits.time_limit};
+  sqlite3_progress_handler(raw, 1000, check_deadline, &deadline);
+  QueryResult rows;
+  for (;;) {
+    const int step = sqlite3_step(stmt.get());
+    if (step == SQLITE_DONE) break;
+    if (step != SQLITE_ROW) {
+      if (deadline.passed) {
+        return std::unexpected(
+            fmt::format("Row error: the query ran longer than {} ms", limits.time_limit.count()));
+      }
+      return std::unexpected(fmt::format("Row error: {}", sqlite3_errmsg(raw)));
+    }
+    if (rows.size() == limits.max_rows) {
+      return std::unexpected(fmt::format("Row error: the result has more than {} rows", limits.max_rows));
+    }
+    QueryRow& row = rows.emplace_back();
+    row.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) row.emplace_back(names[i], render_sql_value(stmt.get(), i));
+  }
+  return rows;
+}
+
+}  // namespace mw

@@ -1,0 +1,48 @@
+#pragma once
+// The developer tools' read-only SQL query: a keyword guard on the text, then
+// the query itself on a connection of its own that cannot write, with a time
+// limit and a row cap. Runs on the debug bridge's thread and never holds the
+// shared connection's mutex.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mw {
+
+// One result row: (column name, value text) pairs in column order; two
+// columns of the same name give two pairs.
+using QueryRow = std::vector<std::pair<std::string, std::string>>;
+using QueryResult = std::vector<QueryRow>;
+
+// How long a query may run and how many rows it may return before it is
+// stopped with an error; protects the bridge thread and memory.
+struct ReadOnlyQueryLimits {
+  std::chrono::milliseconds time_limit{5000};
+  std::size_t max_rows = 10000;
+};
+
+// The guard: the trimmed text when it may be run, else the error text
+// ("Only SELECT or read-only PRAGMA queries allowed", "Query contains
+// disallowed keyword: {}"). It is a first filter only; the connection the
+// query runs on is what keeps it from writing.
+std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql);
+
+// Opens `database_file` read-only and runs `sql` there after the guard. The
+// main connection must already exist (a WAL file needs its -shm file).
+std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
+                                                                     std::string_view sql,
+                                                                     const ReadOnlyQueryLimits& limits = {});
+
+// The cell at `column` of the statement's current row as text: "NULL", a decimal integer, the shortest real
+// without exponent, UTF-8 text (invalid bytes replaced by U+FFFD), or
+// "<blob N bytes>".
+std::string render_sql_value(sqlite3_stmt* stmt, int column);
+
+}  // namespace mw

@@ -1,0 +1,116 @@
+#pragma once
+// The rows of the local store as plain values: what SqliteRepository returns
+// and takes. Each record owns its texts and lists and carries no link back to
+// the database, so it may be copied to and used on any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mw {
+
+// One note on a card.
+struct Note {
+  std::string note_date;  // year-month-day text, as stored
+  std::string content;
+  std::optional<std::string> author;  // GitHub login
+
+  bool operator==(const Note&) const = default;
+};
+
+// A note not yet posted to its card's issue; `rowid` is the key that
+// SqliteRepository::mark_note_synced takes.
+struct UnsyncedNote {
+  std::int64_t rowid = 0;
+  std::string note_date;
+  std::string content;
+  std::optional<std::string> author;
+
+  bool operator==(const UnsyncedNote&) const = default;
+};
+
+// One shipment card with its product names (in position order) and notes
+// (newest first).
+struct Card {
+  std::string card_id;
+  std::optional<std::string> recipient_id;
+  std::optional<std::string> recipient_name;
+  std::optional<std::string> shopify_order_id;
+  std::optional<std::string> shopify_order_name;
+  std::optional<std::string> shopify_customer_id;
+  std::optional<std::string> email;
+  std::optional<std::string> shipment_status;
+  std::optional<std::string> shipment_status_date;
+  bool partial_data = false;
+  bool is_unassigned = false;
+  std::optional<std::string> unassigned_customer_name;
+  std::optional<std::int64_t> last_updated_at;  // seconds since 1970
+  std::vector<std::string> product_names;
+  std::string product_refs_json = "[]";  // JSON array of product references, unparsed
+  std::optional<std::int64_t> github_issue_number;
+  std::vector<Note> notes;
+
+  bool operator==(const Card&) const = default;
+};
+
+// One person who receives units (a row of the GitHub project).
+struct Recipient {
+  std::string recipient_id;
+  std::optional<std::string> github_item_id;
+  std::optional<std::string> purpose;
+  std::optional<std::string> purpose_color;
+  std::optional<std::string> vision_rx_od;
+  std::optional<std::string> vision_rx_os;
+  std::string product_names;         // as stored by the project ingest
+  std::string product_shopify_urls;  // as stored by the project ingest
+  std::optional<std::string> discord_username;
+  std::optional<std::string> discord_user_id;
+  std::optional<std::string> avatar_hash;
+  std::optional<std::string> avatar_gh_sha;
+
+  bool operator==(const Recipient&) const = default;
+};
+
+// One catalogue product.
+struct Product {
+  std::string product_id;
+  std::string name;
+  std::optional<std::string> image_url;
+  std::optional<std::string> shopify_product_url;
+  std::optional<std::int64_t> github_issue_number;
+
+  bool operator==(const Product&) const = default;
+};
+
+// One serial-numbered unit of a product, keyed by (serial_id, product_id).
+struct SerialInstance {
+  std::string serial_id;
+  std::string product_id;
+  std::string state;  // "Available", "Assigned", "Processing" or a card status
+  std::optional<std::string> assigned_card_id;
+  std::optional<std::string> assigned_at;  // seconds since 1970 as decimal text
+  std::optional<std::int64_t> github_issue_number;
+
+  bool operator==(const SerialInstance&) const = default;
+};
+
+// One queued GitHub edit of the pending_edits table.
+struct PendingEdit {
+  std::int64_t id = 0;
+  std::string entity_type;  // "card" or "serial_instance"
+  std::string entity_id;
+  std::string edit_type;  // "UpdateCardBody", "UpdateCardTitle", "SaveNote", "UpdateUnitState"
+  std::string payload;    // the edit's JSON text
+  std::string created_at;  // YYYY-MM-DDTHH:MM:SSZ
+  std::int32_t retry_count = 0;
+  std::optional<std::string> last_attempted_at;  // seconds since 1970 as decimal text
+
+  bool operator==(const PendingEdit&) const = default;
+};
+
+// An edit that has failed this many times stays queued but is no longer
+// applied, counted or allowed to shield its entity from the sync.
+inline constexpr std::int32_t kPendingEditMaxRetries = 15;
+
+}  // namespace mw

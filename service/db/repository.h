@@ -1,0 +1,114 @@
+#pragma once
+// SqliteRepository: the handle of the local database. It owns one SQLite
+// connection behind one mutex; every operation takes the mutex for its whole
+// run, so any thread may call any operation. Shared (std::shared_ptr) by every
+// thread that touches the database and never closed explicitly.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/db/db_error.h"
+#include "service/db/read_only_query.h"
+#include "service/db/records.h"
+#include "service/db/sqlite.h"
+
+namespace mw {
+
+template <class T>
+using DbResult = std::expected<T, DbError>;
+
+class SqliteRepository {
+ public:
+  // Opens (creating it when missing) the file and applies the missing
+  // migrations. The folder must exist. A failure keeps nothing open.
+  static DbResult<std::shared_ptr<SqliteRepository>> open(const std::filesystem::path& path);
+
+  SqliteRepository(const SqliteRepository&) = delete;
+  SqliteRepository& operator=(const SqliteRepository&) = delete;
+
+  // Cards and notes.
+  DbResult<void> upsert_card(const Card& card);
+  DbResult<std::vector<Card>> load_cards();
+  DbResult<std::optional<Card>> get_card(std::string_view card_id);
+  DbResult<void> set_card_shipment_status(std::string_view card_id, std::string_view status);
+  DbResult<void> set_card_issue_number(std::string_view card_id, std::int64_t issue_number);
+  DbResult<std::optional<std::int64_t>> read_card_issue_number(std::string_view card_id);
+  DbResult<void> insert_note(std::string_view card_id, const Note& note);
+  DbResult<std::vector<Note>> notes_for_card(std::string_view card_id);
+  DbResult<std::vector<UnsyncedNote>> unsynced_notes_for_card(std::string_view card_id);
+  DbResult<void> mark_note_synced(std::int64_t rowid, std::string_view synced_at);
+  DbResult<void> upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes);
+
+  // Recipients.
+  DbResult<void> upsert_recipient(const Recipient& recipient);
+  DbResult<void> set_recipient_avatar_hash(std::string_view recipient_id, const std::optional<std::string>& hash);
+  DbResult<void> set_recipient_avatar_gh_sha(std::string_view recipient_id, const std::optional<std::string>& sha);
+  DbResult<void> set_recipient_discord_user_id(std::string_view recipient_id,
+                                               const std::optional<std::string>& discord_user_id);
+  DbResult<std::optional<Recipient>> get_recipient(std::string_view recipient_id);
+  DbResult<std::vector<Recipient>> list_recipients();
+
+  // Products and units.
+  DbResult<void> upsert_product(const Product& product);
+  DbResult<std::vector<Product>> list_products();
+  DbResult<std::optional<Product>> get_product(std::string_view product_id);
+  DbResult<std::optional<Product>> find_product_by_name(std::string_view name);
+  DbResult<void> delete_product(std::string_view product_id);
+  DbResult<void> set_product_issue_number(std::string_view product_id, std::int64_t issue_number);
+  DbResult<void> upsert_serial_instance(const SerialInstance& unit);
+  DbResult<std::vector<SerialInstance>> serials_for_product(std::string_view product_id);
+  DbResult<std::optional<SerialInstance>> get_serial_instance(std::string_view serial_id);
+  DbResult<void> set_serial_state(std::string_view serial_id, std::string_view state,
+                                  const std::optional<std::string>& assigned_card_id,
+                                  const std::optional<std::string>& assigned_at);
+  DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
+  DbResult<void> set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number);
+
+  // The pending-edit queue. Queuing replaces an edit with the same entity id
+  // and edit type, except "SaveNote" edits, which each carry a note of their
+  // own and all stay queued.
+  DbResult<void> enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
+                                      std::string_view edit_type, std::string_view payload);
+  DbResult<std::vector<PendingEdit>> list_pending_edits();
+  DbResult<void> delete_pending_edit(std::int64_t id);
+  DbResult<void> record_pending_edit_failure(std::int64_t id, std::string_view attempted_at);
+  DbResult<std::int64_t> count_pending_edits();  // live edits only
+  DbResult<bool> count_pending_edits_for(std::string_view entity_type, std::string_view entity_id);
+
+  // For the debug bridge.
+  DbResult<std::optional<std::int32_t>> get_archive_state(std::string_view card_id);
+  // Deletes units whose serial id starts with "SNAGROVE-TEST-"; the number of
+  // rows deleted, or an error text.
+  std::expected<std::int64_t, std::string> delete_test_serial(std::string_view serial_id);
+  // Runs a guarded read-only query on a connection of its own; the shared
+  // connection stays free while it runs.
+  std::expected<QueryResult, std::string> run_read_only_query(std::string_view sql,
+                                                              const ReadOnlyQueryLimits& limits = {});
+
+ private:
+  SqliteRepository(sqlite::Connection db, std::string file) : db_(std::move(db)), file_(std::move(file)) {}
+
+  // Runs `f(sqlite3*)` under the mutex.
+  template <class F>
+  auto locked(F&& f) {
+    std::lock_guard lock(mutex_);
+    return f(db_.get());
+  }
+
+  std::mutex mutex_;
+  sqlite::Connection db_;
+  std::string file_;  // the database file's absolute name, for the read-only connection
+  // The card count of the last load_cards, so the next one sizes its list
+  // once instead of growing it (10,000 cards are 5 MB of records).
+  std::size_t card_count_hint_ = 0;
+};
+
+}  // namespace mw

@@ -1,0 +1,102 @@
+#include "service/db/row_readers.h"
+
+namespace mw::db {
+
+// Designated initializers evaluate in field order, and the column reader stops
+// reading at the first failing column, so each reader is one expression.
+
+Card read_card(sqlite::ColumnReader& r) {
+  return Card{
+      .card_id = r.text(0),
+      .recipient_id = r.optional_text(1),
+      .recipient_name = r.optional_text(5),
+      .shopify_order_id = r.optional_text(2),
+      .shopify_order_name = r.optional_text(3),
+      .shopify_customer_id = r.optional_text(4),
+      .email = r.optional_text(6),
+      .shipment_status = r.optional_text(7),
+      .shipment_status_date = r.optional_text(8),
+      .partial_data = r.boolean(9),
+      .is_unassigned = r.boolean(10),
+      .unassigned_customer_name = r.optional_text(11),
+      .last_updated_at = r.optional_int64(12),
+      .product_names = {},
+      .product_refs_json = r.text_or(13, "[]"),
+      .github_issue_number = r.optional_int64(14),
+      .notes = {},
+  };
+}
+
+Note read_note(sqlite::ColumnReader& r, int first_column) {
+  return Note{
+      .note_date = r.text(first_column),
+      .content = r.text(first_column + 1),
+      .author = r.optional_text(first_column + 2),
+  };
+}
+
+UnsyncedNote read_unsynced_note(sqlite::ColumnReader& r) {
+  return UnsyncedNote{
+      .rowid = r.int64(0),
+      .note_date = r.text(1),
+      .content = r.text(2),
+      .author = r.optional_text(3),
+  };
+}
+
+Recipient read_recipient(sqlite::ColumnReader& r) {
+  return Recipient{
+      .recipient_id = r.text(0),
+      .github_item_id = r.optional_text(1),
+      .purpose = r.optional_text(4),
+      .purpose_color = r.optional_text(5),
+      .vision_rx_od = r.optional_text(6),
+      .vision_rx_os = r.optional_text(7),
+      .product_names = r.text_or(8, ""),
+      .product_shopify_urls = r.text_or(9, ""),
+      .discord_username = r.optional_text(2),
+      .discord_user_id = r.optional_text(3),
+      .avatar_hash = r.optional_text(10),
+      .avatar_gh_sha = r.optional_text(11),
+  };
+}
+
+Product read_product(sqlite::ColumnReader& r) {
+  return Product{
+      .product_id = r.text(0),
+      .name = r.text(1),
+      .image_url = r.optional_text(2),
+      .shopify_product_url = r.optional_text(3),
+      .github_issue_number = r.optional_int64(4),
+  };
+}
+
+SerialInstance read_serial_instance(sqlite::ColumnReader& r) {
+  return SerialInstance{
+      .serial_id = r.text(0),
+      .product_id = r.text(1),
+      .state = r.text(2),
+      .assigned_card_id = r.optional_text(3),
+      .assigned_at = r.optional_text(4),
+      .github_issue_number = r.optional_int64(5),
+  };
+}
+
+PendingEdit read_pending_edit(sqlite::ColumnReader& r) {
+  return PendingEdit{
+      .id = r.int64(0),
+      .entity_type = r.text(1),
+      .entity_id = r.text(2),
+      .edit_type = r.text(3),
+      .payload = r.text(4),
+      .created_at = r.text(5),
+      .retry_count = r.int32(6),
+      .last_attempted_at = r.optional_text(7),
+  };
+}
+
+StoredNoteKey read_stored_note_key(sqlite::ColumnReader& r) {
+  return StoredNoteKey{.note_date = r.text(0), .content = r.text(1)};
+}
+
+}  // namespace mw::db

@@ -1,0 +1,183 @@
+#pragma once
+// A thin layer over the SQLite C API for the repository's own use: owned
+// connections and statements, positional binding, stepping, and the strict
+// column readers every record reader is built from. Nothing here locks; the
+// caller holds the repository's mutex.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/db/db_error.h"
+
+namespace mw::sqlite {
+
+struct ConnectionCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// The connection's last error as a value.
+DbError last_error(sqlite3* db);
+
+// Opens `path` with `flags`; a failed open closes the handle SQLite returns.
+std::expected<Connection, DbError> open(const std::string& path, int flags);
+
+// Runs one or more statements that take no parameters and return no rows of
+// interest.
+std::expected<void, DbError> exec(sqlite3* db, const char* sql);
+
+// A value bound to a positional parameter.
+class Statement;
+std::expected<void, DbError> bind_value(Statement& s, int index, std::string_view text);
+std::expected<void, DbError> bind_value(Statement& s, int index, const std::string& text);
+std::expected<void, DbError> bind_value(Statement& s, int index, const char* text);
+std::expected<void, DbError> bind_value(Statement& s, int index, const std::optional<std::string>& text);
+std::expected<void, DbError> bind_value(Statement& s, int index, std::int64_t number);
+std::expected<void, DbError> bind_value(Statement& s, int index, const std::optional<std::int64_t>& number);
+std::expected<void, DbError> bind_value(Statement& s, int index, bool flag);
+
+// Reads the columns of the current row with the conversion rules of the
+// record fields. The first failing column is remembered and every later read
+// returns an empty value, so a reader can fill a whole record with designated
+// initializers and look at error() once.
+class ColumnReader {
+ public:
+  explicit ColumnReader(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
+  std::string text(int col);                                   // TEXT only
+  std::optional<std::string> optional_text(int col);           // NULL or TEXT
+  std::string text_or(int col, std::string_view null_default);  // NULL gives the default
+  std::int64_t int64(int col);                                 // INTEGER only
+  std::optional<std::int64_t> optional_int64(int col);         // NULL or INTEGER
+  std::int32_t int32(int col);                                 // INTEGER within 32 bits
+  bool boolean(int col);                                       // as int32, non-zero is true
+
+  const std::optional<DbError>& error() const { return error_; }
+
+ private:
+  bool expect(int col, int type);
+  std::string read_text(int col);
+  sqlite3_stmt* stmt_;
+  std::optional<DbError> error_;
+};
+
+// One prepared statement, finalized when destroyed.
+class Statement {
+ public:
+  static std::expected<Statement, DbError> prepare(sqlite3* db, std::string_view sql);
+
+  sqlite3_stmt* get() const { return stmt_.get(); }
+  sqlite3* db() const { return sqlite3_db_handle(stmt_.get()); }
+
+  // Binds ?1, ?2, ... in order.
+  template <class... Args>
+  std::expected<void, DbError> bind(const Args&... args) {
+    sqlite3_reset(get());
+    std::expected<void, DbError> result;
+    int index = 0;
+    ((result = result ? bind_value(*this, ++index, args) : result), ...);
+    return result;
+  }
+
+  // Steps once: true for a row, false when done.
+  std::expected<bool, DbError> step();
+
+  // Runs the statement to its end.
+  std::expected<void, DbError> run();
+
+  // Calls `on_row(ColumnReader&)` for every row; a reader error ends the run.
+  template <class F>
+  std::expected<void, DbError> for_each_row(F&& on_row) {
+    for (;;) {
+      auto more = step();
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) return {};
+      ColumnReader row(get());
+      on_row(row);
+      if (row.error()) return std::unexpected(*row.error());
+    }
+  }
+
+  // Every row read with `read` (ColumnReader& -> T); no partial list on
+  // error. `expected_rows` only sizes the list up front.
+  template <class Read>
+  auto collect(Read&& read, std::size_t expected_rows = 0)
+      -> std::expected<std::vector<decltype(read(std::declval<ColumnReader&>()))>, DbError> {
+    std::vector<decltype(read(std::declval<ColumnReader&>()))> rows;
+    rows.reserve(expected_rows);
+    auto done = for_each_row([&](ColumnReader& row) { rows.push_back(read(row)); });
+    if (!done) return std::unexpected(std::move(done.error()));
+    return rows;
+  }
+
+  // The first row read with `read`, or none.
+  template <class Read>
+  auto first(Read&& read) -> std::expected<std::optional<decltype(read(std::declval<ColumnReader&>()))>, DbError> {
+    auto more = step();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return std::nullopt;
+    ColumnReader row(get());
+    auto value = read(row);
+    if (row.error()) return std::unexpected(*row.error());
+    return value;
+  }
+
+ private:
+  struct Finalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+  };
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+};
+
+// Prepares `sql` with `args` bound to ?1, ?2, ...
+template <class... Args>
+std::expected<Statement, DbError> prepare_bound(sqlite3* db, std::string_view sql, const Args&... args) {
+  auto stmt = Statement::prepare(db, sql);
+  if (!stmt) return stmt;
+  if (auto bound = stmt->bind(args...); !bound) return std::unexpected(std::move(bound.error()));
+  return stmt;
+}
+
+// Prepares `sql`, binds `args` and runs it to its end.
+template <class... Args>
+std::expected<void, DbError> run(sqlite3* db, std::string_view sql, const Args&... args) {
+  auto stmt = prepare_bound(db, sql, args...);
+  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  return stmt->run();
+}
+
+// Every row read with `read`; no partial list on error.
+template <class Read, class... Args>
+auto query_all(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
+    -> decltype(std::declval<Statement&>().collect(read)) {
+  auto stmt = prepare_bound(db, sql, args...);
+  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  return stmt->collect(read);
+}
+
+// The first row read with `read`, if any.
+template <class Read, class... Args>
+auto query_first(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
+    -> decltype(std::declval<Statement&>().first(read)) {
+  auto stmt = prepare_bound(db, sql, args...);
+  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  return stmt->first(read);
+}
+
+// Runs a query whose one row holds one COUNT(*) value.
+template <class... Args>
+std::expected<std::int64_t, DbError> count(sqlite3* db, std::string_view sql, const Args&... args) {
+  auto row = query_first(db, sql, [](ColumnReader& r) { return r.int64(0); }, args...);
+  if (!row) return std::unexpected(std::move(row.error()));
+  return row->value_or(0);
+}
+
+}  // namespace mw::sqlite

@@ -1,0 +1,258 @@
+// Cards, their product names and notes: the whole-card upsert, the readers'
+// strict column rules, and the merge of a card's notes from its issue.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "service/db/repository.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using test::Rows;
+
+class Cards : public test::DbTest {
+ protected:
+  // (note_date, content, author, synced_at) of a card's notes by id.
+  Rows notes(const std::string& card_id = "c1") {
+    return rows("SELECT note_date, content, author, synced_at FROM notes WHERE card_id = '" + card_id +
+                "' ORDER BY id");
+  }
+};
+
+TEST_F(Cards, WholeCardRoundTripsThroughLoadAndGet) {
+  add_recipient("r1");
+  const Card card{
+      .card_id = "c1",
+      .recipient_id = "r1",
+      .recipient_name = "Ada",
+      .shopify_order_id = "1001",
+      .shopify_order_name = "#1001",
+      .shopify_customer_id = "77",
+      .email = "ada@example.com",
+      .shipment_status = "In Transit",
+      .shipment_status_date = "2025-01-02",
+      .partial_data = true,
+      .is_unassigned = false,
+      .unassigned_customer_name = std::nullopt,
+      .last_updated_at = 1700000000,
+      .product_names = {"B", "A"},
+      .product_refs_json = R"([{"product_id":"p1"}])",
+      .notes = {{"2025-01-02", "second", std::nullopt}, {"2025-01-01", "first", std::nullopt}},
+  };
+  ASSERT_TRUE(repo->upsert_card(card));
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c0"}));
+
+  auto loaded = repo->load_cards();
+  ASSERT_TRUE(loaded);
+  ASSERT_EQ(loaded->size(), 2u);
+  EXPECT_EQ((*loaded)[0], (Card{.card_id = "c0"}));
+  // Notes come back newest row first: the record's list order is insert order.
+  Card expected = card;
+  std::swap(expected.notes[0], expected.notes[1]);
+  EXPECT_EQ((*loaded)[1], expected);
+  EXPECT_EQ(repo->get_card("c1").value(), expected);
+  EXPECT_EQ(repo->get_card("nope").value(), std::nullopt);
+  EXPECT_EQ(rows("SELECT position, name FROM card_product_names ORDER BY position"), (Rows{{"0", "B"}, {"1", "A"}}));
+
+  // Storing the card back unchanged keeps every note as it was.
+  ASSERT_TRUE(repo->mark_note_synced(1, "2025-01-03"));
+  const Rows before = notes();
+  ASSERT_TRUE(repo->upsert_card(*repo->get_card("c1").value()));
+  EXPECT_EQ(notes(), before);
+  EXPECT_EQ(repo->get_card("c1").value(), expected);
+
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c1"}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM card_product_names"), (Rows{{"0"}}));
+}
+
+TEST_F(Cards, UpsertNeverTouchesTheIssueNumber) {
+  add_card("c1");
+  ASSERT_TRUE(repo->set_card_issue_number("c1", 42));
+  add_card("c1");
+  EXPECT_EQ(repo->read_card_issue_number("c1").value(), 42);
+  add_card("c2");
+  EXPECT_EQ(repo->read_card_issue_number("c2").value(), std::nullopt);
+  EXPECT_EQ(repo->read_card_issue_number("missing").value(), std::nullopt);
+
+  ASSERT_TRUE(repo->set_card_shipment_status("c1", "Delivered"));
+  EXPECT_EQ(repo->get_card("c1").value()->shipment_status, "Delivered");
+}
+
+TEST_F(Cards, UpsertMatchesNotesByDateAndContent) {
+  add_card("c1", {{"d1", "same", std::nullopt}, {"d1", "moved", std::nullopt}});
+  exec("UPDATE notes SET author = 'alice', synced_at = 'd2'");
+
+  // A note whose date changed is replaced by a new row without author and
+  // unposted; an unchanged note keeps its author and synced_at.
+  add_card("c1", {{"d1", "same", std::nullopt}, {"d9", "moved", std::nullopt}});
+  EXPECT_EQ(notes(), (Rows{{"d1", "same", "alice", "d2"}, {"d9", "moved", "NULL", "NULL"}}));
+
+  // Two equal notes not stored yet are both inserted.
+  add_card("c2", {{"d1", "x", std::nullopt}, {"d1", "x", std::nullopt}});
+  EXPECT_EQ(notes("c2").size(), 2u);
+}
+
+TEST_F(Cards, NoteStoredBetweenReadAndUpsertSurvives) {
+  add_card("c1", {{"d1", "old", std::nullopt}});
+  Card card = *repo->get_card("c1").value();
+  ASSERT_TRUE(repo->insert_note("c1", Note{"d2", "written meanwhile", "bob"}));
+  card.shipment_status = "Packing";
+  ASSERT_TRUE(repo->upsert_card(card));
+  EXPECT_EQ(notes(), (Rows{{"d1", "old", "NULL", "NULL"}, {"d2", "written meanwhile", "bob", "NULL"}}));
+}
+
+TEST_F(Cards, LoadSkipsRowsOfUnknownCardsAndGivesEmptyLists) {
+  EXPECT_EQ(repo->load_cards().value(), std::vector<Card>{});
+  add_card("b");
+  add_card("d");
+  // Rows of cards that do not exist, sorting before, between and after.
+  exec("INSERT INTO card_product_names (card_id, position, name) VALUES ('a', 0, 'x'), ('c', 0, 'y'), "
+       "('d', 0, 'mine'), ('e', 0, 'z');"
+       "INSERT INTO notes (card_id, note_date, content) VALUES ('a', 'd', 'x'), ('c', 'd', 'y'), ('z', 'd', 'z');");
+  auto cards = repo->load_cards().value();
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_TRUE(cards[0].product_names.empty());
+  EXPECT_TRUE(cards[0].notes.empty());
+  EXPECT_EQ(cards[1].product_names, std::vector<std::string>{"mine"});
+  EXPECT_TRUE(cards[1].notes.empty());
+}
+
+struct BadCell {
+  std::string assignment;  // SET clause on the one stored card
+  bool fails;
+};
+
+void PrintTo(const BadCell& c, std::ostream* os) { *os << c.assignment; }
+
+class CardReader : public test::DbTest, public ::testing::WithParamInterface<BadCell> {};
+
+TEST_P(CardReader, StrictColumnRules) {
+  add_card("c1");
+  exec("UPDATE cards SET " + GetParam().assignment);
+  EXPECT_EQ(repo->load_cards().has_value(), !GetParam().fails);
+  EXPECT_EQ(repo->get_card("c1").has_value(), !GetParam().fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CardReader,
+                         ::testing::Values(BadCell{"partial_data = 2", false}, BadCell{"is_unassigned = -1", false},
+                                           BadCell{"partial_data = 3000000000", true},
+                                           BadCell{"last_updated_at = 'soon'", true},
+                                           BadCell{"last_updated_at = 1.5", true},
+                                           BadCell{"email = x'00ff'", true},
+                                           BadCell{"email = CAST(x'c328' AS TEXT)", true},
+                                           BadCell{"product_refs_json = NULL", false},
+                                           BadCell{"github_issue_number = 'seven'", true}));
+
+TEST_F(Cards, ReaderConversions) {
+  add_card("c1");
+  exec("UPDATE cards SET partial_data = 2, product_refs_json = NULL");
+  Card card = *repo->get_card("c1").value();
+  EXPECT_TRUE(card.partial_data);
+  EXPECT_EQ(card.product_refs_json, "[]");
+  exec("UPDATE cards SET product_refs_json = ''");
+  EXPECT_EQ(repo->load_cards().value()[0].product_refs_json, "");
+
+  exec("UPDATE cards SET partial_data = 3000000000");
+  auto failed = repo->load_cards();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind, DbError::Kind::OutOfRange);
+  EXPECT_NE(failed.error().message.find("3000000000"), std::string::npos);
+}
+
+TEST_F(Cards, NoteStatements) {
+  add_card("c1");
+  ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-02", "b", "alice"}));
+  ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-01", "a", std::nullopt}));
+  ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-03", "c", std::nullopt}));
+  EXPECT_EQ(repo->notes_for_card("c1").value(),
+            (std::vector<Note>{{"2025-01-03", "c", std::nullopt}, {"2025-01-01", "a", std::nullopt},
+                               {"2025-01-02", "b", "alice"}}));
+  EXPECT_FALSE(repo->insert_note("nocard", Note{"d", "x", std::nullopt}));
+
+  auto unsynced = repo->unsynced_notes_for_card("c1").value();
+  ASSERT_EQ(unsynced.size(), 3u);
+  EXPECT_EQ(unsynced[0], (UnsyncedNote{2, "2025-01-01", "a", std::nullopt}));
+  EXPECT_EQ(unsynced[1], (UnsyncedNote{1, "2025-01-02", "b", "alice"}));
+  ASSERT_TRUE(repo->mark_note_synced(unsynced[0].rowid, "2025-02-01"));
+  ASSERT_TRUE(repo->mark_note_synced(999, "2025-02-01"));
+  EXPECT_EQ(repo->unsynced_notes_for_card("c1").value().size(), 2u);
+}
+
+TEST_F(Cards, ThreadsShareOneRepository) {
+  add_card("c1");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        EXPECT_TRUE(repo->insert_note("c1", Note{"d", fmt::format("{}-{}", t, i), std::nullopt}));
+        EXPECT_TRUE(repo->enqueue_pending_edit("card", "c1", "UpdateCardBody", "p"));
+        EXPECT_TRUE(repo->load_cards());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(repo->notes_for_card("c1").value().size(), 100u);
+  EXPECT_EQ(repo->count_pending_edits().value(), 1);
+}
+
+class NoteMerge : public Cards {
+ protected:
+  void SetUp() override {
+    Cards::SetUp();
+    add_card("c1");
+    add_card("c2");
+  }
+  // Stores a note as posted (synced_at set) or not.
+  void stored(const std::string& content, std::optional<std::string> author, bool posted = true) {
+    ASSERT_TRUE(repo->insert_note("c1", Note{"d0", content, std::move(author)}));
+    if (posted) exec("UPDATE notes SET synced_at = 's' WHERE id = (SELECT MAX(id) FROM notes)");
+  }
+  void merge(std::vector<Note> remote) { ASSERT_TRUE(repo->upsert_notes_for_card("c1", remote)); }
+};
+
+TEST_F(NoteMerge, EmptyListRemovesPostedNotesOnly) {
+  stored("posted", "alice");
+  stored("waiting", "alice", false);
+  ASSERT_TRUE(repo->insert_note("c2", Note{"d0", "other card", std::nullopt}));
+  merge({});
+  EXPECT_EQ(notes(), (Rows{{"d0", "waiting", "alice", "NULL"}}));
+  EXPECT_EQ(notes("c2").size(), 1u);
+}
+
+TEST_F(NoteMerge, MatchesByAuthorAndContent) {
+  stored("x", std::nullopt);
+  stored("kept", std::nullopt);
+  merge({{"d1", "x", "alice"}, {"d2", "kept", std::nullopt}});
+  // (alice, x) does not match (NULL, x): inserted, and the posted (NULL, x)
+  // is gone; (none, kept) matches and takes the new date only.
+  EXPECT_EQ(notes(), (Rows{{"d2", "kept", "NULL", "s"}, {"d1", "x", "alice", "NULL"}}));
+}
+
+TEST_F(NoteMerge, BlankContentAndDuplicates) {
+  stored("dup", "bob");
+  stored("dup", "bob");
+  merge({{"d1", "   ", std::nullopt}, {"d1", "\n", std::nullopt}, {"d1", "dup", "bob"}});
+  EXPECT_EQ(rows("SELECT id, content FROM notes WHERE card_id = 'c1' ORDER BY id"),
+            (Rows{{"2", "dup"}, {"4", "\n"}}));
+}
+
+TEST_F(NoteMerge, UnpostedNotesSurvive) {
+  stored("waiting", "alice", false);
+  stored("posted, then deleted on the issue", "alice");
+  merge({{"d1", "remote", "bob"}});
+  EXPECT_EQ(notes(), (Rows{{"d0", "waiting", "alice", "NULL"}, {"d1", "remote", "bob", "NULL"}}));
+}
+
+TEST_F(NoteMerge, ControlCharactersAndQuotesNeverFailTheMerge) {
+  const std::string odd = "form\ffeed \x01 \"quoted\" back\\slash\ttab\r\n";
+  stored(odd, "al\"ice");
+  merge({{"d1", odd, "al\"ice"}, {"d1", "plain", std::nullopt}});
+  EXPECT_EQ(notes(), (Rows{{"d1", odd, "al\"ice", "s"}, {"d1", "plain", "NULL", "NULL"}}));
+}
+
+}  // namespace
+}  // namespace mw

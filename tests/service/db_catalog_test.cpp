@@ -1,0 +1,166 @@
+// Recipients, products and serial units: the upserts' keep-or-replace rules
+// and the lookups' matching and order.
+
+#include <gtest/gtest.h>
+
+#include "service/db/repository.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using test::Rows;
+using Catalog = test::DbTest;
+
+TEST_F(Catalog, RecipientUpsertKeepsFoundIdsAndReplacesTheRest) {
+  const Recipient full{.recipient_id = "r1",
+                       .github_item_id = "PVTI_1",
+                       .purpose = "Research",
+                       .purpose_color = "BLUE",
+                       .vision_rx_od = "-1.25",
+                       .vision_rx_os = "-1.00",
+                       .product_names = "A,B",
+                       .product_shopify_urls = "u1,u2",
+                       .discord_username = "ada",
+                       .discord_user_id = "123",
+                       .avatar_hash = "h",
+                       .avatar_gh_sha = "sha"};
+  ASSERT_TRUE(repo->upsert_recipient(full));
+  EXPECT_EQ(repo->get_recipient("r1").value(), full);
+  EXPECT_EQ(rows("SELECT version, shopify_customer_id FROM recipients"), (Rows{{"1", "NULL"}}));
+
+  // Absent Discord id and avatar hashes keep the stored ones; absent name and
+  // purpose clear theirs.
+  ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "r1"}));
+  EXPECT_EQ(repo->get_recipient("r1").value(),
+            (Recipient{.recipient_id = "r1", .discord_user_id = "123", .avatar_hash = "h", .avatar_gh_sha = "sha"}));
+  ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "r1", .discord_user_id = "456"}));
+  EXPECT_EQ(repo->get_recipient("r1").value()->discord_user_id, "456");
+
+  // The setters store exactly what they are given.
+  ASSERT_TRUE(repo->set_recipient_avatar_hash("r1", std::nullopt));
+  ASSERT_TRUE(repo->set_recipient_avatar_gh_sha("r1", "sha2"));
+  ASSERT_TRUE(repo->set_recipient_discord_user_id("r1", std::nullopt));
+  ASSERT_TRUE(repo->set_recipient_discord_user_id("nobody", "1"));
+  auto r = repo->get_recipient("r1").value().value();
+  EXPECT_EQ(r.avatar_hash, std::nullopt);
+  EXPECT_EQ(r.avatar_gh_sha, "sha2");
+  EXPECT_EQ(r.discord_user_id, std::nullopt);
+  EXPECT_EQ(repo->get_recipient("nobody").value(), std::nullopt);
+}
+
+TEST_F(Catalog, RecipientsInByteOrderWithNullListsEmpty) {
+  exec("INSERT INTO recipients (recipient_id) VALUES ('alice'), ('Zed')");
+  auto all = repo->list_recipients().value();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].recipient_id, "Zed");
+  EXPECT_EQ(all[1].recipient_id, "alice");
+  EXPECT_EQ(all[1].product_names, "");
+  EXPECT_EQ(all[1].purpose, std::nullopt);
+}
+
+TEST_F(Catalog, ProductUpsertReplacesTheWholeRowAndKeepsUnits) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget", .github_issue_number = 17}));
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "A1", .product_id = "p1", .state = "Available"}));
+  exec("UPDATE products SET github_issue_id = 'I_1', is_serializable = 0");
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget 2", .image_url = "img"}));
+  EXPECT_EQ(repo->get_product("p1").value(), (Product{.product_id = "p1", .name = "Widget 2", .image_url = "img"}));
+  EXPECT_EQ(rows("SELECT is_serializable, github_issue_id FROM products"), (Rows{{"1", "NULL"}}));
+  EXPECT_EQ(repo->serials_for_product("p1").value().size(), 1u);
+
+  ASSERT_TRUE(repo->set_product_issue_number("p1", 9));
+  EXPECT_EQ(repo->get_product("p1").value()->github_issue_number, 9);
+  EXPECT_EQ(repo->get_product("p9").value(), std::nullopt);
+}
+
+TEST_F(Catalog, ProductsByNameAndCaseInsensitiveLookup) {
+  add_product("p1", "Widget Pro");
+  add_product("p2", "Widget");
+  add_product("p3", "Ärmel");
+  add_product("p4", "apple");
+  std::vector<std::string> names;
+  const auto products = repo->list_products().value();
+  for (const auto& p : products) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Widget", "Widget Pro", "apple", "Ärmel"}));
+
+  EXPECT_EQ(repo->find_product_by_name("widget").value()->product_id, "p2");
+  EXPECT_EQ(repo->find_product_by_name("ärmel").value(), std::nullopt);
+  EXPECT_EQ(repo->find_product_by_name("Ärmel").value()->product_id, "p3");
+  EXPECT_EQ(repo->find_product_by_name("Widg").value(), std::nullopt);
+}
+
+TEST_F(Catalog, DeleteProductTakesItsUnitsFirst) {
+  add_card("c1");
+  add_product("p1", "P");
+  add_product("p2", "Q");
+  for (const char* serial : {"A", "B"}) {
+    ASSERT_TRUE(repo->upsert_serial_instance(
+        {.serial_id = serial, .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1"}));
+  }
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "A", .product_id = "p2", .state = "Available"}));
+  ASSERT_TRUE(repo->delete_product("p1"));
+  ASSERT_TRUE(repo->delete_product("nothing"));
+  EXPECT_EQ(rows("SELECT serial_id, product_id FROM serial_instances"), (Rows{{"A", "p2"}}));
+  EXPECT_EQ(rows("SELECT product_id FROM products"), (Rows{{"p2"}}));
+}
+
+TEST_F(Catalog, UnitUpsertNeverTakesAnAssignmentAway) {
+  add_card("c1");
+  add_card("c2");
+  add_product("p1", "P");
+  ASSERT_TRUE(repo->upsert_serial_instance(
+      {.serial_id = "S", .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1", .assigned_at = "100"}));
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "S",
+                                            .product_id = "p1",
+                                            .state = "Available",
+                                            .assigned_card_id = "c2",
+                                            .assigned_at = "200",
+                                            .github_issue_number = 5}));
+  EXPECT_EQ(repo->get_serial_instance("S").value(),
+            (SerialInstance{.serial_id = "S", .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1",
+                            .assigned_at = "100"}));
+
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "T", .product_id = "p1", .state = "Available"}));
+  ASSERT_TRUE(repo->upsert_serial_instance(
+      {.serial_id = "T", .product_id = "p1", .state = "Processing", .assigned_card_id = "c2", .assigned_at = "300"}));
+  EXPECT_EQ(repo->get_serial_instance("T").value(),
+            (SerialInstance{.serial_id = "T", .product_id = "p1", .state = "Available", .assigned_card_id = "c2",
+                            .assigned_at = "300"}));
+}
+
+TEST_F(Catalog, UnitUpdatesBySerialIdUnderEveryProduct) {
+  add_card("c1");
+  add_product("p1", "P");
+  add_product("p2", "Q");
+  for (const char* product : {"p1", "p2"}) {
+    ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "S", .product_id = product, .state = "Available"}));
+  }
+  ASSERT_TRUE(repo->set_serial_state("S", "Assigned", "c1", "1700000000"));
+  ASSERT_TRUE(repo->set_serial_issue_number("S", 12));
+  EXPECT_EQ(rows("SELECT state, assigned_card_id, assigned_at, github_issue_number FROM serial_instances"),
+            (Rows{{"Assigned", "c1", "1700000000", "12"}, {"Assigned", "c1", "1700000000", "12"}}));
+  EXPECT_EQ(repo->serials_for_card("c1").value().size(), 2u);
+
+  EXPECT_EQ(repo->set_serial_state("S", "Assigned", "nocard", std::nullopt).error().message,
+            "FOREIGN KEY constraint failed");
+  ASSERT_TRUE(repo->set_serial_state("S", "Available", std::nullopt, std::nullopt));
+  EXPECT_EQ(rows("SELECT DISTINCT assigned_card_id, assigned_at FROM serial_instances"), (Rows{{"NULL", "NULL"}}));
+  EXPECT_TRUE(repo->serials_for_card("c1").value().empty());
+  ASSERT_TRUE(repo->set_serial_state("missing", "Available", std::nullopt, std::nullopt));
+  EXPECT_EQ(repo->get_serial_instance("missing").value(), std::nullopt);
+}
+
+TEST_F(Catalog, UnitsOfAProductInSerialByteOrder) {
+  add_product("p1", "P");
+  for (const char* serial : {"A9", "A10", "b1"}) {
+    ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = serial, .product_id = "p1", .state = "Available"}));
+  }
+  std::vector<std::string> serials;
+  const auto units = repo->serials_for_product("p1").value();
+  for (const auto& u : units) serials.push_back(u.serial_id);
+  EXPECT_EQ(serials, (std::vector<std::string>{"A10", "A9", "b1"}));
+  EXPECT_TRUE(repo->serials_for_product("p9").value().empty());
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,128 @@
+// The read-only query: the keyword guard, the connection that cannot write,
+// its limits, the rendering of cells, and the JSON texts of the store.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "service/db/json_text.h"
+#include "service/db/repository.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using test::Rows;
+
+constexpr const char* kOnlySelect = "Only SELECT or read-only PRAGMA queries allowed";
+
+struct QueryCase {
+  std::string sql;
+  std::string error_prefix;  // empty: the query runs
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.sql; }
+
+class ReadOnlyQuery : public test::DbTest, public ::testing::WithParamInterface<QueryCase> {};
+
+TEST_P(ReadOnlyQuery, GuardAndConnection) {
+  add_card("c1");
+  const auto result = repo->run_read_only_query(GetParam().sql);
+  if (GetParam().error_prefix.empty()) {
+    EXPECT_TRUE(result) << result.error();
+  } else {
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with(GetParam().error_prefix)) << result.error();
+  }
+  // Whatever ran, the file and the shared connection are as they were.
+  EXPECT_EQ(rows("PRAGMA user_version"), (Rows{{"0"}}));
+  EXPECT_EQ(rows("SELECT card_id FROM cards"), (Rows{{"c1"}}));
+  EXPECT_EQ(repo->upsert_card(Card{.card_id = "c2", .recipient_id = "nobody"}).error().message,
+            "FOREIGN KEY constraint failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadOnlyQuery,
+    ::testing::Values(
+        QueryCase{" \n select card_id from cards \n", ""}, QueryCase{"PRAGMA table_info(cards)", ""},
+        QueryCase{"pragma user_version", ""}, QueryCase{"PRAGMA journal_mode", "Prepare error: "}, QueryCase{"SELECT * FROM pragma_table_info('cards')", ""},
+        QueryCase{"SELECT 1;", ""}, QueryCase{"SELECT 1; -- nothing more", ""}, QueryCase{"", kOnlySelect},
+        QueryCase{" \t\u00a0\n", kOnlySelect}, QueryCase{"PRAGMA journal_mode = WAL", kOnlySelect},
+        QueryCase{"WITH x AS (SELECT 1) SELECT * FROM x", kOnlySelect}, QueryCase{"EXPLAIN SELECT 1", kOnlySelect},
+        QueryCase{"/* c */ SELECT 1", kOnlySelect}, QueryCase{"VACUUM", kOnlySelect},
+        QueryCase{"SELECT created_at FROM pending_edits", "Query contains disallowed keyword: CREATE"},
+        QueryCase{"SELECT last_updated_at FROM cards", "Query contains disallowed keyword: UPDATE"},
+        QueryCase{"SELECT 'insert'", "Query contains disallowed keyword: INSERT"},
+        QueryCase{"SELECT 1 -- delete, then update", "Query contains disallowed keyword: UPDATE"},
+        QueryCase{"PRAGMA foreign_keys(0)", "Prepare error: "}, QueryCase{"PRAGMA user_version(5)", "Prepare error: "},
+        QueryCase{"PRAGMA query_only(0)", "Prepare error: "}, QueryCase{"PRAGMA writable_schema(1)", "Prepare error: "},
+        QueryCase{"SELECT 1; VACUUM", "Prepare error: "}, QueryCase{"SELECT 1; SELECT 2", "Prepare error: "},
+        QueryCase{"SELECT nothing FROM nowhere", "Prepare error: "},
+        QueryCase{"SELECT ?1", "Query error: "}, QueryCase{"SELECT load_extension('libc.so.6')", "Row error: "}));
+
+class Query : public test::DbTest {};
+
+TEST_F(Query, RowsAsNamedTextsInColumnOrder) {
+  auto result = repo->run_read_only_query("SELECT 1.0, 0.1, NULL AS n, x'0102' AS b, 'a' AS a, 2 AS a");
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (QueryResult{{{"1.0", "1"}, {"0.1", "0.1"}, {"n", "NULL"}, {"b", "<blob 2 bytes>"},
+                                   {"a", "a"}, {"a", "2"}}}));
+  EXPECT_EQ(repo->run_read_only_query("SELECT card_id FROM cards").value(), QueryResult{});
+}
+
+TEST_F(Query, RendersRealsWithoutExponentAndTextLossily) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2.0", "2"},          {"1e21", "1000000000000000000000"}, {"1e-7", "0.0000001"}, {"-0.0", "-0"},
+      {"9e999", "inf"},      {"-9e999", "-inf"},                 {"-42", "-42"},        {"123.456", "123.456"},
+      {"CAST(x'61ff62' AS TEXT)", "a\xEF\xBF\xBD" "b"},
+  };
+  for (const auto& [expr, text] : cases) {
+    auto result = repo->run_read_only_query(std::string("SELECT ") + expr + " AS v");
+    ASSERT_TRUE(result) << expr << ": " << result.error();
+    EXPECT_EQ((*result)[0][0].second, text) << expr;
+  }
+}
+
+TEST_F(Query, TimeLimitAndRowCap) {
+  const std::string endless =
+      "SELECT (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c)";
+  EXPECT_EQ(repo->run_read_only_query(endless, {.time_limit = std::chrono::milliseconds(100)}).error(),
+            "Row error: the query ran longer than 100 ms");
+
+  const std::string four = "SELECT value FROM json_each('[1,2,3,4]')";
+  EXPECT_EQ(repo->run_read_only_query(four, {.max_rows = 4}).value().size(), 4u);
+  EXPECT_EQ(repo->run_read_only_query(four, {.max_rows = 3}).error(), "Row error: the result has more than 3 rows");
+}
+
+TEST_F(Query, LongQueryNeverHoldsTheSharedConnection) {
+  std::atomic<bool> finished = false;
+  std::thread slow([&] {
+    const std::string endless =
+        "SELECT (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT COUNT(*) FROM c)";
+    EXPECT_FALSE(repo->run_read_only_query(endless, {.time_limit = std::chrono::seconds(3)}));
+    finished = true;
+  });
+  // Give the query time to start, then write through the shared connection.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(repo->enqueue_pending_edit("card", "c1", "UpdateCardBody", "p"));
+  EXPECT_EQ(repo->count_pending_edits().value(), 1);
+  EXPECT_FALSE(finished.load());
+  slow.join();
+}
+
+TEST(JsonText, EscapeTouchesOnlyFiveCharacters) {
+  EXPECT_EQ(escape_json_text("a\"b\\c\nd\re\tf"), "a\\\"b\\\\c\\nd\\re\\tf");
+  EXPECT_EQ(escape_json_text("\\n"), "\\\\n");
+  EXPECT_EQ(escape_json_text("form\ffeed / é"), "form\ffeed / é");
+}
+
+TEST(JsonText, NoteMatchList) {
+  const std::vector<Note> one{{"d", "ok", std::nullopt}};
+  EXPECT_EQ(note_match_list(one), R"([{"a":"","c":"ok"}])");
+  const std::vector<Note> odd{{"d", "form\ffeed \"q\"", "al"}, {"d", "é\n", std::nullopt}};
+  EXPECT_EQ(note_match_list(odd), R"([{"a":"al","c":"form\ffeed \"q\""},{"a":"","c":"é\n"}])");
+}
+
+}  // namespace
+}  // namespace mw

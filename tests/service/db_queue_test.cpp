@@ -1,0 +1,133 @@
+// The pending-edit queue, its time stamps, the archive-state lookup and the
+// clean-up of test units.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "service/db/repository.h"
+#include "service/db/timestamp.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using test::Rows;
+using Queue = test::DbTest;
+
+TEST_F(Queue, QueuingReplacesTheSameEntityAndEditType) {
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "p1"));
+  exec("UPDATE pending_edits SET retry_count = 3, last_attempted_at = '5'");
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "p2"));
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "UpdateCardTitle", "p3"));
+  // The entity type is not part of the match.
+  ASSERT_TRUE(repo->enqueue_pending_edit("serial_instance", "C1", "UpdateCardTitle", "p4"));
+
+  auto edits = repo->list_pending_edits().value();
+  ASSERT_EQ(edits.size(), 2u);
+  const auto body = std::ranges::find(edits, "UpdateCardBody", &PendingEdit::edit_type);
+  ASSERT_NE(body, edits.end());
+  EXPECT_EQ(body->id, 2);
+  EXPECT_EQ(body->payload, "p2");
+  EXPECT_EQ(body->retry_count, 0);
+  EXPECT_EQ(body->last_attempted_at, std::nullopt);
+  // Stamped now, in the queue's UTC form.
+  const std::uint64_t now = unix_seconds_now();
+  EXPECT_TRUE(body->created_at == format_utc_timestamp(now) || body->created_at == format_utc_timestamp(now - 1) ||
+              body->created_at == format_utc_timestamp(now - 2))
+      << body->created_at;
+  EXPECT_EQ(rows("SELECT entity_type, payload FROM pending_edits WHERE edit_type = 'UpdateCardTitle'"),
+            (Rows{{"serial_instance", "p4"}}));
+}
+
+TEST_F(Queue, EverySaveNoteStaysQueued) {
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "SaveNote", R"({"content":"first"})"));
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "SaveNote", R"({"content":"second"})"));
+  EXPECT_EQ(rows("SELECT payload FROM pending_edits ORDER BY id"),
+            (Rows{{R"({"content":"first"})"}, {R"({"content":"second"})"}}));
+}
+
+TEST_F(Queue, FailedInsertKeepsTheReplacedEdit) {
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "old"));
+  // A constraint the insert trips on, after the delete ran.
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON pending_edits WHEN NEW.payload = 'new' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_FALSE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "new"));
+  EXPECT_EQ(rows("SELECT payload FROM pending_edits"), (Rows{{"old"}}));
+  // The connection is usable again: no transaction was left open.
+  EXPECT_TRUE(repo->enqueue_pending_edit("card", "C2", "UpdateCardBody", "other"));
+}
+
+TEST_F(Queue, LiveCountStopsAtFifteenFailures) {
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(repo->enqueue_pending_edit("card", id, "UpdateCardBody", "p"));
+  exec("UPDATE pending_edits SET retry_count = 14 WHERE entity_id = 'b';"
+       "UPDATE pending_edits SET retry_count = 15 WHERE entity_id = 'c';");
+  EXPECT_EQ(repo->list_pending_edits().value().size(), 3u);
+  EXPECT_EQ(repo->count_pending_edits().value(), 2);
+  EXPECT_TRUE(repo->count_pending_edits_for("card", "b").value());
+  EXPECT_FALSE(repo->count_pending_edits_for("card", "c").value());
+  EXPECT_FALSE(repo->count_pending_edits_for("serial_instance", "b").value());
+
+  // Queuing the pair again revives it.
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "c", "UpdateCardBody", "again"));
+  EXPECT_EQ(repo->count_pending_edits().value(), 3);
+}
+
+TEST_F(Queue, FailureAndDeleteById) {
+  ASSERT_TRUE(repo->enqueue_pending_edit("serial_instance", "S1", "UpdateUnitState", "p"));
+  const std::int64_t id = repo->list_pending_edits().value()[0].id;
+  ASSERT_TRUE(repo->record_pending_edit_failure(id, "1700000000"));
+  ASSERT_TRUE(repo->record_pending_edit_failure(id, "1700000060"));
+  ASSERT_TRUE(repo->record_pending_edit_failure(999, "1"));
+  auto edit = repo->list_pending_edits().value()[0];
+  EXPECT_EQ(edit.retry_count, 2);
+  EXPECT_EQ(edit.last_attempted_at, "1700000060");
+  ASSERT_TRUE(repo->delete_pending_edit(999));
+  ASSERT_TRUE(repo->delete_pending_edit(id));
+  EXPECT_TRUE(repo->list_pending_edits().value().empty());
+}
+
+TEST(UtcTimestamp, Examples) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {86399, "1970-01-01T23:59:59Z"},
+      {951782400, "2000-02-29T00:00:00Z"},
+      {1700000000, "2023-11-14T22:13:20Z"},
+      {4102444800, "2100-01-01T00:00:00Z"},
+      {253402300799, "9999-12-31T23:59:59Z"},
+      {253402300800, "10000-01-01T00:00:00Z"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(format_utc_timestamp(seconds), text) << seconds;
+  EXPECT_EQ(civil_from_days(0), (CivilDate{1970, 1, 1}));
+  EXPECT_EQ(civil_from_days(59), (CivilDate{1970, 3, 1}));
+  // A clock before 1970 stamps the epoch.
+  EXPECT_EQ(unix_seconds(std::chrono::system_clock::time_point{} - std::chrono::hours(1)), 0u);
+}
+
+TEST_F(Queue, ArchiveStateReadsTheTableAsStored) {
+  add_card("c1");
+  add_card("c2");
+  EXPECT_EQ(repo->get_archive_state("c1").value(), std::nullopt);
+  exec("INSERT INTO archive_records (card_id, archive_state) VALUES ('c1', 2), ('c2', 3000000000)");
+  EXPECT_EQ(repo->get_archive_state("c1").value(), 2);
+  EXPECT_FALSE(repo->get_archive_state("c2"));
+}
+
+TEST_F(Queue, DeleteTestSerialOnlyTouchesPrefixedUnits) {
+  add_product("p1", "P");
+  add_product("p2", "Q");
+  for (const char* serial : {"SNAGROVE-TEST-1", "snagrove-test-2", "xSNAGROVE-TEST-3"}) {
+    for (const char* product : {"p1", "p2"}) {
+      ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = serial, .product_id = product, .state = "Available"}));
+    }
+  }
+  const std::string refusal = "Only serial_ids starting with 'SNAGROVE-TEST-' can be deleted";
+  EXPECT_EQ(repo->delete_test_serial("snagrove-test-2").error(), refusal);
+  EXPECT_EQ(repo->delete_test_serial("xSNAGROVE-TEST-3").error(), refusal);
+  EXPECT_EQ(repo->delete_test_serial("SNAGROVE-TEST-1").value(), 2);
+  EXPECT_EQ(repo->delete_test_serial("SNAGROVE-TEST-9").value(), 0);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM serial_instances"), (Rows{{"4"}}));
+}
+
+}  // namespace
+}  // namespace mw
