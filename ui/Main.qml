@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Window
 
+// The window root: the window-private state, the root's own callbacks, the
+// toast timer and the element tree. Public state lives on `mw` (MainWindow).
 Window {
     id: root
     objectName: "MainWindow"
@@ -11,11 +13,211 @@ Window {
     maximumWidth: 1200
     minimumHeight: 760
     maximumHeight: 760
-    visible: true
+    color: "#1a1e2a"
+    visible: false
 
-    Item {
-        id: content
-        objectName: "content"
+    // Window-private state.
+    readonly property bool side_panel_open: !mw.show_option_grid && (mw.product_detail_visible || mw.sidebar_visible)
+    readonly property int board_columns: side_panel_open ? 2 : 3
+    readonly property real board_width: side_panel_open ? 798 : 1128
+    readonly property real board_height: mw.show_filtered_breadcrumb ? 596 : 628
+    readonly property bool picker_open: mw.show_recipient_picker
+    readonly property var picker_rows: mw.picker_recipients
+    property string picker_search_text: ""
+    property bool picker_create_mode: false
+    property string picker_new_recipient_name: ""
+    readonly property bool show_settings_button: true
+    property bool start_return_open: false
+    property int start_return_card_index: -1
+    property string start_return_recipient: ""
+    property string start_return_items: ""
+    property int toast_timeout: 5000
+    property bool toast_timer_running: false
+    property string sidebar_discord_username_input: ""
+    property string sidebar_purpose_input: ""
+    property string sidebar_rx_od_input: ""
+    property string sidebar_rx_os_input: ""
+    readonly property bool add_product_show_suggestions: false
+    readonly property var add_product_suggestions: []
+
+    // Window-private callbacks.
+    function toast_timer_fired() {
+        mw.toast_visible = false
+        toast_timer_running = false
+    }
+    function picker_recipient_chosen(cardIndex, recipientId) {
+        mw.show_recipient_picker = false
+        mw.raise_assign_recipient(cardIndex, recipientId)
+    }
+    function picker_close() {
+        mw.show_recipient_picker = false
+    }
+    function picker_create_requested(cardIndex, name) {
+        mw.show_recipient_picker = false
+        mw.raise_create_recipient(cardIndex, name)
+    }
+    function picker_search_edited(text) {
+        mw.raise_recipient_search_changed(text)
+    }
+
+    // The three dismiss paths of the picker (close mark, scrim, Escape).
+    function dismiss_picker() {
+        picker_search_text = ""
+        picker_create_mode = false
+        picker_new_recipient_name = ""
+        picker_close()
+    }
+    function reset_focus() {
+        searchField.clear_focus()
+        focus_key_handler()
+    }
+    // Gives the keyboard focus to `key-handler` itself: every item between
+    // the focused one and it gives up its focus first, or the scope would
+    // hand the focus straight back to its focused child.
+    function focus_key_handler() {
+        for (let item = root.activeFocusItem; item && item !== keyHandler; item = item.parent)
+            item.focus = false
+        keyHandler.forceActiveFocus()
+    }
+
+    Connections {
+        target: mw
+        function onReset_focus_requested() { root.reset_focus() }
+        function onFocus_search_requested() { searchField.focus_input() }
+        function onFocus_lookup_search_requested() { lookupDialog.focus_search_input() }
+        function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
+        function onToast_visible_changed() {
+            if (!mw.toast_visible)
+                root.toast_timer_running = false
+            else if (!mw.toast_has_undo)
+                root.toast_timer_running = true
+        }
+    }
+
+    Timer {
+        objectName: "toast-timer"
+        interval: root.toast_timeout
+        running: root.toast_timer_running
+        repeat: true
+        onTriggered: root.toast_timer_fired()
+    }
+
+    Binding {
+        target: mw
+        property: "text_input_focused"
+        value: searchField.text_input_focused
+    }
+
+    Component.onCompleted: keyHandler.forceActiveFocus()
+
+    Rectangle {
         anchors.fill: parent
+        color: "#1a1e2a"
+        radius: 8
+
+        FocusScope {
+            id: keyHandler
+            objectName: "key-handler"
+            anchors.fill: parent
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => { event.accepted = mw.handle_key(event.key, event.text) }
+
+            SearchField {
+                id: searchField
+                x: 60; y: 22; width: 974
+                result_count: mw.search_result_count
+                onSearch_changed: (text) => mw.raise_search_changed(text)
+            }
+            HeaderStatusRow {
+                x: 4; y: 2
+                show_settings_button: root.show_settings_button
+            }
+            RefreshAllButton { x: 1046; y: 22 }
+            MouseArea {
+                objectName: "BackgroundClickArea"
+                x: 0; y: 60; width: 1200; height: 700
+                onClicked: root.reset_focus()
+            }
+            Loader {
+                active: mw.show_filtered_breadcrumb
+                sourceComponent: Breadcrumb { x: 60; y: 72 }
+            }
+            BoardArea {
+                id: boardArea
+                x: 60
+                y: mw.show_filtered_breadcrumb ? 104 : 72
+                windowRoot: root
+            }
+            Loader {
+                active: mw.hidden_archived_count > 0 && !mw.current_show_archived
+                sourceComponent: ArchivedHiddenFooter { x: 60; y: 664; width: 1128; height: 28 }
+            }
+            StatusChipBar {
+                x: 60; y: 700; width: 1128
+                chips: mw.status_chips
+                onChip_clicked: (index) => mw.raise_chip_toggled(index)
+            }
+            ModeTabBar {
+                x: 0; y: 72; width: 48; height: 688
+                active_index: mw.active_mode_index
+                mode_hint_visible: mw.mode_hint_visible
+                onTab_clicked: (index) => mw.raise_tab_clicked(index)
+            }
+            Loader {
+                active: mw.toast_visible
+                sourceComponent: Toast {
+                    y: 668; height: 32
+                    width: mw.toast_has_undo ? 360 : (mw.toast_is_warning ? 400 : 260)
+                    x: mw.toast_has_undo ? 420 : (mw.toast_is_warning ? 400 : 470)
+                }
+            }
+            SettingsModal {
+                x: 0; y: 0; width: 1200; height: 760
+                onCancel_clicked: mw.raise_settings_cancel_clicked()
+                onSave_clicked: mw.raise_settings_save_clicked()
+                onShopify_token_clear: mw.raise_shopify_token_clear()
+                onDiscord_token_save: mw.raise_discord_token_save()
+                onDiscord_token_clear: mw.raise_discord_token_clear()
+            }
+            ProductLookupDialog {
+                id: lookupDialog
+                x: 0; y: 0; width: 1200; height: 760
+                visible: mw.lookup_modal_open
+                enabled: mw.lookup_modal_open
+                onClose_clicked: mw.raise_lookup_close()
+                onQuery_changed: (text) => mw.raise_lookup_search_changed(text)
+                onCreate_product: (name, url) => mw.raise_lookup_create_product(mw.lookup_card_index, name, url)
+                onCreate_unit: (productId, serial) => mw.raise_lookup_create_unit(productId, serial)
+                onUnit_force_reassign: (a, b, c) => mw.raise_lookup_unit_force_reassign(a, b, c)
+                onProduct_selected: (productId, name, serial) => {
+                    mw.raise_lookup_product_selected(mw.lookup_card_index, productId, name, serial)
+                    root.focus_key_handler()
+                }
+                onUnit_selected: (a, b, c) => {
+                    mw.raise_lookup_unit_selected(a, b, c)
+                    root.focus_key_handler()
+                }
+                onToggle_expand: (productId) => {
+                    mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId
+                }
+            }
+            Loader {
+                active: mw.add_product_visible
+                sourceComponent: AddProductDialog { windowRoot: root }
+            }
+            Loader {
+                active: mw.state_modal_visible
+                sourceComponent: UnitStateModal {}
+            }
+            Loader {
+                active: mw.delete_modal_open
+                sourceComponent: DeleteItemDialog {}
+            }
+            Loader {
+                active: root.start_return_open
+                sourceComponent: StartReturnDialog { windowRoot: root }
+            }
+            RecipientPickerOverlay { windowRoot: root }
+        }
     }
 }

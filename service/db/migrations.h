@@ -14,6 +14,7 @@
 
 namespace mw {
 
+// One embedded schema script, named V{version:03}__{name}.
 struct Migration {
   int version = 0;        // the number after "V"
   std::string_view name;  // the part after the two underscores

@@ -21,6 +21,8 @@ namespace mw {
 using QueryRow = std::vector<std::pair<std::string, std::string>>;
 using QueryResult = std::vector<QueryRow>;
 
+// How long a query may run and how many rows it may return before it is
+// stopped with an error; protects the bridge thread and memory.
 struct ReadOnlyQueryLimits {
   std::chrono::milliseconds time_limit{5000};
   std::size_t max_rows = 10000;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "service/db/json_text.h"
 #include "service/db/repository.h"
 #include "service/db/row_readers.h"
 

@@ -8,6 +8,7 @@
 
 namespace mw {
 
+// A calendar date of the proleptic Gregorian calendar.
 struct CivilDate {
   std::uint64_t year = 0;
   std::uint64_t month = 0;

@@ -1,7 +1,10 @@
 // Cards, their product names and notes: the whole-card upsert, the readers'
 // strict column rules, and the merge of a card's notes from its issue.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "service/db/repository.h"
 #include "tests/service/db_test_support.h"
@@ -177,6 +180,23 @@ TEST_F(Cards, NoteStatements) {
   ASSERT_TRUE(repo->mark_note_synced(unsynced[0].rowid, "2025-02-01"));
   ASSERT_TRUE(repo->mark_note_synced(999, "2025-02-01"));
   EXPECT_EQ(repo->unsynced_notes_for_card("c1").value().size(), 2u);
+}
+
+TEST_F(Cards, ThreadsShareOneRepository) {
+  add_card("c1");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        EXPECT_TRUE(repo->insert_note("c1", Note{"d", fmt::format("{}-{}", t, i), std::nullopt}));
+        EXPECT_TRUE(repo->enqueue_pending_edit("card", "c1", "UpdateCardBody", "p"));
+        EXPECT_TRUE(repo->load_cards());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(repo->notes_for_card("c1").value().size(), 100u);
+  EXPECT_EQ(repo->count_pending_edits().value(), 1);
 }
 
 class NoteMerge : public Cards {

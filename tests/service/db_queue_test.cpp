@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "service/db/repository.h"
 #include "service/db/timestamp.h"
@@ -32,7 +31,11 @@ TEST_F(Queue, QueuingReplacesTheSameEntityAndEditType) {
   EXPECT_EQ(body->payload, "p2");
   EXPECT_EQ(body->retry_count, 0);
   EXPECT_EQ(body->last_attempted_at, std::nullopt);
-  EXPECT_TRUE(std::regex_match(body->created_at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+  // Stamped now, in the queue's UTC form.
+  const std::uint64_t now = unix_seconds_now();
+  EXPECT_TRUE(body->created_at == format_utc_timestamp(now) || body->created_at == format_utc_timestamp(now - 1) ||
+              body->created_at == format_utc_timestamp(now - 2))
+      << body->created_at;
   EXPECT_EQ(rows("SELECT entity_type, payload FROM pending_edits WHERE edit_type = 'UpdateCardTitle'"),
             (Rows{{"serial_instance", "p4"}}));
 }

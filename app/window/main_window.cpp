@@ -1,0 +1,104 @@
+// The window's life: creation with its QML and fonts, run, show, hide, weak
+// handles, and the key handler's glue to the pure key rules.
+#include "app/window/main_window.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include "app/fonts.h"
+#include "app/window/keys.h"
+#include "app/window/style_palette.h"
+
+namespace mw {
+
+namespace {
+constexpr int kInterFaces = 4;
+}
+
+MainWindow::MainWindow() = default;
+
+MainWindow::~MainWindow() {
+  // The QML reads this object's properties until it is gone.
+  engine_.reset();
+}
+
+std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
+  if (!qApp) return std::unexpected("The UI platform is not initialised");
+  auto window = std::make_shared<MainWindow>();
+  window->palette_ = new StylePalette(window.get());
+
+  if (register_inter_fonts() != kInterFaces) return std::unexpected("An Inter font face could not be registered");
+
+  window->engine_ = std::make_unique<QQmlApplicationEngine>();
+  window->engine_->addImageProvider(QStringLiteral("mw"), new WindowImageProvider);
+  window->engine_->rootContext()->setContextProperty(QStringLiteral("mw"), window.get());
+  window->engine_->rootContext()->setContextProperty(QStringLiteral("stylePalette"), window->palette_);
+  window->engine_->load(QUrl(QStringLiteral("qrc:/Merrowin/Main.qml")));
+  const auto roots = window->engine_->rootObjects();
+  window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+  if (!window->quick_window_) return std::unexpected("The main window could not be created");
+  return window;
+}
+
+std::expected<void, std::string> MainWindow::show() {
+  if (!quick_window_) return std::unexpected("The window has no element tree");
+  quick_window_->show();
+  return {};
+}
+
+std::expected<void, std::string> MainWindow::hide() {
+  if (!quick_window_) return std::unexpected("The window has no element tree");
+  quick_window_->hide();
+  return {};
+}
+
+std::expected<void, std::string> MainWindow::run() {
+  if (auto shown = show(); !shown) return shown;
+  const int code = QGuiApplication::exec();
+  if (auto hidden = hide(); !hidden) return hidden;
+  if (code != 0) return std::unexpected("The event loop ended with code " + std::to_string(code));
+  return {};
+}
+
+WeakWindow MainWindow::as_weak() { return WeakWindow(this, std::this_thread::get_id()); }
+
+bool MainWindow::handle_key(int qt_key, const QString& text) {
+  const std::string key = key_event_text(qt_key, text.toStdString());
+  switch (key_action(key, m_text_input_focused)) {
+    case KeyAction::not_accepted:
+      return false;
+    case KeyAction::mode_switch_up:
+      invoke_mode_switch_up();
+      return true;
+    case KeyAction::mode_switch_down:
+      invoke_mode_switch_down();
+      return true;
+    case KeyAction::esc_pressed:
+      invoke_esc_pressed();
+      return true;
+    case KeyAction::home_pressed:
+      emit board_scroll_requested(false);
+      invoke_home_pressed();
+      return true;
+    case KeyAction::end_pressed:
+      emit board_scroll_requested(true);
+      invoke_end_pressed();
+      return true;
+    case KeyAction::refresh_all:
+      invoke_refresh_all_clicked();
+      return true;
+    case KeyAction::character_pressed:
+      invoke_character_pressed(key);
+      return true;
+  }
+  return false;
+}
+
+bool MainWindow::picker_key_closes(int qt_key, const QString& text) const {
+  return mw::picker_key_closes(key_event_text(qt_key, text.toStdString()));
+}
+
+}  // namespace mw

@@ -1,0 +1,72 @@
+// Window images as QML sees them: versioned image://mw/ URLs, the clips the
+// provider renders, and images forgotten once nothing shows them.
+#include <gtest/gtest.h>
+
+#include "app/window/list_model.h"
+#include "app/window/window_images.h"
+
+namespace mw {
+namespace {
+
+QImage filled(QSize size, QColor color) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(color);
+  return image;
+}
+
+QString path_of(const QString& url) { return url.mid(QStringLiteral("image://mw/").size()); }
+
+TEST(WindowImages, UrlFollowsTheImage) {
+  const QImage red = filled({4, 4}, Qt::red);
+  const QString url = image_url(red);
+  EXPECT_TRUE(url.startsWith(QStringLiteral("image://mw/")));
+  EXPECT_EQ(image_url(red), url);
+  QImage changed = red;
+  changed.setPixelColor(0, 0, Qt::blue);
+  EXPECT_NE(image_url(changed), url);
+  EXPECT_EQ(image_url(QImage()), QString());
+  EXPECT_EQ(find_window_image(path_of(url)), red);
+  EXPECT_TRUE(find_window_image(QStringLiteral("12345678901")).isNull());
+  EXPECT_TRUE(find_window_image(QStringLiteral("../x")).isNull());
+}
+
+TEST(WindowImages, ProviderRendersRoundAndRoundedClips) {
+  const QImage wide = filled({30, 20}, Qt::green);
+  const QString path = path_of(image_url(wide));
+  const QImage round = find_window_image(path + QStringLiteral("/round"));
+  ASSERT_EQ(round.size(), QSize(20, 20));
+  EXPECT_EQ(qAlpha(round.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(round.pixel(10, 10)), 255);
+  const QImage rounded = find_window_image(path + QStringLiteral("/rounded/6"));
+  ASSERT_EQ(rounded.size(), QSize(30, 20));
+  EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(rounded.pixel(15, 0)), 255);
+
+  WindowImageProvider provider;
+  QSize size;
+  const QImage scaled = provider.requestImage(path, &size, QSize(15, 10));
+  EXPECT_EQ(size, QSize(30, 20));
+  EXPECT_EQ(scaled.size(), QSize(15, 10));
+}
+
+TEST(WindowImages, ImagesNothingShowsAreForgotten) {
+  QString path;
+  { path = path_of(image_url(filled({2, 2}, Qt::yellow))); }
+  const QImage kept = filled({2, 2}, Qt::cyan);
+  const QString kept_path = path_of(image_url(kept));
+  for (int i = 0; i < 64; ++i) image_url(filled({1, 1}, QColor(i, 0, 0)));
+  EXPECT_TRUE(find_window_image(path).isNull());
+  EXPECT_FALSE(find_window_image(kept_path).isNull());
+}
+
+TEST(WindowImages, RowImagesReachQmlAsUrls) {
+  ListModel<ProductTile> model;
+  const QImage image = filled({3, 3}, Qt::magenta);
+  model.replace({ProductTile{.has_image = true, .image = image}});
+  const QString url = model.data(model.index(0), model.roleNames().key("image")).toString();
+  EXPECT_EQ(url, image_url(image));
+  EXPECT_EQ(model.get(0).value("image").toString(), url);
+}
+
+}  // namespace
+}  // namespace mw

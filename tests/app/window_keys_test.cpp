@@ -1,0 +1,90 @@
+// The window's key rules from a table of key presses.
+#include <gtest/gtest.h>
+#include <Qt>
+
+#include "app/window/keys.h"
+
+namespace mw {
+namespace {
+
+struct KeyCase {
+  const char* what;
+  std::string text;
+  bool input_focused;
+  KeyAction expected;
+};
+
+TEST(WindowKeys, KeyHandlerRules) {
+  const KeyCase cases[] = {
+      {"up", std::string(key_text::up), false, KeyAction::mode_switch_up},
+      {"down", std::string(key_text::down), false, KeyAction::mode_switch_down},
+      {"escape", std::string(key_text::escape), false, KeyAction::esc_pressed},
+      {"home", std::string(key_text::home), false, KeyAction::home_pressed},
+      {"end", std::string(key_text::end), false, KeyAction::end_pressed},
+      {"f5", std::string(key_text::f5), false, KeyAction::refresh_all},
+      // The first six act wherever the focus is.
+      {"up from the search input", std::string(key_text::up), true, KeyAction::mode_switch_up},
+      {"escape from the search input", std::string(key_text::escape), true, KeyAction::esc_pressed},
+      {"f5 from the search input", std::string(key_text::f5), true, KeyAction::refresh_all},
+      {"letter in the search input", "a", true, KeyAction::not_accepted},
+      {"letter", "a", false, KeyAction::character_pressed},
+      {"emoji", "\xF0\x9F\x91\x8D", false, KeyAction::character_pressed},
+      {"letter with accent", "e\xCC\x81", false, KeyAction::character_pressed},
+      {"tab", "\t", false, KeyAction::not_accepted},
+      {"return", "\n", false, KeyAction::not_accepted},
+      {"backspace", "\b", false, KeyAction::not_accepted},
+      {"delete", "\x7F", false, KeyAction::not_accepted},
+      {"shift", "\x10", false, KeyAction::not_accepted},
+      {"control", "\x11", false, KeyAction::not_accepted},
+      {"alt", "\x12", false, KeyAction::not_accepted},
+      {"meta", "\x17", false, KeyAction::not_accepted},
+      {"no text", "", false, KeyAction::not_accepted},
+      // Whole-text comparison: two code points match no special rule.
+      {"escape and a letter",
+       "\x1B"
+       "a",
+       false, KeyAction::character_pressed},
+      {"two tabs", "\t\t", false, KeyAction::character_pressed},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(key_action(c.text, c.input_focused), c.expected) << c.what;
+  }
+}
+
+TEST(WindowKeys, QtKeyEventsBecomeTheSystemsKeyTexts) {
+  const struct {
+    int key;
+    std::string qt_text;
+    std::string expected;
+  } cases[] = {
+      {Qt::Key_Up, "", std::string(key_text::up)},
+      {Qt::Key_Down, "", std::string(key_text::down)},
+      {Qt::Key_Home, "", std::string(key_text::home)},
+      {Qt::Key_End, "", std::string(key_text::end)},
+      {Qt::Key_F5, "", std::string(key_text::f5)},
+      {Qt::Key_Escape, "\x1B", "\x1B"},
+      {Qt::Key_Return, "\r", "\n"},
+      {Qt::Key_Enter, "\r", "\n"},
+      {Qt::Key_Tab, "\t", "\t"},
+      {Qt::Key_Backspace, "\b", "\b"},
+      {Qt::Key_Delete, "\x7F", "\x7F"},
+      {Qt::Key_Shift, "", "\x10"},
+      {Qt::Key_Control, "", "\x11"},
+      {Qt::Key_Alt, "", "\x12"},
+      {Qt::Key_Meta, "", "\x17"},
+      {Qt::Key_A, "a", "a"},
+      // Keys the rules do not name type nothing.
+      {Qt::Key_Left, "", ""},
+      {Qt::Key_PageDown, "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_event_text(c.key, c.qt_text), c.expected) << c.key;
+}
+
+TEST(WindowKeys, PickerClosesOnEscapeOnly) {
+  EXPECT_TRUE(picker_key_closes(key_text::escape));
+  EXPECT_FALSE(picker_key_closes("a"));
+  EXPECT_FALSE(picker_key_closes(key_text::up));
+}
+
+}  // namespace
+}  // namespace mw

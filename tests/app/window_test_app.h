@@ -1,0 +1,30 @@
+#pragma once
+// Test support for the window: the application object the window needs, a
+// created window, and lookups of its elements by the system's names.
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <memory>
+
+#include "app/window/main_window.h"
+
+namespace mw::test {
+
+// The window as start-up creates it, offscreen.
+std::shared_ptr<MainWindow> create_window();
+
+// The first item named `name` below `root` (depth first), or nullptr.
+QQuickItem* find_item(QQuickItem* root, const QString& name);
+inline QQuickItem* find_item(const MainWindow& window, const QString& name) {
+  return find_item(window.quick_window()->contentItem(), name);
+}
+
+// Lets bindings, loaders and queued events settle.
+void settle();
+
+// Position of an item in window coordinates.
+QPointF window_pos(QQuickItem* item);
+
+}  // namespace mw::test

@@ -1,0 +1,94 @@
+import QtQuick
+
+// The board's frame: the option grids, the side panels and the card board,
+// whose cards sit on a grid of 2 or 3 columns computed from their index.
+Rectangle {
+    id: area
+    objectName: "BoardArea"
+    required property var windowRoot
+
+    width: 1128
+    height: windowRoot.board_height
+    color: "#12151f"
+    radius: 8
+
+    readonly property int columns: windowRoot.board_columns
+    readonly property real board_width: windowRoot.board_width
+    readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
+    readonly property real content_height: (mw.cards.count + columns - 1) / columns * 208 + 12
+
+    function scroll_board(toEnd) {
+        cardBoard.contentY = toEnd ? Math.max(0, cardBoard.contentHeight - cardBoard.height) : 0
+    }
+
+    Loader {
+        active: mw.show_option_grid && mw.show_recipient_grid
+        sourceComponent: RecipientTilePanel {
+            width: mw.sidebar_visible ? 798 : 1128
+            height: area.height
+        }
+    }
+    Loader {
+        active: mw.sidebar_visible
+        sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
+    }
+    Loader {
+        active: mw.show_option_grid && !mw.show_recipient_grid
+        sourceComponent: ProductListView {
+            width: 1128
+            height: area.height
+        }
+    }
+    Loader {
+        active: mw.product_detail_visible && !mw.show_option_grid
+        sourceComponent: ProductDetailPanel {
+            x: 802; y: 6; width: 320
+            height: area.height - 12
+        }
+    }
+
+    Flickable {
+        id: cardBoard
+        objectName: "CardBoard"
+        width: area.board_width
+        height: area.height
+        visible: !mw.show_option_grid
+        enabled: !mw.show_option_grid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: area.board_width
+        contentHeight: area.content_height
+
+        Loader {
+            active: mw.cards.count === 0 && mw.search_text === "" && !mw.show_option_grid
+            y: (area.content_height - area.height) / 2
+            sourceComponent: BoardEmptyState {
+                width: area.board_width
+                height: area.height
+                windowRoot: area.windowRoot
+            }
+        }
+        Loader {
+            active: mw.cards.count === 0 && mw.search_text !== "" && !mw.show_option_grid
+            y: (area.content_height - area.height) / 2
+            sourceComponent: RecipientSearchEmptyNotice {
+                width: area.board_width
+                height: area.height
+            }
+        }
+        Repeater {
+            model: mw.cards
+            delegate: CardTile {
+                required property int index
+                required property var model
+                card_index: index
+                row: model
+                windowRoot: area.windowRoot
+                x: 12 + (index % area.columns) * (area.card_width + 12)
+                y: 12 + Math.floor(index / area.columns) * 208
+                width: area.card_width
+                height: 196
+            }
+        }
+    }
+}

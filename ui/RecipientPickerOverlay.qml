@@ -1,0 +1,109 @@
+import QtQuick
+
+// The recipient picker's frame: scrim, Escape scope, click-outside area and
+// the box with its title row and either the recipient list or the create form.
+Item {
+    id: overlay
+    objectName: "RecipientPickerOverlay"
+    required property var windowRoot
+
+    width: 1200
+    height: 760
+    visible: windowRoot.picker_open
+    enabled: windowRoot.picker_open
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#66000000"
+
+        FocusScope {
+            objectName: "picker-key-handler"
+            anchors.fill: parent
+            enabled: overlay.windowRoot.picker_open
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => {
+                event.accepted = mw.picker_key_closes(event.key, event.text)
+                if (event.accepted)
+                    overlay.windowRoot.dismiss_picker()
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: overlay.windowRoot.dismiss_picker()
+        }
+
+        Rectangle {
+            objectName: "PickerBox"
+            x: 400; y: 140; width: 400; height: 480
+            color: "#242838"
+            radius: 8
+
+            // Swallows clicks inside the box so they do not close the picker.
+            MouseArea { anchors.fill: parent }
+
+            Item {
+                objectName: "PickerTitleRow"
+                x: 16; y: 16; width: 368; height: 24
+
+                Text {
+                    objectName: "PickerTitle"
+                    width: parent.width - 8 - 24
+                    height: parent.height
+                    text: "Pick Recipient for " + mw.picker_card_name
+                    color: "#ffffff"
+                    font.pixelSize: 18
+                    font.weight: 600
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Rectangle {
+                    objectName: "PickerCloseButton"
+                    x: parent.width - 24
+                    width: 24; height: 24
+                    radius: 12
+                    color: closeTouch.containsMouse ? "#3a4060" : "transparent"
+
+                    Text {
+                        anchors.fill: parent
+                        text: "x"
+                        color: "#8a92a8"
+                        font.pixelSize: 13
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    MouseArea {
+                        id: closeTouch
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: overlay.windowRoot.dismiss_picker()
+                    }
+                }
+            }
+
+            // The picker column: below the title row, 12 apart, 16 from the bottom.
+            Loader {
+                x: 16; y: 52
+                active: !overlay.windowRoot.picker_create_mode
+                sourceComponent: RecipientPickerDialog {
+                    width: 368; height: 412
+                    windowRoot: overlay.windowRoot
+                }
+            }
+            Loader {
+                x: 16; y: 52
+                active: overlay.windowRoot.picker_create_mode
+                sourceComponent: CreateRecipientForm {
+                    width: 368; height: 412
+                    windowRoot: overlay.windowRoot
+                }
+            }
+        }
+    }
+}

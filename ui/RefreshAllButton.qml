@@ -1,0 +1,30 @@
+import QtQuick
+
+// The header's refresh-all button; ignores clicks while a refresh runs.
+Rectangle {
+    objectName: "RefreshAllButton"
+    width: 126
+    height: 32
+    radius: 16
+    color: mw.refresh_all_disabled ? "#3a5299" : "#4a7cff"
+
+    Text {
+        anchors.fill: parent
+        text: mw.refresh_all_label
+        color: "#ffffff"
+        font.pixelSize: 13
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        Accessible.role: Accessible.StaticText
+        Accessible.name: mw.refresh_all_label
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: mw.refresh_all_disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onClicked: {
+            if (!mw.refresh_all_disabled)
+                mw.raise_refresh_all_clicked()
+        }
+    }
+}
