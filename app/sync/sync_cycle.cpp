@@ -10,6 +10,7 @@
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
 #include "app/sync/products_sync.h"
+#include "app/sync/return_state_sync.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -190,10 +191,10 @@ void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleC
   }
   logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
        cards.unassigned.size());
-  const auto matched = return_candidates(database, cards.matched);
-  const auto unassigned = return_candidates(database, cards.unassigned);
-  (void)matched;
-  (void)unassigned;
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched), wake_flusher,
+                           queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned), wake_flusher,
+                           queue_unit_state_edit);
   adopt_stored_statuses(database, cards.matched);
   adopt_stored_statuses(database, cards.unassigned);
 }

@@ -99,17 +99,23 @@ TEST_F(FlusherTest, ANoteWithoutIssueNumberGoesToTheStoredCardsIssue) {
   EXPECT_EQ(calls[0].files.begin()->second, github::format_note_comment("Shipped"));
 }
 
-TEST_F(FlusherTest, APostedQueuedNoteIsMarkedPosted) {
+TEST_F(FlusherTest, AQueuedNoteIsPostedOnceAndMarkedPosted) {
   gh.ok({"issue", "comment", "7"}, "");
   ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann"}));
   const auto rowid = db->insert_note("Ann", Note{"2026-01-01", "Shipped", std::nullopt});
   ASSERT_TRUE(rowid);
-  ASSERT_TRUE(db->enqueue_pending_edit(
-      "card", "Ann", "SaveNote",
-      nlohmann::json{{"card_id", "Ann"}, {"content", "Shipped"}, {"issue_number", 7}, {"note_rowid", *rowid}}.dump()));
+  const std::string payload =
+      nlohmann::json{{"card_id", "Ann"}, {"content", "Shipped"}, {"issue_number", 7}, {"note_rowid", *rowid}}.dump();
+  ASSERT_TRUE(db->enqueue_pending_edit("card", "Ann", "SaveNote", payload));
   flush_pending_edits(*db, issues);
   EXPECT_TRUE(db->list_pending_edits()->empty());
   EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+
+  // The same note queued again (a post that failed after all) is dropped, not posted twice.
+  ASSERT_TRUE(db->enqueue_pending_edit("card", "Ann", "SaveNote", payload));
+  flush_pending_edits(*db, issues);
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  EXPECT_EQ(gh.calls().size(), 1u);
 }
 
 TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {
