@@ -70,8 +70,7 @@ Card to_card_row(const CardSnapshot& s) {
   return card;
 }
 
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database,
-                                               const LockedList<CardSnapshot>& unassigned) {
+std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
   std::vector<Card> cards = database.load_cards().value_or(std::vector<Card>{});
   std::vector<Recipient> recipients = database.list_recipients().value_or(std::vector<Recipient>{});
   std::unordered_map<std::string_view, const Recipient*> by_id;

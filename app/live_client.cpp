@@ -28,8 +28,9 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(
-    AppConfig config, SyncCompleteCallback on_sync_complete, std::shared_ptr<const SecretStore> secrets) {
+std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppConfig config,
+                                                                           SyncCompleteCallback on_sync_complete,
+                                                                           std::shared_ptr<const SecretStore> secrets) {
   const auto path = database_path();
   if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
   std::error_code ignored;

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "app/card_snapshot.h"
-#include "app/today_date.h"
 #include "app/live_client.h"
+#include "app/today_date.h"
 #include "service/db/database_path.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/live_test_support.h"
@@ -47,14 +47,15 @@ struct LiveClientTest : testing::Test {
     } else {
       gh.fail({"api", "graphql"}, "boom");
     }
-    auto client = LiveClient::create(AppConfig{.shopify_store_slug = "merro-win",
-                                               .shopify_secret_ref = "wincred:shopify/token",
-                                               .github_project_node_id = "PVT_1"},
-                                     [published = published](std::vector<CardSnapshot> list, std::int32_t code) {
-                                       std::lock_guard lock(published->mutex);
-                                       published->outcomes.emplace_back(list.size(), code);
-                                     },
-                                     secrets);
+    auto client = LiveClient::create(
+        AppConfig{.shopify_store_slug = "merro-win",
+                  .shopify_secret_ref = "wincred:shopify/token",
+                  .github_project_node_id = "PVT_1"},
+        [published = published](std::vector<CardSnapshot> list, std::int32_t code) {
+          std::lock_guard lock(published->mutex);
+          published->outcomes.emplace_back(list.size(), code);
+        },
+        secrets);
     EXPECT_TRUE(client) << (client ? "" : client.error());
     return client ? *client : nullptr;
   }
@@ -101,9 +102,8 @@ TEST_F(LiveClientTest, PublishesEachCycleAndARefreshDuringTheWaitStartsTheNextOn
   }
   EXPECT_EQ(client->project_recipient_entries()->copy(),
             (std::vector<ProjectRecipientEntry>{{"Ann", "Ann", "I1", false}}));
-  EXPECT_EQ(*client->database()->list_recipients(), (std::vector<Recipient>{{.recipient_id = "Ann",
-                                                                             .github_item_id = "I1",
-                                                                             .purpose_color = "#ffffff"}}));
+  EXPECT_EQ(*client->database()->list_recipients(),
+            (std::vector<Recipient>{{.recipient_id = "Ann", .github_item_id = "I1", .purpose_color = "#ffffff"}}));
 
   // Without the request the next cycle would be five minutes away.
   ASSERT_TRUE(client->refresh_card("no-such-card"));
