@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
+#include <algorithm>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
