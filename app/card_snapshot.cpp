@@ -1,11 +1,8 @@
 #include "app/card_snapshot.h"
 
-#include <fmt/format.h>
-
 #include <unordered_map>
 
 #include "integrations/github/project_recipients.h"
-#include "service/db/timestamp.h"
 
 namespace mw {
 namespace {
@@ -73,8 +70,7 @@ Card to_card_row(const CardSnapshot& s) {
   return card;
 }
 
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database,
-                                               const LockedList<CardSnapshot>& unassigned) {
+std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
   std::vector<Card> cards = database.load_cards().value_or(std::vector<Card>{});
   std::vector<Recipient> recipients = database.list_recipients().value_or(std::vector<Recipient>{});
   std::unordered_map<std::string_view, const Recipient*> by_id;
@@ -89,11 +85,6 @@ std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database,
   }
   unassigned.append_to(list);
   return list;
-}
-
-std::string utc_date_text(std::chrono::system_clock::time_point time) {
-  const CivilDate date = civil_from_days(unix_seconds(time) / 86400);
-  return fmt::format("{:04}-{:02}-{:02}", date.year, date.month, date.day);
 }
 
 }  // namespace mw

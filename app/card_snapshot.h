@@ -1,11 +1,8 @@
 #pragma once
 // The two mappings between a stored card and a CardSnapshot, the snapshot
-// list that the window receives, and the date text of new notes. Pure apart
-// from the reads of build_card_snapshots; any thread may call them.
+// list that the window receives. Pure apart from the reads of
+// build_card_snapshots; any thread may call them.
 
-#include <chrono>
-#include <cstdint>
-#include <string>
 #include <vector>
 
 #include "app/service_client.h"
@@ -27,10 +24,5 @@ Card to_card_row(const CardSnapshot& snapshot);
 // its card_id, followed by copies of `unassigned`. Read errors give fewer
 // snapshots, silently.
 std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
-
-// The UTC date of `time` as YYYY-MM-DD; a time before 1970 gives 1970-01-01.
-std::string utc_date_text(std::chrono::system_clock::time_point time);
-// Today's UTC date: the date of new notes and of synced_at.
-inline std::string today_date() { return utc_date_text(std::chrono::system_clock::now()); }
 
 }  // namespace mw

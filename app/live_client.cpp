@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "app/card_snapshot.h"
+#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/note_sync.h"
+#include "app/today_date.h"
 #include "integrations/github/gh_runner.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -25,8 +28,9 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(
-    AppConfig config, SyncCompleteCallback on_sync_complete, std::shared_ptr<const SecretStore> secrets) {
+std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppConfig config,
+                                                                           SyncCompleteCallback on_sync_complete,
+                                                                           std::shared_ptr<const SecretStore> secrets) {
   const auto path = database_path();
   if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
   std::error_code ignored;
@@ -103,26 +107,33 @@ std::expected<void, std::string> LiveClient::update_item(std::string_view item_i
 
 std::expected<void, std::string> LiveClient::save_note(std::string_view card_id, std::string_view content) {
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login_};
-  if (auto stored = database_->insert_note(card_id, note); !stored) {
-    return std::unexpected("SQLite note write error: " + debug_form(stored.error()));
-  }
+  auto rowid = database_->insert_note(card_id, note);
+  if (!rowid) return std::unexpected("SQLite note write error: " + debug_form(rowid.error()));
   if (text::trim(content).empty() || !issues_client_) return {};
   // The post's outcome never reaches the caller: a failed post is queued.
-  (void)card_id;
+  const bool started = spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content),
+                                                    rowid = *rowid, database = database_, issues = issues_client_] {
+    sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
+  });
+  if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
   return {};
 }
 
 void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_done) {
-  {
-    std::lock_guard lock(notes_in_flight_->mutex);
-    if (!notes_in_flight_->card_ids.emplace(card_id).second) {
-      if (on_done) on_done();
-      return;
-    }
+  if (!notes_in_flight_->try_begin(card_id)) {
+    if (on_done) on_done();
+    return;
   }
-  std::lock_guard lock(notes_in_flight_->mutex);
-  notes_in_flight_->card_ids.erase(std::string(card_id));
-  if (on_done) on_done();
+  const bool started =
+      spawn_detached("notes-fetch", [card_id = std::string(card_id), database = database_, in_flight = notes_in_flight_,
+                                     on_done, issues = issues_client_]() mutable {
+        sync::notes_fetch_worker(std::move(card_id), std::move(database), std::move(in_flight), std::move(on_done),
+                                 std::move(issues));
+      });
+  if (!started) {
+    notes_in_flight_->finish(card_id);
+    if (on_done) on_done();
+  }
 }
 
 std::vector<ItemSummary> LiveClient::search_catalog(std::string_view query) {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/config.h"
 #include "app/service_client.h"
 #include "app/sync/locked_list.h"
+#include "app/sync/note_sync.h"
 #include "app/sync/sync_cycle.h"
 #include "app/sync/sync_thread.h"
 #include "integrations/github/issues_client.h"
@@ -24,12 +24,6 @@
 #include "service/security/secret_store.h"
 
 namespace mw {
-
-// The card ids whose notes refresh runs: at most one worker per card.
-struct NotesInFlight {
-  std::mutex mutex;
-  std::set<std::string> card_ids;
-};
 
 class LiveClient final : public ServiceClient {
  public:
@@ -88,7 +82,7 @@ class LiveClient final : public ServiceClient {
   std::shared_ptr<LockedList<CardSnapshot>> unassigned_snapshots_ = std::make_shared<LockedList<CardSnapshot>>();
   std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries_ =
       std::make_shared<LockedList<ProjectRecipientEntry>>();
-  std::shared_ptr<NotesInFlight> notes_in_flight_ = std::make_shared<NotesInFlight>();
+  std::shared_ptr<sync::NotesInFlight> notes_in_flight_ = std::make_shared<sync::NotesInFlight>();
   std::shared_ptr<const github::GhIssuesClient> issues_client_;
 };
 

@@ -26,13 +26,14 @@ constexpr int kOrders = 2000;
 std::vector<github::ProjectRecipient> sample_recipients() {
   std::vector<github::ProjectRecipient> recipients;
   for (int i = 0; i < kRecipients; ++i) {
-    recipients.push_back({.item_id = fmt::format("PVTI_{}", i),
-                          .recipient_key = fmt::format("person-{:04}", i),
-                          .discord_user_id = fmt::format("{}", 9000000 + i),
-                          .shopify_profile_url = fmt::format("https://admin.shopify.com/store/s/customers/{}", 7000 + i),
-                          .purpose = "Beta",
-                          .purpose_color = "#00ff00",
-                          .product_names = {"Headset", "Strap"}});
+    recipients.push_back(
+        {.item_id = fmt::format("PVTI_{}", i),
+         .recipient_key = fmt::format("person-{:04}", i),
+         .discord_user_id = fmt::format("{}", 9000000 + i),
+         .shopify_profile_url = fmt::format("https://admin.shopify.com/store/s/customers/{}", 7000 + i),
+         .purpose = "Beta",
+         .purpose_color = "#00ff00",
+         .product_names = {"Headset", "Strap"}});
   }
   return recipients;
 }
@@ -62,10 +63,15 @@ std::shared_ptr<SqliteRepository> fresh_store(const std::filesystem::path& dir, 
   for (int i = 0; i < kRecipients; ++i) {
     const std::string id = fmt::format("person-{:04}", i);
     (void)db->upsert_recipient({.recipient_id = id});
-    (void)db->upsert_card({.card_id = id, .recipient_id = id, .shipment_status = "Preparing",
+    (void)db->upsert_card({.card_id = id,
+                           .recipient_id = id,
+                           .shipment_status = "Preparing",
                            .notes = {{"2025-03-01", "Packed", "ops"}}});
-    (void)db->upsert_serial_instance({.serial_id = fmt::format("S-{}", i), .product_id = "P", .state = "Assigned",
-                                      .assigned_card_id = id, .github_issue_number = 100 + i});
+    (void)db->upsert_serial_instance({.serial_id = fmt::format("S-{}", i),
+                                      .product_id = "P",
+                                      .state = "Assigned",
+                                      .assigned_card_id = id,
+                                      .github_issue_number = 100 + i});
   }
   return db;
 }

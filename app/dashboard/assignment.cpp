@@ -26,8 +26,8 @@ std::optional<std::string> product_shopify_id(SqliteRepository& database, const 
 }  // namespace
 
 bool is_cascading_status(std::string_view status) {
-  static constexpr std::array<std::string_view, 5> kStatuses = {"Packing", "In Transit", "Delivered",
-                                                                "Return Underway", "Returned"};
+  static constexpr std::array<std::string_view, 5> kStatuses = {"Packing", "In Transit", "Delivered", "Return Underway",
+                                                                "Returned"};
   return std::ranges::find(kStatuses, status) != kStatuses.end();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Colours written as "#" and six hexadecimal digits (Purpose colours, chips).
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace mw {
@@ -19,5 +21,9 @@ struct Rgb {
 // Leading "#"s dropped; fewer than six bytes left gives white; a channel whose
 // two bytes are not hexadecimal is 255; bytes after the sixth are ignored.
 Rgb parse_hex_color(std::string_view text);
+
+// What the application keeps of an option of the project field "Purpose":
+// its colour as "#rrggbb", its name and its id, in that order.
+std::array<std::string, 3> purpose_option_row(std::string_view id, std::string_view name, std::string_view color_name);
 
 }  // namespace mw

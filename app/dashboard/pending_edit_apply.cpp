@@ -66,7 +66,7 @@ std::expected<void, std::string> apply_issue_edit(const json& payload, std::stri
   const auto text = text_field(payload, text_key);
   if (!text) return std::unexpected(fmt::format("{} payload missing {}", kind, text_key));
   const auto result = std::string_view(text_key) == "title" ? issues.update_issue_title(issue(*number), *text)
-                                                             : issues.update_issue_body(issue(*number), *text);
+                                                            : issues.update_issue_body(issue(*number), *text);
   return gh_result(result, failure);
 }
 

@@ -6,6 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/sync/note_sync.h"
+#include "app/sync/pending_edit_payloads.h"
+#include "app/today_date.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"
@@ -49,6 +52,25 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
   }
 }
 
+// The stored note a "SaveNote" edit carries, when its payload names one.
+std::optional<std::int64_t> queued_note(const PendingEdit& edit) {
+  if (edit.edit_type != sync::kSaveNote) return std::nullopt;
+  const auto target = sync::read_save_note_target(edit.payload);
+  return target ? target->note_rowid : std::nullopt;
+}
+
+// Applies one edit. A note that another path posted meanwhile is not posted
+// again; a note posted here is marked as posted, so neither the card issue
+// sync nor a notes refresh takes it for a note still waiting to go out.
+std::expected<void, std::string> apply_and_mark(const PendingEdit& edit, const github::GhIssuesClient& issues,
+                                                SqliteRepository& database) {
+  const auto note = queued_note(edit);
+  if (note && sync::note_already_posted(database, edit.entity_id, *note)) return {};
+  auto applied = apply_pending_edit(edit, issues, database);
+  if (applied && note) (void)database.mark_note_synced(*note, today_date());
+  return applied;
+}
+
 std::optional<std::int64_t> parse_i64(std::string_view text) {
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -85,7 +107,7 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
   }
   for (const PendingEdit& edit : *edits) {
     if (in_backoff(edit, unix_seconds_now())) continue;
-    if (auto applied = apply_pending_edit(edit, issues, database); !applied) {
+    if (auto applied = apply_and_mark(edit, issues, database); !applied) {
       logf("[flusher] Flush failed for edit {} (retry {}): {}", edit.id, edit.retry_count, applied.error());
       (void)database.record_pending_edit_failure(edit.id, now_unix_secs_text());
       continue;

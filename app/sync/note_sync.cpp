@@ -5,6 +5,7 @@
 
 #include "app/card_snapshot.h"
 #include "app/sync/pending_edit_payloads.h"
+#include "app/today_date.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 

@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
+#include <algorithm>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
+#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
+#include "app/sync/products_sync.h"
+#include "app/sync/return_state_sync.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -160,11 +164,24 @@ void adopt_stored_statuses(SqliteRepository& database, std::vector<CardSnapshot>
 }
 
 // The GitHub issue steps: products and units, then card issue edits and
-// creation (which posts earlier notes).
+// creation (which posts the notes saved before the issue existed). Card edits
+// are queued only against a readable earlier card list.
 void sync_issues(SqliteRepository& database, const SyncClients& clients, const StoredCards& stored) {
-  (void)database;
-  (void)clients;
-  (void)stored;
+  const github::GhIssuesClient& issues = *clients.issues;
+  if (auto products = sync::sync_products(issues, database, clients.rest)) {
+    logf("[sync] Product sync complete: {} products synced", *products);
+  } else {
+    logf("[sync] Product sync failed (non-fatal): {}", products.error());
+  }
+  if (stored.stored_before) {
+    const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
+    sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+  }
+  if (auto created = sync::sync_card_issues(issues, database)) {
+    if (*created > 0) logf("[sync] Card issue sync complete: {} issues created", *created);
+  } else {
+    logf("[sync] Card issue sync failed (non-fatal): {}", created.error());
+  }
 }
 
 void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleCards& cards) {
@@ -174,10 +191,10 @@ void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleC
   }
   logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
        cards.unassigned.size());
-  const auto matched = return_candidates(database, cards.matched);
-  const auto unassigned = return_candidates(database, cards.unassigned);
-  (void)matched;
-  (void)unassigned;
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched), wake_flusher,
+                           queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned), wake_flusher,
+                           queue_unit_state_edit);
   adopt_stored_statuses(database, cards.matched);
   adopt_stored_statuses(database, cards.unassigned);
 }

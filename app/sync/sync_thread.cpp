@@ -97,7 +97,7 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
     inputs.sync_now_flag->store(false, std::memory_order_relaxed);
     if (!wait_for_next_cycle(inputs)) break;
   }
-  logf("[sync_thread] Stopped; its live client was replaced");
+  log_line("[sync_thread] Stopped: its live client was replaced or dropped");
 }
 
 void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,

@@ -87,3 +87,29 @@ TEST(Chips, ClickActsByPosition) {
 
 }  // namespace
 }  // namespace mw
+
+namespace mw {
+namespace {
+
+TEST(Colors, ParseHexColor) {
+  const struct {
+    const char* text;
+    Rgb rgb;
+  } cases[] = {
+      {"#4a7cff", {74, 124, 255}},
+      {"abc", {255, 255, 255}},
+      {"#zz0000", {255, 0, 0}},
+      {"##123456", {18, 52, 86}},
+      {"#12345678", {18, 52, 86}},
+      {"#\xC3\xA9"
+       "0000",
+       {255, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_hex_color(c.text), c.rgb) << c.text;
+  EXPECT_EQ(parse_hex_color("#4a7cff").argb(), 0xff4a7cffu);
+  EXPECT_EQ(purpose_option_row("opt1", "Research", "BLUE"),
+            (std::array<std::string, 3>{"#4a7cff", "Research", "opt1"}));
+}
+
+}  // namespace
+}  // namespace mw

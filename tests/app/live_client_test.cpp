@@ -8,6 +8,7 @@
 
 #include "app/card_snapshot.h"
 #include "app/live_client.h"
+#include "app/today_date.h"
 #include "service/db/database_path.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/live_test_support.h"
@@ -46,16 +47,27 @@ struct LiveClientTest : testing::Test {
     } else {
       gh.fail({"api", "graphql"}, "boom");
     }
-    auto client = LiveClient::create(AppConfig{.shopify_store_slug = "merro-win",
-                                               .shopify_secret_ref = "wincred:shopify/token",
-                                               .github_project_node_id = "PVT_1"},
-                                     [published = published](std::vector<CardSnapshot> list, std::int32_t code) {
-                                       std::lock_guard lock(published->mutex);
-                                       published->outcomes.emplace_back(list.size(), code);
-                                     },
-                                     secrets);
+    auto client = LiveClient::create(
+        AppConfig{.shopify_store_slug = "merro-win",
+                  .shopify_secret_ref = "wincred:shopify/token",
+                  .github_project_node_id = "PVT_1"},
+        [published = published](std::vector<CardSnapshot> list, std::int32_t code) {
+          std::lock_guard lock(published->mutex);
+          published->outcomes.emplace_back(list.size(), code);
+        },
+        secrets);
     EXPECT_TRUE(client) << (client ? "" : client.error());
     return client ? *client : nullptr;
+  }
+
+  // A client whose first cycle has ended and whose thread is stopped, so no
+  // gh call can outlive the test's private PATH.
+  std::shared_ptr<LiveClient> idle_client() {
+    auto client = make_client();
+    if (!client) return nullptr;
+    EXPECT_TRUE(wait_for_outcomes(1, 20s));
+    client->stop();
+    return client;
   }
 
   std::size_t outcome_count() {
@@ -90,9 +102,8 @@ TEST_F(LiveClientTest, PublishesEachCycleAndARefreshDuringTheWaitStartsTheNextOn
   }
   EXPECT_EQ(client->project_recipient_entries()->copy(),
             (std::vector<ProjectRecipientEntry>{{"Ann", "Ann", "I1", false}}));
-  EXPECT_EQ(*client->database()->list_recipients(), (std::vector<Recipient>{{.recipient_id = "Ann",
-                                                                             .github_item_id = "I1",
-                                                                             .purpose_color = "#ffffff"}}));
+  EXPECT_EQ(*client->database()->list_recipients(),
+            (std::vector<Recipient>{{.recipient_id = "Ann", .github_item_id = "I1", .purpose_color = "#ffffff"}}));
 
   // Without the request the next cycle would be five minutes away.
   ASSERT_TRUE(client->refresh_card("no-such-card"));
@@ -122,10 +133,9 @@ TEST_F(LiveClientTest, StartsByRemovingTheLegacyQueueFileAndKnowsTheGhLogin) {
   const auto legacy = database_path()->parent_path() / "pending_edits.json";
   test::write_text(legacy, "[]");
   testing::internal::CaptureStderr();
-  auto client = make_client();
+  auto client = idle_client();
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(client);
-  client->stop();
   EXPECT_FALSE(std::filesystem::exists(legacy));
   EXPECT_THAT(log, testing::HasSubstr("[startup] Removed legacy pending_edits.json\n"));
   EXPECT_EQ(client->gh_login(), "octo");
@@ -133,25 +143,62 @@ TEST_F(LiveClientTest, StartsByRemovingTheLegacyQueueFileAndKnowsTheGhLogin) {
 }
 
 TEST_F(LiveClientTest, ABlankNoteIsStoredWithTodaysDateAndTheLoginAndNotPosted) {
-  auto client = make_client();
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
   ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
   ASSERT_TRUE(client->save_note("Ann", "  \n "));
   const auto notes = client->database()->notes_for_card("Ann");
   ASSERT_TRUE(notes);
   EXPECT_EQ(*notes, (std::vector<Note>{{today_date(), "  \n ", "octo"}}));
-  for (const auto& call : gh.calls()) EXPECT_NE(call.args[0], "issue");
+  for (const auto& call : gh.calls()) EXPECT_FALSE(call.args.size() > 1 && call.args[1] == "comment");
 
   const auto missing = client->save_note("nobody", "hi");
   ASSERT_FALSE(missing);
   EXPECT_THAT(missing.error(), testing::StartsWith("SQLite note write error: "));
 }
 
-TEST_F(LiveClientTest, ItemOperationsReportTheStoresErrorsInDiagnosticForm) {
-  auto client = make_client();
+TEST_F(LiveClientTest, ANoteIsPostedToTheCardsIssueInTheBackground) {
+  gh.ok({"issue", "comment", "5"}, "");
+  auto client = idle_client();
   ASSERT_TRUE(client);
-  client->stop();
+  ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
+  ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
+  ASSERT_TRUE(client->save_note("Ann", "Shipped"));
+
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!client->database()->unsynced_notes_for_card("Ann")->empty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(client->database()->unsynced_notes_for_card("Ann")->empty());
+  EXPECT_EQ(*client->database()->notes_for_card("Ann"), (std::vector<Note>{{today_date(), "Shipped", "octo"}}));
+}
+
+TEST_F(LiveClientTest, ASecondNotesFetchForACardInFlightEndsAtOnce) {
+  gh.on({.args_prefix = {"issue", "view", "5"}, .stdout_text = R"({"comments":[]})", .delay_ms = 1500});
+  auto client = idle_client();
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(client->database()->upsert_card(Card{.card_id = "Ann"}));
+  ASSERT_TRUE(client->database()->set_card_issue_number("Ann", 5));
+
+  auto done = std::make_shared<std::atomic<int>>(0);
+  client->fetch_notes("Ann", [done] { ++*done; });
+  client->fetch_notes("Ann", [done] { ++*done; });
+  EXPECT_EQ(done->load(), 1);  // the second call's callback, at once
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (done->load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(done->load(), 2);
+  int views = 0;
+  for (const auto& call : gh.calls()) views += call.args.size() > 1 && call.args[1] == "view";
+  EXPECT_EQ(views, 1);
+
+  client->fetch_notes("Ann", [done] { ++*done; });  // the first fetch has ended: a new one runs
+  while (done->load() < 3 && std::chrono::steady_clock::now() < until + 10s) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(done->load(), 3);
+}
+
+TEST_F(LiveClientTest, ItemOperationsReportTheStoresErrorsInDiagnosticForm) {
+  auto client = idle_client();
+  ASSERT_TRUE(client);
   const auto id = client->add_item("Ann", "Lens", std::string("S1"), std::nullopt);
   ASSERT_TRUE(id);
   ASSERT_TRUE(client->update_item(*id, "Lens II"));

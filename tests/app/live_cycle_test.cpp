@@ -4,6 +4,7 @@
 
 #include "app/sync/sync_cycle.h"
 #include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issue_bodies.h"
 #include "tests/app/live_test_support.h"
 #include "tests/integrations/http_test_fixture.h"
 #include "tests/service/db_test_support.h"
@@ -17,7 +18,8 @@ using testing::HasSubstr;
 json order(const std::string& id, const std::string& customer, const std::string& first, const std::string& last) {
   return {{"legacyResourceId", id},
           {"name", "#" + id},
-          {"customer", {{"legacyResourceId", customer}, {"firstName", first}, {"lastName", last}, {"email", first + "@x"}}}};
+          {"customer",
+           {{"legacyResourceId", customer}, {"firstName", first}, {"lastName", last}, {"email", first + "@x"}}}};
 }
 
 // A cycle against the fake gh (project rows) and a mock store: the orders of
@@ -25,31 +27,30 @@ json order(const std::string& id, const std::string& customer, const std::string
 // those product ids.
 struct CycleTest : test::RemoteTest, test::LiveFixture {
   void serve(json orders, std::map<std::string, json> shipped = {}) {
-    server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
-                         [orders](const httplib::Request& req, httplib::Response& res) {
-                           if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
-                           test::answer_json(
-                               res, json{{"data", {{"orders", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", orders}}}}}}
-                                        .dump());
-                         });
-    server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
-                        [shipped](const httplib::Request& req, httplib::Response& res) {
-                          json fulfillments = json::array();
-                          if (const auto it = shipped.find(req.matches[1]); it != shipped.end()) {
-                            json items = json::array();
-                            for (const auto& id : it->second) items.push_back({{"product_id", id}});
-                            fulfillments.push_back(
-                                {{"status", "success"}, {"shipment_status", "in_transit"}, {"line_items", items}});
-                          }
-                          test::answer_json(res, json{{"fulfillments", fulfillments}}.dump());
-                        });
+    server.routes().Post(
+        "/merro-win/admin/api/2026-01/graphql.json", [orders](const httplib::Request& req, httplib::Response& res) {
+          if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+          test::answer_json(
+              res, json{{"data", {{"orders", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", orders}}}}}}.dump());
+        });
+    server.routes().Get(
+        R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+        [shipped](const httplib::Request& req, httplib::Response& res) {
+          json fulfillments = json::array();
+          if (const auto it = shipped.find(req.matches[1]); it != shipped.end()) {
+            json items = json::array();
+            for (const auto& id : it->second) items.push_back({{"product_id", id}});
+            fulfillments.push_back({{"status", "success"}, {"shipment_status", "in_transit"}, {"line_items", items}});
+          }
+          test::answer_json(res, json{{"fulfillments", fulfillments}}.dump());
+        });
     start();
   }
 
   void project(const json& items) { gh.ok({"api", "graphql"}, test::project_page(items)); }
 
-  std::expected<SyncCycleResult, std::string> cycle(bool with_store = true) {
-    SyncClients clients{.project = &project_client};
+  std::expected<SyncCycleResult, std::string> cycle(bool with_store = true, bool with_issues = false) {
+    SyncClients clients{.project = &project_client, .issues = with_issues ? &issues : nullptr};
     if (with_store) {
       clients.rest = &rest;
       clients.graphql = &graphql;
@@ -67,6 +68,7 @@ struct CycleTest : test::RemoteTest, test::LiveFixture {
   }
 
   github::GhCliClient project_client{"gh"};
+  github::GhIssuesClient issues{"gh"};
   shopify::ShopifyClient rest{"merro-win", "shpat_token"};
   shopify::ShopifyGraphqlClient graphql{"merro-win", "shpat_token"};
   std::string log;
@@ -80,10 +82,16 @@ TEST_F(CycleTest, ProjectRowsAndTaggedOrdersBecomeStoredCardsAndStatusesReachThe
   // Ann's card was preparing; her lens is on it, and so is a part of a product that did not ship.
   ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
   ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Preparing"}));
-  ASSERT_TRUE(db->upsert_product(Product{.product_id = "P", .name = "Lens", .shopify_product_url = "https://s/products/900"}));
-  ASSERT_TRUE(db->upsert_product(Product{.product_id = "Q", .name = "Case", .shopify_product_url = "https://s/products/777"}));
-  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S1", .product_id = "P", .state = "Assigned",
-                                          .assigned_card_id = "Ann", .assigned_at = "100", .github_issue_number = 42}));
+  ASSERT_TRUE(
+      db->upsert_product(Product{.product_id = "P", .name = "Lens", .shopify_product_url = "https://s/products/900"}));
+  ASSERT_TRUE(
+      db->upsert_product(Product{.product_id = "Q", .name = "Case", .shopify_product_url = "https://s/products/777"}));
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S1",
+                                          .product_id = "P",
+                                          .state = "Assigned",
+                                          .assigned_card_id = "Ann",
+                                          .assigned_at = "100",
+                                          .github_issue_number = 42}));
   ASSERT_TRUE(db->upsert_serial_instance(
       {.serial_id = "S2", .product_id = "Q", .state = "Assigned", .assigned_card_id = "Ann"}));
 
@@ -115,8 +123,8 @@ TEST_F(CycleTest, ProjectRowsAndTaggedOrdersBecomeStoredCardsAndStatusesReachThe
   ASSERT_EQ(result->unassigned.size(), 1u);
   EXPECT_EQ(result->unassigned[0].card_id, "unassigned:order:5002");
   EXPECT_EQ(result->recipients,
-            (std::vector<ProjectRecipientEntry>{{"Ann", "Ann", "I1", true}, {"Bea", "Bea", "I2", false},
-                                                {"Cid", "Cid", "I3", true}}));
+            (std::vector<ProjectRecipientEntry>{
+                {"Ann", "Ann", "I1", true}, {"Bea", "Bea", "I2", false}, {"Cid", "Cid", "I3", true}}));
   EXPECT_THAT(log, HasSubstr("[sync] Mapped recipient 'Ann' → customer_id=101\n"));
   EXPECT_THAT(log, HasSubstr("[sync] Built customer-ID map with 1 entries from 3 GH recipients\n"));
   EXPECT_THAT(log, HasSubstr("[sync] Fetched 2 Shopify orders tagged 'merro-win'\n"));
@@ -152,6 +160,41 @@ TEST_F(CycleTest, LocalNotesReferencesNamesIssueAndReturnStatusSurviveACycle) {
   EXPECT_EQ(db->unsynced_notes_for_card("Ann")->size(), 1u);
 }
 
+TEST_F(CycleTest, CreatingACardsIssuePostsItsUnpostedNoteAndKeepsBothNotes) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}));
+  gh.ok({"issue", "list"}, "[]");
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100");
+  gh.ok({"issue", "comment", "31"}, "");
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
+                                   .recipient_id = "Ann",
+                                   .notes = {{"2026-01-02", "unposted", "octo"}, {"2026-01-01", "posted", "octo"}}}));
+  const auto unposted = db->unsynced_notes_for_card("Ann");
+  ASSERT_TRUE(unposted);
+  for (const UnsyncedNote& n : *unposted) {
+    if (n.content == "posted") {
+      ASSERT_TRUE(db->mark_note_synced(n.rowid, "2026-01-01"));
+    }
+  }
+
+  auto result = cycle(true, true);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[sync] Product sync complete: 0 products synced\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Card issue sync complete: 1 issues created\n"));
+  EXPECT_EQ(stored("Ann").github_issue_number, 31);
+  EXPECT_EQ(stored("Ann").notes.size(), 2u);
+  EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+  std::vector<std::string> comments;
+  for (const auto& call : gh.calls()) {
+    if (call.args.size() > 1 && call.args[1] == "comment" && !call.files.empty()) {
+      comments.push_back(call.files.begin()->second);
+    }
+  }
+  EXPECT_EQ(comments, std::vector<std::string>{github::format_note_comment("unposted")});
+}
+
 TEST_F(CycleTest, ACardWithALiveQueuedEditIsNotWritten) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A")}));
@@ -165,7 +208,9 @@ TEST_F(CycleTest, AnUnreadableStoredCardStopsEveryCardWriteButNotTheCycle) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A"), order("5002", "202", "Dee", "Lee")}), {{"5001", {900}}});
   ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
-  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Returned",
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
+                                   .recipient_id = "Ann",
+                                   .shipment_status = "Returned",
                                    .product_refs_json = R"([{"product_id":"P","serial_id":"S","product_name":null}])",
                                    .notes = {{"2026-01-01", "kept", std::nullopt}}}));
   ASSERT_TRUE(db->upsert_card(Card{.card_id = "Zed"}));
@@ -178,8 +223,9 @@ TEST_F(CycleTest, AnUnreadableStoredCardStopsEveryCardWriteButNotTheCycle) {
   const auto rows = test::raw_rows(env.root() / "merrowin.db",
                                    "SELECT card_id, shipment_status, shopify_order_id, product_refs_json FROM cards "
                                    "ORDER BY card_id");
-  EXPECT_EQ(rows, (test::Rows{{"Ann", "Returned", "NULL", R"([{"product_id":"P","serial_id":"S","product_name":null}])"},
-                              {"Zed", "NULL", "NULL", "[]"}}));
+  EXPECT_EQ(rows,
+            (test::Rows{{"Ann", "Returned", "NULL", R"([{"product_id":"P","serial_id":"S","product_name":null}])"},
+                        {"Zed", "NULL", "NULL", "[]"}}));
   EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db", "SELECT content FROM notes"), (test::Rows{{"kept"}}));
   EXPECT_TRUE(db->list_pending_edits()->empty());
   EXPECT_EQ(db->list_recipients()->size(), 1u);

@@ -20,7 +20,7 @@ using testing::HasSubstr;
 
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
   const std::vector<std::pair<int, std::uint64_t>> table = {{0, 60},  {1, 120}, {2, 240}, {3, 480},
-                                                             {4, 900}, {5, 900}, {14, 900}};
+                                                            {4, 900}, {5, 900}, {14, 900}};
   for (const auto& [retries, secs] : table) EXPECT_EQ(backoff_secs(retries), secs) << retries;
 }
 
@@ -32,7 +32,7 @@ TEST(Backoff, AnEditWaitsOutItsBackoffAndIsDroppedAfterFifteenFailures) {
     bool waits;
   };
   const std::vector<Case> cases = {
-      {0, std::to_string(now), false},       // never failed
+      {0, std::to_string(now), false},         // never failed
       {3, std::to_string(now - 1000), false},  // 480 s are over
       {3, std::to_string(now - 300), true},
       {3, std::nullopt, false},
@@ -89,9 +89,8 @@ TEST_F(FlusherTest, ANoteWithoutIssueNumberGoesToTheStoredCardsIssue) {
   gh.ok({"issue", "comment", "7"}, "");
   ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann"}));
   ASSERT_TRUE(db->set_card_issue_number("Ann", 7));
-  const auto result =
-      apply_pending_edit(PendingEdit{.edit_type = "SaveNote", .payload = R"({"card_id":"Ann","content":"Shipped"})"},
-                         issues, *db);
+  const auto result = apply_pending_edit(
+      PendingEdit{.edit_type = "SaveNote", .payload = R"({"card_id":"Ann","content":"Shipped"})"}, issues, *db);
   ASSERT_TRUE(result) << result.error();
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 1u);
@@ -99,11 +98,31 @@ TEST_F(FlusherTest, ANoteWithoutIssueNumberGoesToTheStoredCardsIssue) {
   EXPECT_EQ(calls[0].files.begin()->second, github::format_note_comment("Shipped"));
 }
 
+TEST_F(FlusherTest, AQueuedNoteIsPostedOnceAndMarkedPosted) {
+  gh.ok({"issue", "comment", "7"}, "");
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann"}));
+  const auto rowid = db->insert_note("Ann", Note{"2026-01-01", "Shipped", std::nullopt});
+  ASSERT_TRUE(rowid);
+  const std::string payload =
+      nlohmann::json{{"card_id", "Ann"}, {"content", "Shipped"}, {"issue_number", 7}, {"note_rowid", *rowid}}.dump();
+  ASSERT_TRUE(db->enqueue_pending_edit("card", "Ann", "SaveNote", payload));
+  flush_pending_edits(*db, issues);
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+
+  // The same note queued again (a post that failed after all) is dropped, not posted twice.
+  ASSERT_TRUE(db->enqueue_pending_edit("card", "Ann", "SaveNote", payload));
+  flush_pending_edits(*db, issues);
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  EXPECT_EQ(gh.calls().size(), 1u);
+}
+
 TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {
   gh.ok({"issue", "edit", "11"}, "");
   gh.fail({"issue", "edit", "12"}, "HTTP 502: Bad Gateway");
   const PendingEdit good = queued("UpdateCardTitle", R"({"issue_number":11,"title":"Ann - Lens"})");
-  ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "S1", "UpdateUnitState", R"({"body":"x","issue_number":12})"));
+  ASSERT_TRUE(
+      db->enqueue_pending_edit("serial_instance", "S1", "UpdateUnitState", R"({"body":"x","issue_number":12})"));
   const PendingEdit bad = db->list_pending_edits()->back();
 
   testing::internal::CaptureStderr();

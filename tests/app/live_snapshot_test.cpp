@@ -2,6 +2,7 @@
 
 #include "app/card_snapshot.h"
 #include "app/sync/card_merge.h"
+#include "app/today_date.h"
 
 namespace mw {
 namespace {
@@ -19,8 +20,11 @@ TEST(CardSnapshot, MapsAStoredCardWithItsRecipientAndBack) {
                   .product_refs_json = R"([{"product_id":"P","serial_id":"S","product_name":"Lens"}])",
                   .github_issue_number = 4,
                   .notes = {{"2026-01-01", "hi", "octo"}}};
-  const Recipient recipient{.recipient_id = "Ann", .purpose = "Beta", .product_names = "Lens, Case",
-                            .product_shopify_urls = "", .discord_user_id = "42"};
+  const Recipient recipient{.recipient_id = "Ann",
+                            .purpose = "Beta",
+                            .product_names = "Lens, Case",
+                            .product_shopify_urls = "",
+                            .discord_user_id = "42"};
   const CardSnapshot s = card_snapshot_from_rows(card, &recipient);
   EXPECT_EQ(s.product_refs, (std::vector<ProductRef>{{"P", "S", "Lens"}}));
   EXPECT_EQ(s.recipient_product_names, (std::vector<std::string>{"Lens", "Case"}));
@@ -61,7 +65,9 @@ TEST(TodayDate, IsTheUtcCalendarDate) {
 }
 
 Card order_row(std::string refs, std::vector<std::string> names, std::string status) {
-  return {.card_id = "Ann", .shipment_status = std::move(status), .product_names = std::move(names),
+  return {.card_id = "Ann",
+          .shipment_status = std::move(status),
+          .product_names = std::move(names),
           .product_refs_json = std::move(refs)};
 }
 

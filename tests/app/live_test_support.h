@@ -30,7 +30,8 @@ struct LiveFixture {
 };
 
 // One project row: its title and, when given, its Shopify profile address.
-inline nlohmann::json project_item(const std::string& id, const std::string& title, const std::string& shopify_url = "") {
+inline nlohmann::json project_item(const std::string& id, const std::string& title,
+                                   const std::string& shopify_url = "") {
   nlohmann::json values = nlohmann::json::array({{{"field", {{"name", "Title"}}}, {"text", title}}});
   if (!shopify_url.empty()) values.push_back({{"field", {{"name", "Shopify Profile URL"}}}, {"text", shopify_url}});
   return {{"id", id}, {"fieldValues", {{"nodes", values}}}};
