@@ -18,6 +18,11 @@ std::optional<std::string> avatar_path(const CardSnapshot& snapshot, const Avata
   return text::to_utf8_lossy(path->native());
 }
 
+// An absent date counts as the empty text.
+std::string_view status_date(const CardSnapshot& snapshot) {
+  return snapshot.shipment_status_date ? std::string_view(*snapshot.shipment_status_date) : std::string_view();
+}
+
 }  // namespace
 
 std::string contact_text(const std::optional<std::string>& discord_username) {
@@ -45,8 +50,7 @@ ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots) {
     if (!snapshot->shipment_status) continue;
     auto label = item_status_label(*snapshot->shipment_status);
     if (!label) continue;
-    const std::string_view date = snapshot->shipment_status_date.value_or("");
-    if (!chosen || !(date < std::string_view(chosen->shipment_status_date.value_or("")))) {
+    if (!chosen || !(status_date(*snapshot) < status_date(*chosen))) {
       chosen = snapshot;
       chosen_label = std::move(*label);
     }
