@@ -122,6 +122,9 @@ TEST(ApplyFilters, ModeChangeOpensTheGrid) {
   EXPECT_TRUE(window.get_show_option_grid());
   EXPECT_TRUE(window.get_show_recipient_grid());
   EXPECT_EQ(window.get_status_chips().rows().size(), 9u);
+  ASSERT_EQ(window.get_recipient_tiles().rows().size(), 1u);
+  EXPECT_EQ(window.get_recipient_tiles().rows()[0].name, "Anna");
+  EXPECT_EQ(window.get_recipient_tiles_row_count(), 2);
 
   discovery.select_tile("Anna");
   apply_filters(window, all, discovery);
