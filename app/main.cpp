@@ -7,6 +7,7 @@
 #include "app/bridge/start_bridge.h"
 #include "app/config.h"
 #include "app/signals.h"
+#include "app/timing.h"
 #include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
@@ -18,16 +19,21 @@ int main(int argc, char** argv) {
   mw::quit_on_termination_signals();
 
   // Creating the window registers the Inter faces and loads the QML.
+  mw::StepTimer timer;
   auto window = mw::MainWindow::create();
   if (!window) {
     mw::logf("[startup] {}", window.error());
     mw::flush_log();
     std::_Exit(1);
   }
+  timer.log("window create");
+
+  const std::optional<mw::AppConfig> config = mw::AppConfig::load();
+  timer.log("config load + discord guild");
 
   // The debug bridge, with or without a configuration; until start-up has a
   // live client to share a database with, the bridge opens its own.
-  if (auto bridge = mw::start_bridge(**window, mw::AppConfig::load()); !bridge) {
+  if (auto bridge = mw::start_bridge(**window, config); !bridge) {
     mw::logf("[startup] {}", bridge.error());
     mw::flush_log();
     std::_Exit(1);

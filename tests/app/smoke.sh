@@ -20,5 +20,8 @@ cat "$home/stderr.log"
 if grep -qE 'qrc:/|QQmlApplicationEngine failed' "$home/stderr.log"; then
   echo "QML errors at start"; exit 1
 fi
+for step in "window create" "config load \+ discord guild"; do
+  grep -qE "^\[timing\] $step: [0-9.]+(s|ms|µs|ns)\$" "$home/stderr.log" || { echo "no timing line for $step"; exit 1; }
+done
 [ "$code" -eq 0 ] || { echo "exit code $code"; exit 1; }
 echo "1 passed, 0 failed"

@@ -1,0 +1,74 @@
+#include "app/sync_results.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/app/window_test_app.h"
+
+namespace mw {
+namespace {
+
+using std::chrono::sys_seconds;
+constexpr sys_seconds kNow{std::chrono::seconds{1'800'000'000}};
+
+CardData row(std::string name, std::string status) {
+  CardData card;
+  card.recipient_name = std::move(name);
+  card.status_pill = std::move(status);
+  return card;
+}
+
+std::vector<std::string> names_of(const std::vector<CardData>& rows) {
+  std::vector<std::string> names;
+  for (const CardData& card : rows) names.push_back(card.recipient_name);
+  return names;
+}
+
+TEST(SyncResults, PendingCountPostedFromAnotherThreadReachesTheWindow) {
+  auto window = test::create_window();
+  ASSERT_TRUE(window);
+  PendingCountCallback on_pending_count = make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
+  std::thread flusher([&] { on_pending_count(7); });
+  flusher.join();
+  EXPECT_EQ(window->get_pending_edit_count(), 0);  // not before the UI thread runs the task
+  test::settle();
+  EXPECT_EQ(window->get_pending_edit_count(), 7);
+}
+
+TEST(SyncResults, PendingCountForAGoneWindowIsDropped) {
+  auto window = test::create_window();
+  ASSERT_TRUE(window);
+  PendingCountCallback on_pending_count = make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
+  window.reset();
+  on_pending_count(3);
+  test::settle();  // the task finds no window and does nothing
+}
+
+TEST(SyncResults, ARaiseOverAFilteredBoardKeepsTheHiddenCards) {
+  // The board shows only "Ada" (filtered); all_cards still holds both.
+  std::vector<CardData> all_cards = {row("Ada", "Delivered"), row("Bo", "Returned")};
+  FreshBoardRows fresh;
+  ArchiveStore archive;
+  rebuild_all_cards(all_cards, fresh, archive, kNow);
+  EXPECT_EQ(names_of(all_cards), (std::vector<std::string>{"Ada", "Bo"}));
+  EXPECT_EQ(all_cards[0].archive_state, static_cast<int>(ArchiveState::Active));
+  EXPECT_EQ(all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+}
+
+TEST(SyncResults, ASyncsRowsReplaceAllCardsOnceAndEmptyRowsEmptyTheBoard) {
+  std::vector<CardData> all_cards = {row("Old", "Delivered")};
+  FreshBoardRows fresh{std::vector<CardData>{row("Ada", "Delivered"), row("Cy", "Returned")}};
+  ArchiveStore archive;
+  rebuild_all_cards(all_cards, fresh, archive, kNow);
+  EXPECT_EQ(names_of(all_cards), (std::vector<std::string>{"Ada", "Cy"}));
+  EXPECT_FALSE(fresh.rows.has_value());
+  EXPECT_EQ(archive.state_of("Cy"), ArchiveState::ToBeArchived);
+
+  fresh.rows = std::vector<CardData>{};
+  rebuild_all_cards(all_cards, fresh, archive, kNow);
+  EXPECT_TRUE(all_cards.empty());
+}
+
+}  // namespace
+}  // namespace mw
