@@ -1,0 +1,95 @@
+#include "app/sync_complete.h"
+
+#include <gtest/gtest.h>
+
+#include "app/window/main_window.h"
+#include "service/db/repository.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+CardSnapshot snapshot(std::string name, std::string status) {
+  return CardSnapshot{.card_id = name, .recipient_name = name, .shipment_status = std::move(status)};
+}
+
+class SyncComplete : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    window->on_sync_cards_updated(make_on_sync_cards_updated(window->as_weak(), state, all_cards, fresh));
+  }
+
+  std::vector<std::string> all_card_names() const {
+    std::vector<std::string> names;
+    for (const CardData& row : *all_cards) names.push_back(row.recipient_name);
+    return names;
+  }
+
+  std::string run_sync(std::vector<CardSnapshot> snapshots, std::int32_t status) {
+    SyncCompleteCallback on_sync_complete = make_on_sync_complete("store", window->as_weak(), database, fresh);
+    testing::internal::CaptureStderr();
+    on_sync_complete(std::move(snapshots), status);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::shared_ptr<MainWindow> window;
+  std::shared_ptr<SharedDatabase> database = std::make_shared<SharedDatabase>();
+  std::shared_ptr<FreshBoardRows> fresh = std::make_shared<FreshBoardRows>();
+  std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
+  std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
+};
+
+TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
+  database->repository = repo;
+  ASSERT_TRUE(repo->enqueue_pending_edit("card", "Ada", "note", "{}"));
+  const std::string log = run_sync({snapshot("Ada", "Delivered"), snapshot("Bo", "Returned")}, 3);
+
+  EXPECT_NE(log.find("[on_sync_complete] snapshots=2 new_cards=2 existing_w_cards=0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[on_sync_cards_updated] reading w.get_cards() count="), std::string::npos) << log;
+  EXPECT_EQ(window->get_connection_status(), 3);
+  EXPECT_EQ(window->get_pending_edit_count(), 1);
+  EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
+  EXPECT_EQ((*all_cards)[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_FALSE(fresh->rows.has_value());  // the handler took them
+  EXPECT_GT(window->get_status_chips().rows().size(), 0u);
+
+  // A raise without a sync (the debug bridge) keeps the whole board.
+  window->invoke_sync_cards_updated();
+  EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
+}
+
+TEST_F(SyncComplete, AnEmptySyncEmptiesTheBoardAndLeavesTheCountWithoutADatabase) {
+  window->set_pending_edit_count(5);
+  run_sync({snapshot("Ada", "Delivered")}, 2);
+  ASSERT_EQ(all_cards->size(), 1u);
+
+  const std::string log = run_sync({}, 4);
+  EXPECT_NE(log.find("[on_sync_complete] snapshots=0 new_cards=0 existing_w_cards=1\n"), std::string::npos) << log;
+  EXPECT_TRUE(all_cards->empty());
+  EXPECT_TRUE(window->get_cards().rows().empty());
+  EXPECT_EQ(window->get_connection_status(), 4);
+  EXPECT_EQ(window->get_pending_edit_count(), 5);  // no database shared: untouched
+}
+
+TEST_F(SyncComplete, AFailedCountReadGivesZero) {
+  database->repository = repo;
+  window->set_pending_edit_count(5);
+  exec("DROP TABLE pending_edits");
+  run_sync({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_EQ(window->get_pending_edit_count(), 0);
+}
+
+TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
+  SyncCompleteCallback on_sync_complete = make_on_sync_complete("store", window->as_weak(), database, fresh);
+  window.reset();
+  on_sync_complete({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_FALSE(fresh->rows.has_value());
+  EXPECT_TRUE(all_cards->empty());
+}
+
+}  // namespace
+}  // namespace mw
