@@ -56,9 +56,10 @@ TEST_F(BridgeE2eTest, HealthAndTheEndpointList) {
 }
 
 TEST_F(BridgeE2eTest, AnUnconfiguredStartReportsItsWindowConfigAndGeometry) {
+  // Without a configuration the settings dialog opens over the empty board.
   EXPECT_EQ(get("/api/app/window").body,
             R"({"card_count":0,"connection_label":"unconfigured","connection_status":0,"pending_edit_count":0,)"
-            R"("settings_modal_open":false,"title":"","toast_message":"","toast_visible":false})");
+            R"("settings_modal_open":true,"title":"","toast_message":"","toast_visible":false})");
   EXPECT_EQ(get("/api/app/config").body,
             R"({"configured":false,"reason":"No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"})");
   EXPECT_EQ(get("/api/ui/cards").body, "[]");

@@ -1,0 +1,70 @@
+#include "app/program.h"
+
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "app/bridge/start_bridge.h"
+#include "app/config.h"
+#include "app/discord_guild.h"
+#include "app/signals.h"
+#include "app/startup.h"
+#include "app/timing.h"
+#include "app/ui_thread.h"
+#include "app/window/main_window.h"
+#include "platform/log.h"
+#include "service/security/keyring_secret_store.h"
+
+namespace mw {
+namespace {
+
+[[noreturn]] void end_process(int code) {
+  // Worker threads are detached and never joined: end the process here so
+  // none of them meets a static destructor. Queued edits stay in the database.
+  mark_event_loop_ended();
+  flush_log();
+  std::_Exit(code);
+}
+
+[[noreturn]] void fail(std::string_view reason) {
+  logf("[startup] {}", reason);
+  end_process(1);
+}
+
+}  // namespace
+
+void run_program(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));
+  QQuickStyle::setStyle(QStringLiteral("Basic"));
+  quit_on_termination_signals();
+
+  // Creating the window registers the Inter faces and loads the QML.
+  StepTimer timer;
+  auto window = MainWindow::create();
+  if (!window) fail(window.error());
+  timer.log("window create");
+
+  const auto secrets = std::make_shared<const KeyringSecretStore>();
+  std::optional<AppConfig> config = AppConfig::load();
+  if (config) config = detect_discord_guild(std::move(*config), *secrets);
+  timer.log("config load + discord guild");
+
+  auto state = start_up(**window, config, secrets);
+  if (!state) fail(state.error());
+
+  // The bridge shares the live client's database, or opens its own.
+  if (auto bridge = start_bridge(**window, state->current_config,
+                                 state->worker_context ? state->worker_context->database : nullptr);
+      !bridge)
+    fail(bridge.error());
+
+  const auto ran = (*window)->run();
+  if (!ran) fail(ran.error());
+  end_process(0);
+}
+
+}  // namespace mw

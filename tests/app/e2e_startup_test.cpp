@@ -1,0 +1,235 @@
+// Start-up of the real program, end to end: with a config.toml, a keyring
+// holding the store and bot tokens, the fake gh and one mock server for the
+// store and Discord, the program fills its board from the database, syncs,
+// and shows the result through the debug bridge; without a configuration it
+// runs offline. Runs inside with-keyring.sh (a private keyring session).
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "app/config.h"
+#include "service/db/repository.h"
+#include "service/security/keyring_secret_store.h"
+#include "tests/integrations/http_test_fixture.h"
+#include "tests/support/fake_gh_harness.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::Not;
+
+bool under_keyring_session() { return std::getenv("MW_KEYRING_SESSION") != nullptr; }
+
+// The "[timing] …" labels of the program's standard error, in order.
+std::vector<std::string> timing_labels(const std::string& log) {
+  std::vector<std::string> labels;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("[timing] ")) continue;
+    labels.push_back(line.substr(9, line.rfind(": ") - 9));
+  }
+  return labels;
+}
+
+class StartupE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!under_keyring_session()) GTEST_SKIP() << "runs under with-keyring.sh";
+  }
+
+  // Serves the guild list, one tagged order for Ann and her fulfilment.
+  void serve_remote() {
+    server_.routes().Get("/api/v10/users/@me/guilds", [](const httplib::Request&, httplib::Response& res) {
+      test::answer_json(res, R"([{"id":"111","name":"Alpha"},{"id":"222","name":"Beta"}])");
+    });
+    server_.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                          [](const httplib::Request& req, httplib::Response& res) {
+                            if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+                            const json order = {{"legacyResourceId", "5001"},
+                                                {"name", "#5001"},
+                                                {"customer",
+                                                 {{"legacyResourceId", "101"},
+                                                  {"firstName", "Ann"},
+                                                  {"lastName", "A"},
+                                                  {"email", "ann@example.com"}}}};
+                            test::answer_json(res, json{{"data",
+                                                         {{"orders",
+                                                           {{"pageInfo", {{"hasNextPage", false}}},
+                                                            {"nodes", json::array({order})}}}}}}
+                                                       .dump());
+                          });
+    server_.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+                         [](const httplib::Request&, httplib::Response& res) {
+                           test::answer_json(res, R"({"fulfillments":[{"status":"success",)"
+                                                  R"("shipment_status":"in_transit","line_items":[]}]})");
+                         });
+    server_.start();
+    env_.set("MW_TEST_SERVICES", server_.base_url());
+    env_.set("MW_TEST_CA_BUNDLE", server_.ca_file().string());
+  }
+
+  // The project: Ann (linked to store customer 101) and Bea, and the
+  // "Purpose" field with two options.
+  void serve_project() {
+    const json rows = json::array(
+        {{{"id", "I1"},
+          {"fieldValues",
+           {{"nodes",
+             json::array({{{"field", {{"name", "Title"}}}, {"text", "Ann"}},
+                          {{"field", {{"name", "Shopify Profile URL"}}},
+                           {"text", "https://admin.shopify.com/store/merro-win/customers/101"}}})}}}},
+         {{"id", "I2"}, {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}}});
+    gh_.on({.args_prefix = {"api", "graphql"},
+            .stdout_text = json{{"data",
+                                 {{"node",
+                                   {{"fields",
+                                     {{"nodes",
+                                       json::array({{{"id", "F1"},
+                                                     {"name", "Purpose"},
+                                                     {"options",
+                                                      json::array({{{"id", "o1"}, {"name", "Research"}, {"color", "BLUE"}},
+                                                                   {{"id", "o2"}, {"name", "Demo"}, {"color", "RED"}}})}}})}}}}}}}}
+                               .dump(),
+            .contains = {"projectId=PVT_1"}});
+    gh_.on({.args_prefix = {"api", "graphql"},
+            .stdout_text = json{{"data",
+                                 {{"node",
+                                   {{"items",
+                                     {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}},
+                                      {"nodes", rows}}}}}}}}
+                               .dump(),
+            .contains = {"project=PVT_1"},
+            // The first cycle writes its cards only after start-up has read
+            // the stored ones, so the first board holds exactly those.
+            .delay_ms = 3000});
+    gh_.ok({"api", "user"}, "tester\n");
+  }
+
+  void store_tokens() {
+    const KeyringSecretStore keyring;
+    ASSERT_TRUE(keyring.set_secret("wincred:shopify/token", "shpat_e2e"));
+    ASSERT_TRUE(keyring.set_secret("wincred:discord/bot-token", "bot_e2e"));
+  }
+
+  json get(const std::string& path) {
+    auto res = program_.client().Get(path);
+    return res && res->status == 200 ? json::parse(res->body) : json();
+  }
+
+  // Polls the window summary until `done` holds (or 20 s pass).
+  json wait_for_window(const std::function<bool(const json&)>& done) {
+    json window;
+    for (int i = 0; i < 200; ++i) {
+      window = get("/api/app/window");
+      if (!window.is_null() && done(window)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return window;
+  }
+
+  test::TempEnv env_;
+  test::FakeGh gh_{env_};
+  test::MockHttpsServer server_;
+  test::ProgramRunner program_{env_, MW_TEST_PROGRAM_PATH};
+};
+
+TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
+  serve_remote();
+  serve_project();
+  store_tokens();
+  const AppConfig config{.shopify_store_slug = "merro-win",
+                         .shopify_secret_ref = "wincred:shopify/token",
+                         .github_project_node_id = "PVT_1",
+                         .discord_bot_secret_ref = "wincred:discord/bot-token"};
+  ASSERT_TRUE(config.save());
+  {
+    // A card from an earlier run: the first board shows it before any sync.
+    auto db = SqliteRepository::open(env_.config_home() / "Merrowin" / "merrowin.db");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE((*db)->upsert_recipient(Recipient{.recipient_id = "Cid"}));
+    ASSERT_TRUE((*db)->upsert_card(Card{.card_id = "Cid", .recipient_id = "Cid", .recipient_name = "Cid", .shipment_status = "Delivered"}));
+  }
+
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  const std::string startup_log = program_.stderr_text();
+  EXPECT_EQ(timing_labels(startup_log),
+            (std::vector<std::string>{"window create", "config load + discord guild", "LiveClient::new",
+                                      "Purpose options fetch", "fetch_card_snapshots",
+                                      "view_model_to_card_data (1cards)"}));
+
+  // The first guild became the configuration's guild, and was saved.
+  EXPECT_THAT(startup_log, HasSubstr("[discord] Auto-detected guild: Alpha (111)\n"));
+  EXPECT_EQ(AppConfig::load()->discord_guild_id, "111");
+  EXPECT_EQ(get("/api/app/config")["configured"], true);
+
+  // After the first cycle: Ann's card from her store order and Cid's from the
+  // database (Bea has no order, so no card); the store token is there
+  // (status 2).
+  const json window = wait_for_window([](const json& w) { return w["connection_status"] == 2; });
+  EXPECT_EQ(window["connection_status"], 2) << program_.stderr_text();
+  EXPECT_EQ(window["settings_modal_open"], false);
+  std::vector<std::string> names;
+  for (const json& card : get("/api/ui/cards")) names.push_back(card["recipient_name"]);
+  EXPECT_THAT(names, testing::UnorderedElementsAre("Ann", "Cid")) << program_.stderr_text();
+  EXPECT_EQ(window["card_count"], 2);
+
+  // The "Purpose" field was read once, from the configured project.
+  int purpose_reads = 0;
+  for (const test::GhCall& call : gh_.calls())
+    purpose_reads += std::ranges::count(call.args, std::string("projectId=PVT_1"));
+  EXPECT_EQ(purpose_reads, 1);
+  // The store token and bot token were never written to the log.
+  EXPECT_THAT(program_.stderr_text(), Not(HasSubstr("shpat_e2e")));
+  EXPECT_THAT(program_.stderr_text(), Not(HasSubstr("bot_e2e")));
+  EXPECT_EQ(program_.stop(), 0);
+}
+
+TEST_F(StartupE2eTest, AConfiguredStartWithoutProjectOrGuildLookupsAsksNeitherGhNorDiscord) {
+  serve_remote();
+  gh_.ok({"api", "user"}, "tester\n");
+  store_tokens();
+  const AppConfig config{.shopify_store_slug = "merro-win",
+                         .shopify_secret_ref = "wincred:shopify/token",
+                         .discord_bot_secret_ref = "wincred:discord/bot-token",
+                         .discord_guild_id = "999"};
+  ASSERT_TRUE(config.save());
+
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] Purpose options fetch: "));
+  EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] view_model_to_card_data (0cards): "));
+  for (const test::GhCall& call : gh_.calls()) {
+    EXPECT_THAT(call.args, Not(testing::Contains("projectId=")));
+    for (const std::string& arg : call.args) EXPECT_THAT(arg, Not(HasSubstr("Purpose")));
+  }
+  for (const auto& request : server_.requests()) EXPECT_THAT(request.path, Not(HasSubstr("guilds")));
+  EXPECT_EQ(AppConfig::load()->discord_guild_id, "999");
+  // The bot token is readable, so the window knows one is configured.
+  EXPECT_EQ(get("/api/ui/property/discord-token-configured"), true);
+  EXPECT_EQ(get("/api/app/window")["connection_status"].get<int>() >= 1, true);
+  EXPECT_EQ(program_.stop(), 0);
+}
+
+TEST_F(StartupE2eTest, AnUnconfiguredStartRunsOfflineWithTheSettingsDialogOpen) {
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  EXPECT_EQ(timing_labels(program_.stderr_text()),
+            (std::vector<std::string>{"window create", "config load + discord guild"}));
+  const json window = get("/api/app/window");
+  EXPECT_EQ(window["connection_status"], 0);
+  EXPECT_EQ(window["settings_modal_open"], true);
+  EXPECT_EQ(window["card_count"], 0);
+  EXPECT_TRUE(gh_.calls().empty());
+  EXPECT_EQ(program_.stop(), 0);
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,94 @@
+#include "app/discord_guild.h"
+
+#include <gtest/gtest.h>
+
+#include "service/security/memory_secret_store.h"
+#include "tests/integrations/http_test_fixture.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+class DiscordGuild : public test::RemoteTest {
+ protected:
+  // The bot's guild list answers `status` with `body` (until changed).
+  void serve(int status, std::string body) {
+    answer_status = status;
+    answer_body = std::move(body);
+    server.routes().Get("/api/v10/users/@me/guilds", [this](const httplib::Request&, httplib::Response& res) {
+      test::answer_json(res, answer_body, answer_status);
+    });
+    start();
+    ASSERT_TRUE(secrets.set_secret("wincred:discord/bot-token", "bot-token"));
+  }
+
+  AppConfig detect(AppConfig config) {
+    testing::internal::CaptureStderr();
+    config = detect_discord_guild(std::move(config), secrets);
+    log = testing::internal::GetCapturedStderr();
+    return config;
+  }
+
+  static AppConfig with_bot(std::optional<std::string> guild = std::nullopt) {
+    return AppConfig{.shopify_store_slug = "merro-win",
+                     .discord_bot_secret_ref = "wincred:discord/bot-token",
+                     .discord_guild_id = std::move(guild)};
+  }
+
+  test::TempEnv env;
+  MemorySecretStore secrets;
+  std::string log;
+  int answer_status = 200;
+  std::string answer_body;
+};
+
+TEST_F(DiscordGuild, TheFirstGuildListedIsTakenAndSaved) {
+  serve(200, R"([{"id":"111","name":"Alpha"},{"id":"222","name":"Beta"}])");
+  const AppConfig config = detect(with_bot());
+  EXPECT_EQ(config.discord_guild_id, "111");
+  EXPECT_EQ(log, "[discord] Auto-detected guild: Alpha (111)\n");
+  EXPECT_EQ(AppConfig::load(), config);
+  const auto sent = requests(1);
+  ASSERT_EQ(sent.size(), 1u);
+  const auto auth = sent[0].headers.find("Authorization");
+  ASSERT_NE(auth, sent[0].headers.end());
+  EXPECT_EQ(auth->second, "Bot bot-token");
+}
+
+TEST_F(DiscordGuild, NothingIsAskedWithoutABotOrWithAGuild) {
+  serve(200, R"([{"id":"111","name":"Alpha"}])");
+  const AppConfig no_bot{.shopify_store_slug = "merro-win"};
+  EXPECT_EQ(detect(no_bot), no_bot);
+  EXPECT_EQ(detect(with_bot("999")), with_bot("999"));
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(AppConfig::load());  // nothing saved
+}
+
+TEST_F(DiscordGuild, FailuresLeaveTheConfigurationAsItWas) {
+  struct Case {
+    int status;
+    std::string body;
+    std::string log_prefix;
+  };
+  const Case cases[] = {
+      {200, "[]", "[discord] Bot is not in any guilds\n"},
+      {401, R"({"message":"401: Unauthorized"})", "[discord] Guild auto-detect failed: "},
+  };
+  serve(200, "");
+  for (const Case& c : cases) {
+    // Set between requests, while the server waits.
+    answer_status = c.status;
+    answer_body = c.body;
+    EXPECT_EQ(detect(with_bot()), with_bot()) << c.status;
+    EXPECT_TRUE(log.starts_with(c.log_prefix)) << log;
+    EXPECT_EQ(log.find("bot-token"), std::string::npos);
+  }
+  // A token that cannot be read: silently unchanged.
+  ASSERT_TRUE(secrets.delete_secret("wincred:discord/bot-token"));
+  EXPECT_EQ(detect(with_bot()), with_bot());
+  EXPECT_EQ(log, "");
+  EXPECT_FALSE(AppConfig::load());
+}
+
+}  // namespace
+}  // namespace mw
