@@ -98,11 +98,14 @@ std::expected<std::vector<CardData>, std::string> start_live_client(MainWindow& 
 
 // With a configuration, after the recipient handlers: the Discord token flag
 // and the one-shot threads that fill the caches.
-void start_cache_threads(MainWindow& window, const AppConfig& config, const SecretStore& secrets,
-                         const std::shared_ptr<SqliteRepository>& database) {
+std::expected<void, std::string> start_cache_threads(MainWindow& window, const AppConfig& config,
+                                                     const SecretStore& secrets,
+                                                     const std::shared_ptr<SqliteRepository>& database) {
   if (config.discord_bot_secret_ref && secrets.get_secret(*config.discord_bot_secret_ref))
     window.set_discord_token_configured(true);
-  spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); });
+  if (!spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
+    return std::unexpected(std::string("failed to spawn thread"));
+  return {};
 }
 
 }  // namespace
@@ -159,7 +162,10 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
                    });
   catalogue_timer->start(kCatalogueTick);
 
-  if (state.configured) start_cache_threads(window, *config, *secrets, state.worker_context->database);
+  if (state.configured) {
+    if (auto started = start_cache_threads(window, *config, *secrets, state.worker_context->database); !started)
+      return std::unexpected(std::move(started.error()));
+  }
   return state;
 }
 
