@@ -8,6 +8,8 @@
 #include "app/dashboard/archive.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/window_rows.h"
+#include "app/handlers/archive_handlers.h"
+#include "app/handlers/note_handlers.h"
 #include "app/live_client.h"
 #include "app/offline_client.h"
 #include "app/product_image_cache.h"
@@ -148,6 +150,18 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
       make_on_sync_cards_updated(window.as_weak(), state.dashboard_state, state.all_cards, state.fresh_rows));
   state.archive_undo = std::make_shared<std::vector<std::string>>();
   if (!state.configured) window.set_settings_modal_open(true);
+
+  const BoardCells board{window.as_weak(), state.dashboard_state, state.all_cards};
+  const std::shared_ptr<SqliteRepository> worker_database =
+      state.worker_context ? state.worker_context->database : nullptr;
+  window.on_card_load_notes(make_card_load_notes(window.as_weak(), state.service_client, worker_database));
+  window.on_card_post_note(make_card_post_note(window.as_weak(), state.service_client, worker_database));
+  window.on_toggle_show_archived(make_toggle_show_archived(board));
+  const WeakWindow toast_window = window.as_weak();
+  window.on_card_archive(make_card_archive(board, state.archive_undo, toast_window));
+  window.on_card_unarchive(make_card_unarchive(board, toast_window));
+  window.on_card_archive_now(make_card_archive_now(board, state.archive_undo, toast_window));
+  window.on_toast_undo(make_toast_undo(board, state.archive_undo));
 
   state.lookup_catalogue = std::make_shared<std::vector<CatalogueEntry>>();
 

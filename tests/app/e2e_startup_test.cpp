@@ -228,6 +228,11 @@ TEST_F(StartupE2eTest, AnUnconfiguredStartRunsOfflineWithTheSettingsDialogOpen) 
   EXPECT_EQ(window["settings_modal_open"], true);
   EXPECT_EQ(window["card_count"], 0);
   EXPECT_TRUE(gh_.calls().empty());
+
+  // The board's handlers are installed: showing archived cards takes effect.
+  auto raised = program_.client().Post("/api/ui/callback", R"({"name":"toggle-show-archived"})", "application/json");
+  ASSERT_TRUE(raised && raised->status == 200);
+  EXPECT_EQ(get("/api/ui/property/current-show-archived"), true);
   EXPECT_EQ(program_.stop(), 0);
 }
 

@@ -1,0 +1,94 @@
+#include "app/handlers/note_handlers.h"
+
+#include <chrono>
+
+#include "app/dashboard/view_model.h"
+#include "app/handlers/board_cells.h"
+#include "app/ui_thread.h"
+#include "app/window/main_window.h"
+#include "platform/log.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+std::vector<CardNote> note_rows(const std::vector<Note>& notes) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  std::vector<CardNote> rows;
+  rows.reserve(notes.size());
+  for (const Note& note : notes) {
+    NoteRow row = NoteRow::from_note(note, now);
+    rows.push_back(CardNote{.author = std::move(row.author),
+                            .content = std::move(row.content),
+                            .date = std::move(row.date),
+                            .relative_time = std::move(row.relative_time)});
+  }
+  return rows;
+}
+
+// Puts the notes into the first board row of the card; none matching, none changed.
+void show_notes(MainWindow& window, const std::string& card_id, std::vector<CardNote> notes) {
+  auto& cards = window.get_cards();
+  const auto& rows = cards.rows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].package_id != card_id) continue;
+    CardData row = rows[i];
+    row.notes = std::move(notes);
+    cards.set_row(static_cast<int>(i), std::move(row));
+    return;
+  }
+}
+
+void refresh_notes(const WeakWindow& weak, const std::shared_ptr<SqliteRepository>& database,
+                   const std::string& card_id) {
+  MainWindow* window = weak.upgrade();
+  if (!window || !database) return;
+  auto notes = database->notes_for_card(card_id);
+  if (!notes) {
+    logf("[notes-refresh] Failed to read notes for {}: {}", card_id, to_string(notes.error()));
+    return;
+  }
+  show_notes(*window, card_id, note_rows(*notes));
+}
+
+}  // namespace
+
+std::function<void(int)> make_card_load_notes(WeakWindow window, std::shared_ptr<ServiceClient> client,
+                                              std::shared_ptr<SqliteRepository> database) {
+  return [window = std::move(window), client = std::move(client), database = std::move(database)](int index) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::optional<CardData> row = card_row(*w, index);
+    if (!row) return;
+    std::string card_id = row->package_id;
+    client->fetch_notes(card_id, [window, database, card_id] {
+      // Any thread: only the UI thread may read the window.
+      (void)post_to_ui([window, database, card_id] { refresh_notes(window, database, card_id); });
+    });
+  };
+}
+
+std::function<void(int, const std::string&)> make_card_post_note(WeakWindow window,
+                                                                 std::shared_ptr<ServiceClient> client,
+                                                                 std::shared_ptr<SqliteRepository> database) {
+  return [window = std::move(window), client = std::move(client), database = std::move(database)](
+             int index, const std::string& content) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::optional<CardData> row = card_row(*w, index);
+    if (!row) return;
+    const std::string& card_id = row->package_id;
+    if (auto saved = client->save_note(card_id, content); !saved) {
+      logf("[post-note] save_note failed for {}: {}", card_id, saved.error());
+      // The note was not stored, so the toast must not say it was.
+      w->set_toast_is_warning(true);
+      w->set_toast_message("Note not saved: " + saved.error());
+      w->set_toast_visible(true);
+    }
+    if (!database) return;
+    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, card_id, note_rows(*notes));
+  };
+}
+
+}  // namespace mw

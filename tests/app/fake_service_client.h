@@ -1,0 +1,49 @@
+#pragma once
+// A service client for handler tests: notes go straight into a repository,
+// fetches complete on a thread of their own, and every call is counted.
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/service_client.h"
+#include "service/db/repository.h"
+
+namespace mw::test {
+
+class FakeServiceClient final : public ServiceClient {
+ public:
+  explicit FakeServiceClient(std::shared_ptr<SqliteRepository> database) : database_(std::move(database)) {}
+
+  // Set to make save_note fail with this text.
+  std::optional<std::string> save_error;
+  std::atomic<int> fetches{0};
+
+  std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
+  std::expected<void, std::string> refresh_card(std::string_view) override { return {}; }
+  std::expected<void, std::string> refresh_all() override { return {}; }
+  std::expected<std::string, std::string> add_item(std::string_view, std::string_view, std::optional<std::string>,
+                                                   std::optional<std::string>) override {
+    return std::unexpected(std::string("not here"));
+  }
+  std::expected<void, std::string> remove_item(std::string_view) override { return {}; }
+  std::expected<void, std::string> update_item(std::string_view, std::string_view) override { return {}; }
+  std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override {
+    if (save_error) return std::unexpected(*save_error);
+    if (auto stored = database_->insert_note(card_id, Note{.note_date = "2026-12-01", .content = std::string(content)});
+        !stored)
+      return std::unexpected(stored.error().message);
+    return {};
+  }
+  void fetch_notes(std::string_view, std::function<void()> on_done) override {
+    ++fetches;
+    std::thread(std::move(on_done)).detach();
+  }
+  std::vector<ItemSummary> search_catalog(std::string_view) override { return {}; }
+  std::optional<RecipientSummary> get_recipient(std::string_view) override { return std::nullopt; }
+
+ private:
+  std::shared_ptr<SqliteRepository> database_;
+};
+
+}  // namespace mw::test

@@ -1,0 +1,85 @@
+#include "app/handlers/note_handlers.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/offline_client.h"
+#include "app/window/main_window.h"
+#include "tests/app/fake_service_client.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+class NoteHandlers : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    add_card("Ann");
+    ASSERT_TRUE(repo->insert_note("Ann", Note{.note_date = "2026-11-02", .content = "packed", .author = "kim"}));
+    CardData ann;
+    ann.recipient_name = "Ann";
+    ann.package_id = "Ann";
+    CardData bo;
+    bo.recipient_name = "Bo";
+    bo.package_id = "Bo";
+    window->set_cards({bo, ann});
+  }
+
+  std::vector<std::string> notes_of(int index) const {
+    std::vector<std::string> out;
+    for (const CardNote& note : window->get_cards().rows()[index].notes) out.push_back(note.author + ":" + note.content);
+    return out;
+  }
+
+  std::shared_ptr<MainWindow> window;
+  std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
+};
+
+TEST_F(NoteHandlers, OpeningThePopupShowsTheStoredNotesOnceTheFetchIsDone) {
+  make_card_load_notes(window->as_weak(), client, repo)(1);
+  EXPECT_EQ(client->fetches, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notes_of(1).empty(); }, 5000));
+  EXPECT_EQ(notes_of(1), (std::vector<std::string>{"kim:packed"}));
+  EXPECT_TRUE(notes_of(0).empty());
+
+  // No row at the index: no fetch.
+  make_card_load_notes(window->as_weak(), client, repo)(2);
+  EXPECT_EQ(client->fetches, 1);
+}
+
+TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
+  make_card_load_notes(window->as_weak(), client, repo)(1);
+  window->set_cards({window->get_cards().rows()[0]});
+  QTest::qWait(100);
+  ASSERT_EQ(window->get_cards().rows().size(), 1u);
+  EXPECT_TRUE(notes_of(0).empty());
+}
+
+TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
+  auto storing = std::make_shared<test::FakeServiceClient>(repo);
+  make_card_post_note(window->as_weak(), storing, repo)(1, "  ");
+  EXPECT_EQ(notes_of(1).size(), 2u);
+  EXPECT_EQ(rows("SELECT content FROM notes WHERE card_id = 'Ann' AND content = '  '").size(), 1u);
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
+  window->set_toast_has_undo(true);
+  testing::internal::CaptureStderr();
+  make_card_post_note(window->as_weak(), std::make_shared<OfflineClient>(), nullptr)(0, "hello");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[post-note] save_note failed for Bo: offline: noop client\n");
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "Note not saved: offline: noop client");
+  EXPECT_TRUE(window->get_toast_has_undo());  // untouched
+  QTest::qWait(50);
+  EXPECT_TRUE(window->get_toast_visible());  // no hide timer of its own
+}
+
+}  // namespace
+}  // namespace mw
