@@ -10,6 +10,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/archive_handlers.h"
 #include "app/handlers/note_handlers.h"
+#include "app/handlers/refresh_handlers.h"
 #include "app/live_client.h"
 #include "app/offline_client.h"
 #include "app/product_image_cache.h"
@@ -154,6 +155,7 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
   const BoardCells board{window.as_weak(), state.dashboard_state, state.all_cards};
   const std::shared_ptr<SqliteRepository> worker_database =
       state.worker_context ? state.worker_context->database : nullptr;
+  window.on_chip_toggled(make_chip_toggled(board));
   window.on_card_load_notes(make_card_load_notes(window.as_weak(), state.service_client, worker_database));
   window.on_card_post_note(make_card_post_note(window.as_weak(), state.service_client, worker_database));
   window.on_toggle_show_archived(make_toggle_show_archived(board));

@@ -1,0 +1,86 @@
+#include "app/handlers/refresh_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/dashboard/window_rows.h"
+#include "tests/app/window_test_app.h"
+
+namespace mw {
+namespace {
+
+class ChipToggled : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    CardData ann;
+    ann.recipient_name = "Ann";
+    ann.status_pill = "Delivered";
+    ann.purpose_label = "Research";
+    CardData order;
+    order.recipient_name = "Dee";
+    order.status_pill = "Preparing";
+    order.is_unassigned = true;
+    *cells.all_cards = {ann, order};
+    update_status_chips(*window, discovery(), *cells.all_cards);
+    apply_filters(*window, *cells.all_cards, discovery());
+    toggled = make_chip_toggled(cells);
+  }
+
+  DiscoveryState& discovery() { return cells.dashboard_state->discovery; }
+  const ModeState& mode() { return discovery().current(); }
+  std::vector<std::string> chip_labels() const {
+    std::vector<std::string> labels;
+    for (const StatusChip& chip : window->get_status_chips().rows()) labels.push_back(chip.label);
+    return labels;
+  }
+
+  std::shared_ptr<MainWindow> window;
+  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  std::function<void(int)> toggled;
+};
+
+TEST_F(ChipToggled, StatusChipsToggleAndRedrawTheBoard) {
+  cells.window = window->as_weak();
+  toggled = make_chip_toggled(cells);
+  toggled(3);  // "Delivered"
+  EXPECT_EQ(mode().status_filters, (std::set<std::string, std::less<>>{"Delivered"}));
+  EXPECT_TRUE(window->get_status_chips().rows()[3].selected);
+  ASSERT_EQ(window->get_cards().rows().size(), 1u);
+  EXPECT_EQ(window->get_cards().rows()[0].recipient_name, "Ann");
+  toggled(3);
+  EXPECT_TRUE(mode().status_filters.empty());
+  EXPECT_EQ(window->get_cards().rows().size(), 2u);
+
+  toggled(7);
+  EXPECT_TRUE(mode().show_archived);
+}
+
+TEST_F(ChipToggled, LaterChipsGoByTheirLabel) {
+  cells.window = window->as_weak();
+  toggled = make_chip_toggled(cells);
+  ASSERT_EQ(chip_labels().back(), "Unassigned");
+  ASSERT_EQ(chip_labels()[8], "Research");
+  toggled(8);
+  EXPECT_EQ(mode().purpose_filters, (std::set<std::string, std::less<>>{"Research"}));
+  toggled(static_cast<int>(chip_labels().size()) - 1);
+  EXPECT_EQ(mode().status_filters, (std::set<std::string, std::less<>>{"Unassigned"}));
+  EXPECT_EQ(mode().purpose_filters.size(), 1u);
+
+  const ModeState before = mode();
+  toggled(static_cast<int>(chip_labels().size()));  // past the last chip
+  toggled(-1);
+  EXPECT_EQ(mode(), before);
+}
+
+TEST_F(ChipToggled, TheModeChangesEvenWithoutAWindowExceptForLabelledChips) {
+  toggled(0);
+  toggled(7);
+  toggled(8);
+  EXPECT_EQ(mode().status_filters, (std::set<std::string, std::less<>>{"Preparing"}));
+  EXPECT_TRUE(mode().show_archived);
+  EXPECT_TRUE(mode().purpose_filters.empty());
+}
+
+}  // namespace
+}  // namespace mw
