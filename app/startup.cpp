@@ -9,6 +9,7 @@
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/archive_handlers.h"
+#include "app/handlers/discord_token_handlers.h"
 #include "app/handlers/note_handlers.h"
 #include "app/handlers/refresh_handlers.h"
 #include "app/live_client.h"
@@ -182,6 +183,8 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
     if (auto started = start_cache_threads(window, *config, *secrets, state.worker_context->database); !started)
       return std::unexpected(std::move(started.error()));
   }
+  window.on_discord_token_save(make_discord_token_save(window.as_weak(), secrets));
+  window.on_discord_token_clear(make_discord_token_clear(window.as_weak(), secrets));
   return state;
 }
 

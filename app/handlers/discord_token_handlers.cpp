@@ -1,0 +1,69 @@
+#include "app/handlers/discord_token_handlers.h"
+
+#include "app/config.h"
+#include "app/window/main_window.h"
+#include "integrations/discord/user_client.h"
+#include "platform/log.h"
+
+namespace mw {
+namespace {
+
+// The guild of a newly stored token, logged as the settings dialog words it.
+std::optional<std::string> detect_guild(const std::string& token) {
+  const auto guilds = discord::list_bot_guilds(token);
+  if (!guilds) {
+    logf("[discord] Failed to auto-detect guild: {}", guilds.error());
+    return std::nullopt;
+  }
+  if (guilds->empty()) {
+    log_line("[discord] Bot is not in any guilds — guild_id not set");
+    return std::nullopt;
+  }
+  const discord::DiscordGuild& first = guilds->front();
+  if (guilds->size() == 1)
+    logf("[discord] Auto-detected guild: {} ({})", first.name, first.id);
+  else
+    logf("[discord] Bot is in {} guilds, using first: {} ({})", guilds->size(), first.name, first.id);
+  return first.id;
+}
+
+}  // namespace
+
+std::function<void()> make_discord_token_save(WeakWindow window, std::shared_ptr<const SecretStore> secrets) {
+  return [window = std::move(window), secrets = std::move(secrets)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::string token = w->get_discord_token_input();
+    if (token.empty()) return;
+    if (auto stored = secrets->set_secret(kDiscordTokenReference, token); !stored) {
+      w->set_toast_message("Failed to store Discord token: " + stored.error().message);
+      w->set_toast_visible(true);
+      w->set_toast_is_warning(true);
+      return;
+    }
+    w->set_discord_token_configured(true);
+    w->set_discord_token_input("");
+    std::optional<AppConfig> config = AppConfig::load();
+    if (!config) return;
+    config->discord_bot_secret_ref = std::string(kDiscordTokenReference);
+    if (!config->discord_guild_id) config->discord_guild_id = detect_guild(token);
+    if (auto saved = config->save(); !saved)
+      logf("Failed to save config after Discord token store: {}", saved.error());
+  };
+}
+
+std::function<void()> make_discord_token_clear(WeakWindow window, std::shared_ptr<const SecretStore> secrets) {
+  return [window = std::move(window), secrets = std::move(secrets)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    (void)secrets->delete_secret(kDiscordTokenReference);
+    w->set_discord_token_configured(false);
+    std::optional<AppConfig> config = AppConfig::load();
+    if (!config) return;
+    config->discord_bot_secret_ref.reset();
+    if (auto saved = config->save(); !saved)
+      logf("Failed to save config after Discord token clear: {}", saved.error());
+  };
+}
+
+}  // namespace mw
