@@ -3,6 +3,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "app/dashboard/sidebar.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
@@ -20,6 +21,15 @@ std::vector<CardData> rows_of(const std::vector<CardViewModel>& cards, SharedDat
   rows.reserve(cards.size());
   for (const CardViewModel& vm : cards) rows.push_back(view_model_to_card_data(vm, database.repository.get()));
   return rows;
+}
+
+// An open sidebar shows the stored recipient as this sync left it.
+void reload_open_sidebar(MainWindow& window, SharedDatabase& database, std::string_view store_slug) {
+  if (!window.get_sidebar_visible()) return;
+  const std::string recipient_id = window.get_sidebar_recipient_id();
+  if (recipient_id.empty()) return;
+  std::lock_guard lock(database.mutex);
+  if (database.repository) load_sidebar_recipient(window, *database.repository, recipient_id, store_slug);
 }
 
 }  // namespace
@@ -42,14 +52,13 @@ SyncCompleteCallback make_on_sync_complete(std::string store_slug, WeakWindow wi
     fresh->rows = rows;
     update_cards_model(*w, std::move(rows));
     w->invoke_sync_cards_updated();
-    // The recipient sidebar has no reload function yet; an open sidebar keeps
-    // what it shows until it is opened again.
+    reload_open_sidebar(*w, *database, store_slug);
   };
 }
 
 std::function<void()> make_on_sync_cards_updated(WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
-                                                  std::shared_ptr<std::vector<CardData>> all_cards,
-                                                  std::shared_ptr<FreshBoardRows> fresh) {
+                                                 std::shared_ptr<std::vector<CardData>> all_cards,
+                                                 std::shared_ptr<FreshBoardRows> fresh) {
   return [window, dashboard_state = std::move(dashboard_state), all_cards = std::move(all_cards),
           fresh = std::move(fresh)] {
     MainWindow* w = window.upgrade();

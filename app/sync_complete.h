@@ -20,8 +20,8 @@ namespace mw {
 
 // The update callback: sets the connection status and the pending-edit
 // count, builds the rows of every snapshot, leaves a copy of them in `fresh`,
-// writes them into `cards` and raises `sync-cards-updated`. A result for a
-// gone window is dropped.
+// writes them into `cards`, raises `sync-cards-updated` and reloads the
+// recipient sidebar when it is open. A result for a gone window is dropped.
 SyncCompleteCallback make_on_sync_complete(std::string store_slug, WeakWindow window,
                                            std::shared_ptr<SharedDatabase> database,
                                            std::shared_ptr<FreshBoardRows> fresh);
@@ -30,7 +30,7 @@ SyncCompleteCallback make_on_sync_complete(std::string store_slug, WeakWindow wi
 // (or keeps `all_cards`) as the whole board, evaluates their archive rule and
 // rebuilds the filtered board, the chips and the tiles.
 std::function<void()> make_on_sync_cards_updated(WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
-                                                  std::shared_ptr<std::vector<CardData>> all_cards,
-                                                  std::shared_ptr<FreshBoardRows> fresh);
+                                                 std::shared_ptr<std::vector<CardData>> all_cards,
+                                                 std::shared_ptr<FreshBoardRows> fresh);
 
 }  // namespace mw

@@ -1,12 +1,12 @@
 #include "app/dashboard/item_squares.h"
 
 #include <QImage>
-#include <QString>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "app/product_image_cache.h"
+#include "app/window/window_images.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 #include "service/db/repository.h"
@@ -36,15 +36,6 @@ std::string last_chars(std::string_view s, std::size_t count) {
   }
   if (starts.size() <= count) return std::string(s);
   return std::string(s.substr(starts[starts.size() - count]));
-}
-
-QImage load_image(const std::optional<std::filesystem::path>& file) {
-  QImage image;
-  if (file) {
-    const std::string path = file->string();
-    image.load(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-  }
-  return image;
 }
 
 std::string item_line(std::string_view base, std::size_t count) {
@@ -110,7 +101,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepos
       cache_file = cached_image_path(by_name->product_id, square.image_url);
     }
   }
-  square.image = load_image(cache_file);
+  if (cache_file) square.image = load_image_file(*cache_file);
   square.has_image = !square.image.isNull();
   return square;
 }

@@ -1,11 +1,11 @@
 #include "app/dashboard/window_rows.h"
 
 #include <QImage>
-#include <QString>
 
 #include "app/dashboard/item_squares.h"
 #include "app/dashboard/recipient_tiles.h"
 #include "app/window/main_window.h"
+#include "app/window/window_images.h"
 #include "platform/log.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"
@@ -30,12 +30,6 @@ std::string_view missing_label(CardWarning warning) {
       return "Partial data";
   }
   return "";
-}
-
-QImage decode_avatar(const std::optional<std::string>& path) {
-  QImage image;
-  if (path) image.load(QString::fromUtf8(path->data(), static_cast<qsizetype>(path->size())));
-  return image;
 }
 
 // The squares come from the stored card's references when it has some; its
@@ -103,7 +97,7 @@ CardData view_model_to_card_data(const CardViewModel& vm, SqliteRepository* repo
   row.recipient_id = vm.recipient_id;
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
-  row.avatar = decode_avatar(vm.avatar_path);
+  if (vm.avatar_path) row.avatar = load_image_file(*vm.avatar_path);
   for (const NoteRow& note : vm.notes) {
     row.notes.push_back(CardNote{
         .author = note.author, .content = note.content, .date = note.date, .relative_time = note.relative_time});

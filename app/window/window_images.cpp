@@ -43,6 +43,13 @@ QImage clipped(const QImage& source, const QPainterPath& path, QSize size) {
 
 }  // namespace
 
+QImage load_image_file(const std::filesystem::path& file) {
+  const std::string path = file.string();
+  QImage image;
+  image.load(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+  return image;
+}
+
 QString image_url(const QImage& image) {
   if (image.isNull()) return {};
   Registry& r = registry();

@@ -10,8 +10,13 @@
 
 #include <QQuickImageProvider>
 #include <QString>
+#include <filesystem>
 
 namespace mw {
+
+// The picture in `file`; a null image when the file is missing or does not
+// decode.
+QImage load_image_file(const std::filesystem::path& file);
 
 // The URL of `image`, registering it; empty for a null image.
 QString image_url(const QImage& image);

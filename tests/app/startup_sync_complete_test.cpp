@@ -83,6 +83,33 @@ TEST_F(SyncComplete, AFailedCountReadGivesZero) {
   EXPECT_EQ(window->get_pending_edit_count(), 0);
 }
 
+TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
+  database->repository = repo;
+  ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Ada", .purpose = "Research"}));
+  window->set_sidebar_recipient_id("Ada");
+  window->set_sidebar_purpose("stale");
+
+  // Closed: left alone.
+  run_sync({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_EQ(window->get_sidebar_purpose(), "stale");
+
+  window->set_sidebar_visible(true);
+  run_sync({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_EQ(window->get_sidebar_purpose(), "Research");
+  EXPECT_TRUE(window->get_sidebar_visible());
+
+  // Open without a recipient: nothing is read, so nothing is logged.
+  window->set_sidebar_recipient_id("");
+  EXPECT_EQ(run_sync({snapshot("Ada", "Delivered")}, 3).find("[sidebar]"), std::string::npos);
+
+  // Open without a database shared yet: nothing to reload from.
+  window->set_sidebar_recipient_id("Ada");
+  window->set_sidebar_purpose("stale");
+  database->repository.reset();
+  run_sync({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_EQ(window->get_sidebar_purpose(), "stale");
+}
+
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
   SyncCompleteCallback on_sync_complete = make_on_sync_complete("store", window->as_weak(), database, fresh);
   window.reset();

@@ -1,0 +1,86 @@
+#include "app/dashboard/sidebar.h"
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dashboard/color.h"
+#include "app/dashboard/projection.h"
+#include "app/dashboard/shopify_links.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "integrations/discord/avatar_fetcher.h"
+#include "platform/log.h"
+#include "service/db/database_path.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// The recipient's first card in stored order; a failed read counts as none,
+// since the sidebar then merely lacks the card's e-mail and customer link.
+std::optional<Card> first_card_of(SqliteRepository& repository, std::string_view recipient_id) {
+  auto cards = repository.load_cards();
+  if (!cards) return std::nullopt;
+  for (Card& card : *cards) {
+    if (card.recipient_id == recipient_id) return std::move(card);
+  }
+  return std::nullopt;
+}
+
+std::string shopify_customer_link(const std::optional<Card>& card, std::string_view store_slug) {
+  if (!card || !card->shopify_customer_id || card->shopify_customer_id->empty()) return "";
+  return shopify_customer_admin_url(store_slug, *card->shopify_customer_id).value_or("");
+}
+
+// The cached avatar of a Discord user; a null image when there is no user
+// id, no cache folder, no file or no decodable picture.
+QImage cached_avatar(const std::optional<std::string>& discord_user_id) {
+  if (!discord_user_id) return {};
+  const std::optional<std::filesystem::path> database = database_path();
+  if (!database) return {};
+  const auto file = discord::avatar_cache_path(discord::avatar_cache_dir(*database), *discord_user_id);
+  if (!file) return {};
+  return load_image_file(*file);
+}
+
+}  // namespace
+
+void load_sidebar_recipient(MainWindow& window, SqliteRepository& repository, std::string_view recipient_id,
+                            std::string_view store_slug) {
+  auto read = repository.get_recipient(recipient_id);
+  if (!read) {
+    logf("[sidebar] SQLite error reading recipient '{}': {}", recipient_id, debug_form(read.error()));
+    return;
+  }
+  if (!*read) {
+    logf("[sidebar] Recipient '{}' not found in SQLite", recipient_id);
+    return;
+  }
+  const Recipient& recipient = **read;
+  const std::string id(recipient_id);
+
+  window.set_sidebar_recipient_id(id);
+  // The recipient key is its display name.
+  window.set_sidebar_name(id);
+  window.set_sidebar_purpose(recipient.purpose.value_or(""));
+  window.set_sidebar_purpose_color(argb_of(parse_hex_color(recipient.purpose_color.value_or("#ffffff"))));
+  window.set_sidebar_rx_od(recipient.vision_rx_od.value_or(""));
+  window.set_sidebar_rx_os(recipient.vision_rx_os.value_or(""));
+  window.set_sidebar_discord_username(recipient.discord_username.value_or(""));
+
+  const std::optional<Card> card = first_card_of(repository, recipient_id);
+  window.set_sidebar_email(card ? card->email.value_or("") : "");
+  window.set_sidebar_shopify_url(shopify_customer_link(card, store_slug));
+  window.set_sidebar_link("");
+  window.set_sidebar_initial(recipient_initial(recipient_id));
+
+  // A missing picture keeps the previous one in place; only the flag hides it.
+  QImage avatar = cached_avatar(recipient.discord_user_id);
+  const bool has_avatar = !avatar.isNull();
+  if (has_avatar) window.set_sidebar_avatar(std::move(avatar));
+  window.set_sidebar_has_avatar(has_avatar);
+}
+
+}  // namespace mw
