@@ -7,6 +7,7 @@
 
 #include "app/dashboard/archive.h"
 #include "app/dashboard/pending_edit_flusher.h"
+#include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/archive_handlers.h"
 #include "app/handlers/discord_token_handlers.h"
@@ -146,10 +147,12 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
   DiscoveryState& discovery = state.dashboard_state->discovery;
   apply_filters(window, *state.all_cards, discovery);
   update_status_chips(window, discovery, *state.all_cards);
+  refresh_product_tiles(window, state.current_database->get(), *state.all_cards, *state.dashboard_state);
 
   // The handlers, in the order the window's callbacks are wired.
   window.on_sync_cards_updated(
-      make_on_sync_cards_updated(window.as_weak(), state.dashboard_state, state.all_cards, state.fresh_rows));
+      make_on_sync_cards_updated(window.as_weak(), state.dashboard_state, state.all_cards, state.fresh_rows,
+                                 state.current_database));
   state.archive_undo = std::make_shared<std::vector<std::string>>();
   if (!state.configured) window.set_settings_modal_open(true);
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app/dashboard/sidebar.h"
+#include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
@@ -56,17 +57,19 @@ SyncCompleteCallback make_on_sync_complete(std::string store_slug, WeakWindow wi
   };
 }
 
-std::function<void()> make_on_sync_cards_updated(WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
-                                                 std::shared_ptr<std::vector<CardData>> all_cards,
-                                                 std::shared_ptr<FreshBoardRows> fresh) {
+std::function<void()> make_on_sync_cards_updated(
+    WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
+    std::shared_ptr<std::vector<CardData>> all_cards, std::shared_ptr<FreshBoardRows> fresh,
+    std::shared_ptr<std::shared_ptr<SqliteRepository>> current_database) {
   return [window, dashboard_state = std::move(dashboard_state), all_cards = std::move(all_cards),
-          fresh = std::move(fresh)] {
+          fresh = std::move(fresh), current_database = std::move(current_database)] {
     MainWindow* w = window.upgrade();
     if (!w) return;
     logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().rows().size());
     rebuild_all_cards(*all_cards, *fresh, dashboard_state->archive, now_seconds());
     apply_filters(*w, *all_cards, dashboard_state->discovery);
     update_status_chips(*w, dashboard_state->discovery, *all_cards);
+    refresh_product_tiles(*w, current_database->get(), *all_cards, *dashboard_state);
   };
 }
 

@@ -28,9 +28,11 @@ SyncCompleteCallback make_on_sync_complete(std::string store_slug, WeakWindow wi
 
 // The `sync-cards-updated` handler: takes the rows a sync left in `fresh`
 // (or keeps `all_cards`) as the whole board, evaluates their archive rule and
-// rebuilds the filtered board, the chips and the tiles.
-std::function<void()> make_on_sync_cards_updated(WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
-                                                 std::shared_ptr<std::vector<CardData>> all_cards,
-                                                 std::shared_ptr<FreshBoardRows> fresh);
+// rebuilds the filtered board, the chips and the product tiles (read from
+// the repository in `current_database`, which a settings save may replace).
+std::function<void()> make_on_sync_cards_updated(
+    WeakWindow window, std::shared_ptr<DashboardState> dashboard_state,
+    std::shared_ptr<std::vector<CardData>> all_cards, std::shared_ptr<FreshBoardRows> fresh,
+    std::shared_ptr<std::shared_ptr<SqliteRepository>> current_database);
 
 }  // namespace mw

@@ -40,6 +40,11 @@ void append_utf8(std::string& out, char32_t c);
 // Counts code points (invalid bytes count as one each).
 size_t char_count(std::string_view s);
 
+// Only A to Z change; every other byte is kept (names compared the way the
+// catalogue's "ignoring letter case" rules compare them).
+std::string to_lower_ascii(std::string_view s);
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
 bool starts_with_ci(std::string_view haystack, std::string_view prefix);
 bool contains_ci(std::string_view haystack, std::string_view needle);
 

@@ -20,7 +20,7 @@ class SyncComplete : public test::DbTest {
     test::DbTest::SetUp();
     window = test::create_window();
     ASSERT_TRUE(window);
-    window->on_sync_cards_updated(make_on_sync_cards_updated(window->as_weak(), state, all_cards, fresh));
+    window->on_sync_cards_updated(make_on_sync_cards_updated(window->as_weak(), state, all_cards, fresh, current_database));
   }
 
   std::vector<std::string> all_card_names() const {
@@ -41,6 +41,8 @@ class SyncComplete : public test::DbTest {
   std::shared_ptr<FreshBoardRows> fresh = std::make_shared<FreshBoardRows>();
   std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
   std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
+  std::shared_ptr<std::shared_ptr<SqliteRepository>> current_database =
+      std::make_shared<std::shared_ptr<SqliteRepository>>();
 };
 
 TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {

@@ -35,6 +35,14 @@ TEST(Text, ByteOrderPutsUppercaseBeforeLowercaseAndAsciiFirst) {
   EXPECT_FALSE(byte_less("é", "z"));
 }
 
+TEST(Text, AsciiCaseFoldingLeavesOtherBytesAlone) {
+  EXPECT_EQ(to_lower_ascii("WidGET É"), "widget É");
+  EXPECT_TRUE(equals_ignore_ascii_case("widget", "WIDGET"));
+  EXPECT_FALSE(equals_ignore_ascii_case("widget", "widget "));
+  EXPECT_FALSE(equals_ignore_ascii_case("é", "É"));
+  EXPECT_TRUE(equals_ignore_ascii_case("", ""));
+}
+
 TEST(Text, ValidationAndLossyDecoding) {
   struct Case {
     std::string in;

@@ -1,0 +1,83 @@
+#include "app/dashboard/product_detail.h"
+
+#include <fmt/format.h>
+#include <algorithm>
+
+#include "app/dashboard/product_images.h"
+#include "app/dashboard/unit_display.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "integrations/github/gh_runner.h"
+#include "platform/text.h"
+#include "platform/unicode_case.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// Does a card hold the lower-cased `wanted` as a reference field or a name?
+bool holds(const CardViewModel& card, std::string_view wanted, bool by_serial) {
+  for (const ProductRef& ref : card.product_refs) {
+    const std::string* field = by_serial ? (ref.serial_id ? &*ref.serial_id : nullptr) : &ref.product_id;
+    if (field && text::to_lower_full(*field) == wanted) return true;
+  }
+  return std::ranges::any_of(card.product_names,
+                             [&](const std::string& name) { return text::to_lower_full(name) == wanted; });
+}
+
+}  // namespace
+
+bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
+                         std::string_view product_name) {
+  const auto products = repository.list_products();
+  if (!products) return false;
+  const std::string_view wanted = text::trim(product_name);
+  const auto product = std::ranges::find_if(
+      *products, [&](const Product& p) { return text::equals_ignore_ascii_case(text::trim(p.name), wanted); });
+  if (product == products->end()) return false;
+
+  window.set_detail_product_name(product->name);
+  window.set_detail_product_id(product->product_id);
+  std::optional<QImage> image = cached_product_image(product->product_id, product->image_url.value_or(""));
+  window.set_detail_has_image(image.has_value());
+  window.set_detail_image(image.value_or(QImage()));
+  window.set_detail_shopify_url(product->shopify_product_url.value_or(""));
+  window.set_detail_issue_url(
+      product->github_issue_number
+          ? fmt::format("{}/{}#{}", github::kRepoOwner, github::kRepoName, *product->github_issue_number)
+          : std::string());
+
+  std::vector<DetailUnit> units;
+  for (const SerialInstance& unit :
+       repository.serials_for_product(product->product_id).value_or(std::vector<SerialInstance>{})) {
+    units.push_back(DetailUnit{.assigned_card_name = assigned_card_name(unit, rows),
+                               .serial_id = unit.serial_id,
+                               .state = unit.state,
+                               .state_color = argb_of(unit_state_color(unit.state))});
+  }
+  window.set_detail_units(std::move(units));
+  return true;
+}
+
+std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,
+                                               std::optional<std::string_view> serial,
+                                               std::optional<std::string_view> preferred_card_id) {
+  const std::string wanted = text::to_lower_full(serial ? *serial : product);
+  std::vector<CardViewModel> kept;
+  for (const CardViewModel& card : cards) {
+    if (holds(card, wanted, serial.has_value())) kept.push_back(card);
+  }
+  if (preferred_card_id) {
+    const auto preferred = [&](const CardViewModel& card) {
+      return card.package_id == *preferred_card_id || card.recipient_id == *preferred_card_id;
+    };
+    std::ranges::stable_sort(kept, [&](const CardViewModel& a, const CardViewModel& b) {
+      const bool pa = preferred(a), pb = preferred(b);
+      if (pa != pb) return pa;
+      return text::byte_less(a.recipient_id, b.recipient_id);
+    });
+  }
+  return kept;
+}
+
+}  // namespace mw

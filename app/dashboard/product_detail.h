@@ -1,0 +1,36 @@
+#pragma once
+// The product detail panel: a catalogue product's name, picture, links and
+// units written into the window, and the board narrowed to the cards that
+// hold a chosen unit. UI thread only.
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "app/dashboard/view_model.h"
+#include "app/window/rows.h"
+
+namespace mw {
+
+class MainWindow;
+class SqliteRepository;
+
+// Fills the detail properties and `detail-units` for the first product whose
+// trimmed name equals the trimmed text ignoring ASCII letter case; each
+// unit's card name comes from `rows`. False, with the panel untouched, when
+// the catalogue cannot be read or has no such product; a failed unit read
+// shows no units.
+bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
+                         std::string_view product_name);
+
+// The cards holding the unit `serial` (or, without one, the product
+// `product`), matched on whole lower-cased texts of their references and
+// product names, in input order. With a preferred card, that card (by
+// package or recipient id) comes first and each group is ordered by
+// recipient id.
+std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,
+                                               std::optional<std::string_view> serial,
+                                               std::optional<std::string_view> preferred_card_id);
+
+}  // namespace mw

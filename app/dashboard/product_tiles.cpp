@@ -1,0 +1,106 @@
+#include "app/dashboard/product_tiles.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/dashboard/product_images.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "platform/text.h"
+#include "platform/unicode_case.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+ProductTile product_tile(const std::string& product_id, const std::string& name, const std::string& image_url,
+                         int recipient_count) {
+  std::optional<QImage> image = cached_product_image(product_id, image_url);
+  return ProductTile{.dimmed = false,
+                     .has_image = image.has_value(),
+                     .image = image.value_or(QImage()),
+                     .image_hint = image_url,
+                     .name = name,
+                     .product_id = product_id,
+                     .recipient_count = recipient_count};
+}
+
+}  // namespace
+
+std::vector<ProductSummary> filter_products(std::span<const Product> products, std::span<const CardViewModel> cards) {
+  // One pass over the cards: how many cards carry each name, case folded.
+  std::unordered_map<std::string, std::size_t> cards_with_name;
+  std::unordered_set<std::string> card_names;
+  for (const CardViewModel& card : cards) {
+    card_names.clear();
+    for (const std::string& name : card.product_names) card_names.insert(text::to_lower_ascii(name));
+    for (const std::string& name : card_names) ++cards_with_name[name];
+  }
+
+  struct Keyed {
+    std::string key;
+    ProductSummary row;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(products.size());
+  for (const Product& product : products) {
+    const auto count = cards_with_name.find(text::to_lower_ascii(product.name));
+    keyed.push_back({text::to_lower_full(product.name),
+                     ProductSummary{.product_id = product.product_id,
+                                    .name = product.name,
+                                    .image_url = product.image_url,
+                                    .recipient_count = count == cards_with_name.end() ? 0 : count->second}});
+  }
+  std::ranges::stable_sort(keyed, [](const Keyed& a, const Keyed& b) { return text::byte_less(a.key, b.key); });
+
+  std::vector<ProductSummary> rows;
+  rows.reserve(keyed.size());
+  for (Keyed& entry : keyed) rows.push_back(std::move(entry.row));
+  return rows;
+}
+
+void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, std::span<const CardData> all_cards,
+                           const DashboardState& state) {
+  if (!repository) return;
+  // An unreadable catalogue shows like an empty one: the grid of the cards.
+  std::vector<Product> products = repository->list_products().value_or(std::vector<Product>{});
+  if (products.empty()) {
+    apply_filters(window, all_cards, state.discovery);
+    return;
+  }
+  std::vector<CardViewModel> cards;
+  cards.reserve(all_cards.size());
+  for (const CardData& row : all_cards) cards.push_back(card_data_to_view_model(row));
+
+  std::vector<ProductTile> tiles;
+  tiles.reserve(products.size());
+  for (const ProductSummary& summary : filter_products(products, cards)) {
+    tiles.push_back(product_tile(summary.product_id, summary.name, summary.image_url.value_or(""),
+                                 static_cast<int>(summary.recipient_count)));
+  }
+  window.set_product_tiles(std::move(tiles));
+}
+
+std::vector<ProductListRow> load_product_list(SqliteRepository* repository) {
+  if (!repository) return {};
+  auto products = repository->list_products();
+  if (!products) return {};
+  std::vector<ProductListRow> rows;
+  rows.reserve(products->size());
+  for (Product& product : *products) {
+    rows.push_back(ProductListRow{.product_id = std::move(product.product_id),
+                                  .name = std::move(product.name),
+                                  .image_url = std::move(product.image_url).value_or("")});
+  }
+  return rows;
+}
+
+std::vector<ProductTile> product_tiles_model(std::vector<ProductListRow> rows) {
+  std::vector<ProductTile> tiles;
+  tiles.reserve(rows.size());
+  for (const ProductListRow& row : rows) tiles.push_back(product_tile(row.product_id, row.name, row.image_url, 0));
+  return tiles;
+}
+
+}  // namespace mw
