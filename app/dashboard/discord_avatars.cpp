@@ -9,6 +9,7 @@
 #include "integrations/discord/avatar_fetcher.h"
 #include "integrations/discord/user_client.h"
 #include "integrations/github/avatar_branch_client.h"
+#include "integrations/http/url_encoding.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "service/db/database_path.h"
@@ -77,6 +78,8 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
                                                   std::string_view discord_user_id,
                                                   const std::filesystem::path& cached_path,
                                                   std::string_view recipient_id) {
+  // Discord's ids are all digits; only such an id names a file on the branch.
+  if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
   auto branch = github::AvatarBranchClient::create();
   if (!branch) return std::unexpected(std::move(branch.error()));
   if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));

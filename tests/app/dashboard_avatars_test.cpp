@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "app/dashboard/discord_avatars.h"
 #include "integrations/github/base64.h"
+#include "integrations/github/gh_runner.h"
 #include "platform/temp_file.h"
 #include "service/db/repository.h"
 #include "service/security/memory_secret_store.h"
@@ -259,6 +260,11 @@ TEST_F(DiscordAvatars, BranchStepFailuresAreReturnedAsTheyCame) {
   gh.fail({"api", avatar_read("42")}, "gh: Not Found (HTTP 404)");
   gh.fail({"api", "--method", "PUT"}, "full");
 
+  for (const char* id : {"", "../42", "4/2", "42.png"}) {
+    EXPECT_EQ(write_avatar_sha(*repo, config, id, file, "Anna"),
+              std::unexpected(std::string("Discord user id is not numeric")));
+  }
+  EXPECT_TRUE(gh.calls().empty());
   EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
             std::unexpected(std::string("Failed to create orphan commit: nope")));
   auto unreadable = write_avatar_sha(*repo, config, "42", env.root() / "gone.png", "Anna");
@@ -268,6 +274,18 @@ TEST_F(DiscordAvatars, BranchStepFailuresAreReturnedAsTheyCame) {
   EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
             std::unexpected(std::string("Failed to upload avatar: full")));
   EXPECT_EQ(anna().avatar_gh_sha, std::nullopt);
+}
+
+TEST_F(DiscordAvatars, WithoutGhNothingReachesTheBranch) {
+  if (fs::exists(github::kGhFallbackPath)) GTEST_SKIP() << "gh is installed at the fallback path";
+  env.set("PATH", env.tmp().string());
+  test::write_text(cache / "42.png", "png");
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", cache / "42.png", "Anna"),
+            std::unexpected(std::string("gh CLI binary not found in PATH or /usr/bin/gh")));
+  testing::internal::CaptureStderr();
+  sync_avatars_from_branch(*repo);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot sync avatars from branch (gh CLI not found): gh CLI binary not found in PATH or /usr/bin/gh\n");
 }
 
 // ---- Filling the cache from the branch ----------------------------------

@@ -8,6 +8,7 @@
 #include "app/config.h"
 #include "app/dashboard/project_url.h"
 #include "app/dashboard/recipient_writes.h"
+#include "integrations/github/gh_runner.h"
 #include "service/db/repository.h"
 #include "tests/app/dashboard_gh_support.h"
 #include "tests/support/temp_env.h"
@@ -114,6 +115,21 @@ TEST_F(ProjectUrl, GhAnswersThatGiveNoIdAreMessages) {
   auto bad = parse_project_url(org);
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error(), StartsWith("Failed to parse gh response: "));
+}
+
+TEST(WithoutGh, EachOperationSaysGhIsMissing) {
+  if (std::filesystem::exists(github::kGhFallbackPath)) GTEST_SKIP() << "gh is installed at the fallback path";
+  test::TempEnv env;
+  env.set("PATH", env.tmp().string());
+  auto repo = SqliteRepository::open(env.root() / "merrowin.db").value();
+  ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna"}));
+  const AppConfig config{.github_project_node_id = "PVT_p"};
+
+  EXPECT_EQ(parse_project_url("https://github.com/orgs/acme/projects/5"),
+            std::unexpected(std::string("gh CLI not found. Install from https://cli.github.com")));
+  EXPECT_EQ(
+      write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1"),
+      std::unexpected(std::string("gh CLI not found: Transport(\"gh CLI binary not found in PATH or /usr/bin/gh\")")));
 }
 
 // ---- Field write-backs -------------------------------------------------
