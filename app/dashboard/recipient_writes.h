@@ -1,0 +1,46 @@
+#pragma once
+// Edits of a recipient written back to the recipient's item of the GitHub
+// project through gh: the sidebar's Rx, Purpose and Discord user name saves
+// and the Discord resolution use these. The database is only read; the next
+// sync cycle brings the written value back. Each call blocks on gh, so it
+// runs on the one-shot worker thread of its handler.
+
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "integrations/github/project_client.h"
+
+namespace mw {
+
+class SqliteRepository;
+struct AppConfig;
+
+// Success, or the one message the worker prints.
+using WriteResult = std::expected<void, std::string>;
+
+inline constexpr std::string_view kRxOdField = "Vision Rx - OD";
+inline constexpr std::string_view kRxOsField = "Vision Rx - OS";
+inline constexpr std::string_view kDiscordUsernameField = "discord_username";
+inline constexpr std::string_view kDiscordUserIdField = "discord_user_id";
+inline constexpr std::string_view kAvatarHashField = "avatar_hash";
+inline constexpr std::string_view kAvatarGhShaField = "avatar_gh_sha";
+inline constexpr std::string_view kPurposeField = "Purpose";
+
+// Sets the text field `field_name` of the recipient's project item to `value`.
+WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
+                                          std::string_view recipient_id, std::string_view field_name,
+                                          std::string_view value);
+
+// The "discord_username" field.
+WriteResult write_discord_username(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
+                                   std::string_view username);
+
+// Sets the single-select field "Purpose" to the option labelled `label`,
+// looked up in `options` (as start-up read them) before anything else.
+WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfig& config,
+                                    std::string_view recipient_id, std::string_view label,
+                                    std::span<const github::ProjectFieldOption> options);
+
+}  // namespace mw
