@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/dashboard/archive.h"
+#include "app/dashboard/discord_avatars.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
@@ -108,7 +109,8 @@ std::expected<void, std::string> start_cache_threads(MainWindow& window, const A
                                                      const std::shared_ptr<SqliteRepository>& database) {
   if (config.discord_bot_secret_ref && secrets.get_secret(*config.discord_bot_secret_ref))
     window.set_discord_token_configured(true);
-  if (!spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
+  if (!spawn_detached("avatar-sync", [database] { sync_avatars_from_branch(*database); }) ||
+      !spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
     return std::unexpected(std::string("failed to spawn thread"));
   return {};
 }
