@@ -12,6 +12,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/archive_handlers.h"
 #include "app/handlers/discord_token_handlers.h"
+#include "app/handlers/navigation_handlers.h"
 #include "app/handlers/note_handlers.h"
 #include "app/handlers/refresh_handlers.h"
 #include "app/live_client.h"
@@ -161,15 +162,28 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
   const BoardCells board{window.as_weak(), state.dashboard_state, state.all_cards};
   const std::shared_ptr<SqliteRepository> worker_database =
       state.worker_context ? state.worker_context->database : nullptr;
+  const NavigationCells navigation{board, state.worker_context};
+  window.on_search_changed(make_search_changed(navigation));
   window.on_chip_toggled(make_chip_toggled(board));
+  window.on_character_pressed(make_character_pressed(board));
+  window.on_mode_switch_up(make_mode_switch_up(navigation));
+  window.on_mode_switch_down(make_mode_switch_down(navigation));
+  window.on_esc_pressed(make_esc_pressed(board));
+  window.on_tab_clicked(make_tab_clicked(navigation));
+  window.on_home_pressed([] {});
+  window.on_end_pressed([] {});
+  window.on_tile_clicked(make_tile_clicked(navigation));
   window.on_card_load_notes(make_card_load_notes(window.as_weak(), state.service_client, worker_database));
   window.on_card_post_note(make_card_post_note(window.as_weak(), state.service_client, worker_database));
+  window.on_breadcrumb_back(make_breadcrumb_back(navigation));
   window.on_toggle_show_archived(make_toggle_show_archived(board));
   const WeakWindow toast_window = window.as_weak();
   window.on_card_archive(make_card_archive(board, state.archive_undo, toast_window));
   window.on_card_unarchive(make_card_unarchive(board, toast_window));
   window.on_card_archive_now(make_card_archive_now(board, state.archive_undo, toast_window));
   window.on_toast_undo(make_toast_undo(board, state.archive_undo));
+  window.on_card_jump_to_recipient(
+      make_card_jump_to_recipient(window.as_weak(), state.dashboard_state, state.worker_context));
 
   state.lookup_catalogue = std::make_shared<std::vector<CatalogueEntry>>();
 

@@ -16,6 +16,7 @@
 #include "app/catalog_poll.h"
 #include "app/config.h"
 #include "app/dashboard/discovery.h"
+#include "app/handlers/board_cells.h"
 #include "app/service_client.h"
 #include "app/sync/locked_list.h"
 #include "app/sync/sync_thread.h"
@@ -29,13 +30,6 @@ namespace mw {
 
 class MainWindow;
 class SqliteRepository;
-
-// What the handlers that read the store or start workers need of the live
-// client; absent without a configuration.
-struct WorkerContext {
-  std::shared_ptr<SqliteRepository> database;
-  std::shared_ptr<const AppConfig> config;
-};
 
 // One option of the project's single-select field "Purpose".
 struct PurposeOption {

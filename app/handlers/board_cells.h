@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/config.h"
 #include "app/dashboard/discovery.h"
 #include "app/window/rows.h"
 #include "app/window/weak_window.h"
@@ -13,6 +14,14 @@
 namespace mw {
 
 class MainWindow;
+class SqliteRepository;
+
+// What the handlers that read the store or start workers need of the live
+// client; absent without a configuration.
+struct WorkerContext {
+  std::shared_ptr<SqliteRepository> database;
+  std::shared_ptr<const AppConfig> config;
+};
 
 struct BoardCells {
   WeakWindow window;

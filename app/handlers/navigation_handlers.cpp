@@ -1,0 +1,238 @@
+#include "app/handlers/navigation_handlers.h"
+
+#include <QTimer>
+
+#include <chrono>
+
+#include "app/dashboard/product_detail.h"
+#include "app/dashboard/product_tiles.h"
+#include "app/dashboard/sidebar.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "platform/log.h"
+#include "platform/text.h"
+
+namespace mw {
+namespace {
+
+constexpr std::chrono::milliseconds kModeHint{300};
+constexpr std::chrono::milliseconds kEscapeToast{1500};
+
+SqliteRepository* database_of(const std::optional<WorkerContext>& worker) {
+  return worker ? worker->database.get() : nullptr;
+}
+
+void refresh_tiles(MainWindow& window, const NavigationCells& cells) {
+  refresh_product_tiles(window, database_of(cells.worker), *cells.board.all_cards, *cells.board.dashboard_state);
+}
+
+// Shows the mode hint; a timer hides it again (timers are never cancelled,
+// so a second switch within the time keeps only the first timer's end).
+void show_mode_hint(MainWindow& window) {
+  window.set_mode_hint_visible(true);
+  QTimer::singleShot(kModeHint, &window, [weak = window.as_weak()] {
+    if (MainWindow* w = weak.upgrade()) w->set_mode_hint_visible(false);
+  });
+}
+
+void load_sidebar(MainWindow& window, const WorkerContext& worker, const std::string& recipient_id) {
+  load_sidebar_recipient(window, *worker.database, recipient_id, worker.config->shopify_store_slug);
+  window.set_sidebar_visible(true);
+}
+
+void load_detail(MainWindow& window, const NavigationCells& cells, const std::string& product) {
+  if (!cells.worker) return;
+  if (load_product_detail(window, *cells.worker->database, *cells.board.all_cards, product))
+    window.set_product_detail_visible(true);
+}
+
+std::function<void()> make_mode_switch(NavigationCells cells, bool up) {
+  return [cells = std::move(cells), up] {
+    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    const ViewMode mode = up ? discovery.mode_up() : discovery.mode_down();
+    MainWindow* window = cells.board.window.upgrade();
+    if (!window) return;
+    window->set_active_mode_index(mode_index(mode));
+    sync_search_ui(*window, *cells.board.all_cards, discovery);
+    if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+    show_mode_hint(*window);
+  };
+}
+
+void close_sidebar_editors(MainWindow& window) {
+  window.set_editing_purpose(false);
+  window.set_editing_rx_od(false);
+  window.set_editing_rx_os(false);
+  window.set_editing_discord_username(false);
+}
+
+}  // namespace
+
+bool is_printable_text(std::string_view text) {
+  if (text.empty()) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t c = text::decode_one(text, pos);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  }
+  return true;
+}
+
+std::function<void(const std::string&)> make_search_changed(NavigationCells cells) {
+  return [cells = std::move(cells)](const std::string& text) {
+    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    discovery.set_search_text(text);
+    MainWindow* window = cells.board.window.upgrade();
+    if (!window) return;
+    redraw_board(*window, cells.board);
+    if (text.empty() && discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+  };
+}
+
+std::function<void(const std::string&)> make_character_pressed(BoardCells cells) {
+  return [cells = std::move(cells)](const std::string& typed) {
+    if (!is_printable_text(typed)) return;
+    MainWindow* window = cells.window.upgrade();
+    if (!window) return;
+    const std::string text = window->get_search_text() + typed;
+    window->set_search_text(text);
+    window->set_search_focused(true);
+    window->focus_search();
+    cells.dashboard_state->discovery.set_search_text(text);
+    redraw_board(*window, cells);
+  };
+}
+
+std::function<void()> make_mode_switch_up(NavigationCells cells) { return make_mode_switch(std::move(cells), true); }
+std::function<void()> make_mode_switch_down(NavigationCells cells) {
+  return make_mode_switch(std::move(cells), false);
+}
+
+std::function<void()> make_esc_pressed(BoardCells cells) {
+  return [cells = std::move(cells)] {
+    MainWindow* window = cells.window.upgrade();
+    if (!window) return;
+    if (window->get_show_recipient_picker()) {
+      window->set_show_recipient_picker(false);
+      return;
+    }
+    if (window->get_sidebar_visible()) {
+      if (window->get_editing_purpose() || window->get_editing_rx_od() || window->get_editing_rx_os() ||
+          window->get_editing_discord_username())
+        close_sidebar_editors(*window);
+      else
+        window->invoke_breadcrumb_back();
+      return;
+    }
+    DiscoveryState& discovery = cells.dashboard_state->discovery;
+    const EscapeAction action = discovery.on_escape(window->get_text_input_focused(), DiscoveryState::Clock::now());
+    switch (action) {
+      case EscapeAction::None:
+        window->set_search_focused(false);
+        window->reset_focus();
+        break;
+      case EscapeAction::SearchCleared:
+        window->set_search_text("");
+        window->set_search_focused(false);
+        window->reset_focus();
+        redraw_board(*window, cells);
+        break;
+      case EscapeAction::BackToGrid:
+      case EscapeAction::FiltersCleared:
+        redraw_board(*window, cells);
+        break;
+      case EscapeAction::BackToStatusUpdated:
+        window->set_active_mode_index(mode_index(ViewMode::ByStatusUpdated));
+        show_mode_hint(*window);
+        sync_search_ui(*window, *cells.all_cards, discovery);
+        break;
+    }
+    const std::string_view label = escape_label(action);
+    if (label.empty()) return;
+    window->set_toast_is_warning(false);
+    window->set_toast_message(std::string(label));
+    window->set_toast_visible(true);
+    QTimer::singleShot(kEscapeToast, window, [weak = window->as_weak()] {
+      if (MainWindow* w = weak.upgrade()) w->set_toast_visible(false);
+    });
+  };
+}
+
+std::function<void(int)> make_tab_clicked(NavigationCells cells) {
+  return [cells = std::move(cells)](int index) {
+    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    const ViewMode old_mode = discovery.mode();
+    const ViewMode mode = discovery.select_tab(index);
+    logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode),
+         cells.board.all_cards->size());
+    MainWindow* window = cells.board.window.upgrade();
+    if (!window) return;
+    if (index != mode_index(ViewMode::ByRecipient)) window->set_sidebar_visible(false);
+    if (old_mode == ViewMode::ByProductShipped && mode != ViewMode::ByProductShipped)
+      window->set_product_detail_visible(false);
+    window->set_active_mode_index(mode_index(mode));
+    sync_search_ui(*window, *cells.board.all_cards, discovery);
+    const std::optional<std::string> tile = discovery.current().selected_tile;
+    if (mode == ViewMode::ByProductShipped) {
+      refresh_tiles(*window, cells);
+      if (tile) load_detail(*window, cells, *tile);
+    } else if (mode == ViewMode::ByRecipient && tile && cells.worker) {
+      load_sidebar(*window, *cells.worker, *tile);
+    }
+  };
+}
+
+std::function<void(const std::string&)> make_tile_clicked(NavigationCells cells) {
+  return [cells = std::move(cells)](const std::string& key) {
+    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    discovery.select_tile(key);
+    const ViewMode mode = discovery.mode();
+    MainWindow* window = cells.board.window.upgrade();
+    if (!window) return;
+    redraw_board(*window, cells.board);
+    if (mode == ViewMode::ByRecipient) {
+      if (cells.worker) load_sidebar(*window, *cells.worker, key);
+    } else if (mode == ViewMode::ByProductShipped) {
+      load_detail(*window, cells, key);
+    }
+  };
+}
+
+std::function<void()> make_breadcrumb_back(NavigationCells cells) {
+  return [cells = std::move(cells)] {
+    MainWindow* window = cells.board.window.upgrade();
+    if (!window) return;
+    // The inner level (one unit of the product singled out) goes first.
+    if (!window->get_breadcrumb_label().empty()) {
+      window->set_detail_selected_unit_index(-1);
+      window->set_breadcrumb_label("");
+      redraw_board(*window, cells.board);
+      return;
+    }
+    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    ModeState& state = discovery.current_mut();
+    state.selected_tile.reset();
+    state.tile_selected = false;
+    window->set_product_detail_visible(false);
+    redraw_board(*window, cells.board);
+    window->set_sidebar_visible(false);
+    close_sidebar_editors(*window);
+    if (discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+  };
+}
+
+std::function<void(const std::string&)> make_card_jump_to_recipient(WeakWindow window,
+                                                                     std::shared_ptr<DashboardState> dashboard_state,
+                                                                     std::optional<WorkerContext> worker) {
+  return [window = std::move(window), dashboard_state = std::move(dashboard_state),
+          worker = std::move(worker)](const std::string& recipient_id) {
+    const int recipients = mode_index(ViewMode::ByRecipient);
+    dashboard_state->discovery.select_tab(recipients);
+    dashboard_state->discovery.select_tile(recipient_id);
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    w->invoke_tab_clicked(recipients);
+    if (worker) load_sidebar(*w, *worker, recipient_id);
+  };
+}
+
+}  // namespace mw

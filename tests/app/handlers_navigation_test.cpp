@@ -1,0 +1,167 @@
+#include "app/handlers/navigation_handlers.h"
+
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include "app/dashboard/window_rows.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+class Navigation : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    add_recipient("Ann");
+    add_product("p1", "Lens");
+    CardData ann;
+    ann.recipient_name = "Ann";
+    ann.package_id = "Ann";
+    ann.recipient_id = "Ann";
+    ann.status_pill = "Delivered";
+    *all_cards = {ann};
+    cells = NavigationCells{BoardCells{window->as_weak(), state, all_cards},
+                            WorkerContext{repo, std::make_shared<const AppConfig>(AppConfig{.shopify_store_slug = "s"})}};
+    window->on_breadcrumb_back(make_breadcrumb_back(cells));
+    window->on_tab_clicked(make_tab_clicked(cells));
+    apply_filters(*window, *all_cards, discovery());
+  }
+
+  DiscoveryState& discovery() { return state->discovery; }
+  void escape() { make_esc_pressed(cells.board)(); }
+
+  std::shared_ptr<MainWindow> window;
+  std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
+  std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
+  NavigationCells cells;
+};
+
+TEST(PrintableText, OnlyNonEmptyTextWithoutControlCharacters) {
+  for (const char* text : {"a", "é", "日本", " ", "a b"}) EXPECT_TRUE(is_printable_text(text)) << text;
+  for (const char* text : {"", "\t", "\n", "\x7f", "\xc2\x85", "a\x1b"}) EXPECT_FALSE(is_printable_text(text)) << text;
+}
+
+TEST_F(Navigation, TypingPastTheSearchFieldAppendsFocusesAndFilters) {
+  auto typed = make_character_pressed(cells.board);
+  typed("x");
+  EXPECT_EQ(window->get_search_text(), "x");
+  EXPECT_TRUE(window->get_search_focused());
+  EXPECT_EQ(discovery().current().search_text, "x");
+  EXPECT_TRUE(window->get_cards().rows().empty());
+  typed("\t");
+  typed("");
+  EXPECT_EQ(window->get_search_text(), "x");
+}
+
+TEST_F(Navigation, EscapeClosesThePickerThenEditorsThenTheSidebar) {
+  window->set_show_recipient_picker(true);
+  window->set_sidebar_visible(true);
+  window->set_editing_rx_od(true);
+  escape();
+  EXPECT_FALSE(window->get_show_recipient_picker());
+  EXPECT_TRUE(window->get_editing_rx_od());
+  escape();
+  EXPECT_FALSE(window->get_editing_rx_od());
+  EXPECT_TRUE(window->get_sidebar_visible());
+  escape();  // through breadcrumb-back
+  EXPECT_FALSE(window->get_sidebar_visible());
+}
+
+TEST_F(Navigation, EscapeInTheSearchFieldLeavesItThenClearsTheSearch) {
+  discovery().set_search_text("ann");
+  window->set_search_text("ann");
+  window->set_text_input_focused(true);
+  window->set_search_focused(true);
+  escape();
+  EXPECT_FALSE(window->get_search_focused());
+  EXPECT_EQ(window->get_search_text(), "ann");
+  EXPECT_FALSE(window->get_toast_visible());
+
+  window->set_text_input_focused(false);
+  escape();
+  EXPECT_EQ(window->get_search_text(), "");
+  EXPECT_EQ(window->get_toast_message(), "Search cleared");
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
+}
+
+TEST_F(Navigation, TwoQuickTopLevelEscapesGoBackToTheFirstMode) {
+  discovery().select_tab(1);
+  escape();
+  EXPECT_EQ(window->get_toast_message(), "Filters cleared");
+  escape();
+  EXPECT_EQ(window->get_toast_message(), "Back to Status Updated");
+  EXPECT_EQ(discovery().mode(), ViewMode::ByStatusUpdated);
+  EXPECT_EQ(window->get_active_mode_index(), 0);
+  EXPECT_TRUE(window->get_mode_hint_visible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_mode_hint_visible(); }, 5000));
+}
+
+TEST_F(Navigation, TabsClampAndCloseWhatTheNewModeDoesNotShow) {
+  window->set_sidebar_visible(true);
+  testing::internal::CaptureStderr();
+  window->invoke_tab_clicked(7);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("[on_tab_clicked] index=7 mode=ByProductShipped all_cards_count=1\n"));
+  EXPECT_EQ(window->get_active_mode_index(), 3);
+  EXPECT_FALSE(window->get_sidebar_visible());
+  ASSERT_EQ(window->get_product_tiles().rows().size(), 1u);  // read from the store
+  EXPECT_EQ(window->get_product_tiles().rows()[0].name, "Lens");
+
+  window->set_product_detail_visible(true);
+  window->set_sidebar_visible(true);
+  window->invoke_tab_clicked(2);
+  EXPECT_TRUE(window->get_sidebar_visible());
+  EXPECT_FALSE(window->get_product_detail_visible());
+}
+
+TEST_F(Navigation, JumpingToARecipientOpensTheSidebarAndKeepsTheProductDetail) {
+  discovery().select_tab(3);
+  window->set_product_detail_visible(true);
+  make_card_jump_to_recipient(window->as_weak(), state, cells.worker)("Ann");
+  EXPECT_EQ(discovery().mode(), ViewMode::ByRecipient);
+  EXPECT_EQ(discovery().current().selected_tile, "Ann");
+  EXPECT_TRUE(window->get_sidebar_visible());
+  EXPECT_EQ(window->get_sidebar_name(), "Ann");
+  EXPECT_TRUE(window->get_product_detail_visible());
+
+  // Without a configuration a tile only changes the selection.
+  window->set_sidebar_visible(false);
+  NavigationCells offline = cells;
+  offline.worker.reset();
+  make_tile_clicked(offline)("Ann");
+  EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_EQ(discovery().current().tile_selected, true);
+}
+
+TEST_F(Navigation, BreadcrumbBackRemovesTheUnitLevelBeforeTheTile) {
+  discovery().select_tab(3);
+  discovery().select_tile("Lens");
+  window->set_breadcrumb_label("Lens / SN-1");
+  window->set_detail_selected_unit_index(2);
+  window->invoke_breadcrumb_back();
+  EXPECT_EQ(window->get_detail_selected_unit_index(), -1);
+  EXPECT_EQ(window->get_breadcrumb_label(), "");
+  EXPECT_EQ(discovery().current().selected_tile, "Lens");
+
+  window->set_product_detail_visible(true);
+  window->invoke_breadcrumb_back();
+  EXPECT_EQ(discovery().current().selected_tile, std::nullopt);
+  EXPECT_FALSE(window->get_product_detail_visible());
+}
+
+TEST_F(Navigation, AnEmptySearchInTheProductViewReloadsTheTiles) {
+  discovery().select_tab(3);
+  auto searched = make_search_changed(cells);
+  searched("le");
+  EXPECT_TRUE(window->get_product_tiles().rows().empty());
+  searched("");
+  EXPECT_EQ(window->get_product_tiles().rows().size(), 1u);
+}
+
+}  // namespace
+}  // namespace mw
