@@ -5,25 +5,31 @@
 #include <optional>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "app/dashboard/pending_edit_flusher.h"
 #include "platform/log.h"
 
 namespace mw {
 namespace {
 
-// The text after the last "/" of the product's Shopify URL; none when the
-// product is missing or unreadable, has no URL, or the URL ends without a
-// segment.
-std::optional<std::string> product_shopify_id(SqliteRepository& database, const std::string& product_id) {
+// The state a unit takes when it is put on a card: "Available" becomes
+// "Assigned", every other state stays.
+std::string state_on_card(const std::string& state) { return state == "Available" ? "Assigned" : state; }
+
+}  // namespace
+
+std::optional<std::string> product_shopify_id(SqliteRepository& database, std::string_view product_id) {
   auto product = database.get_product(product_id);
   if (!product || !*product || !(*product)->shopify_product_url) return std::nullopt;
   const std::string& url = *(*product)->shopify_product_url;
   const auto slash = url.rfind('/');
-  if (slash == std::string::npos || slash + 1 == url.size()) return std::nullopt;
-  return url.substr(slash + 1);
+  return slash == std::string::npos ? url : url.substr(slash + 1);
 }
 
-}  // namespace
+bool is_assignable_state(std::string_view state) {
+  return state == "Available" || state == "Returned" || state == "Processing";
+}
 
 bool is_cascading_status(std::string_view status) {
   static constexpr std::array<std::string_view, 5> kStatuses = {"Packing", "In Transit", "Delivered", "Return Underway",
@@ -52,6 +58,74 @@ void cascade(SqliteRepository& database, std::string_view card_id, std::string_v
     queue_unit_state_edit(database, unit.serial_id, status, unit.assigned_card_id);
     logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card_id);
   }
+}
+
+AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view serial_id, std::string_view card_id,
+                              std::string_view assigned_at) {
+  auto read = database.get_serial_instance(serial_id);
+  if (!read) {
+    logf("[try_assign_unit] DB error reading unit {}: {}", serial_id, to_string(read.error()));
+    return {AssignOutcome::NotFound{}};
+  }
+  if (!*read) return {AssignOutcome::NotFound{}};
+  const SerialInstance& unit = **read;
+  if (unit.assigned_card_id == card_id) return {AssignOutcome::Assigned{unit.state}};
+  if (!is_assignable_state(unit.state)) {
+    return {AssignOutcome::NeedsReassignment{unit.assigned_card_id.value_or(""), unit.state}};
+  }
+  std::string state = state_on_card(unit.state);
+  if (auto written = database.set_serial_state(serial_id, state, std::string(card_id), std::string(assigned_at));
+      !written) {
+    logf("[try_assign_unit] DB error updating unit {}: {}", serial_id, to_string(written.error()));
+    return {AssignOutcome::NotFound{}};
+  }
+  cascade_single(database, serial_id, card_id);
+  return {AssignOutcome::Assigned{std::move(state)}};
+}
+
+std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view serial_id,
+                                                          std::string_view card_id, std::string_view assigned_at) {
+  auto read = database.get_serial_instance(serial_id);
+  if (!read) return std::unexpected(fmt::format("DB error: {}", to_string(read.error())));
+  if (!*read) return std::unexpected(fmt::format("Unit {} not found", serial_id));
+  std::string state = state_on_card((*read)->state);
+  if (auto written = database.set_serial_state(serial_id, state, std::string(card_id), std::string(assigned_at));
+      !written) {
+    return std::unexpected(fmt::format("DB error updating unit {}: {}", serial_id, to_string(written.error())));
+  }
+  cascade_single(database, serial_id, card_id);
+  return state;
+}
+
+std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view serial_id) {
+  if (auto read = database.get_serial_instance(serial_id); !read) {
+    return std::unexpected(fmt::format("DB error reading unit {}: {}", serial_id, to_string(read.error())));
+  }
+  if (auto written = database.set_serial_state(serial_id, "Available", std::nullopt, std::nullopt); !written) {
+    return std::unexpected(fmt::format("DB error removing unit {}: {}", serial_id, to_string(written.error())));
+  }
+  return {};
+}
+
+void cascade_single(SqliteRepository& database, std::string_view serial_id, std::string_view card_id) {
+  auto card = database.get_card(card_id);
+  if (!card || !*card || !(*card)->shipment_status || !is_cascading_status(*(*card)->shipment_status)) return;
+  const std::string& status = *(*card)->shipment_status;
+  // The unit has just been given its assignment time; keep it rather than
+  // clear it, as `cascade` keeps each unit's.
+  auto unit = database.get_serial_instance(serial_id);
+  if (!unit) {
+    logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(unit.error()));
+    return;
+  }
+  const std::optional<std::string> assigned_at = *unit ? (*unit)->assigned_at : std::nullopt;
+  const std::optional<std::string> on_card(card_id);
+  if (auto written = database.set_serial_state(serial_id, status, on_card, assigned_at); !written) {
+    logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(written.error()));
+    return;
+  }
+  queue_unit_state_edit(database, serial_id, status, on_card);
+  logf("[cascade_single] {} -> {} (card {})", serial_id, status, card_id);
 }
 
 }  // namespace mw

@@ -1,18 +1,72 @@
 #pragma once
-// How a card's shipment status reaches the units on it. Operations on the
-// shared database; they keep no state of their own.
+// Putting serial-numbered units on cards, taking them off, and how a card's
+// shipment status reaches the units on it. Operations on the shared
+// database; they keep no state of their own. The assignment operations run on
+// the UI thread inside window handlers, `cascade` on the sync thread; no lock
+// spans a read and the write after it, so the last write wins.
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "service/db/repository.h"
 
 namespace mw {
 
+// True for the states a unit may be put on a card in without asking:
+// "Available", "Returned" and "Processing".
+bool is_assignable_state(std::string_view state);
+
 // True for the statuses a card passes on to its units: "Packing",
 // "In Transit", "Delivered", "Return Underway" and "Returned".
 bool is_cascading_status(std::string_view status);
+
+// The outcome of try_assign_unit; callers branch on `value`.
+struct AssignOutcome {
+  // The unit is on the requested card; `state` as found or written, before
+  // any cascade.
+  struct Assigned {
+    std::string state;
+    bool operator==(const Assigned&) const = default;
+  };
+  // The unit's state is not assignable: nothing was written and the user must
+  // confirm a move. `current_card_id` is "" when the unit is on no card.
+  struct NeedsReassignment {
+    std::string current_card_id;
+    std::string current_state;
+    bool operator==(const NeedsReassignment&) const = default;
+  };
+  // The unit does not exist, or reading or writing it failed.
+  struct NotFound {
+    bool operator==(const NotFound&) const = default;
+  };
+
+  std::variant<Assigned, NeedsReassignment, NotFound> value;
+  bool operator==(const AssignOutcome&) const = default;
+};
+
+// Puts the unit on the card when it is already there (nothing written) or in
+// an assignable state ("Available" becomes "Assigned", the others keep their
+// state; the card's status then cascades onto it). Any other state asks the
+// user to confirm a move. A missing or unreadable unit, or a failed write,
+// is NotFound.
+AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view serial_id, std::string_view card_id,
+                              std::string_view assigned_at);
+
+// Moves the unit to the card whatever its state or card ("Available" becomes
+// "Assigned", any other state is kept), then cascades the card's status onto
+// it. The unit's new state, or "Unit {} not found", "DB error: {}",
+// "DB error updating unit {}: {}".
+std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view serial_id,
+                                                          std::string_view card_id, std::string_view assigned_at);
+
+// Sets the unit back to "Available" on no card, with no assignment time; a
+// missing unit is no error. Queues no GitHub edit. Errors:
+// "DB error reading unit {}: {}", "DB error removing unit {}: {}".
+std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view serial_id);
 
 // Copies a cascading status onto the card's units: each unit whose product
 // has no Shopify product id, or whose id is among `shipped_product_ids`,
@@ -21,5 +75,17 @@ bool is_cascading_status(std::string_view status);
 // changed; failures are logged per unit and nothing is rolled back.
 void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
              const std::vector<std::string>& shipped_product_ids);
+
+// Copies the card's status onto the one unit just put on it, when the status
+// cascades: the unit is written (its assignment time kept) and its issue edit
+// queued even when it already has that state. An unreadable or missing card,
+// or a status that does not cascade, changes nothing and logs nothing.
+void cascade_single(SqliteRepository& database, std::string_view serial_id, std::string_view card_id);
+
+// The Shopify product id of a stored product: the text after the last "/" of
+// its Shopify URL, nothing trimmed (a URL ending in "/" gives "", one without
+// a "/" the whole URL); none when the product is unreadable, missing or has no
+// URL.
+std::optional<std::string> product_shopify_id(SqliteRepository& database, std::string_view product_id);
 
 }  // namespace mw

@@ -1,0 +1,239 @@
+// Putting units on cards, taking them off, and the two status cascades,
+// against a real store.
+#include "app/dashboard/assignment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Outcome = AssignOutcome;
+
+class Assign : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    card("Prep", "Preparing");
+    card("Ship", "In Transit");
+    card("Other", "Delivered");
+    card("Open", std::nullopt);
+    ASSERT_TRUE(repo->upsert_product({.product_id = "P", .name = "Lens"}));
+    ASSERT_TRUE(repo->upsert_product(
+        {.product_id = "Q", .name = "Strap", .shopify_product_url = "https://s/admin/products/77"}));
+  }
+
+  void card(const std::string& id, std::optional<std::string> status) {
+    ASSERT_TRUE(repo->upsert_card(Card{.card_id = id, .shipment_status = std::move(status)}));
+  }
+  void unit(const std::string& serial, const std::string& state, std::optional<std::string> card_id,
+            const std::string& product = "P") {
+    ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = serial,
+                                              .product_id = product,
+                                              .state = state,
+                                              .assigned_card_id = std::move(card_id),
+                                              .assigned_at = "100",
+                                              .github_issue_number = 40}));
+  }
+  SerialInstance stored(const std::string& serial) { return repo->get_serial_instance(serial).value().value(); }
+  std::vector<std::string> queued() {
+    std::vector<std::string> ids;
+    const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
+    for (const PendingEdit& e : edits) ids.push_back(e.entity_id + " " + e.edit_type);
+    return ids;
+  }
+  // Every later write to the named unit fails.
+  void block_writes(const std::string& serial) {
+    exec("CREATE TRIGGER block BEFORE UPDATE ON serial_instances WHEN OLD.serial_id = '" + serial +
+         "' BEGIN SELECT RAISE(ABORT, 'unit writes blocked'); END;");
+  }
+  void break_unit_reads() { exec("ALTER TABLE serial_instances RENAME TO units_gone;"); }
+
+  void capture() { ::testing::internal::CaptureStderr(); }
+  std::string log() { return ::testing::internal::GetCapturedStderr(); }
+};
+
+TEST_F(Assign, AssignableUnitsGoOnTheCardAndTakeItsStatus) {
+  unit("A1", "Available", std::nullopt);
+  unit("A2", "Available", std::nullopt);
+  unit("R1", "Returned", "Other");
+  unit("C1", "Processing", "Other");
+  capture();
+
+  // A card that does not ship yet: "Available" becomes "Assigned", nothing cascades.
+  EXPECT_EQ(try_assign_unit(*repo, "A1", "Prep", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
+  EXPECT_EQ(stored("A1"), (SerialInstance{"A1", "P", "Assigned", "Prep", "1700", 40}));
+  EXPECT_TRUE(queued().empty());
+
+  // A shipping card: the outcome carries the state before the cascade, which
+  // stores the card's status, keeps the new time and queues one edit.
+  EXPECT_EQ(try_assign_unit(*repo, "A2", "Ship", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
+  EXPECT_EQ(stored("A2"), (SerialInstance{"A2", "P", "In Transit", "Ship", "1700", 40}));
+  EXPECT_EQ(queued(), std::vector<std::string>{"A2 UpdateUnitState"});
+
+  // Returned and Processing units move from another card without asking.
+  EXPECT_EQ(try_assign_unit(*repo, "R1", "Prep", "1800"), Outcome{Outcome::Assigned{"Returned"}});
+  EXPECT_EQ(stored("R1"), (SerialInstance{"R1", "P", "Returned", "Prep", "1800", 40}));
+  EXPECT_EQ(try_assign_unit(*repo, "C1", "Ship", "1800"), Outcome{Outcome::Assigned{"Processing"}});
+  EXPECT_EQ(stored("C1").state, "In Transit");
+
+  EXPECT_EQ(log(), "[cascade_single] A2 -> In Transit (card Ship)\n[cascade_single] C1 -> In Transit (card Ship)\n");
+}
+
+TEST_F(Assign, UnitsAlreadyThereOrNotAssignableAreNotWritten) {
+  unit("T1", "In Transit", "Ship");
+  unit("G1", "Assigned", "Other");
+  unit("D1", "Delivered", "Other");
+  unit("D2", "Delivered", std::nullopt);
+  capture();
+  EXPECT_EQ(try_assign_unit(*repo, "T1", "Ship", "1700"), Outcome{Outcome::Assigned{"In Transit"}});
+  EXPECT_EQ(try_assign_unit(*repo, "G1", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"Other", "Assigned"}}));
+  EXPECT_EQ(try_assign_unit(*repo, "D1", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"Other", "Delivered"}}));
+  EXPECT_EQ(try_assign_unit(*repo, "D2", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"", "Delivered"}}));
+  EXPECT_EQ(log(), "");
+  for (const char* serial : {"T1", "G1", "D1", "D2"}) EXPECT_EQ(stored(serial).assigned_at, "100") << serial;
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Assign, TryAssignFailuresAreNotFound) {
+  unit("A1", "Available", std::nullopt);
+  capture();
+  EXPECT_EQ(try_assign_unit(*repo, "nope", "Prep", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_EQ(log(), "");
+
+  capture();
+  EXPECT_EQ(try_assign_unit(*repo, "A1", "NoSuchCard", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_THAT(log(), StartsWith("[try_assign_unit] DB error updating unit A1: FOREIGN KEY constraint failed"));
+
+  break_unit_reads();
+  capture();
+  EXPECT_EQ(try_assign_unit(*repo, "A1", "Ship", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_THAT(log(), StartsWith("[try_assign_unit] DB error reading unit A1: "));
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Assign, ForceAssignMovesAnyUnit) {
+  unit("D1", "Delivered", "Other");
+  unit("D2", "Delivered", "Other");
+  unit("A1", "Available", std::nullopt);
+  capture();
+  EXPECT_EQ(force_assign_unit(*repo, "D1", "Prep", "1700"), "Delivered");
+  EXPECT_EQ(stored("D1"), (SerialInstance{"D1", "P", "Delivered", "Prep", "1700", 40}));
+  // The new state is returned as written, before the card's status cascades.
+  EXPECT_EQ(force_assign_unit(*repo, "D2", "Ship", "1700"), "Delivered");
+  EXPECT_EQ(stored("D2").state, "In Transit");
+  EXPECT_EQ(force_assign_unit(*repo, "A1", "Open", "1700"), "Assigned");
+  EXPECT_EQ(queued(), std::vector<std::string>{"D2 UpdateUnitState"});
+  EXPECT_EQ(log(), "[cascade_single] D2 -> In Transit (card Ship)\n");
+
+  EXPECT_EQ(force_assign_unit(*repo, "nope", "Prep", "1"), std::unexpected("Unit nope not found"));
+  const auto unwritable = force_assign_unit(*repo, "D1", "NoSuchCard", "1");
+  EXPECT_EQ(unwritable, std::unexpected("DB error updating unit D1: FOREIGN KEY constraint failed"));
+  break_unit_reads();
+  const auto unreadable = force_assign_unit(*repo, "D1", "Prep", "1");
+  ASSERT_FALSE(unreadable);
+  EXPECT_THAT(unreadable.error(), StartsWith("DB error: "));
+  EXPECT_THAT(unreadable.error(), HasSubstr("serial_instances"));
+}
+
+TEST_F(Assign, ReleaseSetsTheUnitAvailableOnNoCard) {
+  unit("T1", "In Transit", "Ship");
+  unit("G1", "Assigned", "Other");
+  EXPECT_TRUE(release_unit(*repo, "T1"));
+  EXPECT_EQ(stored("T1"), (SerialInstance{"T1", "P", "Available", std::nullopt, std::nullopt, 40}));
+  EXPECT_TRUE(release_unit(*repo, "nope"));
+  EXPECT_TRUE(queued().empty());
+
+  block_writes("G1");
+  EXPECT_EQ(release_unit(*repo, "G1"), std::unexpected("DB error removing unit G1: unit writes blocked"));
+  EXPECT_EQ(stored("G1").state, "Assigned");
+  break_unit_reads();
+  const auto unreadable = release_unit(*repo, "G1");
+  ASSERT_FALSE(unreadable);
+  EXPECT_THAT(unreadable.error(), StartsWith("DB error reading unit G1: "));
+}
+
+TEST_F(Assign, CascadeSingleCopiesOnlyACascadingStatus) {
+  unit("T1", "In Transit", "Ship");
+  unit("A1", "Assigned", "Prep");
+  capture();
+  // Missing, status-less and non-cascading cards change nothing, silently.
+  cascade_single(*repo, "A1", "NoSuchCard");
+  cascade_single(*repo, "A1", "Open");
+  cascade_single(*repo, "A1", "Prep");
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(stored("A1").state, "Assigned");
+
+  // A unit already in the status is still written and its edit queued.
+  capture();
+  cascade_single(*repo, "T1", "Ship");
+  EXPECT_EQ(log(), "[cascade_single] T1 -> In Transit (card Ship)\n");
+  EXPECT_EQ(queued(), std::vector<std::string>{"T1 UpdateUnitState"});
+  EXPECT_EQ(stored("T1").assigned_at, "100");
+
+  block_writes("A1");
+  capture();
+  cascade_single(*repo, "A1", "Other");
+  EXPECT_EQ(log(), "[cascade_single] Failed to update unit A1 to Delivered: unit writes blocked\n");
+  EXPECT_EQ(queued().size(), 1u);
+}
+
+TEST_F(Assign, CascadeFollowsTheShippedProducts) {
+  unit("P1", "Assigned", "Ship");       // product without a Shopify URL: always
+  unit("Q1", "Assigned", "Ship", "Q");  // product 77: only when 77 shipped
+  unit("T1", "In Transit", "Ship");     // already there: no write, no edit
+  unit("B1", "Assigned", "Ship");       // unwritable: logged, the rest go on
+
+  block_writes("B1");
+  capture();
+  cascade(*repo, "Ship", "Return Created", {});
+  cascade(*repo, "Ship", "Preparing", {});
+  EXPECT_EQ(log(), "");
+  EXPECT_TRUE(queued().empty());
+
+  capture();
+  cascade(*repo, "Ship", "In Transit", {"78"});
+  const std::string lines = log();
+  EXPECT_THAT(lines, HasSubstr("[cascade] P1 -> In Transit (card Ship)\n"));
+  EXPECT_THAT(lines, HasSubstr("[cascade] Failed to update unit B1 state: unit writes blocked\n"));
+  EXPECT_THAT(lines, ::testing::Not(HasSubstr("Q1")));
+  EXPECT_THAT(lines, ::testing::Not(HasSubstr("T1")));
+  EXPECT_EQ(stored("P1"), (SerialInstance{"P1", "P", "In Transit", "Ship", "100", 40}));
+  EXPECT_EQ(stored("Q1").state, "Assigned");
+  EXPECT_EQ(queued(), std::vector<std::string>{"P1 UpdateUnitState"});
+
+  capture();
+  cascade(*repo, "Ship", "In Transit", {"77"});
+  EXPECT_THAT(log(), HasSubstr("[cascade] Q1 -> In Transit (card Ship)\n"));
+  EXPECT_EQ(stored("Q1").state, "In Transit");
+
+  break_unit_reads();
+  capture();
+  cascade(*repo, "Ship", "Delivered", {});
+  EXPECT_THAT(log(), StartsWith("[cascade] Failed to read units for card Ship: "));
+}
+
+TEST_F(Assign, ShopifyProductIdIsTheLastUrlSegment) {
+  struct Case {
+    std::optional<std::string> url;
+    std::optional<std::string> id;
+  } cases[] = {
+      {"https://s/admin/products/77", "77"},
+      {"https://s/products/77?variant=1", "77?variant=1"},
+      {"77", "77"},
+      {"https://s/products/", ""},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(repo->upsert_product({.product_id = "X", .name = "X", .shopify_product_url = c.url}));
+    EXPECT_EQ(product_shopify_id(*repo, "X"), c.id) << c.url.value_or("none");
+  }
+  EXPECT_EQ(product_shopify_id(*repo, "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,81 @@
+// The Discord and store links and their openers, with a fake xdg-open first
+// on PATH that logs each link and refuses those with a chosen prefix.
+#include "app/dashboard/external_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+class Openers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::filesystem::path bin = env.root() / "bin";
+    test::write_text(bin / "xdg-open", R"(#!/bin/sh
+printf '%s\n' "$*" >> "$FAKE_XDG_OPEN_LOG"
+if [ -n "$FAKE_XDG_OPEN_REFUSE" ]; then
+  case "$1" in "$FAKE_XDG_OPEN_REFUSE"*) exit 4 ;; esac
+fi
+exit 0
+)");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+    env.set("FAKE_XDG_OPEN_LOG", (env.root() / "opened.log").string());
+  }
+
+  void refuse(const std::string& prefix) { env.set("FAKE_XDG_OPEN_REFUSE", prefix); }
+  std::vector<std::string> opened() {
+    std::vector<std::string> lines;
+    if (!std::filesystem::exists(env.root() / "opened.log")) return lines;
+    std::istringstream in(test::read_text(env.root() / "opened.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  test::TempEnv env;
+};
+
+TEST(DiscordLinks, DigitsOnly) {
+  EXPECT_EQ(discord_app_user_url("81234"), "discord://-/users/81234");
+  EXPECT_EQ(discord_web_user_url("81234"), "https://discord.com/users/81234");
+  for (const char* id : {"", "12 34", "1/../2", "..", "12?x=1", "12#x", "abc"}) {
+    EXPECT_EQ(discord_app_user_url(id), std::nullopt) << id;
+    EXPECT_EQ(discord_web_user_url(id), std::nullopt) << id;
+  }
+}
+
+TEST_F(Openers, ShopifyLinksOpenOrExplainWhyNot) {
+  const std::string page = "https://admin.shopify.com/store/s1/orders/42";
+  EXPECT_TRUE(open_shopify_url(page));
+  refuse("https://");
+  EXPECT_EQ(open_shopify_url(page), std::unexpected("Failed to open Shopify URL: xdg-open failed with exit code 4"));
+  // Only https links reach the handler at all.
+  EXPECT_EQ(open_shopify_url("file:///etc/passwd"),
+            std::unexpected("Failed to open Shopify URL: refused to open a link that is neither https nor discord"));
+  EXPECT_EQ(opened(), (std::vector<std::string>{page, page}));
+}
+
+TEST_F(Openers, DiscordOpensTheAppElseTheWebPage) {
+  EXPECT_TRUE(open_discord_dm("81234"));
+  refuse("discord:");
+  EXPECT_TRUE(open_discord_dm("81234"));
+  env.set("PATH", (env.root() / "empty").string());
+  EXPECT_EQ(open_discord_dm("81234"),
+            std::unexpected("Failed to open Discord DM: xdg-open could not start: No such file or directory"));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"discord://-/users/81234", "discord://-/users/81234",
+                                                "https://discord.com/users/81234"}));
+}
+
+TEST_F(Openers, DiscordRefusesAnIdThatMakesNoLink) {
+  EXPECT_EQ(open_discord_dm("12 34"), std::unexpected("Failed to open Discord DM: not a Discord user id"));
+  EXPECT_TRUE(opened().empty());
+}
+
+}  // namespace
+}  // namespace mw
