@@ -1,10 +1,109 @@
 import QtQuick
 
-// The view-mode tabs at the window's left edge (search and filter bar).
-// Still to come: an empty, correctly sized and named item for now.
-Item {
+// The view-mode strip at the window's left edge: four glyph tabs in view-mode
+// order. It draws the mode the window gives it (`active_index`, brighter while
+// `mode_hint_visible`) and only reports clicks; the hovered tab's label box is
+// drawn to the right of the strip, over the board.
+Rectangle {
+    id: strip
     objectName: "ModeTabBar"
+    width: 48
+    color: "#1a1e2a"
+
     property int active_index: 0
     property bool mode_hint_visible: false
     signal tab_clicked(int index)
+
+    readonly property var tabs: [
+        { glyph: "\u25CF", indicator: "StatusUpdatedTabIndicator", label: "StatusUpdatedTabLabel", text: "Status Updated", width: 110 },
+        { glyph: "\u25B6", indicator: "ShipDateTabIndicator", label: "ShipDateTabLabel", text: "Ship Date", width: 90 },
+        { glyph: "\u{1F464}", indicator: "RecipientTabIndicator", label: "RecipientTabLabel", text: "Recipient", width: 90 },
+        { glyph: "\u{1F4E6}", indicator: "ProductShippedTabIndicator", label: "ProductShippedTabLabel", text: "Product Shipped", width: 120 }
+    ]
+
+    Repeater {
+        id: tabRepeater
+        model: strip.tabs
+        delegate: Rectangle {
+            id: tab
+            required property var modelData
+            required property int index
+            readonly property bool active: strip.active_index === index
+            readonly property bool hovered: touch.containsMouse
+            objectName: "ModeTab" + index
+            y: 4 + 44 * index
+            width: 48
+            height: 40
+            color: !active ? "#00000000" : (strip.mode_hint_visible ? "#3a5a9f" : "#252a3a")
+            Behavior on color {
+                ColorAnimation {
+                    duration: 300
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
+                }
+            }
+
+            Loader {
+                active: tab.active
+                sourceComponent: Rectangle {
+                    objectName: tab.modelData.indicator
+                    width: 3
+                    height: 40
+                    color: "#4a7cff"
+                }
+            }
+            Text {
+                objectName: "ModeTabGlyph" + tab.index
+                x: (48 - width) / 2
+                height: 40
+                text: tab.modelData.glyph
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                color: tab.active ? "#ffffff" : "#8a92a8"
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            MouseArea {
+                id: touch
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: strip.tab_clicked(tab.index)
+            }
+        }
+    }
+
+    Repeater {
+        model: strip.tabs
+        delegate: Loader {
+            id: labelSlot
+            required property var modelData
+            required property int index
+            x: 52
+            y: 14 + 44 * labelSlot.index
+            active: tabRepeater.count > labelSlot.index && tabRepeater.itemAt(labelSlot.index).hovered
+            sourceComponent: Rectangle {
+                objectName: labelSlot.modelData.label
+                width: labelSlot.modelData.width
+                height: 24
+                color: "#2d3348"
+                border.width: 1
+                border.color: "#4a7cff"
+                radius: 4
+
+                Text {
+                    width: parent.width
+                    height: 24
+                    text: labelSlot.modelData.text
+                    font.pixelSize: 11
+                    color: "#e0e4f0"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -87,6 +88,20 @@ QImage find_window_image(const QString& path) {
     QPainterPath rect;
     rect.addRoundedRect(QRectF(QPointF(0, 0), image.size()), radius, radius);
     return clipped(image, rect, image.size());
+  }
+  if (shape == QLatin1String("fitted")) {
+    // The whole picture centred on a transparent square, so a view that fits
+    // the square into its box shows the picture clipped to the box's corners.
+    const double box = parts.value(2).toDouble();
+    if (box <= 0) return image;
+    const int side = std::max(image.width(), image.height());
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter(&square).drawImage(QPoint((side - image.width()) / 2, (side - image.height()) / 2), image);
+    const double radius = parts.value(3).toDouble() * side / box;
+    QPainterPath rect;
+    rect.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    return clipped(square, rect, square.size());
   }
   return image;
 }

@@ -6,6 +6,10 @@
 // The provider also renders round and rounded clips:
 //   image://mw/<key>/round            the largest centred circle
 //   image://mw/<key>/rounded/<radius> corners rounded by radius pixels
+//   image://mw/<key>/fitted/<box>/<radius>
+//                                     the image centred on a square of its
+//                                     longer side, clipped as a box of `box`
+//                                     units with corners of `radius` units
 // The registry is shared by the UI thread and QML's image loader threads.
 
 #include <QQuickImageProvider>

@@ -371,7 +371,7 @@ TEST_F(WindowShell, FocusReturnsToTheKeyHandler) {
   EXPECT_FALSE(window->get_text_input_focused());
 
   // The search field publishes its input's focus; the window follows it.
-  search->setProperty("text_input_focused", true);
+  window->focus_search();
   EXPECT_TRUE(window->get_text_input_focused());
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// A shown window for the search and filter bar tests, with lookups by the
+// elements' names and pointer helpers in window coordinates.
+
+#include <gtest/gtest.h>
+#include <QColor>
+#include <QQuickItem>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/app/window_test_app.h"
+
+namespace mw::test {
+
+class ShownWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = create_window();
+    ASSERT_NE(window, nullptr);
+    root = window->quick_window();
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+  }
+
+  QQuickItem* item(const char* name) const { return find_item(*window, QString::fromLatin1(name)); }
+  // Every item named `name`, in tree order.
+  std::vector<QQuickItem*> items(const char* name) const {
+    std::vector<QQuickItem*> found;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+      if (at->objectName() == QLatin1String(name)) found.push_back(at);
+      for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    walk(root->contentItem());
+    return found;
+  }
+  static QRectF geometry(QQuickItem* found) {
+    return found ? QRectF(window_pos(found), QSizeF(found->width(), found->height())) : QRectF();
+  }
+  QRectF geometry(const char* name) const { return geometry(item(name)); }
+  static QColor color_of(const QQuickItem* found, const char* property = "color") {
+    return found ? found->property(property).value<QColor>() : QColor();
+  }
+  void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
+  void hover(QPointF at) const { QTest::mouseMove(root, at.toPoint()); }
+  // Waits until the element's presence is `present` (hover is delivered late).
+  bool wait_presence(const char* name, bool present) const {
+    return QTest::qWaitFor([&] { return (item(name) != nullptr) == present; }, 2000);
+  }
+
+  std::shared_ptr<MainWindow> window;
+  QQuickWindow* root = nullptr;
+};
+
+}  // namespace mw::test

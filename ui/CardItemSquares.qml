@@ -1,0 +1,31 @@
+import QtQuick
+
+// A card's item squares: one ItemSquareCell per row of the card's
+// `item_squares`, 58 apart in model order, never wrapping. The card tile
+// places it at the left of its squares row (x 12, tile width - 24 wide) and
+// puts its add button at `implicitWidth` + 8; it does not clip, so cells past
+// the tile's edge are cut off by the tile's own clipping.
+Item {
+    id: squares
+    objectName: "CardItemSquares"
+    // The card row's `item_squares` (an array of ItemSquare rows).
+    required property var item_squares
+    // The card's row index in `mw.cards`, passed with each click.
+    required property int card_index
+    // The card tile's width; the hover tooltip spans it less 28.
+    required property real tile_width
+
+    implicitWidth: cells.count * 58
+    implicitHeight: 80
+    width: implicitWidth
+    height: 80
+
+    Repeater {
+        id: cells
+        model: squares.item_squares
+        delegate: ItemSquareCell {
+            card_index: squares.card_index
+            tile_width: squares.tile_width
+        }
+    }
+}

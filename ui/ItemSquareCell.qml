@@ -1,0 +1,126 @@
+import QtQuick
+
+// One item square of a card: the 52 px box with the product's picture or the
+// item's initials on a palette colour, the serial or product name under it,
+// the one-line tooltip while hovered, and the click that reports the item.
+Item {
+    id: cell
+    objectName: "ItemSquareCell"
+    required property var modelData
+    required property int index
+    required property int card_index
+    required property real tile_width
+    readonly property var square: modelData
+
+    readonly property var palette_colors: ["#2a3560", "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
+
+    x: index * 58
+    width: 58
+    height: 80
+
+    Rectangle {
+        objectName: "ItemSquareBox"
+        x: 3
+        y: 14
+        width: 52
+        height: 52
+        radius: 7
+        clip: true
+        opacity: cell.square.is_dimmed ? 0.4 : 1.0
+        color: {
+            const i = cell.square.bg_color_index
+            return i >= 0 && i < cell.palette_colors.length ? cell.palette_colors[i] : "#2a4a4a"
+        }
+
+        Loader {
+            active: !cell.square.has_image
+            sourceComponent: Text {
+                objectName: "ItemSquareInitials"
+                width: 52
+                height: 52
+                text: cell.square.initials
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                color: "#7ea8ff"
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Loader {
+            active: cell.square.has_image
+            // The provider fits the picture into the box and rounds the box's
+            // corners, as a plain rectangular clip cannot.
+            sourceComponent: Image {
+                objectName: "ItemSquareImage"
+                width: 52
+                height: 52
+                source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
+                fillMode: Image.PreserveAspectFit
+                Accessible.role: Accessible.Graphic
+            }
+        }
+    }
+
+    // The line under the box: the unit's serial label, else the product name.
+    component Caption: Text {
+        y: 68
+        width: 58
+        font.pixelSize: 12
+        color: "#8a92a8"
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Loader {
+        active: cell.square.serial_label !== ""
+        sourceComponent: Caption {
+            objectName: "ItemSquareSerialLabel"
+            text: cell.square.serial_label
+        }
+    }
+    Loader {
+        active: cell.square.serial_label === "" && cell.square.product_name !== ""
+        sourceComponent: Caption {
+            objectName: "ItemSquareProductName"
+            text: cell.square.product_name
+        }
+    }
+
+    MouseArea {
+        id: touch
+        objectName: "ItemSquareTouchArea"
+        x: 3
+        width: 52
+        height: 80
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: mw.raise_card_item_clicked(cell.card_index, cell.square.item_id)
+    }
+
+    Loader {
+        x: -cell.index * 58
+        y: -20
+        active: touch.containsMouse
+        sourceComponent: Rectangle {
+            objectName: "ItemSquareTooltip"
+            width: cell.tile_width - 28
+            height: 16
+            color: "#242838"
+
+            Text {
+                objectName: "ItemSquareTooltipText"
+                width: parent.width
+                height: 16
+                text: cell.square.serial_id !== "" ? cell.square.product_name + " / " + cell.square.serial_id : cell.square.product_name
+                font.pixelSize: 12
+                color: "#e0e4f0"
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
