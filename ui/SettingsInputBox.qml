@@ -59,6 +59,7 @@ Rectangle {
             objectName: box.input_name + "-accessible"
             width: 416
             height: 36
+            enabled: box.input_enabled
             Accessible.role: Accessible.EditableText
             Accessible.passwordEdit: true
             Accessible.focusable: true
