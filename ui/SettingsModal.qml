@@ -1,12 +1,76 @@
 import QtQuick
 
-// The settings dialog; its dialog exists only while mw.settings_modal_open.
-// Still to come: an empty, correctly sized and named item for now.
+// The settings modal: owns the dialog's own flags (they outlive the dialog)
+// and its five callbacks, and creates the dialog while
+// mw.settings_modal_open. The other settings values are the window's
+// (mw.settings_*, mw.*_token_*). Draws nothing itself. UI thread.
 Item {
+    id: host
     objectName: "SettingsModal"
     signal cancel_clicked()
     signal save_clicked()
     signal shopify_token_clear()
     signal discord_token_save()
     signal discord_token_clear()
+
+    property bool shopify_clear_confirming: false
+    property bool discord_clear_confirming: false
+    property bool discord_token_editing: false
+
+    // Cancel button, backdrop click and Escape in the dialog's key scope.
+    function reset_and_cancel() {
+        mw.shopify_token_changing = false
+        shopify_clear_confirming = false
+        mw.shopify_token_input = ""
+        discord_token_editing = false
+        discord_clear_confirming = false
+        mw.discord_token_input = ""
+        cancel_clicked()
+    }
+    function save() {
+        if (!mw.settings_saving)
+            save_clicked()
+    }
+    function change_shopify_token() {
+        mw.shopify_token_changing = true
+        mw.shopify_token_input = ""
+    }
+    function change_discord_token() {
+        discord_token_editing = true
+        mw.discord_token_input = ""
+    }
+    // The first click asks for confirmation; the second one clears.
+    function clear_shopify_token() {
+        if (!shopify_clear_confirming) {
+            shopify_clear_confirming = true
+            return
+        }
+        shopify_token_clear()
+        shopify_clear_confirming = false
+    }
+    function clear_discord_token() {
+        if (!discord_clear_confirming) {
+            discord_clear_confirming = true
+            return
+        }
+        discord_token_clear()
+        discord_clear_confirming = false
+    }
+    // The save handler reads the typed token before the entry closes.
+    function save_discord_token() {
+        discord_token_save()
+        discord_token_editing = false
+    }
+    function discard_discord_token() {
+        discord_token_editing = false
+        mw.discord_token_input = ""
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: mw.settings_modal_open
+        // The focused item went with the dialog: the keys go home.
+        onActiveChanged: if (!active) mw.reset_focus_from_ui()
+        sourceComponent: SettingsDialog { modal: host }
+    }
 }

@@ -1,0 +1,218 @@
+import QtQuick
+
+// The settings dialog: a dimmed backdrop over the modal's area, a key scope
+// that takes the focus for Escape, and the 480 x 580 panel with the store
+// slug, the project URL, the two token sections, the status line and the
+// buttons. Everything it shows or edits is the modal's or the window's.
+Item {
+    id: dialog
+    objectName: "SettingsDialog"
+    // The SettingsModal (typed as Item: the two files name each other).
+    required property Item modal
+
+    // A pending "Clear" falls back by itself; a flag already true when the
+    // dialog is created starts its timer at once.
+    Timer {
+        objectName: "shopify-clear-timer"
+        interval: 3000
+        running: dialog.modal.shopify_clear_confirming
+        onTriggered: dialog.modal.shopify_clear_confirming = false
+    }
+    Timer {
+        objectName: "discord-clear-timer"
+        interval: 3000
+        running: dialog.modal.discord_clear_confirming
+        onTriggered: dialog.modal.discord_clear_confirming = false
+    }
+
+    Rectangle {
+        objectName: "settings-backdrop"
+        anchors.fill: parent
+        color: "#80000000"
+    }
+    MouseArea {
+        anchors.fill: parent
+        onClicked: dialog.modal.reset_and_cancel()
+    }
+    FocusScope {
+        id: keyScope
+        objectName: "settings-key-scope"
+        anchors.fill: parent
+        Keys.onPressed: (event) => {
+            if (event.text === "\u001b") {
+                event.accepted = true
+                dialog.modal.reset_and_cancel()
+            }
+        }
+    }
+    Component.onCompleted: keyScope.forceActiveFocus()
+
+    Rectangle {
+        objectName: "settings-panel"
+        x: (dialog.width - 480) * 0.5
+        y: (dialog.height - 580) * 0.5
+        width: 480
+        height: 580
+        radius: 8
+        color: "#242838"
+
+        // Keeps clicks on the panel away from the backdrop.
+        MouseArea { anchors.fill: parent }
+
+        SettingsLabel { x: 24; y: 20; text: "Settings"; font.pixelSize: 18; font.weight: Font.Bold; color: "#e0e4f0" }
+        SettingsLabel { x: 24; y: 60; text: "Shopify Store Slug" }
+        SettingsInputBox {
+            objectName: "settings-store-slug-box"
+            x: 24; y: 78
+            text: mw.settings_store_slug
+            input_enabled: !mw.settings_saving
+            placeholder: "e.g. my-store"
+            input_name: "settings-store-slug-input"
+            placeholder_name: "StoreSlugPlaceholder"
+            onEdited: (text) => mw.settings_store_slug = text
+            onEscape_pressed: dialog.modal.cancel_clicked()
+        }
+        SettingsLabel { x: 24; y: 126; text: "GitHub Project URL" }
+        SettingsInputBox {
+            objectName: "settings-project-url-box"
+            x: 24; y: 144
+            text: mw.settings_project_url
+            input_enabled: !mw.settings_saving
+            placeholder: "https://github.com/orgs/Harbrook/projects/11"
+            input_name: "settings-project-url-input"
+            placeholder_name: "ProjectUrlPlaceholder"
+            onEdited: (text) => mw.settings_project_url = text
+            onEscape_pressed: dialog.modal.cancel_clicked()
+        }
+        SettingsLabel {
+            objectName: "settings-project-url-hint"
+            x: 24; y: 184; width: 432; height: 28
+            text: "Paste the URL from your GitHub Projects board"
+            color: "#6b7590"
+            wrapMode: Text.WordWrap
+        }
+
+        SettingsLabel { x: 24; y: 218; text: "Shopify Access Token" }
+        SettingsLabel { x: 24; y: 234; text: "Stored securely in the system keyring"; color: "#6b7590" }
+        Loader {
+            x: 24; y: 252
+            active: !mw.shopify_token_configured || mw.shopify_token_changing
+            sourceComponent: SettingsInputBox {
+                objectName: "ShopifyTokenInput"
+                text: mw.shopify_token_input
+                password: true
+                input_enabled: !mw.settings_saving
+                placeholder: "shpat_xxxxxxxxxxxxxxxxxxxx"
+                input_name: "shopify-token-text-input"
+                placeholder_name: "ShopifyTokenPlaceholder"
+                onEdited: (text) => mw.shopify_token_input = text
+                onEscape_pressed: dialog.modal.cancel_clicked()
+            }
+        }
+        Loader {
+            x: 24; y: 252
+            active: mw.shopify_token_configured && !mw.shopify_token_changing
+            sourceComponent: TokenStatusBlock {
+                objectName: "ShopifyTokenStatus"
+                confirming: dialog.modal.shopify_clear_confirming
+                onChange_clicked: dialog.modal.change_shopify_token()
+                onClear_clicked: dialog.modal.clear_shopify_token()
+            }
+        }
+
+        SettingsLabel { x: 24; y: 340; text: "Discord Bot Token" }
+        SettingsLabel { x: 24; y: 356; text: "Stored securely in the system keyring"; color: "#6b7590" }
+        Loader {
+            x: 24; y: 374
+            active: !mw.discord_token_configured && !dialog.modal.discord_token_editing
+            sourceComponent: SettingsLabel {
+                objectName: "DiscordTokenHint"
+                width: 432
+                text: "Add a Discord bot token to enable real avatar images."
+                font.pixelSize: 11
+            }
+        }
+        Loader {
+            x: 24; y: 394
+            active: !mw.discord_token_configured && !dialog.modal.discord_token_editing
+            sourceComponent: SettingsDialogButton {
+                objectName: "AddDiscordTokenButton"
+                width: 96
+                height: 28
+                label: "Add Token"
+                label_color: "#c0c8da"
+                onClicked: dialog.modal.discord_token_editing = true
+            }
+        }
+        Loader {
+            x: 24; y: 374
+            active: dialog.modal.discord_token_editing
+            sourceComponent: SettingsInputBox {
+                objectName: "DiscordTokenInput"
+                text: mw.discord_token_input
+                password: true
+                placeholder: "Paste bot token..."
+                input_name: "discord-token-text-input"
+                placeholder_name: "DiscordTokenPlaceholder"
+                onEdited: (text) => mw.discord_token_input = text
+                onEscape_pressed: dialog.modal.cancel_clicked()
+            }
+        }
+        Loader {
+            x: 24; y: 416
+            active: dialog.modal.discord_token_editing
+            sourceComponent: DiscordTokenEditBar {
+                onSave_clicked: dialog.modal.save_discord_token()
+                onDiscard_clicked: dialog.modal.discard_discord_token()
+            }
+        }
+        Loader {
+            x: 24; y: 374
+            active: mw.discord_token_configured && !dialog.modal.discord_token_editing
+            sourceComponent: TokenStatusBlock {
+                objectName: "DiscordTokenStatus"
+                confirming: dialog.modal.discord_clear_confirming
+                onChange_clicked: dialog.modal.change_discord_token()
+                onClear_clicked: dialog.modal.clear_discord_token()
+            }
+        }
+        Loader {
+            x: 24; y: 440
+            active: mw.settings_status !== ""
+            sourceComponent: SettingsLabel {
+                objectName: "SettingsStatusLine"
+                width: 432
+                height: 22
+                text: mw.settings_status
+                color: "#e05050"
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Item {
+            objectName: "settings-button-row"
+            x: 24; y: 530; width: 432; height: 36
+
+            SettingsDialogButton {
+                objectName: "settings-cancel-button"
+                x: 220
+                width: 80
+                height: 36
+                label: "Cancel"
+                onClicked: dialog.modal.reset_and_cancel()
+            }
+            SettingsDialogButton {
+                objectName: "settings-save-button"
+                x: 312
+                width: 120
+                height: 36
+                border.width: 0
+                label: mw.settings_saving ? "Saving..." : "Save Settings"
+                label_color: "#ffffff"
+                idle_color: mw.settings_saving ? "#2d3348" : "#4a7cff"
+                hover_color: mw.settings_saving ? "#2d3348" : "#3a6aee"
+                onClicked: dialog.modal.save()
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+
+// A framed one-line text input of the settings dialog with its placeholder.
+// The text lives with the caller: `text` is shown, typing raises `edited`.
+// Escape raises `escape_pressed` and goes no further; Enter does nothing.
+Rectangle {
+    id: box
+    property string text: ""
+    property bool password: false
+    property bool input_enabled: true
+    property string placeholder: ""
+    property string input_name: ""
+    property string placeholder_name: ""
+    readonly property bool input_focused: input.activeFocus
+    signal edited(string text)
+    signal escape_pressed()
+
+    width: 432
+    height: 36
+    radius: 6
+    color: "#1a1e2a"
+    border.width: 1
+    border.color: input.activeFocus ? "#4a7cff" : "#3a4060"
+
+    TextInput {
+        id: input
+        objectName: box.input_name
+        x: 8
+        width: 416
+        height: 36
+        text: box.text
+        echoMode: box.password ? TextInput.Password : TextInput.Normal
+        enabled: box.input_enabled
+        activeFocusOnTab: true
+        clip: true
+        color: "#e0e4f0"
+        font.pixelSize: 13
+        verticalAlignment: TextInput.AlignVCenter
+        selectByMouse: true
+        selectionColor: "#0078d4"
+        selectedTextColor: stylePalette.selection_text_color
+        // Qt 6.4 reads a masked input's real text as its accessible value,
+        // so a password input is hidden and a stand-in without text shows.
+        Accessible.role: Accessible.EditableText
+        Accessible.ignored: box.password
+        onTextEdited: box.edited(text)
+        Keys.onPressed: (event) => {
+            if (event.text === "\u001b") {
+                event.accepted = true
+                box.escape_pressed()
+            }
+        }
+    }
+
+    Loader {
+        x: 8
+        active: box.password
+        sourceComponent: Item {
+            objectName: box.input_name + "-accessible"
+            width: 416
+            height: 36
+            enabled: box.input_enabled
+            Accessible.role: Accessible.EditableText
+            Accessible.passwordEdit: true
+            Accessible.focusable: true
+            Accessible.focused: input.activeFocus
+            Accessible.readOnly: false
+            Accessible.name: box.placeholder
+        }
+    }
+
+    Loader {
+        x: 8
+        active: box.text === ""
+        sourceComponent: Text {
+            objectName: box.placeholder_name
+            width: 416
+            height: 36
+            text: box.placeholder
+            color: "#6b7590"
+            font.pixelSize: 13
+            verticalAlignment: Text.AlignVCenter
+            clip: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+
+// A free-standing text of the settings dialog: 12 px labels in #8a92a8
+// unless set otherwise, as large as their text.
+Text {
+    font.pixelSize: 12
+    color: "#8a92a8"
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
