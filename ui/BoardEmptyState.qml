@@ -1,8 +1,30 @@
 import QtQuick
 
-// The empty board's message (card tile).
-// Still to come: an empty, correctly sized and named item for now.
-Item {
+// The message that stands in an empty board: why there is nothing to show,
+// from the connection status. The board creates it while it has no cards, no
+// search text and no option grid, and centres it on its content.
+Rectangle {
     objectName: "BoardEmptyState"
     required property var windowRoot
+
+    width: windowRoot.board_width
+    height: mw.show_filtered_breadcrumb ? 596 : 628
+    color: "#00000000"
+
+    Text {
+        objectName: "BoardEmptyMessage"
+        width: parent.width
+        height: parent.height
+        font.pixelSize: 13
+        color: "#6b7590"
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        text: mw.connection_status === 0 ? "Open Settings to connect your GitHub project"
+            : mw.connection_status === 1 ? "Syncing..."
+            : mw.connection_status === 4 ? "Connect Shopify to see orders"
+            : "No orders to show"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
 }

@@ -1,10 +1,256 @@
 import QtQuick
+import QtQuick.Controls
 
-// One card of the board (card tile). The board places it; `row` is its model row.
-// Still to come: an empty, correctly sized and named item for now.
+// One card of the board. The board places and sizes it and hands it its model
+// row (`row`) and the row's index (`card_index`). The tile shows the row and is
+// the one way from its parts, its action menu, its notes popup and its item
+// squares to the window: each of them calls one of the tile's functions below,
+// which raises the window callback of that action with the card's index.
+// UI thread only.
 Item {
+    id: cardTile
     objectName: "CardTile"
     required property var windowRoot
     property int card_index: -1
     property var row: null
+
+    height: 196
+    opacity: (row?.archive_state ?? 0) > 0 ? 0.5 : 1
+
+    // Values taken from the row, read by the tile's parts and popups.
+    readonly property string status_pill: row?.status_pill ?? ""
+    readonly property string status_date: row?.status_date ?? ""
+    readonly property string recipient_name: row?.recipient_name ?? ""
+    readonly property string recipient_initial: row?.recipient_initial ?? ""
+    readonly property string unassigned_customer_name: row?.unassigned_customer_name ?? ""
+    readonly property string discord_user_id: row?.discord_user_id ?? ""
+    readonly property string email: row?.email ?? ""
+    readonly property string shopify_customer_url: row?.shopify_customer_url ?? ""
+    readonly property string shopify_order_url: row?.shopify_order_url ?? ""
+    readonly property string github_issue_url: row?.github_issue_url ?? ""
+    readonly property string purpose_label: row?.purpose_label ?? ""
+    readonly property string stale_label: row?.stale_label ?? ""
+    readonly property string retry_label: row?.retry_label ?? ""
+    readonly property string avatar: row?.avatar ?? ""
+    readonly property bool is_stale: row?.is_stale ?? false
+    readonly property bool is_unassigned: row?.is_unassigned ?? false
+    readonly property bool show_error: row?.show_error ?? false
+    readonly property bool show_refresh: row?.show_refresh ?? false
+    readonly property var item_squares: row?.item_squares ?? []
+    readonly property var notes: row?.notes ?? []
+
+    // An image without pixels reaches QML as an empty URL.
+    readonly property bool has_avatar: avatar !== ""
+    readonly property bool has_contact: discord_user_id !== "" || email !== ""
+    readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
+    // The second header line: the e-mail in the by-recipient view, the status
+    // date in the others, the secondary contact when that field is empty.
+    readonly property string contact_line: {
+        const picked = mw.active_mode_index === 2 ? email : status_date
+        return picked !== "" ? picked : (row?.contact_secondary ?? "")
+    }
+
+    // The notes popup's working state: it outlives the popup, which is built
+    // anew at every opening. Only the notes popup writes these.
+    property bool adding_note: false
+    property string new_note_text: ""
+
+    // The popups this tile opened last; a destroyed popup reads as null.
+    property Popup notes_popup: null
+    property Popup menu_popup: null
+
+    // The tile's callbacks: each raises the window callback of its action.
+    function add_item() { mw.raise_card_add_item(card_index) }
+    function archive() { mw.raise_card_archive(card_index) }
+    function archive_now() { mw.raise_card_archive_now(card_index) }
+    function unarchive() { mw.raise_card_unarchive(card_index) }
+    function jump_to_recipient(recipientId) { mw.raise_card_jump_to_recipient(recipientId) }
+    function copy_email() { mw.raise_card_copy_email(card_index) }
+    function item_clicked(cardIndex, itemId) { mw.raise_card_item_clicked(cardIndex, itemId) }
+    function load_notes() { mw.raise_card_load_notes(card_index) }
+    function post_note(text) { mw.raise_card_post_note(card_index, text) }
+    function open_discord_dm() { mw.raise_card_open_discord_dm(card_index) }
+    function open_github_issue() { mw.raise_card_open_github_issue(card_index) }
+    function open_shopify_customer() { mw.raise_card_open_shopify_customer(card_index) }
+    function open_shopify_order() { mw.raise_card_open_shopify_order(card_index) }
+    function pick_recipient() { mw.raise_pick_recipient_clicked(card_index) }
+    function refresh() { mw.raise_card_refresh(card_index) }
+    function view_warning() { mw.raise_card_view_warning(card_index) }
+    // Fills the window's start-return state, whose dialog then shows.
+    function start_return() {
+        windowRoot.start_return_card_index = card_index
+        windowRoot.start_return_recipient = recipient_name
+        windowRoot.start_return_items = row?.item_display_label ?? ""
+        windowRoot.start_return_open = true
+    }
+
+    // Builds a fresh popup on the card, at the place it declares,
+    // after closing the earlier one of its kind. A popup destroys itself once
+    // closed.
+    function show_popup(component, previous, policy) {
+        const popup = component.createObject(cardBackground, { tile: cardTile })
+        if (previous)
+            previous.close()
+        popup.closePolicy = policy
+        popup.open()
+        return popup
+    }
+    function open_notes() {
+        notes_popup = show_popup(notesPopupComponent, notes_popup, Popup.CloseOnPressOutside)
+        load_notes()
+    }
+    function open_menu() {
+        menu_popup = show_popup(menuComponent, menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
+    }
+    // The menu's entries close it through here once their action is done.
+    function close_menu() {
+        const popup = menu_popup
+        menu_popup = null
+        if (popup)
+            popup.close()
+    }
+    function close_notes() {
+        const popup = notes_popup
+        notes_popup = null
+        if (popup)
+            popup.close()
+    }
+
+    Component {
+        id: menuComponent
+        CardActionsMenu {}
+    }
+    Component {
+        id: notesPopupComponent
+        CardNotesPopup {}
+    }
+
+    Rectangle {
+        id: cardBackground
+        objectName: "card-background"
+        width: cardTile.width
+        height: 196
+        color: "#242838"
+        radius: 10
+
+        // Nothing reaches into the rounded corners, so a rectangular clip
+        // cuts exactly what the rounded card would.
+        Item {
+            id: cardClip
+            objectName: "card-clip"
+            width: cardTile.width
+            height: 196
+            clip: true
+
+            readonly property real header_height: recipientRow.height
+
+            MouseArea {
+                id: cardHoverArea
+                objectName: "card-hover-area"
+                width: cardTile.width
+                height: 196
+                hoverEnabled: true
+                acceptedButtons: Qt.NoButton
+            }
+            MouseArea {
+                objectName: "recipient-header-area"
+                width: cardTile.width
+                height: 38
+                cursorShape: Qt.PointingHandCursor
+                onClicked: cardTile.jump_to_recipient(cardTile.row?.recipient_id ?? "")
+            }
+            CardRoundButton {
+                id: notesButton
+                objectName: "notes-button"
+                x: cardTile.width - 54
+                y: 8
+                label: "i"
+                label_italic: true
+                label_color: "#6b7590"
+                onClicked: cardTile.open_notes()
+            }
+            CardRoundButton {
+                id: menuButton
+                objectName: "menu-button"
+                x: cardTile.width - 30
+                y: 8
+                label: "..."
+                label_color: "#8a92a8"
+                warning: cardTile.row?.refresh_error ?? false
+                onClicked: cardTile.open_menu()
+            }
+            Loader {
+                active: cardTile.is_stale
+                sourceComponent: CardBadge {
+                    objectName: "StaleBadge"
+                    x: cardTile.width - 64
+                    y: 40
+                    width: 50
+                    color: "#3a2a00"
+                    text: cardTile.stale_label
+                    text_color: "#f0a030"
+                }
+            }
+            Loader {
+                active: cardTile.show_error
+                sourceComponent: CardBadge {
+                    objectName: "RetryButton"
+                    x: cardTile.width - 82
+                    y: 36
+                    width: 66
+                    color: "#3a1a1a"
+                    text: cardTile.retry_label
+                    text_color: "#ef5350"
+                    clickable: true
+                    onClicked: cardTile.refresh()
+                }
+            }
+
+            // The content stack: four rows from the top, 4 apart, from y 8.
+            CardRecipientRow {
+                id: recipientRow
+                x: 12
+                y: 8
+                width: cardTile.width - 24
+                tile: cardTile
+            }
+            CardStatusRow {
+                x: 12
+                y: recipientRow.y + recipientRow.height + 4
+                width: cardTile.width - 24
+                tile: cardTile
+            }
+            Text {
+                id: itemsLabel
+                objectName: "items-label"
+                readonly property string label: cardTile.row?.item_display_label ?? ""
+                x: 12
+                y: recipientRow.y + recipientRow.height + 4 + 22 + 4
+                width: cardTile.width - 24
+                height: 16
+                font.pixelSize: 12
+                color: label !== "" ? "#8a92a8" : "#6b7590"
+                elide: Text.ElideRight
+                text: label !== "" ? label : "No items added"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            CardSquaresRow {
+                x: 12
+                y: itemsLabel.y + 16 + 4
+                width: cardTile.width - 24
+                tile: cardTile
+                card_hovered: cardHoverArea.containsMouse || notesButton.hovered || menuButton.hovered
+                              || recipientRow.avatar_hovered
+            }
+            Loader {
+                active: recipientRow.avatar_hovered && cardTile.purpose_label !== ""
+                sourceComponent: PurposeBadge {
+                    x: 12
+                    y: 42
+                    text: cardTile.purpose_label
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,113 @@
+#pragma once
+// A shown window with card rows, and lookups of one tile's elements, for the
+// card tile's tests. Every window callback a card can raise is recorded as
+// one line ("card_refresh 3").
+
+#include <QtQuickTest/quicktest.h>
+#include <gtest/gtest.h>
+#include <QQuickItem>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/window_test_app.h"
+
+namespace mw::test {
+
+class CardTileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    window = create_window();
+    ASSERT_NE(window, nullptr);
+    root = window->quick_window();
+    ASSERT_TRUE(window->show());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    record_callbacks();
+  }
+
+  void set_cards(std::vector<CardData> rows) {
+    window->set_cards(std::move(rows));
+    settle();
+  }
+  // Lets bindings and loaders settle, then lets positioners and popups place
+  // their items.
+  void settle() {
+    test::settle();
+    QQuickTest::qWaitForPolish(root);
+  }
+
+  // The tile of row `index`, or nullptr.
+  QQuickItem* tile(int index = 0) {
+    QQuickItem* board = find_item(*window, QStringLiteral("CardBoard"));
+    if (!board) return nullptr;
+    for (QQuickItem* child : board->property("contentItem").value<QQuickItem*>()->childItems()) {
+      if (child->objectName() == QStringLiteral("CardTile") && child->property("card_index").toInt() == index)
+        return child;
+    }
+    return nullptr;
+  }
+  QQuickItem* part(const char* name, int index = 0) { return find_item(tile(index), QString::fromLatin1(name)); }
+  // An element's rectangle relative to the top-left corner of its tile.
+  QRectF in_tile(const char* name, int index = 0) {
+    QQuickItem* found = part(name, index);
+    if (!found) return {};
+    return QRectF(found->mapToItem(tile(index), QPointF(0, 0)), QSizeF(found->width(), found->height()));
+  }
+  // A point given relative to a tile, in window coordinates.
+  QPoint at(double x, double y, int index = 0) { return tile(index)->mapToScene(QPointF(x, y)).toPoint(); }
+  // An element anywhere in the window, popups included.
+  QQuickItem* item(const char* name) { return find_item(*window, QString::fromLatin1(name)); }
+
+  void click(QPoint point) {
+    QTest::mouseClick(root, Qt::LeftButton, {}, point);
+    settle();
+  }
+  // Moves the pointer and waits for `ready`.
+  template <typename Ready>
+  bool hover(QPoint point, Ready ready) {
+    QTest::mouseMove(root, point);
+    return QTest::qWaitFor(ready, 1000);
+  }
+
+  static QColor color_of(QQuickItem* item, const char* property = "color") {
+    return item ? item->property(property).value<QColor>() : QColor();
+  }
+  static QString text_of(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+
+  std::shared_ptr<MainWindow> window;
+  QQuickWindow* root = nullptr;
+  std::vector<std::string> raised;
+
+ private:
+  void record_callbacks() {
+    auto with_index = [this](const char* name) {
+      return [this, name](int index) { raised.push_back(std::string(name) + " " + std::to_string(index)); };
+    };
+    window->on_card_add_item(with_index("card_add_item"));
+    window->on_card_archive(with_index("card_archive"));
+    window->on_card_archive_now(with_index("card_archive_now"));
+    window->on_card_unarchive(with_index("card_unarchive"));
+    window->on_card_refresh(with_index("card_refresh"));
+    window->on_card_copy_email(with_index("card_copy_email"));
+    window->on_card_load_notes(with_index("card_load_notes"));
+    window->on_card_open_discord_dm(with_index("card_open_discord_dm"));
+    window->on_card_open_github_issue(with_index("card_open_github_issue"));
+    window->on_card_open_shopify_customer(with_index("card_open_shopify_customer"));
+    window->on_card_open_shopify_order(with_index("card_open_shopify_order"));
+    window->on_card_view_warning(with_index("card_view_warning"));
+    window->on_pick_recipient_clicked(with_index("pick_recipient_clicked"));
+    window->on_card_start_return(with_index("card_start_return"));
+    window->on_card_jump_to_recipient(
+        [this](const std::string& id) { raised.push_back("card_jump_to_recipient " + id); });
+    window->on_card_post_note([this](int index, const std::string& text) {
+      raised.push_back("card_post_note " + std::to_string(index) + " " + text);
+    });
+    window->on_card_item_clicked([this](int index, const std::string& id) {
+      raised.push_back("card_item_clicked " + std::to_string(index) + " " + id);
+    });
+    window->on_toggle_show_archived([this] { raised.push_back("toggle_show_archived"); });
+  }
+};
+
+}  // namespace mw::test

@@ -1,0 +1,169 @@
+import QtQuick
+import QtQuick.Controls
+
+// The action menu of one card, opened by the tile's "..." button. It lists
+// the actions that apply to the card right now, in fixed groups closed off by
+// separators, and always ends with the archive entry. Entries call the tile's
+// functions and then close the menu through the tile's handle; a click
+// anywhere else in the menu closes it too.
+Popup {
+    id: menu
+    objectName: "CardActionsMenu"
+    required property var tile
+
+    // Placed once, when the tile opens it.
+    Component.onCompleted: {
+        x = tile.width - 170
+        y = 34
+    }
+    width: 160
+    height: entries.implicitHeight
+    padding: 0
+    background: null
+    onClosed: destroy()
+
+    readonly property int archive_state: tile.row?.archive_state ?? 0
+
+    contentItem: Rectangle {
+        objectName: "menu-panel"
+        color: "#2d3348"
+        border.width: 1
+        border.color: "#4a5578"
+        radius: 6
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: menu.close()
+        }
+
+        // An absent entry has no height, so the column skips it.
+        Column {
+            id: entries
+            width: menu.width
+            padding: 4
+
+            Loader {
+                visible: active
+                active: menu.tile.is_unassigned
+                sourceComponent: CardMenuEntry {
+                    objectName: "PickRecipientMenuItem"
+                    tile: menu.tile
+                    text: "Pick Recipient"
+                    text_color: "#f0a030"
+                    action: menu.tile.pick_recipient
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.is_unassigned
+                sourceComponent: CardMenuSeparator { objectName: "AssignMenuSeparator" }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.discord_user_id !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "OpenDiscordDmMenuItem"
+                    tile: menu.tile
+                    text: "Open Discord DM"
+                    text_color: "#7ea8ff"
+                    action: menu.tile.open_discord_dm
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.email !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "CopyEmailMenuItem"
+                    tile: menu.tile
+                    text: "Copy Email"
+                    text_color: "#7ea8ff"
+                    action: menu.tile.copy_email
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.has_contact && menu.tile.has_links
+                sourceComponent: CardMenuSeparator { objectName: "ContactMenuSeparator" }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.shopify_customer_url !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "OpenProfileMenuItem"
+                    tile: menu.tile
+                    text: "Open Profile"
+                    text_color: "#c0c8da"
+                    action: menu.tile.open_shopify_customer
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.shopify_order_url !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "OpenOrderMenuItem"
+                    tile: menu.tile
+                    text: "Open Order"
+                    text_color: "#c0c8da"
+                    action: menu.tile.open_shopify_order
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.github_issue_url !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "OpenGithubIssueMenuItem"
+                    tile: menu.tile
+                    text: "Open GH Issue"
+                    text_color: "#c0c8da"
+                    action: menu.tile.open_github_issue
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.status_pill === "Delivered" && menu.tile.shopify_order_url !== ""
+                sourceComponent: CardMenuEntry {
+                    objectName: "StartReturnMenuItem"
+                    tile: menu.tile
+                    text: "Start Return"
+                    text_color: "#f0a030"
+                    action: menu.tile.start_return
+                }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.has_contact || menu.tile.has_links
+                sourceComponent: CardMenuSeparator { objectName: "RefreshMenuSeparator" }
+            }
+            Loader {
+                visible: active
+                active: menu.tile.show_refresh
+                sourceComponent: CardMenuEntry {
+                    readonly property bool disabled: menu.tile.row?.refresh_disabled ?? false
+                    objectName: "RefreshMenuItem"
+                    tile: menu.tile
+                    text: (menu.tile.row?.refresh_error ?? false) ? "Refresh failed - retry"
+                                                                 : (menu.tile.row?.refresh_label ?? "")
+                    text_color: disabled ? "#555555" : "#7ea8ff"
+                    pointing: !disabled
+                    action: disabled ? null : menu.tile.refresh
+                }
+            }
+            CardMenuEntry {
+                objectName: "archive-entry"
+                tile: menu.tile
+                text: menu.archive_state === 0 ? "Archive" : menu.archive_state === 1 ? "Archive Now" : "Unarchive"
+                text_color: menu.archive_state === 2 ? "#8a92a8" : "#f0a030"
+                // Read at the click: the row may have changed since opening.
+                action: function () {
+                    const state = menu.archive_state
+                    if (state === 0)
+                        menu.tile.archive()
+                    else if (state === 1)
+                        menu.tile.archive_now()
+                    else
+                        menu.tile.unarchive()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+import QtQuick
+
+// A fixed-size pill with one centred line of text, laid over a card: the
+// stale badge, and the retry button when `clickable`.
+Rectangle {
+    id: badge
+    property string text: ""
+    property color text_color: "#f0a030"
+    property bool clickable: false
+    signal clicked()
+
+    height: 18
+    radius: 9
+
+    Text {
+        width: badge.width
+        height: badge.height
+        font.pixelSize: 11
+        color: badge.text_color
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: badge.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    Loader {
+        active: badge.clickable
+        sourceComponent: MouseArea {
+            width: badge.width
+            height: badge.height
+            cursorShape: Qt.PointingHandCursor
+            onClicked: badge.clicked()
+        }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+
+// One entry of a card's action menu: a 28-high row whose background lights
+// up under the pointer. A click runs `action` (a function of the card tile,
+// or null for none) and then closes the menu through the tile.
+Rectangle {
+    id: entry
+    required property var tile
+    property string text: ""
+    property color text_color: "#7ea8ff"
+    property bool pointing: true
+    property var action: null
+
+    width: 152
+    height: 28
+    radius: 4
+    color: area.containsMouse ? "#3a4060" : "#00000000"
+
+    Text {
+        x: 10
+        y: (28 - height) / 2
+        font.pixelSize: 12
+        color: entry.text_color
+        verticalAlignment: Text.AlignVCenter
+        text: entry.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    MouseArea {
+        id: area
+        width: entry.width
+        height: 28
+        hoverEnabled: true
+        cursorShape: entry.pointing ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            if (entry.action)
+                entry.action()
+            entry.tile.close_menu()
+        }
+    }
+}

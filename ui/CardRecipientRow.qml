@@ -1,0 +1,133 @@
+import QtQuick
+
+// The top row of a card: the round avatar (picture or initial, framed in the
+// purpose colour) and the name column (the recipient's or the unassigned
+// customer's name over the contact line), centred against the avatar.
+Item {
+    id: recipientRow
+    objectName: "recipient-row"
+    required property var tile
+    readonly property bool avatar_hovered: avatarHoverArea.containsMouse
+
+    height: Math.max(44, nameLines.implicitHeight)
+
+    Rectangle {
+        objectName: "avatar-circle"
+        width: 44
+        height: 44
+        radius: 22
+        color: recipientRow.tile.is_unassigned ? "#1a1e2a" : (recipientRow.tile.row?.purpose_color ?? "#00000000")
+
+        MouseArea {
+            id: avatarHoverArea
+            objectName: "avatar-hover-area"
+            width: 44
+            height: 44
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+        Rectangle {
+            objectName: "avatar-disc"
+            x: 2
+            y: 2
+            width: 40
+            height: 40
+            radius: 20
+            color: recipientRow.tile.is_unassigned ? "#3a2a10" : "#2a3560"
+
+            // The picture comes already cut to its circle by the image
+            // provider; the clip keeps the initial inside the disc.
+            Item {
+                objectName: "avatar-clip"
+                width: 40
+                height: 40
+                clip: true
+
+                Loader {
+                    active: recipientRow.tile.has_avatar
+                    sourceComponent: Image {
+                        objectName: "CardAvatarImage"
+                        width: 40
+                        height: 40
+                        fillMode: Image.PreserveAspectCrop
+                        source: recipientRow.tile.avatar + "/round"
+                        Accessible.role: Accessible.Graphic
+                    }
+                }
+                Loader {
+                    active: !recipientRow.tile.has_avatar
+                    sourceComponent: Text {
+                        objectName: "CardAvatarInitial"
+                        x: (40 - width) / 2
+                        y: (40 - height) / 2
+                        font.pixelSize: 13
+                        font.weight: 700
+                        color: recipientRow.tile.is_unassigned ? "#f0a030" : "#7ea8ff"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: recipientRow.tile.recipient_initial
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        objectName: "name-column"
+        x: 50
+        width: recipientRow.width - 50
+        height: recipientRow.height
+
+        // An absent line has no height, so the column skips it and its gap.
+        Column {
+            id: nameLines
+            y: (parent.height - implicitHeight) / 2
+            width: parent.width
+            spacing: 1
+
+            Loader {
+                visible: active
+                width: parent.width
+                active: !recipientRow.tile.is_unassigned
+                sourceComponent: NameLine {
+                    objectName: "CardRecipientName"
+                    font.pixelSize: 15
+                    color: "#e0e4f0"
+                    text: recipientRow.tile.recipient_name
+                }
+            }
+            Loader {
+                visible: active
+                width: parent.width
+                active: recipientRow.tile.is_unassigned
+                sourceComponent: NameLine {
+                    objectName: "UnassignedCustomerName"
+                    font.pixelSize: 15
+                    font.italic: true
+                    color: "#f0a030"
+                    text: recipientRow.tile.unassigned_customer_name
+                }
+            }
+            Loader {
+                visible: active
+                width: parent.width
+                active: recipientRow.tile.contact_line !== ""
+                sourceComponent: NameLine {
+                    objectName: "CardContactLine"
+                    font.pixelSize: 12
+                    color: "#6b7590"
+                    text: recipientRow.tile.contact_line
+                }
+            }
+        }
+    }
+
+    component NameLine: Text {
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

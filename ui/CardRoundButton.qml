@@ -1,0 +1,42 @@
+import QtQuick
+
+// One of the two small round buttons at a card's top right ("i" and "...").
+// Its colours follow the pointer; `warning` gives the brown, orange-rimmed
+// look of a card whose last refresh failed.
+Rectangle {
+    id: button
+    property string label: ""
+    property bool label_italic: false
+    property color label_color: "#8a92a8"
+    property bool warning: false
+    readonly property bool hovered: area.containsMouse
+    signal clicked()
+
+    width: 20
+    height: 20
+    radius: 10
+    border.width: 1
+    color: warning ? (hovered ? "#5a3818" : "#4a2810") : (hovered ? "#3a4060" : "#00000000")
+    border.color: warning ? "#f0a030" : (hovered ? "#8a92a8" : "#4a5578")
+
+    Text {
+        width: 20
+        height: 20
+        font.pixelSize: 12
+        font.italic: button.label_italic
+        color: button.label_color
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: button.label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    MouseArea {
+        id: area
+        width: 20
+        height: 20
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+}

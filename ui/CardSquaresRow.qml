@@ -1,0 +1,60 @@
+import QtQuick
+
+// The bottom row of a card: one 58-wide slot per item square, then the add
+// slot, a green "+" that shows while the pointer is over the card. Nothing
+// wraps; what runs past the card's edge is cut off by the card.
+Item {
+    id: squaresRow
+    objectName: "squares-row"
+    required property var tile
+    property bool card_hovered: false
+    readonly property int square_count: tile.item_squares.length
+
+    height: 80
+
+    // The item squares go here, one per row of `tile.item_squares`.
+
+    Item {
+        objectName: "add-item-tile"
+        x: 58 * squaresRow.square_count + 8
+        width: 52
+        height: 80
+        // At opacity 0 the slot is not drawn but still takes clicks.
+        opacity: squaresRow.card_hovered || addArea.containsMouse ? 1 : 0
+
+        Rectangle {
+            width: 52
+            height: 80
+            color: "#00000000"
+
+            Rectangle {
+                objectName: "add-item-square"
+                y: 14
+                width: 52
+                height: 52
+                radius: 26
+                color: addArea.containsMouse ? "#1a3a1a" : "#2d3348"
+
+                Text {
+                    width: 52
+                    height: 52
+                    font.pixelSize: 28
+                    color: "#4caf50"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: "+"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                MouseArea {
+                    id: addArea
+                    width: 52
+                    height: 52
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: squaresRow.tile.add_item()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+
+// A card's status row: the status pill, coloured by the exact status text,
+// then the status date.
+Item {
+    id: statusRow
+    objectName: "status-row"
+    required property var tile
+
+    height: 22
+
+    // [background, text] of the pill; any other status gets the default pair.
+    readonly property var colors: {
+        const status = tile.status_pill
+        const table = {
+            "Packing": ["#2a8a8a", "#7edcdc"],
+            "In Transit": ["#7a6520", "#dcc070"],
+            "Delivered": ["#1a7a1a", "#70dc70"],
+            "Return Created": ["#8a5020", "#dcaa70"],
+            "Return Underway": ["#7a4a10", "#dca060"],
+            "Returned": ["#5a2a6a", "#c080dc"]
+        }
+        return Object.prototype.hasOwnProperty.call(table, status) ? table[status] : ["#2a3560", "#7ea8ff"]
+    }
+
+    Rectangle {
+        id: statusPill
+        objectName: "status-pill"
+        width: statusPillText.implicitWidth + 16
+        height: 22
+        radius: 11
+        color: statusRow.colors[0]
+
+        Text {
+            id: statusPillText
+            objectName: "status-pill-text"
+            x: 8
+            width: implicitWidth
+            height: 22
+            font.pixelSize: 12
+            color: statusRow.colors[1]
+            verticalAlignment: Text.AlignVCenter
+            text: statusRow.tile.status_pill
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Text {
+        objectName: "status-date"
+        x: statusPill.width + 6
+        width: Math.max(0, statusRow.width - x)
+        height: 22
+        font.pixelSize: 12
+        color: "#6b7590"
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        text: statusRow.tile.status_date
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}
