@@ -12,7 +12,11 @@ Item {
 
     height: 80
 
-    // The item squares go here, one per row of `tile.item_squares`.
+    CardItemSquares {
+        item_squares: squaresRow.tile.item_squares
+        card_index: squaresRow.tile.card_index
+        tile_width: squaresRow.tile.width
+    }
 
     Item {
         objectName: "add-item-tile"

@@ -132,5 +132,14 @@ TEST_F(CardTileTest, NotesButtonOpensOneFreshPopupBelowTheCardAndAsksForNotes) {
   EXPECT_EQ(tile(1)->property("new_note_text").toString(), QStringLiteral("half a no"));
 }
 
+TEST_F(CardTileTest, ItemSquaresSitInTheirRowAndRaiseTheirItem) {
+  set_cards({CardData{.item_squares = {ItemSquare{.item_id = "SN-1", .display_name = "Lens"},
+                                       ItemSquare{.item_id = "SN-2", .display_name = "Case"}}}});
+  // The squares fill the row from its left; the add slot follows them.
+  EXPECT_EQ(in_tile("add-item-square").x(), 12 + 2 * 58 + 8);
+  click(at(12 + 58 + 26, 102 + 40));
+  EXPECT_EQ(raised, std::vector<std::string>{"card_item_clicked 0 SN-2"});
+}
+
 }  // namespace
 }  // namespace mw
