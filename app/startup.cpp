@@ -184,6 +184,8 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
   window.on_toast_undo(make_toast_undo(board, state.archive_undo));
   window.on_card_jump_to_recipient(
       make_card_jump_to_recipient(window.as_weak(), state.dashboard_state, state.worker_context));
+  window.on_refresh_all_clicked(make_refresh_all_clicked(board, state.service_client));
+  window.on_card_refresh(make_card_refresh(board, state.service_client));
 
   state.lookup_catalogue = std::make_shared<std::vector<CatalogueEntry>>();
 

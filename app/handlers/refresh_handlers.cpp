@@ -1,7 +1,11 @@
 #include "app/handlers/refresh_handlers.h"
 
+#include <chrono>
+
 #include "app/dashboard/chips.h"
+#include "app/dashboard/item_commands.h"
 #include "app/dashboard/window_rows.h"
+#include "app/toast.h"
 #include "app/window/main_window.h"
 
 namespace mw {
@@ -15,6 +19,23 @@ void toggle(std::set<std::string, std::less<>>& set, std::string_view label) {
 }
 
 constexpr int kShowArchivedIndex = static_cast<int>(kStatusLabels.size());
+constexpr std::string_view kRefreshFailed = "Refresh failed";
+
+std::chrono::sys_seconds now_seconds() {
+  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// The refresh button's looks on a row.
+void set_refresh_look(CardData& row, bool refreshing, bool failed) {
+  row.refresh_disabled = refreshing;
+  row.refresh_label = refreshing ? "Refreshing..." : "Refresh";
+  row.refresh_error = failed;
+}
+
+// The archive rule of a row after a refresh, with the record's new state.
+void evaluate_archive(CardData& row, ArchiveStore& store, std::chrono::sys_seconds now) {
+  row.archive_state = static_cast<int>(store.evaluate(row.recipient_name, row.status_pill, now).state);
+}
 
 }  // namespace
 
@@ -40,6 +61,61 @@ std::function<void(int)> make_chip_toggled(BoardCells cells) {
     if (!window) return;
     update_status_chips(*window, discovery, *cells.all_cards);
     redraw_board(*window, cells);
+  };
+}
+
+std::function<void(int)> make_card_refresh(BoardCells cells, std::shared_ptr<ServiceClient> client) {
+  return [cells = std::move(cells), client = std::move(client)](int index) {
+    MainWindow* window = cells.window.upgrade();
+    if (!window) return;
+    const std::optional<CardData> clicked = card_row(*window, index);
+    if (!clicked) return;
+    const std::string key = clicked->recipient_name;
+    DashboardState& state = *cells.dashboard_state;
+    for (CardData& row : *cells.all_cards)
+      if (row.recipient_name == key) set_refresh_look(row, /*refreshing=*/true, /*failed=*/false);
+    state.set_refreshing(key, true);
+    redraw_board(*window, cells);
+
+    const RefreshResult result = request_refresh(*client, key);
+    if (result.success) {
+      state.set_refreshing(key, false);
+      const auto now = now_seconds();
+      for (CardData& row : *cells.all_cards) {
+        if (row.recipient_name != key) continue;
+        evaluate_archive(row, state.archive, now);
+        set_refresh_look(row, false, false);
+      }
+    } else {
+      state.set_refresh_failed(key, result.error.value_or(std::string(kRefreshFailed)));
+      for (CardData& row : *cells.all_cards)
+        if (row.recipient_name == key) set_refresh_look(row, false, /*failed=*/true);
+    }
+    redraw_board(*window, cells);
+  };
+}
+
+std::function<void()> make_refresh_all_clicked(BoardCells cells, std::shared_ptr<ServiceClient> client) {
+  return [cells = std::move(cells), client = std::move(client)] {
+    MainWindow* window = cells.window.upgrade();
+    if (!window) return;
+    window->set_refresh_all_label("Refreshing...");
+    window->set_refresh_all_disabled(true);
+    const RefreshResult result = request_refresh(*client, std::nullopt);
+    if (result.success) {
+      ArchiveStore& store = cells.dashboard_state->archive;
+      const auto now = now_seconds();
+      // One pass over every card, archived and hidden ones too; one save.
+      evaluate_archive_states(*cells.all_cards, store, now, /*at_startup=*/false);
+      for (CardData& row : *cells.all_cards) set_refresh_look(row, false, false);
+      store.promote_due(now);
+      redraw_board(*window, cells);
+    } else {
+      show_toast(cells.window, result.error.value_or(std::string(kRefreshFailed)), /*has_undo=*/false,
+                 /*is_warning=*/true);
+    }
+    window->set_refresh_all_label("Refresh all");
+    window->set_refresh_all_disabled(false);
   };
 }
 

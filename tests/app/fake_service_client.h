@@ -15,13 +15,21 @@ class FakeServiceClient final : public ServiceClient {
  public:
   explicit FakeServiceClient(std::shared_ptr<SqliteRepository> database) : database_(std::move(database)) {}
 
-  // Set to make save_note fail with this text.
+  // Set to make save_note, resp. both refreshes, fail with this text.
   std::optional<std::string> save_error;
+  std::optional<std::string> refresh_error;
+  std::vector<std::string> refreshed;  // card ids, "*" for everything
   std::atomic<int> fetches{0};
 
   std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
-  std::expected<void, std::string> refresh_card(std::string_view) override { return {}; }
-  std::expected<void, std::string> refresh_all() override { return {}; }
+  std::expected<void, std::string> refresh_card(std::string_view card_id) override {
+    refreshed.emplace_back(card_id);
+    return refresh_answer();
+  }
+  std::expected<void, std::string> refresh_all() override {
+    refreshed.emplace_back("*");
+    return refresh_answer();
+  }
   std::expected<std::string, std::string> add_item(std::string_view, std::string_view, std::optional<std::string>,
                                                    std::optional<std::string>) override {
     return std::unexpected(std::string("not here"));
@@ -43,6 +51,10 @@ class FakeServiceClient final : public ServiceClient {
   std::optional<RecipientSummary> get_recipient(std::string_view) override { return std::nullopt; }
 
  private:
+  std::expected<void, std::string> refresh_answer() const {
+    if (refresh_error) return std::unexpected(*refresh_error);
+    return {};
+  }
   std::shared_ptr<SqliteRepository> database_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard/window_rows.h"
+#include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 
 namespace mw {
@@ -80,6 +81,72 @@ TEST_F(ChipToggled, TheModeChangesEvenWithoutAWindowExceptForLabelledChips) {
   EXPECT_EQ(mode().status_filters, (std::set<std::string, std::less<>>{"Preparing"}));
   EXPECT_TRUE(mode().show_archived);
   EXPECT_TRUE(mode().purpose_filters.empty());
+}
+
+class RefreshHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    cells.window = window->as_weak();
+    *cells.all_cards = {row("Ann", "Returned"), row("Bo", "Preparing"), row("Ann", "Returned")};
+    apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+  }
+
+  static CardData row(std::string name, std::string status) {
+    CardData card;
+    card.recipient_name = std::move(name);
+    card.status_pill = std::move(status);
+    card.refresh_label = "Refresh";
+    return card;
+  }
+
+  std::shared_ptr<MainWindow> window;
+  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
+};
+
+TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule) {
+  make_card_refresh(cells, client)(0);
+  EXPECT_EQ(client->refreshed, std::vector<std::string>{"Ann"});
+  const auto& rows = *cells.all_cards;
+  for (int i : {0, 2}) {
+    EXPECT_FALSE(rows[i].refresh_disabled);
+    EXPECT_EQ(rows[i].refresh_label, "Refresh");
+    EXPECT_FALSE(rows[i].refresh_error);
+    EXPECT_EQ(rows[i].archive_state, static_cast<int>(ArchiveState::ToBeArchived));  // returned
+  }
+  EXPECT_EQ(rows[1].archive_state, 0);
+  EXPECT_EQ(cells.dashboard_state->refresh.at("Ann").status, RefreshStatus::Idle);
+
+  client->refresh_error = "sync busy";
+  make_card_refresh(cells, client)(1);
+  EXPECT_TRUE(rows[1].refresh_error);
+  EXPECT_FALSE(rows[1].refresh_disabled);
+  EXPECT_EQ(cells.dashboard_state->refresh.at("Bo"),
+            (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
+  EXPECT_FALSE(window->get_toast_visible());
+
+  make_card_refresh(cells, client)(9);  // no row there
+  EXPECT_EQ(client->refreshed.size(), 2u);
+}
+
+TEST_F(RefreshHandlers, RefreshAllEvaluatesEveryCardAndRestoresItsButton) {
+  (*cells.all_cards)[1].refresh_error = true;
+  make_refresh_all_clicked(cells, client)();
+  EXPECT_EQ(client->refreshed, std::vector<std::string>{"*"});
+  EXPECT_EQ((*cells.all_cards)[0].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_FALSE((*cells.all_cards)[1].refresh_error);
+  EXPECT_EQ(window->get_refresh_all_label(), "Refresh all");
+  EXPECT_FALSE(window->get_refresh_all_disabled());
+
+  client->refresh_error = "no network";
+  make_refresh_all_clicked(cells, client)();
+  EXPECT_EQ(window->get_toast_message(), "no network");
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_FALSE(window->get_toast_has_undo());
+  EXPECT_EQ(window->get_refresh_all_label(), "Refresh all");
+  EXPECT_FALSE(window->get_refresh_all_disabled());
 }
 
 }  // namespace
