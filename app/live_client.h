@@ -45,6 +45,7 @@ class LiveClient final : public ServiceClient {
   // replaces this one, so an old configuration or a cleared token is never
   // used again.
   void stop();
+  bool stopped() const { return stop_flag_->load(); }
 
   const AppConfig& config() const { return config_; }
   const std::optional<std::string>& gh_login() const { return gh_login_; }

@@ -15,6 +15,7 @@
 #include "app/handlers/navigation_handlers.h"
 #include "app/handlers/note_handlers.h"
 #include "app/handlers/refresh_handlers.h"
+#include "app/handlers/settings_handlers.h"
 #include "app/live_client.h"
 #include "app/offline_client.h"
 #include "app/product_image_cache.h"
@@ -99,6 +100,7 @@ std::expected<std::vector<CardData>, std::string> start_live_client(MainWindow& 
     auto flusher = spawn_pending_edit_flusher(database, std::move(issues), make_on_pending_count(window.as_weak()));
     if (!flusher) return std::unexpected(std::move(flusher.error()));
   }
+  *state.syncing_client = client;
   state.service_client = std::move(client);
   return rows;
 }
@@ -158,6 +160,12 @@ std::expected<StartupState, std::string> start_up(MainWindow& window, std::optio
                                  state.current_database));
   state.archive_undo = std::make_shared<std::vector<std::string>>();
   if (!state.configured) window.set_settings_modal_open(true);
+  const SettingsCells settings{window.as_weak(), secrets, state.syncing_client, state.current_database,
+                               state.fresh_rows};
+  window.on_settings_clicked(make_settings_clicked(window.as_weak(), secrets));
+  window.on_settings_cancel_clicked(make_settings_cancel_clicked(window.as_weak()));
+  window.on_shopify_token_clear(make_shopify_token_clear(settings));
+  window.on_settings_save_clicked(make_settings_save_clicked(settings));
 
   const BoardCells board{window.as_weak(), state.dashboard_state, state.all_cards};
   const std::shared_ptr<SqliteRepository> worker_database =

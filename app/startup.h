@@ -28,6 +28,7 @@
 
 namespace mw {
 
+class LiveClient;
 class MainWindow;
 class SqliteRepository;
 
@@ -51,6 +52,8 @@ struct PurposeOptions {
 struct StartupState {
   bool configured = false;
   std::shared_ptr<ServiceClient> service_client;
+  // UI cell: the live client whose sync runs; a settings save replaces it.
+  std::shared_ptr<std::shared_ptr<LiveClient>> syncing_client = std::make_shared<std::shared_ptr<LiveClient>>();
   std::optional<WorkerContext> worker_context;
   // UI cell: the repository of the client in use (a later settings save may
   // put another one in).

@@ -1,0 +1,148 @@
+#include "app/handlers/settings_handlers.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "app/dashboard/project_url.h"
+#include "app/sync_complete.h"
+#include "app/window/main_window.h"
+#include "integrations/shopify/token_check.h"
+#include "platform/log.h"
+
+namespace mw {
+namespace {
+
+constexpr std::chrono::milliseconds kSavedToastTime{3000};
+
+void reset_token_entry(MainWindow& window) {
+  window.set_shopify_token_changing(false);
+  window.set_shopify_token_input("");
+}
+
+// Starts a live client on `config` in place of the one syncing now, which
+// stops. Its results reach the board like the start-up client's. A client
+// that cannot open the database ends the program, as it would at start-up.
+void reconnect(const SettingsCells& cells, const AppConfig& config) {
+  auto database = std::make_shared<SharedDatabase>();
+  auto on_sync = make_on_sync_complete(config.shopify_store_slug, cells.window, database, cells.fresh_rows);
+  auto created = LiveClient::create(config, std::move(on_sync), cells.secrets);
+  if (!created) {
+    logf("[settings] {}", created.error());
+    flush_log();
+    std::_Exit(1);
+  }
+  {
+    std::lock_guard lock(database->mutex);
+    database->repository = (*created)->database();
+  }
+  if (*cells.syncing_client) (*cells.syncing_client)->stop();
+  *cells.syncing_client = std::move(*created);
+}
+
+// Verifies and stores a typed token; the status line says why not.
+bool store_token(MainWindow& window, const SecretStore& secrets, const std::string& slug, const std::string& token) {
+  window.set_settings_saving(true);
+  if (auto checked = shopify::check_shopify_token(slug, token); !checked) {
+    window.set_settings_status(checked.error());
+    window.set_settings_saving(false);
+    return false;
+  }
+  if (auto stored = secrets.set_secret(kShopifyTokenReference, token); !stored) {
+    window.set_settings_status("Failed to save token: " + stored.error().message);
+    window.set_settings_saving(false);
+    return false;
+  }
+  window.set_settings_saving(false);
+  return true;
+}
+
+}  // namespace
+
+std::function<void()> make_settings_clicked(WeakWindow window, std::shared_ptr<const SecretStore> secrets) {
+  return [window = std::move(window), secrets = std::move(secrets)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    if (const std::optional<AppConfig> config = AppConfig::load()) {
+      w->set_settings_store_slug(config->shopify_store_slug);
+      w->set_settings_project_url(config->github_project_url.value_or(config->github_project_node_id));
+    }
+    w->set_shopify_token_configured(secrets->get_secret(kShopifyTokenReference).has_value());
+    reset_token_entry(*w);
+    w->set_settings_saving(false);
+    w->set_settings_status("");
+    w->set_settings_modal_open(true);
+  };
+}
+
+std::function<void()> make_settings_cancel_clicked(WeakWindow window) {
+  return [window = std::move(window)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    reset_token_entry(*w);
+    w->set_settings_saving(false);
+    w->set_settings_modal_open(false);
+  };
+}
+
+std::function<void()> make_settings_save_clicked(SettingsCells cells) {
+  return [cells = std::move(cells)] {
+    MainWindow* w = cells.window.upgrade();
+    if (!w) return;
+    const std::string slug = w->get_settings_store_slug();
+    const std::string url = w->get_settings_project_url();
+    if (slug.empty() || url.empty()) {
+      w->set_settings_status("All fields are required");
+      return;
+    }
+    const auto node_id = parse_project_url(url);
+    if (!node_id) {
+      w->set_settings_status(node_id.error());
+      return;
+    }
+    const std::string token = w->get_shopify_token_input();
+    const bool replace_token = !token.empty() && (!w->get_shopify_token_configured() || w->get_shopify_token_changing());
+    if (replace_token && !store_token(*w, *cells.secrets, slug, token)) return;
+
+    const std::optional<AppConfig> loaded = AppConfig::load();
+    const AppConfig config{.shopify_store_slug = slug,
+                           .shopify_secret_ref = std::string(kShopifyTokenReference),
+                           .github_project_node_id = *node_id,
+                           .github_project_url = url,
+                           .discord_bot_secret_ref = loaded ? loaded->discord_bot_secret_ref : std::nullopt,
+                           .discord_guild_id = loaded ? loaded->discord_guild_id : std::nullopt};
+    if (auto saved = config.save(); !saved) {
+      w->set_settings_status("Failed to save config: " + saved.error());
+      return;
+    }
+    w->set_settings_modal_open(false);
+    w->set_connection_status(1);
+    reconnect(cells, config);
+    *cells.current_database = (*cells.syncing_client)->database();
+    w->set_toast_is_warning(false);
+    w->set_toast_message("Settings saved. Connecting...");
+    w->set_toast_visible(true);
+    w->set_toast_has_undo(false);
+    QTimer::singleShot(kSavedToastTime, w, [window = cells.window] {
+      if (MainWindow* shown = window.upgrade()) shown->set_toast_visible(false);
+    });
+  };
+}
+
+std::function<void()> make_shopify_token_clear(SettingsCells cells) {
+  return [cells = std::move(cells)] {
+    MainWindow* w = cells.window.upgrade();
+    if (!w) return;
+    (void)cells.secrets->delete_secret(kShopifyTokenReference);
+    w->set_shopify_token_configured(false);
+    reset_token_entry(*w);
+    const std::optional<AppConfig> config = AppConfig::load();
+    if (!config) return;
+    // The running sync must not go on with the forgotten token.
+    w->set_connection_status(1);
+    reconnect(cells, *config);
+  };
+}
+
+}  // namespace mw

@@ -1,0 +1,133 @@
+#include "app/handlers/settings_handlers.h"
+
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include "app/config.h"
+#include "service/security/memory_secret_store.h"
+#include "tests/app/window_test_app.h"
+#include "tests/integrations/http_test_fixture.h"
+#include "tests/support/fake_gh_harness.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+using testing::HasSubstr;
+
+class SettingsHandlers : public test::RemoteTest {
+ protected:
+  void SetUp() override {
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    server.routes().Get("/merro-win/admin/api/2024-01/shop.json", [](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+      const bool good = req.get_header_value("X-Shopify-Access-Token") == "shpat_good";
+      test::answer_json(res, good ? R"({"shop":{}})" : R"({"errors":"bad"})", good ? 200 : 401);
+    });
+    start();
+    cells = SettingsCells{window->as_weak(), secrets, std::make_shared<std::shared_ptr<LiveClient>>(),
+                          std::make_shared<std::shared_ptr<SqliteRepository>>(), std::make_shared<FreshBoardRows>()};
+  }
+
+  void fill(std::string slug, std::string url, std::string token = "") {
+    window->set_settings_store_slug(slug);
+    window->set_settings_project_url(url);
+    window->set_shopify_token_input(token);
+  }
+  void save() { make_settings_save_clicked(cells)(); }
+
+  test::TempEnv env;
+  test::FakeGh gh{env};  // the live clients' sync never reaches the real gh
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+  std::shared_ptr<MainWindow> window;
+  SettingsCells cells;
+};
+
+TEST_F(SettingsHandlers, OpeningFillsTheFieldsAndTheTokenFlag) {
+  ASSERT_TRUE((AppConfig{.shopify_store_slug = "merro-win", .github_project_node_id = "PVT_9"}.save()));
+  ASSERT_TRUE(secrets->set_secret(kShopifyTokenReference, "shpat_good"));
+  window->set_shopify_token_input("typed");
+  window->set_shopify_token_changing(true);
+  window->set_settings_status("old error");
+  make_settings_clicked(window->as_weak(), secrets)();
+  EXPECT_EQ(window->get_settings_store_slug(), "merro-win");
+  EXPECT_EQ(window->get_settings_project_url(), "PVT_9");  // no URL kept: the node id
+  EXPECT_TRUE(window->get_shopify_token_configured());
+  EXPECT_FALSE(window->get_shopify_token_changing());
+  EXPECT_EQ(window->get_shopify_token_input(), "");
+  EXPECT_EQ(window->get_settings_status(), "");
+  EXPECT_TRUE(window->get_settings_modal_open());
+
+  make_settings_cancel_clicked(window->as_weak())();
+  EXPECT_FALSE(window->get_settings_modal_open());
+  EXPECT_EQ(window->get_settings_store_slug(), "merro-win");
+}
+
+TEST_F(SettingsHandlers, ASaveStopsAtTheFirstProblem) {
+  fill("", "PVT_1");
+  save();
+  EXPECT_EQ(window->get_settings_status(), "All fields are required");
+  fill("merro-win", "https://example.com/projects/1");
+  save();
+  EXPECT_THAT(window->get_settings_status(), HasSubstr("project URL"));
+  fill("merro-win", "PVT_1", "shpat_bad");
+  save();
+  EXPECT_EQ(window->get_settings_status(), "Invalid token — check your Shopify access token");
+  EXPECT_FALSE(window->get_settings_saving());
+  EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
+  EXPECT_FALSE(AppConfig::load());
+  EXPECT_FALSE(*cells.syncing_client);
+}
+
+TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSync) {
+  ASSERT_TRUE((AppConfig{.shopify_store_slug = "old",
+                         .discord_bot_secret_ref = "wincred:discord/bot-token",
+                         .discord_guild_id = "31"}
+                   .save()));
+  fill("merro-win", "PVT_1", "shpat_good");
+  save();
+  EXPECT_EQ(window->get_settings_status(), "");
+  EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
+  const AppConfig written{.shopify_store_slug = "merro-win",
+                          .shopify_secret_ref = "wincred:shopify/token",
+                          .github_project_node_id = "PVT_1",
+                          .github_project_url = "PVT_1",
+                          .discord_bot_secret_ref = "wincred:discord/bot-token",
+                          .discord_guild_id = "31"};
+  EXPECT_EQ(AppConfig::load(), written);
+  EXPECT_FALSE(window->get_settings_modal_open());
+  EXPECT_EQ(window->get_connection_status(), 1);
+  EXPECT_EQ(window->get_toast_message(), "Settings saved. Connecting...");
+  ASSERT_TRUE(*cells.syncing_client);
+  EXPECT_EQ(*cells.current_database, (*cells.syncing_client)->database());
+  const std::shared_ptr<LiveClient> first = *cells.syncing_client;
+
+  // With a token configured and not being changed, a typed text is ignored;
+  // the new client replaces the first one, whose sync stops.
+  window->set_shopify_token_configured(true);
+  window->set_shopify_token_input("shpat_ignored");
+  save();
+  EXPECT_NE(*cells.syncing_client, first);
+  EXPECT_TRUE(first->stopped());
+  EXPECT_FALSE((*cells.syncing_client)->stopped());
+  EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
+}
+
+TEST_F(SettingsHandlers, ClearingTheTokenWithoutAConfigurationOnlyForgetsIt) {
+  ASSERT_TRUE(secrets->set_secret(kShopifyTokenReference, "shpat_good"));
+  window->set_shopify_token_configured(true);
+  window->set_shopify_token_changing(true);
+  window->set_shopify_token_input("x");
+  make_shopify_token_clear(cells)();
+  EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
+  EXPECT_FALSE(window->get_shopify_token_configured());
+  EXPECT_FALSE(window->get_shopify_token_changing());
+  EXPECT_EQ(window->get_shopify_token_input(), "");
+  EXPECT_FALSE(*cells.syncing_client);
+  EXPECT_EQ(window->get_connection_status(), 0);
+}
+
+}  // namespace
+}  // namespace mw
