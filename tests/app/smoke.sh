@@ -9,7 +9,12 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" TM
 export SNAGROVE_PORT="${SNAGROVE_PORT:-0}"
 "$program" 2>"$home/stderr.log" &
 pid=$!
-sleep 2
+# Wait (at most 30 s) for start-up to finish its timed steps.
+for _ in $(seq 300); do
+  grep -q '^\[snagrove\]' "$home/stderr.log" 2>/dev/null && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
 if ! kill -0 "$pid" 2>/dev/null; then
   echo "the program ended early:"; cat "$home/stderr.log"; exit 1
 fi
