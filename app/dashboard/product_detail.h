@@ -24,6 +24,11 @@ class SqliteRepository;
 bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
                          std::string_view product_name);
 
+// Sets `detail-units` to every unit of the product, ordered by serial, each
+// with the card name that `rows` give it; a failed read shows no units.
+void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
+                       std::span<const CardData> rows);
+
 // The cards holding the unit `serial` (or, without one, the product
 // `product`), matched on whole lower-cased texts of their references and
 // product names, in input order. With a preferred card, that card (by

@@ -25,6 +25,10 @@ struct ItemSummary {
 
 namespace items {
 
+// A new random UUID version 4 (RFC 4122 variant): 36 characters, lower case,
+// hyphenated. Any thread.
+std::string new_uuid_v4();
+
 // Adds an active item with a new random UUID v4 id, at version 1; returns the id.
 std::string add_item(VersionedRepository& store, std::string card_id, std::string product_name,
                      std::optional<std::string> serial_id, std::optional<std::string> shopify_product_id);

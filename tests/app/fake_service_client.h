@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/service_client.h"
 #include "service/db/repository.h"
@@ -20,6 +22,8 @@ class FakeServiceClient final : public ServiceClient {
   std::optional<std::string> refresh_error;
   std::vector<std::string> refreshed;  // card ids, "*" for everything
   std::atomic<int> fetches{0};
+  // Each add_item as "card|product|serial|shopify id", absent parts empty.
+  std::vector<std::string> added;
 
   std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
   std::expected<void, std::string> refresh_card(std::string_view card_id) override {
@@ -30,8 +34,11 @@ class FakeServiceClient final : public ServiceClient {
     refreshed.emplace_back("*");
     return refresh_answer();
   }
-  std::expected<std::string, std::string> add_item(std::string_view, std::string_view, std::optional<std::string>,
-                                                   std::optional<std::string>) override {
+  std::expected<std::string, std::string> add_item(std::string_view card_id, std::string_view product_name,
+                                                   std::optional<std::string> serial_id,
+                                                   std::optional<std::string> shopify_product_id) override {
+    added.push_back(std::string(card_id) + "|" + std::string(product_name) + "|" + serial_id.value_or("") + "|" +
+                    shopify_product_id.value_or(""));
     return std::unexpected(std::string("not here"));
   }
   std::expected<void, std::string> remove_item(std::string_view) override { return {}; }

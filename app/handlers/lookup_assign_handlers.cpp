@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <string>
+
+#include "app/dashboard/assignment.h"
+#include "app/dashboard/lookup_helpers.h"
+#include "app/dashboard/pending_edit_flusher.h"
+#include "app/dashboard/product_detail.h"
+#include "app/dashboard/window_rows.h"
+#include "app/handlers/lookup_card_updates.h"
+#include "app/handlers/lookup_handlers.h"
+#include "app/window/main_window.h"
+#include "platform/log.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+using UnitCallback = std::function<void(const std::string&, const std::string&, const std::string&)>;
+
+// The dialog's card: its key, or without one the key of the row it was
+// opened from; empty when there is neither.
+std::string lookup_card_key(const MainWindow& window) {
+  std::string key = window.get_lookup_card_id();
+  if (!key.empty()) return key;
+  const std::optional<CardData> row = card_row(window, window.get_lookup_card_index());
+  return row ? row->package_id : std::string{};
+}
+
+// Everything after the unit was stored on the card `card_id` in `state`.
+// A plain selection also refreshes the card's issue and the product detail.
+void finish_assignment(MainWindow& window, const BoardCells& cells, SqliteRepository& database,
+                       const std::string& serial_id, const std::string& product_id, const std::string& card_id,
+                       const std::string& state, bool selected) {
+  queue_unit_state_edit(database, serial_id, state,
+                        card_id.empty() ? std::nullopt : std::optional<std::string>{card_id});
+  window.set_pending_edit_count(static_cast<int>(database.count_pending_edits().value_or(0)));
+
+  const auto product = database.get_product(product_id);
+  const std::string product_name = product && *product ? (**product).name : product_id;
+  if (auto stored = database.get_card(card_id); stored && *stored) {
+    Card card = std::move(**stored);
+    record_product_on_card(card, product_name, ProductRef{product_id, serial_id, product_name});
+    (void)database.upsert_card(card);
+    if (selected) queue_card_issue_edits(database, card);
+  }
+
+  rebuild_card_squares(*cells.all_cards, database, [&](const CardData& row) {
+    return row.package_id == card_id ||
+           std::ranges::any_of(row.item_squares, [&](const ItemSquare& square) { return square.item_id == serial_id; });
+  });
+  if (selected) {
+    if (const std::string product = window.get_detail_product_id(); !product.empty())
+      show_detail_units(window, database, product, *cells.all_cards);
+  }
+  reset_lookup_dialog(window);
+  window.set_lookup_modal_open(false);
+  redraw_board(window, cells);
+}
+
+// Puts the unit on the card and gives the state it is stored in; none, with
+// the reason logged, when nothing was stored.
+using AssignStep = std::optional<std::string> (*)(SqliteRepository&, const std::string& serial_id,
+                                                  const std::string& card_id);
+
+std::optional<std::string> assign_if_free(SqliteRepository& database, const std::string& serial_id,
+                                          const std::string& card_id) {
+  const AssignOutcome outcome = try_assign_unit(database, serial_id, card_id, now_unix_secs_text());
+  if (const auto* assigned = std::get_if<AssignOutcome::Assigned>(&outcome.value)) return assigned->state;
+  if (const auto* move = std::get_if<AssignOutcome::NeedsReassignment>(&outcome.value)) {
+    logf("[lookup-unit-selected] NeedsReassignment: unit {} is {} on card {}", serial_id, move->current_state,
+         move->current_card_id);
+  } else {
+    logf("[lookup-unit-selected] Unit {} not found", serial_id);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> assign_by_force(SqliteRepository& database, const std::string& serial_id,
+                                           const std::string& card_id) {
+  auto state = force_assign_unit(database, serial_id, card_id, now_unix_secs_text());
+  if (state) return std::move(*state);
+  logf("[lookup-unit-force-reassign] Failed to force assign unit {}: {}", serial_id, state.error());
+  return std::nullopt;
+}
+
+UnitCallback make_unit_handler(BoardCells cells, std::optional<WorkerContext> worker, AssignStep assign,
+                               bool selected) {
+  return [cells = std::move(cells), worker = std::move(worker), assign, selected](
+             const std::string& serial_id, const std::string& product_id, const std::string&) {
+    auto window = cells.window.upgrade();
+    if (!window || !worker) return;
+    const std::string card_id = lookup_card_key(*window);
+    // A unit stored on no card would still count as on one.
+    if (card_id.empty()) return;
+    SqliteRepository& database = *worker->database;
+    const std::optional<std::string> state = assign(database, serial_id, card_id);
+    if (state) finish_assignment(*window, cells, database, serial_id, product_id, card_id, *state, selected);
+  };
+}
+
+}  // namespace
+
+UnitCallback make_lookup_unit_selected(BoardCells cells, std::optional<WorkerContext> worker) {
+  return make_unit_handler(std::move(cells), std::move(worker), assign_if_free, true);
+}
+
+UnitCallback make_lookup_unit_force_reassign(BoardCells cells, std::optional<WorkerContext> worker) {
+  return make_unit_handler(std::move(cells), std::move(worker), assign_by_force, false);
+}
+
+}  // namespace mw

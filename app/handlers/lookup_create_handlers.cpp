@@ -1,0 +1,212 @@
+#include <fmt/format.h>
+
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "app/dashboard/item_commands.h"
+#include "app/dashboard/lookup_helpers.h"
+#include "app/handlers/lookup_card_updates.h"
+#include "app/handlers/lookup_handlers.h"
+#include "app/window/main_window.h"
+#include "integrations/github/issue_bodies.h"
+#include "integrations/github/issues_client.h"
+#include "integrations/shopify/product_image.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "service/api/items.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// Puts the product on the stored card (when there is one) and rebuilds the
+// card's squares; `queue_issue_edits` also refreshes the card's issue.
+void put_on_card(const BoardCells& cells, SqliteRepository& database, const std::string& card_id,
+                 const std::string& product_name, const std::optional<ProductRef>& ref, bool queue_issue_edits) {
+  if (auto stored = database.get_card(card_id); stored && *stored) {
+    Card card = std::move(**stored);
+    if (ref) record_product_on_card(card, product_name, *ref);
+    else record_product_name(card, product_name);
+    (void)database.upsert_card(card);
+    if (queue_issue_edits) queue_card_issue_edits(database, card);
+  }
+  rebuild_card_squares(*cells.all_cards, database, card_id);
+}
+
+void close_lookup(MainWindow& window, const BoardCells& cells) {
+  reset_lookup_dialog(window);
+  window.set_lookup_modal_open(false);
+  redraw_board(window, cells);
+}
+
+// The two workers of one product creation both write the product row: the
+// lock keeps the image write (a whole row) from undoing the issue number.
+struct ProductWrites {
+  std::string product_id;
+  std::string name;
+  std::shared_ptr<SqliteRepository> database;
+  std::mutex lock;
+};
+
+void create_product_issue(const std::shared_ptr<ProductWrites>& product, const std::string& body) {
+  auto issues = github::GhIssuesClient::create();
+  if (!issues) {
+    logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
+    return;
+  }
+  auto issue = issues->create_issue(product->name, body, github::kProductLabel);
+  if (!issue) {
+    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, issue.error().debug());
+    return;
+  }
+  if (!product->database) return;
+  const auto number = static_cast<std::int64_t>(issue->number);
+  std::scoped_lock hold(product->lock);
+  if (auto stored = product->database->set_product_issue_number(product->product_id, number); !stored) {
+    logf("[lookup-create] Failed to write issue number for {}: {}", product->product_id, debug_form(stored.error()));
+    return;
+  }
+  logf("[lookup-create] Created mw-product issue #{} for '{}'", number, product->name);
+}
+
+void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const std::string& handle) {
+  const std::optional<std::string> image = shopify::fetch_shopify_product_image(handle);
+  if (!image || !product->database) return;
+  std::scoped_lock hold(product->lock);
+  auto stored = product->database->get_product(product->product_id);
+  if (!stored || !*stored) return;
+  Product updated = std::move(**stored);
+  updated.image_url = *image;
+  (void)product->database->upsert_product(updated);
+  logf("[lookup-create] Fetched image for '{}': {}", product->product_id, *image);
+}
+
+void create_unit_sub_issue(const std::optional<std::int64_t>& parent, const Product& product,
+                           const std::string& serial, const std::shared_ptr<SqliteRepository>& database) {
+  if (!parent) {
+    logf("[create-unit] Product {} has no GH issue, skipping subissue", product.product_id);
+    return;
+  }
+  const std::string title = fmt::format("{} ({})", product.name, serial);
+  const std::string body = github::wrap_json_block(github::unit_issue_json(
+      {.schema_version = 1, .serial_id = serial, .product_id = product.product_id, .state = "Available",
+       .assigned_card_id = std::nullopt}));
+  auto issues = github::GhIssuesClient::create();
+  if (!issues) {
+    logf("[create-unit] GhIssuesClient init failed: {}", issues.error());
+    return;
+  }
+  auto issue = issues->create_unit_sub_issue(static_cast<std::uint64_t>(*parent), title, body);
+  if (!issue) {
+    logf("[create-unit] Failed to create subissue: {}", issue.error().debug());
+    return;
+  }
+  const auto number = static_cast<std::int64_t>(issue->number);
+  if (auto stored = database->set_serial_issue_number(serial, number); !stored) {
+    logf("[create-unit] Failed to set issue number for {}: {}", serial, debug_form(stored.error()));
+    return;
+  }
+  logf("[create-unit] Created mw-unit subissue #{} for '{}'", number, serial);
+}
+
+}  // namespace
+
+std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
+    BoardCells cells, std::optional<WorkerContext> worker, std::shared_ptr<ServiceClient> client) {
+  return [cells = std::move(cells), worker = std::move(worker), client = std::move(client)](
+             int index, const std::string& product_id, const std::string& name, const std::string& serial) {
+    auto window = cells.window.upgrade();
+    if (!window) return;
+    const std::optional<CardData> row = card_row(*window, index);
+    if (!row) return;
+    if (worker) {
+      std::optional<ProductRef> ref;
+      if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
+      put_on_card(cells, *worker->database, row->package_id, name, ref, false);
+    }
+    (void)run_item_command(*client, lookup_add_item(row->recipient_name, row->package_id, name, serial, ""));
+    close_lookup(*window, cells);
+  };
+}
+
+std::function<void(int, const std::string&, const std::string&)> make_lookup_create_product(
+    BoardCells cells, std::optional<WorkerContext> worker, std::shared_ptr<ServiceClient> client) {
+  return [cells = std::move(cells), worker = std::move(worker), client = std::move(client)](
+             int index, const std::string& name, const std::string& shopify_url) {
+    auto window = cells.window.upgrade();
+    if (!window) return;
+    const std::optional<CardData> row = card_row(*window, index);
+    if (!row) return;
+    const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
+    auto product = std::make_shared<ProductWrites>();
+    product->product_id = items::new_uuid_v4();
+    product->name = name;
+    if (worker) {
+      product->database = worker->database;
+      const Product record{.product_id = product->product_id, .name = name, .image_url = std::nullopt,
+                           .shopify_product_url = url, .github_issue_number = std::nullopt};
+      if (auto stored = worker->database->upsert_product(record); !stored)
+        logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(stored.error()));
+    }
+
+    const std::string body = github::wrap_json_block(github::product_issue_json(
+        {.schema_version = 1, .product_id = product->product_id, .image_url = std::nullopt,
+         .shopify_product_url = url}));
+    (void)spawn_detached("lookup-issue", [product, body] { create_product_issue(product, body); });
+
+    if (worker) {
+      put_on_card(cells, *worker->database, row->package_id, name,
+                  ProductRef{product->product_id, std::nullopt, name}, true);
+    }
+    const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
+    (void)run_item_command(*client, command);
+    close_lookup(*window, cells);
+    if (command.shopify_product_id) {
+      (void)spawn_detached("lookup-image",
+                     [product, handle = *command.shopify_product_id] { fetch_product_image(product, handle); });
+    }
+  };
+}
+
+std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(
+    std::optional<WorkerContext> worker, std::shared_ptr<LookupCatalogue> catalogue,
+    std::shared_ptr<std::atomic<bool>> catalog_dirty) {
+  return [worker = std::move(worker), catalogue = std::move(catalogue), catalog_dirty = std::move(catalog_dirty)](
+             const std::string& product_id, const std::string& serial_text) {
+    logf("[create-unit] ENTER product_id={}, serial={}", product_id, serial_text);
+    const std::string serial{text::trim(serial_text)};
+    if (serial.empty()) {
+      log_line("[create-unit] EXIT empty serial number");
+      return;
+    }
+    catalogue->clear();
+    if (!worker) return;
+    auto product = worker->database->get_product(product_id);
+    if (!product || !*product) {
+      logf("[create-unit] EXIT product not found: {}", product_id);
+      return;
+    }
+    const SerialInstance unit{.serial_id = serial, .product_id = product_id, .state = "Available",
+                              .assigned_card_id = std::nullopt, .assigned_at = std::nullopt,
+                              .github_issue_number = std::nullopt};
+    if (auto stored = worker->database->upsert_serial_instance(unit); !stored)
+      logf("[create-unit] failed to upsert unit: {}", debug_form(stored.error()));
+    catalog_dirty->store(true, std::memory_order_relaxed);
+    logf("[create-unit] Unit {} written to SQLite, UI refreshing", serial);
+
+    (void)spawn_detached("create-unit", [parent = (**product).github_issue_number, found = **product, serial,
+                                   database = worker->database] {
+      try {
+        create_unit_sub_issue(parent, found, serial, database);
+      } catch (const std::exception& error) {
+        logf("[create-unit] PANIC caught: {}", error.what());
+      } catch (...) {
+        log_line("[create-unit] PANIC caught: unknown");
+      }
+    });
+  };
+}
+
+}  // namespace mw

@@ -1,0 +1,134 @@
+#include "app/handlers/lookup_handlers.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <ranges>
+#include <string_view>
+
+#include "app/dashboard/assignment.h"
+#include "app/dashboard/lookup_helpers.h"
+#include "app/dashboard/unit_display.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "service/api/product_refs.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// The product references of the stored card; empty without a store, a card
+// or readable references.
+std::vector<ProductRef> card_refs(const std::optional<WorkerContext>& worker, std::string_view card_id) {
+  if (!worker) return {};
+  auto card = worker->database->get_card(card_id);
+  if (!card || !*card) return {};
+  return product_refs_from_json((**card).product_refs_json);
+}
+
+LookupUnit unit_row(const SerialInstance& unit, const std::vector<ProductRef>& refs,
+                    std::span<const CardData> rows, bool matches_query) {
+  const bool assignable = is_assignable_state(unit.state);
+  return LookupUnit{
+      .assigned_card_name = assignable ? std::string{} : assigned_card_name(unit, rows),
+      .available = assignable,
+      .is_on_card = std::ranges::any_of(refs, [&](const ProductRef& ref) { return ref.serial_id == unit.serial_id; }),
+      .matches_query = matches_query,
+      .product_id = unit.product_id,
+      .selectable = assignable,
+      .serial_id = unit.serial_id,
+      .state = unit.state,
+      .state_color = argb_of(unit_state_color(unit.state)),
+  };
+}
+
+// One product's row; without a query every unit matches and the matching
+// count is 0.
+LookupProduct product_row(const CatalogueEntry& entry, const std::vector<ProductRef>& refs,
+                          std::span<const CardData> rows, const std::string* query, int matching_units) {
+  LookupProduct product{
+      .assigned_count = 0,
+      .available_count = 0,
+      .enabled = true,
+      .is_on_card = std::ranges::any_of(
+          refs, [&](const ProductRef& ref) { return ref.product_id == entry.product.product_id && !ref.serial_id; }),
+      .matching_unit_count = matching_units,
+      .name = entry.product.name,
+      .needs_serial = true,
+      .product_id = entry.product.product_id,
+      .units = {},
+  };
+  product.units.reserve(entry.units.size());
+  for (const bool assignable : {true, false}) {
+    for (const SerialInstance& unit : entry.units) {
+      if (is_assignable_state(unit.state) != assignable) continue;
+      product.units.push_back(unit_row(unit, refs, rows, !query || name_matches_query(unit.serial_id, *query)));
+      ++(assignable ? product.available_count : product.assigned_count);
+    }
+  }
+  return product;
+}
+
+void show_results(MainWindow& window, std::vector<LookupProduct> results) {
+  window.set_lookup_results_height(lookup_results_height(results.size()));
+  window.set_lookup_results(std::move(results));
+}
+
+}  // namespace
+
+std::function<void(int)> make_card_add_item(BoardCells cells, std::optional<WorkerContext> worker,
+                                            std::shared_ptr<LookupCatalogue> catalogue) {
+  return [cells = std::move(cells), worker = std::move(worker), catalogue = std::move(catalogue)](int index) {
+    auto window = cells.window.upgrade();
+    if (!window) return;
+    const std::optional<CardData> row = card_row(*window, index);
+    if (!row) return;
+    window->set_lookup_card_index(index);
+    window->set_lookup_card_name(row->recipient_name);
+    window->set_lookup_card_id(row->package_id);
+    window->set_lookup_search_text("");
+    window->set_lookup_create_product_open(false);
+
+    *catalogue = load_lookup_catalogue(worker ? worker->database.get() : nullptr);
+    const std::vector<ProductRef> refs = card_refs(worker, row->package_id);
+    std::vector<LookupProduct> results;
+    results.reserve(catalogue->size());
+    for (const CatalogueEntry& entry : *catalogue) results.push_back(product_row(entry, refs, *cells.all_cards, nullptr, 0));
+    show_results(*window, std::move(results));
+    window->set_lookup_modal_open(true);
+    window->focus_lookup_search();
+  };
+}
+
+std::function<void(const std::string&)> make_lookup_search_changed(BoardCells cells,
+                                                                   std::optional<WorkerContext> worker,
+                                                                   std::shared_ptr<LookupCatalogue> catalogue) {
+  return [cells = std::move(cells), worker = std::move(worker),
+          catalogue = std::move(catalogue)](const std::string& query) {
+    auto window = cells.window.upgrade();
+    if (!window) return;
+    const std::vector<ProductRef> refs = card_refs(worker, window->get_lookup_card_id());
+    std::vector<LookupProduct> results;
+    std::vector<std::string> serials;
+    for (const CatalogueEntry& entry : *catalogue) {
+      serials.clear();
+      for (const SerialInstance& unit : entry.units) serials.push_back(unit.serial_id);
+      const ProductQueryMatch match = product_matches_query(entry.product.name, serials, query);
+      if (!match.matches) continue;
+      results.push_back(product_row(entry, refs, *cells.all_cards, &query, match.matching_serials));
+    }
+    show_results(*window, std::move(results));
+  };
+}
+
+std::function<void()> make_lookup_close(WeakWindow window, std::shared_ptr<LookupCatalogue> catalogue) {
+  return [window = std::move(window), catalogue = std::move(catalogue)] {
+    auto shown = window.upgrade();
+    if (!shown) return;
+    reset_lookup_dialog(*shown);
+    shown->set_lookup_modal_open(false);
+    catalogue->clear();
+  };
+}
+
+}  // namespace mw

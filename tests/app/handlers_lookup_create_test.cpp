@@ -1,0 +1,204 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/app/dashboard_gh_support.h"
+#include "tests/app/handlers_lookup_fixture.h"
+#include "tests/support/fake_gh_harness.h"
+
+namespace mw {
+namespace {
+
+class LookupCreate : public test::LookupTest {
+ protected:
+  void SetUp() override {
+    test::LookupTest::SetUp();
+    // The image lookup must never reach a real store.
+    env.unset("SHOPIFY_ACCESS_TOKEN");
+    env.unset("SHOPIFY_SHOP_DOMAIN");
+    add_product("p-lens", "Lens");
+    add_board_card("c-ann", "Ann", 41);
+    add_board_card("c-bo", "Bo");
+    open_lookup_on("c-ann", 0);
+  }
+
+  // The `issue create` calls gh received.
+  std::vector<test::GhCall> created_issues() {
+    std::vector<test::GhCall> out;
+    for (auto& call : test::gh_work(gh))
+      if (call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create") out.push_back(std::move(call));
+    return out;
+  }
+  static std::string body_of(const test::GhCall& call) {
+    return call.files.empty() ? std::string{} : call.files.begin()->second;
+  }
+  static std::string arg_after(const test::GhCall& call, const std::string& flag) {
+    const auto at = std::ranges::find(call.args, flag);
+    return at == call.args.end() || at + 1 == call.args.end() ? std::string{} : *(at + 1);
+  }
+  std::vector<Product> products_named(const std::string& name) {
+    std::vector<Product> out;
+    for (Product& product : repo->list_products().value_or(std::vector<Product>{}))
+      if (product.name == name) out.push_back(std::move(product));
+    return out;
+  }
+
+  test::FakeGh gh{env};
+};
+
+// --- A product itself put on the card.
+
+TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
+  add_unit("L-1", "p-lens", "Assigned", "c-ann");
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c-ann", .recipient_name = "Ann", .product_names = {"Lens"},
+                                     .product_refs_json = product_refs_to_json({{"p-lens", "L-1", "Lens"}})}));
+  const auto selected = make_lookup_product_selected(cells, worker, client);
+  selected(0, "p-lens", "Lens", "");
+  selected(0, "p-lens", "Lens", "");
+  EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{"p-lens", "L-1", "Lens"}, {"p-lens", std::nullopt, "Lens"}}));
+  EXPECT_EQ(stored_card("c-ann").product_names, (std::vector<std::string>{"Lens"}));
+  EXPECT_EQ(square_ids("c-ann").size(), 2u);
+  EXPECT_EQ(client->added, (std::vector<std::string>{"c-ann|Lens||", "c-ann|Lens||"}));
+  EXPECT_FALSE(window->get_lookup_modal_open());
+  EXPECT_TRUE(queued().empty());
+
+  // No product id: the name only; the serial reaches only the command.
+  selected(1, "", "Loose cable", "S-9");
+  EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Loose cable"}));
+  EXPECT_TRUE(refs_of("c-bo").empty());
+  EXPECT_EQ(client->added.back(), "c-bo|Loose cable|S-9|");
+}
+
+TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDialog) {
+  CardData ghost;
+  ghost.package_id = "c-none";
+  ghost.recipient_name = "Nobody";
+  cells.all_cards->push_back(ghost);
+  redraw_board(*window, cells);
+  make_lookup_product_selected(cells, worker, client)(2, "p-lens", "Lens", "");
+  EXPECT_FALSE(window->get_lookup_modal_open());
+  EXPECT_FALSE(repo->get_card("c-none").value_or(std::nullopt));
+
+  window->set_lookup_modal_open(true);
+  make_lookup_product_selected(cells, std::nullopt, client)(0, "p-lens", "Lens", "");
+  EXPECT_TRUE(refs_of("c-ann").empty());
+  EXPECT_FALSE(window->get_lookup_modal_open());
+  EXPECT_EQ(client->added.size(), 2u);
+
+  window->set_lookup_modal_open(true);
+  make_lookup_product_selected(cells, worker, client)(9, "p-lens", "Lens", "");
+  EXPECT_TRUE(window->get_lookup_modal_open());
+}
+
+// --- A new product made from the dialog.
+
+TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
+  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/77\n").ok({"api"}, "9001\n");
+  make_lookup_create_product(cells, worker, client)(0, "Tripod", "https://shop.example/products/123/");
+
+  const std::vector<Product> made = products_named("Tripod");
+  ASSERT_EQ(made.size(), 1u);
+  const Product& tripod = made[0];
+  EXPECT_EQ(tripod.product_id.size(), 36u);
+  EXPECT_EQ(tripod.shopify_product_url, "https://shop.example/products/123/");
+  EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{tripod.product_id, std::nullopt, "Tripod"}}));
+  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
+  EXPECT_EQ(client->added, (std::vector<std::string>{"c-ann|Tripod||123"}));
+  EXPECT_FALSE(window->get_lookup_modal_open());
+  EXPECT_EQ(square_ids("c-ann").size(), 1u);
+
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto stored = repo->get_product(tripod.product_id);
+        return stored && *stored && (**stored).github_issue_number == 77;
+      },
+      5000));
+  const auto issues = created_issues();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(arg_after(issues[0], "--title"), "Tripod");
+  EXPECT_EQ(arg_after(issues[0], "--label"), "mw-product");
+  EXPECT_EQ(body_of(issues[0]), "```json\n{\n  \"image_url\": null,\n  \"product_id\": \"" + tripod.product_id +
+                                    "\",\n  \"schema_version\": 1,\n  \"shopify_product_url\": "
+                                    "\"https://shop.example/products/123/\"\n}\n```");
+}
+
+TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
+  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/78\n").ok({"api"}, "9001\n");
+  const auto create = make_lookup_create_product(cells, worker, client);
+  create(1, "Tripod", "");
+  open_lookup_on("c-bo", 1);
+  create(1, "Tripod", "");
+
+  const std::vector<Product> made = products_named("Tripod");
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_NE(made[0].product_id, made[1].product_id);
+  EXPECT_FALSE(made[0].shopify_product_url);
+  EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Tripod"}));
+  EXPECT_EQ(refs_of("c-bo").size(), 2u);
+  EXPECT_TRUE(queued().empty());  // Bo's card has no issue
+  EXPECT_EQ(client->added, (std::vector<std::string>{"c-bo|Tripod||", "c-bo|Tripod||"}));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created_issues().size() == 2; }, 5000));
+  EXPECT_NE(body_of(created_issues()[0]).find("\"shopify_product_url\": null"), std::string::npos);
+}
+
+TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
+  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/79\n").ok({"api"}, "9001\n");
+  make_lookup_create_product(cells, std::nullopt, client)(0, "Tripod", "");
+  EXPECT_TRUE(products_named("Tripod").empty());
+  EXPECT_TRUE(refs_of("c-ann").empty());
+  EXPECT_FALSE(window->get_lookup_modal_open());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return created_issues().size() == 1; }, 5000));
+}
+
+// --- A new unit made from the dialog.
+
+TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
+  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
+  auto dirty = std::make_shared<std::atomic<bool>>(false);
+  catalogue->push_back(CatalogueEntry{});
+  make_lookup_create_unit(worker, catalogue, dirty)("p-cam", "  C-1 \t");
+
+  ASSERT_TRUE(unit("C-1"));
+  EXPECT_EQ(unit("C-1")->state, "Available");
+  EXPECT_TRUE(dirty->load());
+  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(window->get_lookup_modal_open());  // the dialog stays
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return unit("C-1")->github_issue_number == 88; }, 5000));
+  const auto issues = created_issues();
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(arg_after(issues[0], "--title"), "Camera (C-1)");
+  EXPECT_EQ(arg_after(issues[0], "--label"), "mw-product-unit");
+  EXPECT_EQ(body_of(issues[0]),
+            "```json\n{\n  \"assigned_card_id\": null,\n  \"product_id\": \"p-cam\",\n  \"schema_version\": 1,\n"
+            "  \"serial_id\": \"C-1\",\n  \"state\": \"Available\"\n}\n```");
+}
+
+TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone) {
+  add_unit("L-1", "p-lens", "Assigned", "c-ann");
+  auto dirty = std::make_shared<std::atomic<bool>>(false);
+  make_lookup_create_unit(worker, catalogue, dirty)("p-lens", "L-1");
+  EXPECT_EQ(unit("L-1")->state, "Assigned");
+  EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
+  EXPECT_TRUE(dirty->load());
+  QTest::qWait(200);
+  EXPECT_TRUE(created_issues().empty());
+}
+
+TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
+  auto dirty = std::make_shared<std::atomic<bool>>(false);
+  catalogue->push_back(CatalogueEntry{});
+  const auto create = make_lookup_create_unit(worker, catalogue, dirty);
+  create("p-lens", "   ");
+  EXPECT_EQ(catalogue->size(), 1u);  // kept
+  create("p-none", "X-1");
+  EXPECT_TRUE(catalogue->empty());  // emptied before the product was read
+  EXPECT_FALSE(unit("X-1"));
+  EXPECT_FALSE(dirty->load());
+}
+
+}  // namespace
+}  // namespace mw
