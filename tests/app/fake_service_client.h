@@ -18,6 +18,8 @@ class FakeServiceClient final : public ServiceClient {
   // Set to make save_note fail with this text.
   std::optional<std::string> save_error;
   std::atomic<int> fetches{0};
+  // The item texts passed to remove_item, in order.
+  std::vector<std::string> removed_items;
 
   std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
   std::expected<void, std::string> refresh_card(std::string_view) override { return {}; }
@@ -26,7 +28,10 @@ class FakeServiceClient final : public ServiceClient {
                                                    std::optional<std::string>) override {
     return std::unexpected(std::string("not here"));
   }
-  std::expected<void, std::string> remove_item(std::string_view) override { return {}; }
+  std::expected<void, std::string> remove_item(std::string_view item_id) override {
+    removed_items.emplace_back(item_id);
+    return {};
+  }
   std::expected<void, std::string> update_item(std::string_view, std::string_view) override { return {}; }
   std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override {
     if (save_error) return std::unexpected(*save_error);
