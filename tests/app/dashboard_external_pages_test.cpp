@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
-
+#include "tests/app/fake_xdg_open.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -15,30 +12,11 @@ namespace {
 
 class Openers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const std::filesystem::path bin = env.root() / "bin";
-    test::write_text(bin / "xdg-open", R"(#!/bin/sh
-printf '%s\n' "$*" >> "$FAKE_XDG_OPEN_LOG"
-if [ -n "$FAKE_XDG_OPEN_REFUSE" ]; then
-  case "$1" in "$FAKE_XDG_OPEN_REFUSE"*) exit 4 ;; esac
-fi
-exit 0
-)");
-    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-    env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
-    env.set("FAKE_XDG_OPEN_LOG", (env.root() / "opened.log").string());
-  }
-
-  void refuse(const std::string& prefix) { env.set("FAKE_XDG_OPEN_REFUSE", prefix); }
-  std::vector<std::string> opened() {
-    std::vector<std::string> lines;
-    if (!std::filesystem::exists(env.root() / "opened.log")) return lines;
-    std::istringstream in(test::read_text(env.root() / "opened.log"));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  void refuse(const std::string& prefix) { xdg_open.refuse(prefix); }
+  std::vector<std::string> opened() const { return xdg_open.opened(); }
 
   test::TempEnv env;
+  test::FakeXdgOpen xdg_open{env};
 };
 
 TEST(DiscordLinks, DigitsOnly) {

@@ -24,6 +24,8 @@ class FakeServiceClient final : public ServiceClient {
   std::atomic<int> fetches{0};
   // Each add_item as "card|product|serial|shopify id", absent parts empty.
   std::vector<std::string> added;
+  // The item texts passed to remove_item, in order.
+  std::vector<std::string> removed_items;
 
   std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
   std::expected<void, std::string> refresh_card(std::string_view card_id) override {
@@ -41,7 +43,10 @@ class FakeServiceClient final : public ServiceClient {
                     shopify_product_id.value_or(""));
     return std::unexpected(std::string("not here"));
   }
-  std::expected<void, std::string> remove_item(std::string_view) override { return {}; }
+  std::expected<void, std::string> remove_item(std::string_view item_id) override {
+    removed_items.emplace_back(item_id);
+    return {};
+  }
   std::expected<void, std::string> update_item(std::string_view, std::string_view) override { return {}; }
   std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override {
     if (save_error) return std::unexpected(*save_error);

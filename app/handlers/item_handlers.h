@@ -1,0 +1,45 @@
+#pragma once
+// The handlers of a card's item squares: arming the remove confirmation,
+// clearing every item once confirmed, removing one square (and its product
+// reference from the stored card, with the card issue's edits queued), and a
+// click on a square, which opens the unit state dialog for a unit on this
+// card and the delete confirmation otherwise. Rows of one card key (the
+// row's `recipient_name`) change together. UI thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog_poll.h"
+#include "app/handlers/board_cells.h"
+#include "app/service_client.h"
+
+namespace mw {
+
+// The product lookup's catalogue; emptied here so the lookup reloads it.
+using LookupCatalogue = std::vector<CatalogueEntry>;
+
+// `card-remove-item`: flips the card's remove confirmation.
+std::function<void(int)> make_card_remove_item(BoardCells cells);
+
+// `card-confirm-remove-item`: clears the card's items in the window only and
+// removes its active item through the client; the stored card keeps its
+// product references.
+std::function<void(int)> make_card_confirm_remove_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
+                                                       std::shared_ptr<LookupCatalogue> lookup_catalogue);
+
+// `card-remove-single-item` (row, square): removes the square from the rows
+// and, with a configuration, its product reference and name from the stored
+// card; a card with an issue gets its body and title edits queued.
+std::function<void(int, int)> make_card_remove_single_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
+                                                           std::optional<WorkerContext> worker,
+                                                           std::shared_ptr<LookupCatalogue> lookup_catalogue);
+
+// `card-item-clicked` (row, item id): looks the item up as a unit serial and
+// fills one of the two unit dialogs. Does nothing without a configuration.
+std::function<void(int, const std::string&)> make_card_item_clicked(WeakWindow window,
+                                                                    std::optional<WorkerContext> worker);
+
+}  // namespace mw

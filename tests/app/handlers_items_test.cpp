@@ -1,0 +1,305 @@
+// The item square handlers against a real window and store: the remove
+// confirmation, clearing a card, removing one square (stored references and
+// queued issue edits), and a click on a square opening a unit dialog.
+#include "app/handlers/item_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "service/api/product_refs.h"
+#include "tests/app/fake_service_client.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+ItemSquare square(std::string display_name, std::string item_id) {
+  ItemSquare s;
+  s.display_name = std::move(display_name);
+  s.item_id = std::move(item_id);
+  return s;
+}
+
+CardData card(std::string name, std::string package_id, std::vector<ItemSquare> squares = {}) {
+  CardData row;
+  row.recipient_name = std::move(name);
+  row.package_id = std::move(package_id);
+  row.status_pill = "Delivered";
+  row.item_squares = std::move(squares);
+  if (!row.item_squares.empty()) row.item_display_label = row.item_squares.front().display_name;
+  return row;
+}
+
+class ItemHandlers : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    cells.window = window->as_weak();
+    worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    add_recipient("rec-1");
+  }
+
+  void show(std::vector<CardData> rows) {
+    *cells.all_cards = std::move(rows);
+    apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+  }
+  // The window's row index of a card, whatever order the board shows.
+  int at(std::string_view package_id) const {
+    const auto rows = window->get_cards().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].package_id == package_id) return static_cast<int>(i);
+    ADD_FAILURE() << "no row " << package_id;
+    return -1;
+  }
+  const CardData& stored_row(std::string_view package_id) const {
+    return *std::ranges::find(*cells.all_cards, package_id, &CardData::package_id);
+  }
+  static std::vector<std::string> names(const CardData& row) {
+    std::vector<std::string> out;
+    for (const ItemSquare& s : row.item_squares) out.push_back(s.display_name);
+    return out;
+  }
+  std::vector<std::string> queued() {
+    const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
+    std::vector<std::string> out;
+    for (const PendingEdit& edit : edits)
+      out.push_back(edit.entity_type + " " + edit.entity_id + " " + edit.edit_type + " " + edit.payload);
+    return out;
+  }
+
+  // Ann's order with two units of one product and a plain product.
+  Card ann_card() const {
+    return Card{.card_id = "c1",
+                .recipient_id = "rec-1",
+                .recipient_name = "Ann",
+                .shopify_order_id = "gid-9",
+                .shopify_order_name = "#1042",
+                .shipment_status = "Delivered",
+                .shipment_status_date = "2026-12-01",
+                .product_names = {"Lens", "Lens", "Case"},
+                .product_refs_json = product_refs_to_json({{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}, {"P2", {}, "Case"}}),
+                .github_issue_number = 7};
+  }
+  // Stores Ann's card with its issue; the card as read back.
+  Card store_ann() {
+    EXPECT_TRUE(repo->upsert_card(ann_card()));
+    EXPECT_TRUE(repo->set_card_issue_number("c1", 7));
+    return repo->get_card("c1").value().value();
+  }
+  // Two rows of Ann (one card key) and one of Bo.
+  void show_ann_twice() {
+    show({card("Ann", "c1", {square("Lens", "S-1"), square("Lens", "S-2"), square("Case", "Case")}),
+          card("Bo", "c2", {square("Cap", "Cap")}), card("Ann", "c3", {square(" Lens ", "S-1"), square("Bag", "Bag")})});
+  }
+
+  std::shared_ptr<MainWindow> window;
+  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
+  std::shared_ptr<LookupCatalogue> catalogue =
+      std::make_shared<LookupCatalogue>(
+          LookupCatalogue{CatalogueEntry{.product = Product{.product_id = "P1", .name = "Lens"}, .units = {}}});
+  std::optional<WorkerContext> worker;
+};
+
+TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCard) {
+  show({card("Ann", "c1"), card("Bo", "c2"), card("Ann", "c3")});
+  (*cells.all_cards)[2].remove_confirming = true;
+  apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+  const auto remove_item = make_card_remove_item(cells);
+
+  remove_item(at("c3"));  // it was armed: both rows of Ann disarm
+  EXPECT_FALSE(stored_row("c1").remove_confirming);
+  EXPECT_FALSE(stored_row("c3").remove_confirming);
+  remove_item(at("c1"));
+  EXPECT_TRUE(stored_row("c1").remove_confirming);
+  EXPECT_TRUE(stored_row("c3").remove_confirming);
+  EXPECT_FALSE(stored_row("c2").remove_confirming);
+  EXPECT_TRUE(window->get_cards().row(at("c3"))->remove_confirming);  // redrawn
+
+  remove_item(99);
+  EXPECT_TRUE(stored_row("c1").remove_confirming);
+}
+
+TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
+  const Card before = store_ann();
+  show_ann_twice();
+  (*cells.all_cards)[0].active_item_id = "S-1";
+  for (CardData& row : *cells.all_cards) row.remove_confirming = true;
+  apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+  const auto confirm = make_card_confirm_remove_item(cells, client, catalogue);
+
+  confirm(at("c1"));
+  for (const char* id : {"c1", "c3"}) {
+    const CardData& row = stored_row(id);
+    EXPECT_TRUE(row.item_squares.empty()) << id;
+    EXPECT_EQ(row.item_display_label, "") << id;
+    EXPECT_EQ(row.active_item_id, "") << id;
+    EXPECT_FALSE(row.remove_confirming) << id;
+  }
+  EXPECT_EQ(names(stored_row("c2")), (std::vector<std::string>{"Cap"}));
+  EXPECT_TRUE(stored_row("c2").remove_confirming);
+  EXPECT_TRUE(window->get_cards().row(at("c1"))->item_squares.empty());
+  EXPECT_TRUE(catalogue->empty());
+  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"S-1"}));
+  EXPECT_EQ(repo->get_card("c1").value(), before);
+  EXPECT_TRUE(queued().empty());
+
+  confirm(at("c2"));  // no active item: the client is still asked
+  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"S-1", ""}));
+  confirm(42);
+  EXPECT_EQ(client->removed_items.size(), 2u);
+}
+
+TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheIssueEdits) {
+  store_ann();
+  show_ann_twice();
+  make_card_remove_single_item(cells, client, worker, catalogue)(at("c1"), 0);
+
+  // Each row of the card loses its own first square; the rest become plain squares.
+  EXPECT_EQ(names(stored_row("c1")), (std::vector<std::string>{"Lens", "Case"}));
+  EXPECT_EQ(stored_row("c1").item_squares[0].item_id, "Lens");
+  EXPECT_EQ(stored_row("c1").item_display_label, "Lens +1");
+  EXPECT_EQ(names(stored_row("c3")), (std::vector<std::string>{"Bag"}));
+  EXPECT_EQ(names(stored_row("c2")), (std::vector<std::string>{"Cap"}));
+  EXPECT_EQ(names(*window->get_cards().row(at("c1"))), (std::vector<std::string>{"Lens", "Case"}));
+
+  // Only the unit's reference goes; its product's name goes wherever it is.
+  const Card stored = repo->get_card("c1").value().value();
+  EXPECT_EQ(product_refs_from_json(stored.product_refs_json),
+            (std::vector<ProductRef>{{"P1", "S-2", "Lens"}, {"P2", {}, "Case"}}));
+  EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Case"}));
+
+  const std::vector<std::string> edits = queued();
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_TRUE(edits[0].starts_with("card c1 UpdateCardBody {\"body\":\"```json\\n")) << edits[0];
+  EXPECT_NE(edits[0].find("\\\"serial_id\\\": \\\"S-2\\\""), std::string::npos) << edits[0];
+  EXPECT_EQ(edits[0].find("S-1"), std::string::npos) << edits[0];
+  EXPECT_TRUE(edits[0].ends_with(",\"issue_number\":7}")) << edits[0];
+  EXPECT_EQ(edits[1], R"(card c1 UpdateCardTitle {"issue_number":7,"title":"Ann - Case S-2 [#1042]"})");
+
+  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"Lens"}));
+  EXPECT_TRUE(catalogue->empty());
+}
+
+TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
+  struct Case {
+    const char* what;
+    CardData row;
+    int square;
+    bool configured;
+    std::vector<std::string> left;   // the row's squares afterwards
+    std::vector<std::string> asked;  // remove_item calls
+  };
+  const std::vector<Case> cases = {
+      {"no square at the index", card("Ann", "c1", {square("Lens", "S-1")}), 5, true, {"Lens"}, {}},
+      {"a negative index", card("Ann", "c1", {square("Lens", "S-1")}), -1, true, {"Lens"}, {}},
+      {"an item id that is no stored serial", card("Ann", "c1", {square("Case", "Case")}), 0, true, {}, {"Case"}},
+      {"no configuration", card("Ann", "c1", {square("Lens", "S-1"), square("Case", "Case")}), 0, false, {"Case"},
+       {"Lens"}},
+  };
+  const Card before = store_ann();
+  for (const Case& c : cases) {
+    client->removed_items.clear();
+    show({c.row});
+    make_card_remove_single_item(cells, client, c.configured ? worker : std::nullopt, catalogue)(0, c.square);
+    EXPECT_EQ(names(stored_row("c1")), c.left) << c.what;
+    EXPECT_EQ(client->removed_items, c.asked) << c.what;
+    EXPECT_EQ(repo->get_card("c1").value(), before) << c.what;
+    EXPECT_TRUE(queued().empty()) << c.what;
+  }
+}
+
+TEST_F(ItemHandlers, APlainProductGoesByItsIdAndTheLastSquareEmptiesTheRow) {
+  Card plain{.card_id = "c1", .recipient_name = "Ann", .product_names = {"P2"},
+             .product_refs_json = product_refs_to_json({{"P2", {}, "Case"}})};
+  ASSERT_TRUE(repo->upsert_card(plain));
+  CardData row = card("Ann", "c1", {square(" P2 ", "")});
+  row.active_item_id = "P2";
+  show({row});
+  make_card_remove_single_item(cells, client, worker, catalogue)(0, 0);
+
+  EXPECT_TRUE(stored_row("c1").item_squares.empty());
+  EXPECT_EQ(stored_row("c1").item_display_label, "");
+  EXPECT_EQ(stored_row("c1").active_item_id, "");
+  const Card stored = repo->get_card("c1").value().value();
+  EXPECT_EQ(stored.product_refs_json, "[]");
+  EXPECT_TRUE(stored.product_names.empty());
+  EXPECT_TRUE(queued().empty());  // the card has no issue
+  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"P2"}));
+}
+
+class ItemClicked : public ItemHandlers {
+ protected:
+  void SetUp() override {
+    ItemHandlers::SetUp();
+    add_product("P1", "Lens");
+    add_card("c1");
+    add_card("c-other");
+    for (const SerialInstance& unit : {SerialInstance{.serial_id = "S-1", .product_id = "P1", .state = "Delivered",
+                                                      .assigned_card_id = "c1"},
+                                       SerialInstance{.serial_id = "S-9", .product_id = "P1", .state = "Assigned",
+                                                      .assigned_card_id = "c-other"},
+                                       SerialInstance{.serial_id = "S-5", .product_id = "P1", .state = "Available"}})
+      ASSERT_TRUE(repo->upsert_serial_instance(unit));
+    show({card("Bo", "c2"),
+          card("Ann", "c1", {square("Lens", "S-1"), square("Lens", "S-9"), square("Case", "Case")})});
+  }
+
+  // The two dialogs as one line each; "-" when closed.
+  std::string state_dialog() const {
+    if (!window->get_state_modal_visible()) return "-";
+    return window->get_state_modal_serial() + "|" + window->get_state_modal_current_state() + "|" +
+           window->get_state_modal_product_name() + "|" + std::to_string(window->get_state_modal_offer_unassign()) +
+           std::to_string(window->get_state_modal_unit_assigned());
+  }
+  std::string delete_dialog() const {
+    if (!window->get_delete_modal_open()) return "-";
+    return window->get_delete_modal_title() + "|" + window->get_delete_modal_unit_serial() + "|" +
+           window->get_delete_modal_assigned_to() + "|" + window->get_delete_modal_card_name() + "|" +
+           std::to_string(window->get_delete_modal_card_index()) + "|" +
+           std::to_string(window->get_delete_modal_item_index());
+  }
+  void close_dialogs() {
+    window->set_state_modal_visible(false);
+    window->set_delete_modal_open(false);
+  }
+};
+
+TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmation) {
+  struct Case {
+    const char* item;
+    int row;  // -1: the row of c1
+    std::string state;
+    std::string remove;
+  };
+  const int ann = at("c1");
+  const std::string a = std::to_string(ann);
+  const std::vector<Case> cases = {
+      {"S-1", -1, "S-1|Delivered|Lens|11", "-"},
+      {"S-9", -1, "-", "Lens|S-9|c-other|Ann|" + a + "|1"},  // on another card
+      {"S-5", -1, "-", "Lens|S-5||Ann|" + a + "|-1"},        // unassigned, and no square shows it
+      {"Case", -1, "-", "Case|||Ann|" + a + "|2"},           // a product square: no unit
+      {"S-1", 42, "-", "Lens|S-1|c1||42|-1"},                // no such row
+  };
+  const auto clicked = make_card_item_clicked(window->as_weak(), worker);
+  for (const Case& c : cases) {
+    close_dialogs();
+    clicked(c.row < 0 ? ann : c.row, c.item);
+    EXPECT_EQ(state_dialog(), c.state) << c.item;
+    EXPECT_EQ(delete_dialog(), c.remove) << c.item;
+  }
+}
+
+TEST_F(ItemClicked, DoesNothingWithoutAConfiguration) {
+  make_card_item_clicked(window->as_weak(), std::nullopt)(at("c1"), "S-1");
+  make_card_item_clicked(window->as_weak(), std::nullopt)(at("c1"), "Case");
+  EXPECT_EQ(state_dialog(), "-");
+  EXPECT_EQ(delete_dialog(), "-");
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,136 @@
+// The card's link and message handlers against a real window, with a fake
+// xdg-open that logs every link it is handed.
+#include "app/handlers/link_handlers.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/toast.h"
+#include "app/window/main_window.h"
+#include "tests/app/fake_xdg_open.h"
+#include "tests/app/window_test_app.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+constexpr const char* kOrder = "https://admin.shopify.com/store/s1/orders/42";
+
+class LinkHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    CardData ann;
+    ann.recipient_name = "Ann";
+    ann.shopify_customer_url = "https://admin.shopify.com/store/s1/customers/7";
+    ann.shopify_order_url = kOrder;
+    ann.github_issue_url = "https://github.com/acme/units/issues/3";
+    ann.discord_user_id = "81234";
+    ann.email = "ann@example.com";
+    window->set_cards({ann, CardData{}});
+  }
+
+  WeakWindow weak() const { return window->as_weak(); }
+  std::string toast() const {
+    if (!window->get_toast_visible()) return "-";
+    return std::string(window->get_toast_is_warning() ? "warning: " : "") + window->get_toast_message();
+  }
+
+  test::TempEnv env;
+  test::FakeXdgOpen xdg_open{env};
+  std::shared_ptr<MainWindow> window;
+};
+
+TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
+  make_card_open_shopify_customer(weak())(0);
+  make_card_open_shopify_order(weak())(0);
+  make_card_start_return(weak())(0);
+  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://admin.shopify.com/store/s1/customers/7", kOrder,
+                                                         std::string(kOrder) + "/return"}));
+  EXPECT_EQ(toast(), "-");
+
+  // Empty fields and missing rows open nothing, not even a bare "/return".
+  for (int index : {1, 2, -1}) {
+    make_card_open_shopify_customer(weak())(index);
+    make_card_open_shopify_order(weak())(index);
+    make_card_start_return(weak())(index);
+    make_card_open_discord_dm(weak())(index);
+    make_card_copy_email(weak())(index);
+    make_card_open_github_issue(weak())(index);
+  }
+  QTest::qWait(100);
+  EXPECT_EQ(xdg_open.opened().size(), 3u);
+  EXPECT_EQ(toast(), "-");
+}
+
+TEST_F(LinkHandlers, AFailedOpenerBecomesAWarningToast) {
+  xdg_open.refuse("https://admin");
+  make_card_start_return(weak())(0);
+  EXPECT_EQ(toast(), "warning: Failed to open Shopify URL: xdg-open failed with exit code 4");
+  EXPECT_FALSE(window->get_toast_has_undo());
+
+  CardData odd = window->get_cards().rows()[0];
+  odd.discord_user_id = "12 34";
+  window->set_cards({odd});
+  make_card_open_discord_dm(weak())(0);
+  EXPECT_EQ(toast(), "warning: Failed to open Discord DM: not a Discord user id");
+}
+
+TEST_F(LinkHandlers, DiscordOpensTheDirectMessage) {
+  make_card_open_discord_dm(weak())(0);
+  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"discord://-/users/81234"}));
+  EXPECT_EQ(toast(), "-");
+}
+
+TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadAndFailsSilently) {
+  make_card_open_github_issue(weak())(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !xdg_open.opened().empty(); }, 5000));
+  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://github.com/acme/units/issues/3"}));
+
+  // Only https pages are handed over, and nothing is shown either way.
+  CardData odd = window->get_cards().rows()[0];
+  odd.github_issue_url = "file:///etc/passwd";
+  window->set_cards({odd});
+  make_card_open_github_issue(weak())(0);
+  QTest::qWait(200);
+  EXPECT_EQ(xdg_open.opened().size(), 1u);
+  EXPECT_EQ(toast(), "-");
+}
+
+TEST_F(LinkHandlers, CopyingTheEmailShowsAShortToastThatAlsoHidesALaterOne) {
+  make_card_copy_email(weak())(0);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ann@example.com");
+  EXPECT_EQ(toast(), "Copied to clipboard");
+  EXPECT_FALSE(window->get_toast_has_undo());
+
+  // A toast shown before the copy's timer fires is hidden with it, long
+  // before its own five seconds.
+  show_toast(weak(), "Archived Ann. Undo?", true, false);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 3000));
+}
+
+TEST_F(LinkHandlers, TheWarningNamesTheRowsRecipient) {
+  make_card_view_warning(weak())(0);
+  EXPECT_EQ(toast(), "warning: Ann: Some products are being returned while others are not. Check Shopify for details.");
+  make_card_view_warning(weak())(1);
+  EXPECT_EQ(toast(), "warning: : Some products are being returned while others are not. Check Shopify for details.");
+  window->set_toast_visible(false);
+  make_card_view_warning(weak())(2);
+  EXPECT_EQ(toast(), "-");
+}
+
+TEST_F(LinkHandlers, AWindowThatIsGoneGetsNothing) {
+  for (const auto& make : {make_card_open_shopify_customer, make_card_open_shopify_order, make_card_start_return,
+                           make_card_open_github_issue, make_card_open_discord_dm, make_card_copy_email,
+                           make_card_view_warning})
+    make(WeakWindow{})(0);
+  QTest::qWait(100);
+  EXPECT_TRUE(xdg_open.opened().empty());
+  EXPECT_EQ(toast(), "-");
+}
+
+}  // namespace
+}  // namespace mw
