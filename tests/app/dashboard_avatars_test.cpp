@@ -76,19 +76,7 @@ class DiscordAvatars : public test::RemoteTest {
   }
 
   // The values written to the project, as "fieldId=value" pairs.
-  std::vector<std::string> project_writes() const {
-    std::vector<std::string> out;
-    for (const auto& call : test::gh_work(gh)) {
-      if (!test::has_arg(call, "itemId=PVTI_anna")) continue;
-      std::string field, value;
-      for (const auto& arg : call.args) {
-        if (arg.starts_with("fieldId=")) field = arg.substr(8);
-        if (arg.starts_with("value=")) value = arg.substr(6);
-      }
-      out.push_back(field + "=" + value);
-    }
-    return out;
-  }
+  std::vector<std::string> project_writes() const { return test::item_field_writes(gh, "PVTI_anna"); }
 
   // The JSON bodies of the uploads to the branch.
   std::vector<json> uploads() const {

@@ -27,6 +27,23 @@ inline bool has_arg(const GhCall& call, const std::string& arg) {
   return std::ranges::find(call.args, arg) != call.args.end();
 }
 
+// The field writes gh was asked for on `item_id`, as "fieldId=value"
+// ("fieldId=option:<id>" for a single-select option).
+inline std::vector<std::string> item_field_writes(const FakeGh& gh, const std::string& item_id) {
+  std::vector<std::string> out;
+  for (const auto& call : gh_work(gh)) {
+    if (!has_arg(call, "itemId=" + item_id)) continue;
+    std::string field, value;
+    for (const auto& arg : call.args) {
+      if (arg.starts_with("fieldId=")) field = arg.substr(8);
+      if (arg.starts_with("value=")) value = arg.substr(6);
+      if (arg.starts_with("optionId=")) value = "option:" + arg.substr(9);
+    }
+    out.push_back(field + "=" + value);
+  }
+  return out;
+}
+
 // Drops the recipients table through a second connection, so the
 // repository's next statement on it fails.
 inline void drop_recipients_table(const std::filesystem::path& db) {

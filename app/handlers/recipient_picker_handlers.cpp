@@ -1,0 +1,176 @@
+#include "app/handlers/recipient_picker_handlers.h"
+
+#include <algorithm>
+
+#include "app/toast.h"
+#include "app/ui_thread.h"
+#include "app/window/main_window.h"
+#include "integrations/github/gh_cli_client.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+
+namespace mw {
+namespace {
+
+constexpr std::string_view kProfileUrlField = "Shopify Profile URL";
+constexpr std::string_view kWriteBackToast = "Assignment saved locally. Failed to update GitHub Project.";
+
+// What a worker needs to record a card's store customer on a project item.
+struct CustomerLink {
+  std::string project_id;
+  std::string customer_url;
+  WeakWindow window;
+  std::shared_ptr<std::atomic<bool>> sync_now;
+};
+
+void warn_write_back_failed(const WeakWindow& window) {
+  (void)post_to_ui([window] { show_toast(window, std::string(kWriteBackToast), false, true); });
+}
+
+// The log prefixes and toast choice that tell the two workers apart.
+struct LinkTexts {
+  std::string_view field_id_failed;
+  bool warn_when_field_id_failed;
+  std::string_view update_failed;
+};
+
+// Sets "Shopify Profile URL" on the item and then asks for a sync, even when
+// the update failed: the cycle also brings back whatever did get written.
+void link_customer(const github::GhCliClient& client, const CustomerLink& link, std::string_view item_id,
+                   const LinkTexts& texts) {
+  auto field = client.fetch_field_id(link.project_id, kProfileUrlField);
+  if (!field) {
+    logf("{}{}", texts.field_id_failed, field.error().debug());
+    if (texts.warn_when_field_id_failed) warn_write_back_failed(link.window);
+    return;
+  }
+  if (!*field) {
+    log_line("Shopify Profile URL field not found in GH Project");
+    return;
+  }
+  if (auto updated = client.update_field_text(link.project_id, item_id, **field, link.customer_url); !updated) {
+    logf("{}{}", texts.update_failed, updated.error().debug());
+    warn_write_back_failed(link.window);
+  }
+  if (link.sync_now) link.sync_now->store(true, std::memory_order_relaxed);
+}
+
+void assign_worker(const CustomerLink& link, const std::string& item_id) {
+  auto client = github::GhCliClient::create();
+  if (!client) {
+    logf("GH write-back failed: {}", client.error().debug());
+    warn_write_back_failed(link.window);
+    return;
+  }
+  link_customer(*client, link, item_id, {"Failed to fetch field ID: ", true, "Failed to update Shopify Profile URL: "});
+}
+
+void create_worker(const CustomerLink& link, const std::string& name) {
+  auto client = github::GhCliClient::create();
+  if (!client) {
+    logf("GH create failed: {}", client.error().debug());
+    warn_write_back_failed(link.window);
+    return;
+  }
+  auto item_id = client->create_draft_item(link.project_id, name);
+  if (!item_id) {
+    logf("Failed to create GH Project item: {}", item_id.error().debug());
+    warn_write_back_failed(link.window);
+    return;
+  }
+  if (link.customer_url.empty()) return;
+  link_customer(*client, link, *item_id,
+                {"Failed to fetch field ID for create: ", false, "Failed to set Shopify Profile URL on new item: "});
+}
+
+void start_worker(std::string thread_name, std::function<void()> body) {
+  if (!spawn_detached(thread_name, std::move(body))) logf("[{}] failed to spawn thread", thread_name);
+}
+
+std::vector<ProjectRecipientEntry> entries_of(const std::shared_ptr<RecipientList>& list) {
+  return list ? list->copy() : std::vector<ProjectRecipientEntry>{};
+}
+
+// Gives every board row of the old card key the new key, closes the picker
+// and redraws. The store is left alone: the sync files the order later.
+void relabel_card(MainWindow& window, const BoardCells& board, const std::string& old_key, const std::string& new_key) {
+  for (CardData& row : *board.all_cards) {
+    if (row.recipient_name != old_key) continue;
+    row.is_unassigned = false;
+    row.recipient_name = new_key;
+    row.unassigned_customer_name.clear();
+  }
+  window.set_show_recipient_picker(false);
+  redraw_board(window, board);
+}
+
+}  // namespace
+
+std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query) {
+  const std::string needle = text::to_lower(query);
+  std::vector<PickerRecipient> rows;
+  for (const ProjectRecipientEntry& entry : entries) {
+    if (entry.has_shopify_customer) continue;
+    if (!needle.empty() && text::to_lower(entry.name).find(needle) == std::string::npos) continue;
+    rows.push_back(PickerRecipient{.label = entry.name, .recipient_id = entry.recipient_id});
+  }
+  return rows;
+}
+
+std::function<void(int)> make_pick_recipient_clicked(WeakWindow window, std::shared_ptr<RecipientList> recipient_list) {
+  return [window = std::move(window), recipient_list = std::move(recipient_list)](int index) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::optional<CardData> row = card_row(*w, index);
+    if (!row) return;
+    w->set_picker_card_index(index);
+    w->set_picker_card_name(row->unassigned_customer_name);
+    w->set_picker_recipients(picker_rows(entries_of(recipient_list), ""));
+    w->set_show_recipient_picker(true);
+  };
+}
+
+std::function<void(const std::string&)> make_recipient_search_changed(WeakWindow window,
+                                                                      std::shared_ptr<RecipientList> recipient_list) {
+  return [window = std::move(window), recipient_list = std::move(recipient_list)](const std::string& query) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    w->set_picker_recipients(picker_rows(entries_of(recipient_list), query));
+  };
+}
+
+std::function<void(int, const std::string&)> make_assign_recipient(RecipientPickerCells cells) {
+  return [cells = std::move(cells)](int index, const std::string& recipient_id) {
+    MainWindow* w = cells.board.window.upgrade();
+    if (!w) return;
+    const std::optional<CardData> row = card_row(*w, index);
+    if (!row) return;
+    relabel_card(*w, cells.board, row->recipient_name, recipient_id);
+
+    if (!cells.recipient_list || !cells.config) return;
+    const std::vector<ProjectRecipientEntry> entries = cells.recipient_list->copy();
+    const auto entry = std::ranges::find(entries, recipient_id, &ProjectRecipientEntry::recipient_id);
+    if (entry == entries.end() || row->shopify_customer_url.empty()) return;
+    start_worker("assign-recip", [link = CustomerLink{cells.config->github_project_node_id, row->shopify_customer_url,
+                                                      cells.board.window, cells.sync_now},
+                                  item_id = entry->github_item_id] { assign_worker(link, item_id); });
+  };
+}
+
+std::function<void(int, const std::string&)> make_create_recipient(RecipientPickerCells cells) {
+  return [cells = std::move(cells)](int index, const std::string& name) {
+    MainWindow* w = cells.board.window.upgrade();
+    if (!w) return;
+    const std::optional<CardData> row = card_row(*w, index);
+    if (!row) return;
+    relabel_card(*w, cells.board, row->recipient_name, name);
+
+    if (!cells.config) return;
+    start_worker("create-recip", [link = CustomerLink{cells.config->github_project_node_id, row->shopify_customer_url,
+                                                      cells.board.window, cells.sync_now},
+                                  name] { create_worker(link, name); });
+  };
+}
+
+}  // namespace mw

@@ -1,0 +1,54 @@
+#pragma once
+// The recipient picker of an unassigned card: opening it, filtering its rows,
+// choosing a recipient and creating one. A choice relabels the card's rows
+// on the board at once (never in the store) and then, on a one-shot worker,
+// records the card's Shopify customer on the recipient's project item and
+// asks the sync for a cycle, which files the order under the recipient. The
+// handlers run on the UI thread; workers post only their warning toast.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/config.h"
+#include "app/handlers/board_cells.h"
+#include "app/sync/locked_list.h"
+#include "app/sync/sync_cycle.h"
+#include "app/window/rows.h"
+
+namespace mw {
+
+using RecipientList = LockedList<ProjectRecipientEntry>;
+
+// What the choosing handlers hold besides the board; the last three are
+// absent without a configuration.
+struct RecipientPickerCells {
+  BoardCells board;
+  std::shared_ptr<RecipientList> recipient_list;
+  std::optional<AppConfig> config;
+  std::shared_ptr<std::atomic<bool>> sync_now;
+};
+
+// The recipients the picker offers, in list order: those not yet linked to a
+// store customer whose lower-cased name contains the lower-cased `query` (an
+// empty query keeps them all).
+std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query);
+
+// `pick-recipient-clicked`: opens the picker for the board row at the index.
+std::function<void(int)> make_pick_recipient_clicked(WeakWindow window, std::shared_ptr<RecipientList> recipient_list);
+// `recipient-search-changed`: refilters the picker's rows.
+std::function<void(const std::string&)> make_recipient_search_changed(WeakWindow window,
+                                                                      std::shared_ptr<RecipientList> recipient_list);
+// `assign-recipient`: relabels the card with the chosen recipient, then sets
+// that recipient's "Shopify Profile URL" to the card's customer page.
+std::function<void(int, const std::string&)> make_assign_recipient(RecipientPickerCells cells);
+// `create-recipient`: relabels the card with the typed name, then creates the
+// recipient's project item and sets its "Shopify Profile URL". Ignores
+// `recipient_list`.
+std::function<void(int, const std::string&)> make_create_recipient(RecipientPickerCells cells);
+
+}  // namespace mw

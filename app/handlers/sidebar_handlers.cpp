@@ -1,0 +1,202 @@
+#include "app/handlers/sidebar_handlers.h"
+
+#include <fmt/format.h>
+
+#include <QImage>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "app/dashboard/color.h"
+#include "app/dashboard/discord_avatars.h"
+#include "app/dashboard/external_pages.h"
+#include "app/dashboard/recipient_writes.h"
+#include "app/dashboard/window_rows.h"
+#include "app/startup.h"
+#include "app/toast.h"
+#include "app/ui_thread.h"
+#include "app/window/main_window.h"
+#include "app/window/window_images.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+#include "platform/url_opener.h"
+#include "service/security/secret_store.h"
+
+namespace mw {
+namespace {
+
+constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
+
+// Starts a sidebar edit's write-back; the handler never waits for it.
+void start_write_back(std::string thread_name, std::function<void()> body) {
+  if (!spawn_detached(thread_name, std::move(body))) logf("[{}] failed to spawn thread", thread_name);
+}
+
+// The Rx edits differ only in the property shown, the field written and the tag.
+struct RxField {
+  void (MainWindow::*show)(const std::string&);
+  std::string_view field;
+  std::string_view thread_name;
+  std::string_view tag;
+};
+
+SidebarEdit make_rx_edit(WeakWindow window, std::optional<WorkerContext> worker, RxField rx) {
+  return [window = std::move(window), worker = std::move(worker), rx](const std::string& recipient_id,
+                                                                      const std::string& value) {
+    if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
+    if (!worker) return;
+    start_write_back(std::string(rx.thread_name), [worker = *worker, recipient_id, value, rx] {
+      if (auto written = write_recipient_project_field(*worker.database, *worker.config, recipient_id, rx.field, value);
+          !written)
+        logf("{} GH write-back failed: {}", rx.tag, written.error());
+    });
+  };
+}
+
+std::string purpose_color(PurposeOptions& purpose_options, std::string_view name) {
+  std::lock_guard lock(purpose_options.mutex);
+  for (const PurposeOption& option : purpose_options.options) {
+    if (option.name == name) return option.color;
+  }
+  return "#ffffff";
+}
+
+std::vector<github::ProjectFieldOption> field_options(PurposeOptions& purpose_options) {
+  std::lock_guard lock(purpose_options.mutex);
+  std::vector<github::ProjectFieldOption> out;
+  out.reserve(purpose_options.options.size());
+  for (const PurposeOption& option : purpose_options.options) out.push_back({option.id, option.name, option.color});
+  return out;
+}
+
+// The resolved avatar, shown only while the sidebar still shows the recipient
+// it belongs to: a slow resolution must not put one person's picture on
+// another's sidebar.
+void show_resolved_avatar(const WeakWindow& window, const std::string& recipient_id,
+                          const std::filesystem::path& file) {
+  MainWindow* w = window.upgrade();
+  if (!w || w->get_sidebar_recipient_id() != recipient_id) return;
+  QImage avatar = load_image_file(file);
+  if (avatar.isNull()) return;
+  w->set_sidebar_avatar(std::move(avatar));
+  w->set_sidebar_has_avatar(true);
+}
+
+// The failure toast stays until another toast's timer or action hides it.
+void show_unresolved_toast(const WeakWindow& window) {
+  MainWindow* w = window.upgrade();
+  if (!w) return;
+  w->set_toast_message(std::string(kUnresolvedDiscordToast));
+  w->set_toast_visible(true);
+  w->set_toast_is_warning(true);
+  w->set_toast_has_undo(false);
+}
+
+// Worker of the Discord edit: the user name goes to the project whatever
+// happens next, then the member is resolved and their avatar fetched.
+void write_and_resolve_discord_user(const WorkerContext& worker, const SecretStore& secrets, const WeakWindow& window,
+                                    const std::string& recipient_id, const std::string& username) {
+  logf("[discord] Writing username '{}' to GH for recipient '{}'", username, recipient_id);
+  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username))
+    log_line("[discord] GH write-back succeeded");
+  else
+    logf("[discord] GH write-back FAILED: {}", written.error());
+
+  logf("[discord] Resolving user '{}' via guild '{}'...", username, worker.config->discord_guild_id.value_or("NONE"));
+  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username);
+  if (!resolved) {
+    logf("Discord resolution failed: {}", resolved.error());
+    (void)post_to_ui([window] { show_unresolved_toast(window); });
+    return;
+  }
+  if (!*resolved) {
+    logf("Discord user '{}' has no custom avatar", username);
+    return;
+  }
+  (void)post_to_ui(
+      [window, recipient_id, file = std::move(**resolved)] { show_resolved_avatar(window, recipient_id, file); });
+}
+
+}  // namespace
+
+SidebarEdit make_sidebar_save_rx_od(WeakWindow window, std::optional<WorkerContext> worker) {
+  return make_rx_edit(std::move(window), std::move(worker),
+                      {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od", "[sidebar-save-rx-od]"});
+}
+
+SidebarEdit make_sidebar_save_rx_os(WeakWindow window, std::optional<WorkerContext> worker) {
+  return make_rx_edit(std::move(window), std::move(worker),
+                      {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os", "[sidebar-save-rx-os]"});
+}
+
+SidebarEdit make_sidebar_save_purpose(WeakWindow window, std::optional<WorkerContext> worker,
+                                      std::shared_ptr<PurposeOptions> purpose_options) {
+  return [window = std::move(window), worker = std::move(worker), purpose_options = std::move(purpose_options)](
+             const std::string& recipient_id, const std::string& name) {
+    if (MainWindow* w = window.upgrade()) {
+      w->set_sidebar_purpose(name);
+      w->set_sidebar_purpose_color(argb_of(parse_hex_color(purpose_color(*purpose_options, name))));
+    }
+    if (!worker) return;
+    start_write_back("sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {
+      // A copy, so the UI thread never waits for this write on the options' lock.
+      const std::vector<github::ProjectFieldOption> options = field_options(*purpose_options);
+      if (auto written = write_recipient_purpose(*worker.database, *worker.config, recipient_id, name, options);
+          !written)
+        logf("[sidebar-save-purpose] GH write-back failed: {}", written.error());
+    });
+  };
+}
+
+SidebarEdit make_sidebar_save_discord_username(WeakWindow window, std::optional<WorkerContext> worker,
+                                               std::shared_ptr<const SecretStore> secrets) {
+  return [window = std::move(window), worker = std::move(worker), secrets = std::move(secrets)](
+             const std::string& recipient_id, const std::string& username) {
+    if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
+    if (!worker) return;
+    start_write_back("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username] {
+      write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username);
+    });
+  };
+}
+
+std::function<void()> make_sidebar_close(WeakWindow window) {
+  return [window = std::move(window)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    w->set_sidebar_visible(false);
+    w->set_editing_purpose(false);
+    w->set_editing_rx_od(false);
+    w->set_editing_rx_os(false);
+    w->set_editing_discord_username(false);
+  };
+}
+
+std::function<void(const std::string&)> make_sidebar_copy_rx(WeakWindow window) {
+  return [window = std::move(window)](const std::string&) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    (void)copy_to_clipboard(fmt::format("OD {} / OS {}", w->get_sidebar_rx_od(), w->get_sidebar_rx_os()));
+  };
+}
+
+std::function<void(const std::string&)> make_sidebar_view_profile(WeakWindow window) {
+  return [window = std::move(window)](const std::string&) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::string url = w->get_sidebar_shopify_url();
+    if (url.empty()) return;
+    if (auto opened = open_shopify_url(url); !opened) show_toast(window, opened.error(), false, true);
+  };
+}
+
+std::function<void(const std::string&)> make_sidebar_view_link(WeakWindow window) {
+  return [window = std::move(window)](const std::string&) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    const std::string link = w->get_sidebar_link();
+    if (!link.empty()) (void)platform::open_url(link);
+  };
+}
+
+}  // namespace mw

@@ -1,0 +1,303 @@
+// The recipient sidebar's edits against a real window, store, fake gh and,
+// for the Discord resolution, a mock Discord; and its close, copy and open
+// actions.
+#include "app/handlers/sidebar_handlers.h"
+
+#include <gmock/gmock.h>
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "app/startup.h"
+#include "integrations/http/endpoints.h"
+#include "integrations/http/http_client.h"
+#include "service/security/memory_secret_store.h"
+#include "tests/app/dashboard_gh_support.h"
+#include "tests/app/stderr_log.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+#include "tests/support/mock_https_server.h"
+
+namespace mw {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+constexpr std::string_view kTokenRef = "wincred:discord/bot-token";
+
+class SidebarEdits : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna"}));
+    worker = WorkerContext{repo, std::make_shared<const AppConfig>(config)};
+    // Item writes succeed, the purpose "Work" slowly; the field listing names
+    // every field the sidebar writes.
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = R"({"data": {}})",
+           .contains = {"optionId=OPT_work"},
+           .delay_ms = 1500});
+    gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_anna"}});
+    json nodes = json::array();
+    for (const char* name : {"Vision Rx - OD", "Vision Rx - OS", "Purpose", "discord_username", "discord_user_id"})
+      nodes.push_back({{"id", std::string("F_") + name}, {"name", name}});
+    gh.ok({"api", "graphql"}, json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump());
+  }
+
+  std::vector<std::string> item_writes() const { return test::item_field_writes(gh, "PVTI_anna"); }
+  bool wait_for_writes(std::size_t count) {
+    return QTest::qWaitFor([&] { return item_writes().size() >= count; }, 10000);
+  }
+
+  test::FakeGh gh{env};
+  test::StderrLog log{env.root() / "stderr.log"};
+  std::shared_ptr<MainWindow> window;
+  AppConfig config{
+      .github_project_node_id = "PVT_p", .discord_bot_secret_ref = std::string(kTokenRef), .discord_guild_id = "77"};
+  std::optional<WorkerContext> worker;
+  std::shared_ptr<PurposeOptions> purposes = [] {
+    auto options = std::make_shared<PurposeOptions>();
+    options->options = {{"Work", "OPT_work", "#112233"}, {"Play", "OPT_play", "#abcdef"}};
+    return options;
+  }();
+};
+
+TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
+  make_sidebar_save_rx_od(window->as_weak(), worker)("Anna", " -1.25 ");
+  EXPECT_EQ(window->get_sidebar_rx_od(), " -1.25 ");  // untrimmed
+  ASSERT_TRUE(wait_for_writes(1));
+  make_sidebar_save_rx_os(window->as_weak(), worker)("Anna", "+0.50");
+  EXPECT_EQ(window->get_sidebar_rx_os(), "+0.50");
+  ASSERT_TRUE(wait_for_writes(2));
+  EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_Vision Rx - OD= -1.25 ", "F_Vision Rx - OS=+0.50"}));
+  // Success is silent; the store is left for the next sync.
+  EXPECT_EQ(log.text(), "");
+  EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, std::nullopt);
+}
+
+TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
+  make_sidebar_save_rx_od(window->as_weak(), worker)("Ghost", "1");
+  make_sidebar_save_rx_os(window->as_weak(), worker)("Ghost", "2");
+  EXPECT_TRUE(log.wait_for("[sidebar-save-rx-od] GH write-back failed: Recipient 'Ghost' not found in SQLite\n"));
+  EXPECT_TRUE(log.wait_for("[sidebar-save-rx-os] GH write-back failed: Recipient 'Ghost' not found in SQLite\n"));
+  EXPECT_EQ(window->get_sidebar_rx_od(), "1");
+  EXPECT_EQ(window->get_sidebar_rx_os(), "2");
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
+  auto save = make_sidebar_save_purpose(window->as_weak(), worker, purposes);
+  save("Anna", "Play");
+  EXPECT_EQ(window->get_sidebar_purpose(), "Play");
+  EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffabcdef});
+  ASSERT_TRUE(wait_for_writes(1));
+  EXPECT_EQ(item_writes(), std::vector<std::string>{"F_Purpose=option:OPT_play"});
+
+  // An unknown name (names match exactly) shows white and writes nothing.
+  save("Anna", "play");
+  EXPECT_EQ(window->get_sidebar_purpose(), "play");
+  EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffffffff});
+  EXPECT_TRUE(log.wait_for("[sidebar-save-purpose] GH write-back failed: Purpose option 'play' not found\n"));
+  EXPECT_EQ(item_writes().size(), 1u);
+}
+
+TEST_F(SidebarEdits, PurposeWriteDoesNotHoldTheOptionsWhileGhRuns) {
+  auto save = make_sidebar_save_purpose(window->as_weak(), worker, purposes);
+  save("Anna", "Work");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() >= 2; }, 10000));  // the slow update is running
+  {
+    std::unique_lock lock(purposes->mutex, std::try_to_lock);
+    EXPECT_TRUE(lock.owns_lock());
+  }
+  ASSERT_TRUE(wait_for_writes(1));
+  EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xff112233});
+}
+
+TEST_F(SidebarEdits, WithoutAConfigurationEditsOnlyChangeTheWindow) {
+  const auto weak = window->as_weak();
+  make_sidebar_save_rx_od(weak, std::nullopt)("Anna", "1");
+  make_sidebar_save_rx_os(weak, std::nullopt)("Anna", "2");
+  make_sidebar_save_purpose(weak, std::nullopt, std::make_shared<PurposeOptions>())("Anna", "Work");
+  make_sidebar_save_discord_username(weak, std::nullopt, std::make_shared<MemorySecretStore>())("Anna", "anna");
+  EXPECT_EQ(window->get_sidebar_rx_od(), "1");
+  EXPECT_EQ(window->get_sidebar_rx_os(), "2");
+  EXPECT_EQ(window->get_sidebar_purpose(), "Work");
+  EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffffffff});
+  EXPECT_EQ(window->get_sidebar_discord_username(), "anna");
+  QTest::qWait(100);
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(SidebarEdits, CloseHidesTheSidebarAndItsEditors) {
+  window->set_sidebar_visible(true);
+  window->set_editing_purpose(true);
+  window->set_editing_rx_od(true);
+  window->set_editing_rx_os(true);
+  window->set_editing_discord_username(true);
+  make_sidebar_close(window->as_weak())();
+  EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_FALSE(window->get_editing_purpose());
+  EXPECT_FALSE(window->get_editing_rx_od());
+  EXPECT_FALSE(window->get_editing_rx_os());
+  EXPECT_FALSE(window->get_editing_discord_username());
+}
+
+TEST_F(SidebarEdits, CopyRxPutsBothValuesOnTheClipboardEvenWhenEmpty) {
+  auto copy = make_sidebar_copy_rx(window->as_weak());
+  copy("ignored");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "OD  / OS ");
+  window->set_sidebar_rx_od("-1.25");
+  window->set_sidebar_rx_os("+0.50");
+  copy("");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "OD -1.25 / OS +0.50");
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(SidebarEdits, ProfileAndLinkOpenWhatTheSidebarHolds) {
+  // A fake link handler that records what it was given.
+  const std::filesystem::path bin = env.root() / "bin";
+  test::write_text(bin / "xdg-open",
+                   "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"" + (env.root() / "opened").string() + "\"\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+  const auto opened = [&] {
+    return std::filesystem::exists(env.root() / "opened") ? test::read_text(env.root() / "opened") : "";
+  };
+  auto profile = make_sidebar_view_profile(window->as_weak());
+  auto link = make_sidebar_view_link(window->as_weak());
+
+  profile("https://ignored.example");
+  link("https://ignored.example");
+  EXPECT_EQ(opened(), "");
+  EXPECT_FALSE(window->get_toast_visible());
+
+  window->set_sidebar_shopify_url("https://admin.shopify.com/store/s/customers/7");
+  window->set_sidebar_link("https://example.com/a b");
+  profile("");
+  link("");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return opened().find("a b") != std::string::npos; }, 5000));
+  EXPECT_EQ(opened(), "https://admin.shopify.com/store/s/customers/7\nhttps://example.com/a b\n");
+  EXPECT_FALSE(window->get_toast_visible());
+
+  // Only the profile opener reports, as a warning that hides itself.
+  window->set_sidebar_shopify_url("file:///etc/passwd");
+  window->set_sidebar_link("file:///etc/passwd");
+  profile("");
+  link("");
+  EXPECT_EQ(window->get_toast_message(),
+            "Failed to open Shopify URL: refused to open a link that is neither https nor discord");
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_FALSE(window->get_toast_has_undo());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 7000));
+}
+
+// ---- Discord user name ---------------------------------------------------
+
+class SidebarDiscord : public SidebarEdits {
+ protected:
+  void SetUp() override {
+    SidebarEdits::SetUp();
+    ASSERT_TRUE(secrets->set_secret(kTokenRef, "bot-secret"));
+    server.routes().Get("/api/v10/guilds/77/members/search", [](const httplib::Request& req, httplib::Response& res) {
+      const std::string query = req.get_param_value("query");
+      json members = json::array();
+      if (query == "anna") members.push_back({{"user", {{"id", "42"}, {"username", "anna"}, {"avatar", "abc"}}}});
+      if (query == "plain") members.push_back({{"user", {{"id", "43"}, {"username", "plain"}, {"avatar", nullptr}}}});
+      res.set_content(members.dump(), "application/json");
+    });
+    server.routes().Get(
+        "/cdn/avatars/42/abc.png",
+        [png = png_bytes()](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+    server.start();
+    http::set_test_ca_bundle(server.ca_file());
+    http::set_service_endpoints({.shopify_admin = server.base_url() + "/{slug}",
+                                 .discord_api = server.base_url(),
+                                 .discord_cdn = server.base_url() + "/cdn"});
+    window->set_sidebar_recipient_id("Anna");
+  }
+  void TearDown() override {
+    http::set_test_ca_bundle({});
+    http::set_service_endpoints({});
+  }
+
+  static std::string png_bytes() {
+    QImage image(3, 3, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  }
+
+  void save(const std::string& recipient, const std::string& name) {
+    make_sidebar_save_discord_username(window->as_weak(), worker, secrets)(recipient, name);
+  }
+
+  test::MockHttpsServer server;
+  std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+};
+
+TEST_F(SidebarDiscord, ResolvedMemberShowsTheirAvatar) {
+  save("Anna", "anna");
+  EXPECT_EQ(window->get_sidebar_discord_username(), "anna");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_sidebar_has_avatar(); }, 10000));
+  EXPECT_EQ(window->get_sidebar_avatar().size(), QSize(3, 3));
+  EXPECT_EQ(repo->get_recipient("Anna")->value().discord_user_id, "42");
+  const std::string text = log.text();
+  EXPECT_THAT(text, HasSubstr("[discord] Writing username 'anna' to GH for recipient 'Anna'\n"
+                              "[discord] GH write-back succeeded\n"
+                              "[discord] Resolving user 'anna' via guild '77'...\n"));
+  EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_discord_username=anna", "F_discord_user_id=42"}));
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(SidebarDiscord, AvatarIsNotShownOnAnotherRecipientsSidebar) {
+  save("Anna", "anna");
+  window->set_sidebar_recipient_id("Bob");  // the user moved on before the resolution ended
+  ASSERT_TRUE(log.wait_for("Avatar branch upload failed"));
+  QTest::qWait(200);
+  EXPECT_FALSE(window->get_sidebar_has_avatar());
+  EXPECT_TRUE(window->get_sidebar_avatar().isNull());
+}
+
+TEST_F(SidebarDiscord, MemberWithoutAvatarKeepsTheShownOne) {
+  window->set_sidebar_has_avatar(true);
+  save("Anna", "plain");
+  EXPECT_TRUE(log.wait_for("Discord user 'plain' has no custom avatar\n"));
+  EXPECT_TRUE(window->get_sidebar_has_avatar());
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(SidebarDiscord, FailuresAreLoggedAndAnUnresolvedNameWarnsUntilHidden) {
+  save("Ghost", "nobody");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 10000));
+  EXPECT_EQ(window->get_toast_message(), "Could not resolve Discord username. User ID unchanged.");
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_FALSE(window->get_toast_has_undo());
+  const std::string text = log.text();
+  EXPECT_THAT(text, HasSubstr("[discord] GH write-back FAILED: Recipient 'Ghost' not found in SQLite\n"
+                              "[discord] Resolving user 'nobody' via guild '77'...\n"
+                              "Discord resolution failed: Discord user 'nobody' not found in guild\n"));
+
+  // Without a guild the log names none.
+  config.discord_guild_id.reset();
+  worker->config = std::make_shared<const AppConfig>(config);
+  window->set_toast_visible(false);
+  save("Anna", "anna");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 10000));
+  EXPECT_THAT(log.text(), HasSubstr("[discord] Resolving user 'anna' via guild 'NONE'...\n"
+                                    "Discord resolution failed: No Discord guild ID configured\n"));
+}
+
+}  // namespace
+}  // namespace mw
