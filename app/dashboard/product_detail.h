@@ -24,6 +24,11 @@ class SqliteRepository;
 bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
                          std::string_view product_name);
 
+// The product's units (ordered by serial) as detail rows, each with the name
+// of its card among `rows`; a failed read gives no rows.
+std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
+                                         std::span<const CardData> rows);
+
 // The cards holding the unit `serial` (or, without one, the product
 // `product`), matched on whole lower-cased texts of their references and
 // product names, in input order. With a preferred card, that card (by

@@ -11,7 +11,12 @@
 namespace mw::items {
 namespace {
 
-// 36-character lower-case hyphenated UUID version 4 (RFC 4122 variant).
+ServiceError not_found(const std::string& item_id) {
+  return {ServiceErrorKind::NotFound, fmt::format("item {} not found", item_id)};
+}
+
+}  // namespace
+
 std::string new_uuid_v4() {
   std::random_device source;
   std::array<uint8_t, 16> bytes{};
@@ -29,12 +34,6 @@ std::string new_uuid_v4() {
   }
   return out;
 }
-
-ServiceError not_found(const std::string& item_id) {
-  return {ServiceErrorKind::NotFound, fmt::format("item {} not found", item_id)};
-}
-
-}  // namespace
 
 std::string add_item(VersionedRepository& store, std::string card_id, std::string product_name,
                      std::optional<std::string> serial_id, std::optional<std::string> shopify_product_id) {

@@ -25,6 +25,9 @@ struct ItemSummary {
 
 namespace items {
 
+// A new random id: 36-character lower-case hyphenated UUID version 4.
+std::string new_uuid_v4();
+
 // Adds an active item with a new random UUID v4 id, at version 1; returns the id.
 std::string add_item(VersionedRepository& store, std::string card_id, std::string product_name,
                      std::optional<std::string> serial_id, std::optional<std::string> shopify_product_id);
