@@ -51,16 +51,22 @@ bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::
   return true;
 }
 
-void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
-                       std::span<const CardData> rows) {
+std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
+                                         std::span<const CardData> rows) {
   std::vector<DetailUnit> units;
-  for (const SerialInstance& unit : repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{})) {
+  for (const SerialInstance& unit :
+       repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{})) {
     units.push_back(DetailUnit{.assigned_card_name = assigned_card_name(unit, rows),
                                .serial_id = unit.serial_id,
                                .state = unit.state,
                                .state_color = argb_of(unit_state_color(unit.state))});
   }
-  window.set_detail_units(std::move(units));
+  return units;
+}
+
+void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
+                       std::span<const CardData> rows) {
+  window.set_detail_units(detail_unit_rows(repository, product_id, rows));
 }
 
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,

@@ -24,6 +24,10 @@ class SqliteRepository;
 bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
                          std::string_view product_name);
 
+// The product's units (ordered by serial) as detail rows, each with the name
+// of its card among `rows`; a failed read gives no rows.
+std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
+                                         std::span<const CardData> rows);
 // Sets `detail-units` to every unit of the product, ordered by serial, each
 // with the card name that `rows` give it; a failed read shows no units.
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,

@@ -34,6 +34,10 @@ std::optional<QImage> cached_product_image(std::string_view product_id, std::str
   return image;
 }
 
+void store_cached_product_image(std::string_view product_id, QImage image) {
+  thread_cache().insert_or_assign(std::string(product_id), std::move(image));
+}
+
 void evict_cached_product_image(std::string_view product_id) {
   ImageMap& cache = thread_cache();
   if (const auto hit = cache.find(product_id); hit != cache.end()) cache.erase(hit);

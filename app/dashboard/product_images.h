@@ -15,6 +15,9 @@ namespace mw {
 // A hit is returned whatever URL is passed.
 std::optional<QImage> cached_product_image(std::string_view product_id, std::string_view image_url);
 
+// Puts a freshly loaded picture in place of the product's entry.
+void store_cached_product_image(std::string_view product_id, QImage image);
+
 // Forgets the product's picture, so the next request reads its file again
 // (after a new image was uploaded).
 void evict_cached_product_image(std::string_view product_id);

@@ -1,0 +1,44 @@
+#pragma once
+// The add-product form: opening, clearing and closing it, and creating the
+// product. The product is stored at once under a new random id; a worker
+// creates its GitHub issue, stores the issue number and then, on the UI
+// thread, closes the form and reloads the product tiles. Handlers run on the
+// UI thread; the worker reaches the window only through posted tasks.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog_poll.h"
+#include "app/handlers/board_cells.h"
+
+namespace mw {
+
+inline constexpr std::string_view kProductNameRequired = "Product name is required";
+inline constexpr std::string_view kProductIssueRefused =
+    "Could not save product to GitHub. Check your connection and try again.";
+
+// `on-product-add-clicked`: shows the form with no error line; the fields keep their text.
+std::function<void()> make_on_product_add_clicked(WeakWindow window);
+// `on-add-product-submit`.
+std::function<void()> make_on_add_product_submit(WeakWindow window, std::optional<WorkerContext> context,
+                                                 std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+// `on-add-product-discard`: hides and empties the form.
+std::function<void()> make_on_add_product_discard(WeakWindow window);
+// `on-add-product-name-changed`: typing a name clears the error line.
+std::function<void(const std::string&)> make_on_add_product_name_changed(WeakWindow window);
+// `on-add-product-shopify-url-changed` and `on-add-product-suggestion-selected`:
+// nothing to do.
+std::function<void(const std::string&)> make_on_add_product_text_ignored();
+// `on-add-product-noop`.
+std::function<void()> make_on_add_product_noop();
+
+// Creates the product's "mw-product" issue, stores its number with the
+// product and reports to the form. Runs on its own thread.
+void product_issue_worker(std::string name, std::string body, std::string product_id,
+                          std::optional<std::string> shopify_url, WeakWindow window,
+                          std::optional<WorkerContext> context);
+
+}  // namespace mw

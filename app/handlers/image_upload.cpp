@@ -1,0 +1,138 @@
+#include "app/handlers/image_upload.h"
+
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+
+#include "app/dashboard/product_images.h"
+#include "app/dashboard/product_tiles.h"
+#include "app/product_image_cache.h"
+#include "app/ui_thread.h"
+#include "app/window/main_window.h"
+#include "integrations/github/issue_bodies.h"
+#include "integrations/github/issues_client.h"
+#include "integrations/github/product_images_branch_client.h"
+#include "platform/file_picker.h"
+#include "platform/log.h"
+#include "platform/temp_file.h"
+#include "platform/thread.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// Toasts of the upload stay until something else hides or replaces them.
+void show_upload_toast(MainWindow& window, std::string_view message, bool is_warning) {
+  window.set_toast_message(std::string(message));
+  window.set_toast_visible(true);
+  window.set_toast_is_warning(is_warning);
+}
+
+void post_upload_started(const WeakWindow& window, const std::string& product_id,
+                         std::optional<std::filesystem::path> cache_path) {
+  post_to_ui([window, product_id, cache_path = std::move(cache_path)] {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    evict_cached_product_image(product_id);
+    if (cache_path) {
+      QImage image(QString::fromStdString(cache_path->string()));
+      if (!image.isNull()) {
+        store_cached_product_image(product_id, image);
+        w->set_detail_image(image);
+        w->set_detail_has_image(true);
+      }
+    }
+    show_upload_toast(*w, kImageUploading, false);
+  });
+}
+
+// Writes the picked bytes into the image cache; the path the detail should
+// show, or none when there is no cache folder.
+std::optional<std::filesystem::path> cache_picked_image(const std::string& product_id, const std::string& bytes) {
+  std::optional<std::filesystem::path> path = write_image_cache(product_id, bytes);
+  if (!path) return std::nullopt;
+  if (auto written = platform::write_file_atomically(*path, bytes); !written) {
+    logf("[set-image] Cache write FAILED: {}", written.error());
+  } else {
+    logf("[set-image] Wrote local cache: {}", path->string());
+    remove_stale_image_variants(product_id, *path);
+  }
+  return path;
+}
+
+// Stores the new address with the product and rewrites its issue body.
+void record_image_url(SqliteRepository& database, std::string_view product_id, const std::string& image_url) {
+  auto read = database.get_product(product_id);
+  if (!read || !*read) return;
+  Product product = std::move(**read);
+  product.image_url = image_url;
+  if (auto stored = database.upsert_product(product); !stored)
+    logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
+  if (!product.github_issue_number) return;
+  const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
+      .product_id = product.product_id, .image_url = image_url, .shopify_product_url = product.shopify_product_url}));
+  auto issues = github::GhIssuesClient::create();
+  if (!issues) return;
+  if (auto updated = issues->update_issue_body(static_cast<std::uint64_t>(*product.github_issue_number), body);
+      !updated)
+    logf("Failed to update product issue body: {}", updated.error().display());
+}
+
+}  // namespace
+
+std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
+                                                                          std::optional<WorkerContext> context) {
+  return [window = std::move(window), context = std::move(context)](const std::string& product_id) {
+    spawn_detached("set-image", [product_id, window, context] { set_image_worker(product_id, window, context); });
+  };
+}
+
+void set_image_worker(std::string product_id, WeakWindow window, std::optional<WorkerContext> context) {
+  logf("[set-image] Opening file picker for product {}", product_id);
+  auto picked = platform::pick_file(
+      {.title = "Select product image", .filter_name = "Images", .extensions = {"jpg", "jpeg", "png", "webp"}});
+  if (!picked || !*picked) {
+    log_line("[set-image] File picker cancelled or failed");
+    return;
+  }
+  const std::filesystem::path& file = **picked;
+  logf("[set-image] Selected: {}", file.string());
+  auto bytes = platform::read_file(file);
+  if (!bytes) {
+    logf("Failed to read image file: {}", bytes.error());
+    return;
+  }
+  post_upload_started(window, product_id, cache_picked_image(product_id, *bytes));
+  if (!context) return;
+
+  auto branch = github::ProductImagesBranchClient::create();
+  if (!branch) {
+    logf("ProductImagesBranchClient init failed: {}", branch.error());
+    return;
+  }
+  if (auto ensured = branch->ensure_branch(); !ensured) {
+    logf("Failed to ensure product-images branch: {}", ensured.error());
+    return;
+  }
+  const std::optional<std::string> sha = branch->get_image_sha(product_id).value_or(std::nullopt);
+  if (auto uploaded = branch->upload_image(product_id, *bytes, sha); !uploaded) {
+    logf("Image upload failed: {}", uploaded.error());
+    post_to_ui([window] {
+      if (MainWindow* w = window.upgrade()) show_upload_toast(*w, kImageUploadFailed, true);
+    });
+    return;
+  }
+  record_image_url(*context->database, product_id, github::raw_image_url(product_id));
+
+  const bool posted = post_to_ui([window, rows = load_product_list(context->database.get())]() mutable {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    w->set_product_tiles(product_tiles_model(std::move(rows)));
+    w->invoke_refresh_products();
+    show_upload_toast(*w, kImageUploaded, false);
+  });
+  if (!posted) log_line("[set-image] upgrade_in_event_loop failed: the event loop has ended");
+}
+
+}  // namespace mw

@@ -1,0 +1,147 @@
+#include "app/handlers/product_handlers.h"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "app/dashboard/card_details.h"
+#include "app/dashboard/product_detail.h"
+#include "app/dashboard/product_images.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/url_opener.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+std::optional<Product> stored_product(const std::optional<WorkerContext>& context, std::string_view product_id) {
+  if (!context) return std::nullopt;
+  auto product = context->database->get_product(product_id);
+  return product ? *product : std::nullopt;
+}
+
+std::optional<SerialInstance> stored_unit(const std::optional<WorkerContext>& context, std::string_view serial) {
+  if (!context) return std::nullopt;
+  auto unit = context->database->get_serial_instance(serial);
+  return unit ? *unit : std::nullopt;
+}
+
+std::string product_key(std::string_view name) { return text::to_lower(text::trim(name)); }
+
+// The cards that hold the unit, its own card first, as copies of their board rows.
+std::vector<CardData> rows_holding_unit(std::span<const CardData> all_cards, std::string_view product_id,
+                                        std::string_view serial, std::optional<std::string_view> card_id) {
+  std::vector<CardViewModel> models;
+  models.reserve(all_cards.size());
+  for (const CardData& row : all_cards) models.push_back(card_data_to_view_model(row));
+  std::vector<CardData> rows;
+  for (const CardViewModel& model : filter_detail_units(models, product_id, serial, card_id)) {
+    const auto row = std::ranges::find(all_cards, model.recipient_name, &CardData::recipient_name);
+    if (row != all_cards.end()) rows.push_back(*row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::string product_issue_page(std::int64_t issue_number) { return fmt::format("{}{}", kCardIssuesUrl, issue_number); }
+
+std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(
+    BoardCells cells, std::optional<WorkerContext> context) {
+  return [cells = std::move(cells), context = std::move(context)](const std::string& product_id,
+                                                                  const std::string& serial) {
+    MainWindow* window = cells.window.upgrade();
+    if (!window) return;
+    if (serial.empty()) {
+      if (auto product = stored_product(context, product_id))
+        window->set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
+                                                                  : std::string());
+      redraw_board(*window, cells);
+      return;
+    }
+    const std::optional<SerialInstance> unit = stored_unit(context, serial);
+    if (unit && unit->github_issue_number) window->set_detail_issue_url(product_issue_page(*unit->github_issue_number));
+    std::optional<std::string_view> card_id;
+    if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
+    std::vector<CardData> rows = rows_holding_unit(*cells.all_cards, product_id, serial, card_id);
+    window->set_search_result_count(static_cast<int>(rows.size()));
+    window->set_cards(std::move(rows));
+  };
+}
+
+std::function<void(const std::string&)> make_detail_unit_search_changed(
+    WeakWindow window_handle, std::shared_ptr<std::vector<CardData>> all_cards, std::optional<WorkerContext> context) {
+  return [window_handle = std::move(window_handle), all_cards = std::move(all_cards),
+          context = std::move(context)](const std::string& search) {
+    MainWindow* window = window_handle.upgrade();
+    if (!window || !context) return;
+    const std::string product_id = window->get_detail_product_id();
+    if (product_id.empty()) return;
+    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, *all_cards);
+    const std::string needle = text::to_lower(search);
+    if (!needle.empty())
+      std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
+    window->set_detail_units(std::move(units));
+  };
+}
+
+std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakWindow window_handle,
+                                                                           std::optional<WorkerContext> context) {
+  return [window_handle = std::move(window_handle), context = std::move(context)](const std::string& product_id) {
+    if (!context) return;
+    const MainWindow* window = window_handle.upgrade();
+    const std::string breadcrumb = window ? window->get_breadcrumb_label() : std::string();
+    if (!breadcrumb.empty()) {
+      if (auto unit = stored_unit(context, breadcrumb); unit && unit->github_issue_number) {
+        (void)platform::open_url(product_issue_page(*unit->github_issue_number));
+        return;
+      }
+    }
+    if (auto product = stored_product(context, product_id); product && product->github_issue_number)
+      (void)platform::open_url(product_issue_page(*product->github_issue_number));
+  };
+}
+
+std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(std::optional<WorkerContext> context) {
+  return [context = std::move(context)](const std::string& product_id) {
+    if (auto product = stored_product(context, product_id); product && product->shopify_product_url)
+      (void)platform::open_url(*product->shopify_product_url);
+  };
+}
+
+std::function<void(const std::string&)> make_on_product_sidecar_archive() {
+  return [](const std::string& product_id) {
+    logf("[product] Archive requested for product_id={} (not yet implemented)", product_id);
+  };
+}
+
+std::function<void()> make_refresh_products(BoardCells cells, std::optional<WorkerContext> context) {
+  return [cells = std::move(cells), context = std::move(context)] {
+    if (context) {
+      struct Known {
+        std::string product_id;
+        std::string image_url;
+      };
+      std::map<std::string, Known, std::less<>> by_name;
+      for (const Product& product : context->database->list_products().value_or(std::vector<Product>{}))
+        by_name.insert_or_assign(product_key(product.name), Known{product.product_id, product.image_url.value_or("")});
+      for (CardData& row : *cells.all_cards) {
+        for (ItemSquare& square : row.item_squares) {
+          const auto known = by_name.find(product_key(square.product_name));
+          if (known == by_name.end()) continue;
+          std::optional<QImage> image = cached_product_image(known->second.product_id, known->second.image_url);
+          if (!image && !square.has_image) continue;
+          square.has_image = image.has_value();
+          square.image = image.value_or(QImage());
+        }
+      }
+    }
+    if (MainWindow* window = cells.window.upgrade()) redraw_board(*window, cells);
+  };
+}
+
+}  // namespace mw

@@ -1,0 +1,37 @@
+#pragma once
+// The product detail's handlers: selecting the product or one of its units
+// (issue link, and the board narrowed to the cards holding the unit),
+// searching its units, opening its issue or store page, the archive request,
+// and bringing the board's item-square images up to date after an image
+// changed. UI thread only; no workers.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/handlers/board_cells.h"
+
+namespace mw {
+
+// The issue page of an issue of the program's repository.
+std::string product_issue_page(std::int64_t issue_number);
+
+// `on-product-unit-selection-changed` (product id, serial; empty for the product).
+std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(
+    BoardCells cells, std::optional<WorkerContext> context);
+// `detail-unit-search-changed` (text).
+std::function<void(const std::string&)> make_detail_unit_search_changed(
+    WeakWindow window, std::shared_ptr<std::vector<CardData>> all_cards, std::optional<WorkerContext> context);
+// `on-product-sidecar-view-issue` (product id): the issue of the unit named by
+// the breadcrumb, else the product's.
+std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakWindow window,
+                                                                           std::optional<WorkerContext> context);
+// `on-product-sidecar-view-shopify` (product id).
+std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(std::optional<WorkerContext> context);
+// `on-product-sidecar-archive` (product id): only logged.
+std::function<void(const std::string&)> make_on_product_sidecar_archive();
+// `refresh-products`: the squares' images from the image cache, then the board.
+std::function<void()> make_refresh_products(BoardCells cells, std::optional<WorkerContext> context);
+
+}  // namespace mw

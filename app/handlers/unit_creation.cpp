@@ -1,0 +1,106 @@
+#include "app/handlers/unit_creation.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "app/dashboard/product_detail.h"
+#include "app/window/main_window.h"
+#include "integrations/github/issue_bodies.h"
+#include "integrations/github/issues_client.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+std::string serial_prefix(std::string_view name) {
+  std::string letters;
+  int taken = 0;
+  for (std::size_t pos = 0; pos < name.size() && taken < 3;) {
+    const char32_t c = text::decode_one(name, pos);
+    if (!QChar::isLetter(c)) continue;
+    text::append_utf8(letters, c);
+    ++taken;
+  }
+  return taken == 0 ? std::string("UNT") : text::to_upper(letters);
+}
+
+std::optional<std::uint32_t> numeric_suffix(std::string_view serial) {
+  const std::size_t dash = serial.rfind('-');
+  const std::string_view tail = dash == std::string_view::npos ? serial : serial.substr(dash + 1);
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(tail.data(), tail.data() + tail.size(), value);
+  if (tail.empty() || error != std::errc{} || end != tail.data() + tail.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string made_up_serial(std::string_view product_name, std::span<const SerialInstance> units) {
+  // Counted in 64 bits: a suffix at the 32-bit limit still gets a larger,
+  // unused number.
+  std::uint64_t largest = 0;
+  for (const SerialInstance& unit : units)
+    if (auto suffix = numeric_suffix(unit.serial_id)) largest = std::max<std::uint64_t>(largest, *suffix);
+  return fmt::format("{}-{:03}", serial_prefix(product_name), largest + 1);
+}
+
+std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(
+    WeakWindow window_handle, std::optional<WorkerContext> context) {
+  return [window_handle = std::move(window_handle), context = std::move(context)](const std::string& product_id,
+                                                                                  const std::string& typed) {
+    MainWindow* window = window_handle.upgrade();
+    if (!window || !context) return;
+    SqliteRepository& repository = *context->database;
+    auto product = repository.get_product(product_id);
+    if (!product || !*product) {
+      logf("Product not found: {}", product_id);
+      return;
+    }
+    std::string serial(text::trim(typed));
+    if (serial.empty())
+      serial = made_up_serial((*product)->name,
+                              repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
+    (void)repository.upsert_serial_instance(
+        SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
+    window->set_detail_units(detail_unit_rows(repository, product_id, window->get_cards().rows()));
+    window->set_detail_creating_unit(false);
+    spawn_detached("unit-create", [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial,
+                                   context] { unit_sub_issue_worker(issue, product_id, name, serial, context); });
+  };
+}
+
+void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
+                           std::string product_name, std::string serial, std::optional<WorkerContext> context) {
+  if (!product_issue_number) {
+    logf("[unit-create] Product {} has no GH issue number, skipping subissue", product_id);
+    return;
+  }
+  const std::string title = fmt::format("{} ({})", product_name, serial);
+  const std::string body = github::wrap_json_block(github::unit_issue_json(github::ProductUnitIssueBody{
+      .serial_id = serial, .product_id = product_id, .state = "Available", .assigned_card_id = std::nullopt}));
+  auto client = github::GhIssuesClient::create();
+  if (!client) {
+    logf("[unit-create] GhIssuesClient init failed: {}", client.error());
+    return;
+  }
+  auto created = client->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
+  if (!created) {
+    logf("[unit-create] Failed to create subissue: {}", created.error().display());
+    return;
+  }
+  if (!context) return;
+  const auto number = static_cast<std::int64_t>(created->number);
+  if (auto stored = context->database->set_serial_issue_number(serial, number); !stored)
+    logf("[unit-create] Failed to set issue number for {}: {}", serial, to_string(stored.error()));
+  else
+    logf("[unit-create] Created mw-unit subissue #{} for '{}'", number, serial);
+}
+
+}  // namespace mw

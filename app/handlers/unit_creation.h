@@ -1,0 +1,33 @@
+#pragma once
+// Adding a serial-numbered unit to the product shown in the product detail:
+// the unit is stored at once (a serial is made up when none was typed), and a
+// worker creates its GitHub issue under the product's issue. The handler runs
+// on the UI thread; the worker reports only through log lines.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/handlers/board_cells.h"
+#include "service/db/records.h"
+
+namespace mw {
+
+// "{prefix}-{number:03}": the first three letters of the product name in upper
+// case ("UNT" without any), and one more than the largest numeric suffix
+// (after the last "-") among the product's units, or 1.
+std::string made_up_serial(std::string_view product_name, std::span<const SerialInstance> units);
+
+// `on-product-create-unit-with-serial` (product id, typed serial).
+std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(
+    WeakWindow window, std::optional<WorkerContext> context);
+
+// Creates the unit's issue as a sub-issue of the product's and stores its
+// number with the unit. Runs on its own thread; logs "[unit-create]" lines.
+void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
+                           std::string product_name, std::string serial, std::optional<WorkerContext> context);
+
+}  // namespace mw

@@ -1,0 +1,37 @@
+#pragma once
+// The handlers of the unit state dialog and the item delete dialog: filling
+// the state dialog for a unit of the product detail, storing a confirmed unit
+// state (releasing the unit from its card where asked) with its queued GitHub
+// write-back, and removing one item of a stored card. UI thread only; no
+// worker threads, no toasts.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog_poll.h"
+#include "app/handlers/board_cells.h"
+
+namespace mw {
+
+// `on-product-change-unit-state` (product id, serial): fills and shows the
+// unit state dialog.
+std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(
+    WeakWindow window, std::optional<WorkerContext> context);
+
+// `state-modal-confirmed` (serial, new state, unassign): stores the state,
+// queues the unit's issue edit and refreshes the counts, the detail's units
+// and the board.
+std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(
+    BoardCells cells, std::optional<WorkerContext> context,
+    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+
+// `delete-modal-confirmed` (card index, item index): removes the item at that
+// position from the stored card and rebuilds the row's item squares.
+std::function<void(int, int)> make_delete_modal_confirmed(
+    BoardCells cells, std::optional<WorkerContext> context,
+    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+
+}  // namespace mw

@@ -1,0 +1,147 @@
+#include "app/handlers/product_handlers.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/dashboard/product_images.h"
+#include "app/dashboard/window_rows.h"
+#include "app/window/main_window.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+CardData card(std::string package, std::string recipient, std::vector<std::string> serials) {
+  CardData row;
+  row.package_id = std::move(package);
+  row.recipient_id = recipient;
+  row.recipient_name = std::move(recipient);
+  for (std::string& serial : serials)
+    row.item_squares.push_back(ItemSquare{.item_id = serial, .product_name = "Headset", .serial_id = serial});
+  return row;
+}
+
+class ProductDetail : public test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    cells = BoardCells{window->as_weak(), std::make_shared<DashboardState>(ArchiveStore::load(env.root() / "a.json")),
+                       std::make_shared<std::vector<CardData>>()};
+    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ASSERT_TRUE(repo->upsert_product(Product{.product_id = "P", .name = "Headset", .github_issue_number = 70}));
+    for (const auto& [serial, issue] : std::vector<std::pair<std::string, std::optional<std::int64_t>>>{
+             {"AB-001", 71}, {"XAB-9", std::nullopt}, {"A-B", std::nullopt}})
+      ASSERT_TRUE(repo->upsert_serial_instance(
+          SerialInstance{.serial_id = serial, .product_id = "P", .state = "Available", .github_issue_number = issue}));
+    add_card("C2");
+    ASSERT_TRUE(repo->set_serial_state("AB-001", "Assigned", std::string("C2"), std::nullopt));
+  }
+
+  void show(std::vector<CardData> rows) {
+    *cells.all_cards = std::move(rows);
+    redraw_board(*window, cells);
+  }
+  std::vector<std::string> shown_packages() const {
+    std::vector<std::string> ids;
+    for (const CardData& row : window->get_cards().rows()) ids.push_back(row.package_id);
+    return ids;
+  }
+
+  std::shared_ptr<MainWindow> window;
+  BoardCells cells;
+  std::optional<WorkerContext> context;
+};
+
+TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
+  show({card("C1", "Ann", {"AB-001"}), card("C9", "Bo", {"A-B"}), card("C2", "Cy", {"AB-001"})});
+  auto select = make_on_product_unit_selection_changed(cells, context);
+
+  select("P", "");
+  EXPECT_EQ(window->get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/70");
+  select("P", "AB-001");
+  EXPECT_EQ(window->get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/71");
+  EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C2", "C1"}));
+  EXPECT_EQ(window->get_search_result_count(), 2);
+
+  select("P", "");
+  select("P", "XAB-9");  // no issue of its own: the product's link stays
+  EXPECT_EQ(window->get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/70");
+  EXPECT_TRUE(shown_packages().empty());
+  select("P", "");  // the product brings the whole board back
+  EXPECT_EQ(shown_packages().size(), 3u);
+}
+
+TEST_F(ProductDetail, RowsAreFoundByRecipientNameSoTwoCardsOfOneRecipientShowItsFirstRowTwice) {
+  show({card("C1", "Ann", {"AB-001"}), card("C2", "Ann", {"AB-001"})});
+  make_on_product_unit_selection_changed(cells, context)("P", "AB-001");
+  EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C1", "C1"}));
+}
+
+TEST_F(ProductDetail, UnitSearchKeepsSerialsContainingTheTextIgnoringCase) {
+  auto search = make_detail_unit_search_changed(window->as_weak(), cells.all_cards, context);
+  const auto serials = [&] {
+    std::vector<std::string> out;
+    for (const DetailUnit& unit : window->get_detail_units().rows()) out.push_back(unit.serial_id);
+    return out;
+  };
+  search("ab");  // no product in the detail: nothing
+  EXPECT_TRUE(serials().empty());
+  window->set_detail_product_id("P");
+  search("ab");
+  EXPECT_EQ(serials(), (std::vector<std::string>{"AB-001", "XAB-9"}));
+  search("");
+  EXPECT_EQ(serials(), (std::vector<std::string>{"A-B", "AB-001", "XAB-9"}));
+}
+
+TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
+  const std::filesystem::path bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" << (env.root() / "opened.log").string()
+                                  << "\"\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
+  auto view = make_on_product_sidecar_view_issue(window->as_weak(), context);
+
+  window->set_breadcrumb_label("AB-001");
+  view("P");
+  window->set_breadcrumb_label("XAB-9");
+  view("P");
+  make_on_product_sidecar_view_issue(window->as_weak(), std::nullopt)("P");
+  make_on_product_sidecar_view_shopify(context)("P");  // no store page: nothing
+  std::stringstream opened;
+  opened << std::ifstream(env.root() / "opened.log").rdbuf();
+  EXPECT_EQ(opened.str(),
+            "https://github.com/Harbrook/lumet-dispatch/issues/71\n"
+            "https://github.com/Harbrook/lumet-dispatch/issues/70\n");
+}
+
+TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::red);
+  store_cached_product_image("P", picture);
+  std::vector<CardData> rows = {card("C1", "Ann", {"AB-001"})};
+  rows[0].item_squares.push_back(ItemSquare{.item_id = "x", .has_image = false, .product_name = "Unknown"});
+  rows[0].item_squares.push_back(ItemSquare{.item_id = "y", .has_image = true, .product_name = "Unknown"});
+  rows[0].item_squares[0].product_name = "  HEADSET ";
+  show(std::move(rows));
+
+  make_refresh_products(cells, context)();
+  const std::vector<ItemSquare>& squares = window->get_cards().rows()[0].item_squares;
+  EXPECT_TRUE(squares[0].has_image);
+  EXPECT_EQ(squares[0].image, picture);
+  EXPECT_FALSE(squares[1].has_image);
+  EXPECT_TRUE(squares[2].has_image);  // no such product: left alone
+
+  evict_cached_product_image("P");  // nothing cached any more: the image goes
+  make_refresh_products(cells, context)();
+  EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
+  EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.isNull());
+}
+
+}  // namespace
+}  // namespace mw
