@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/window/main_window.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
@@ -11,13 +12,11 @@
 namespace mw {
 namespace {
 
-class AddProductForm : public test::DbTest {
+class AddProductForm : public test::ProductHandlerTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    window = test::create_window();
-    ASSERT_TRUE(window);
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
     catalogue->push_back(CatalogueEntry{});
   }
 
@@ -28,8 +27,6 @@ class AddProductForm : public test::DbTest {
   }
 
   test::FakeGh gh{env};
-  std::shared_ptr<MainWindow> window;
-  std::optional<WorkerContext> context;
   std::shared_ptr<std::vector<CatalogueEntry>> catalogue = std::make_shared<std::vector<CatalogueEntry>>();
 };
 

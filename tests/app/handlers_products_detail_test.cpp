@@ -8,6 +8,7 @@
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
@@ -24,15 +25,11 @@ CardData card(std::string package, std::string recipient, std::vector<std::strin
   return row;
 }
 
-class ProductDetail : public test::DbTest {
+class ProductDetail : public test::ProductHandlerTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    window = test::create_window();
-    ASSERT_TRUE(window);
-    cells = BoardCells{window->as_weak(), std::make_shared<DashboardState>(ArchiveStore::load(env.root() / "a.json")),
-                       std::make_shared<std::vector<CardData>>()};
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(repo->upsert_product(Product{.product_id = "P", .name = "Headset", .github_issue_number = 70}));
     for (const auto& [serial, issue] : std::vector<std::pair<std::string, std::optional<std::int64_t>>>{
              {"AB-001", 71}, {"XAB-9", std::nullopt}, {"A-B", std::nullopt}})
@@ -52,9 +49,6 @@ class ProductDetail : public test::DbTest {
     return ids;
   }
 
-  std::shared_ptr<MainWindow> window;
-  BoardCells cells;
-  std::optional<WorkerContext> context;
 };
 
 TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {

@@ -9,6 +9,7 @@
 #include "app/dashboard/product_images.h"
 #include "app/product_image_cache.h"
 #include "app/window/main_window.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
@@ -20,13 +21,11 @@ const std::string kRef = "repos/Harbrook/lumet-dispatch/git/ref/heads/product-im
 const std::string kRead = "repos/Harbrook/lumet-dispatch/contents/images/P.jpg?ref=product-images";
 const std::string kPut = "repos/Harbrook/lumet-dispatch/contents/images/P.jpg";
 
-class ImageUpload : public test::DbTest {
+class ImageUpload : public test::ProductHandlerTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    window = test::create_window();
-    ASSERT_TRUE(window);
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
     window->on_refresh_products([this] { ++refreshes; });
     picture = QImage(3, 3, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
@@ -54,8 +53,6 @@ class ImageUpload : public test::DbTest {
   }
 
   test::FakeGh gh{env};
-  std::shared_ptr<MainWindow> window;
-  std::optional<WorkerContext> context;
   QImage picture;
   std::filesystem::path picked;
   int refreshes = 0;

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/window/main_window.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
@@ -32,13 +33,11 @@ TEST(MadeUpSerial, FollowsTheLargestNumericSuffixUnderTheNamesLetters) {
   for (const Case& c : cases) EXPECT_EQ(made_up_serial(c.name, c.units), c.expected) << c.name;
 }
 
-class UnitCreation : public test::DbTest {
+class UnitCreation : public test::ProductHandlerTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    window = test::create_window();
-    ASSERT_TRUE(window);
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
   }
 
   std::vector<std::string> detail_serials() const {
@@ -48,8 +47,6 @@ class UnitCreation : public test::DbTest {
   }
 
   test::FakeGh gh{env};
-  std::shared_ptr<MainWindow> window;
-  std::optional<WorkerContext> context;
 };
 
 TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProducts) {

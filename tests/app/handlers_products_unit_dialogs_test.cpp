@@ -6,21 +6,18 @@
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
 namespace {
 
-class UnitDialogs : public test::DbTest {
+class UnitDialogs : public test::ProductHandlerTest {
  protected:
   void SetUp() override {
-    DbTest::SetUp();
-    window = test::create_window();
-    ASSERT_TRUE(window);
-    cells = BoardCells{window->as_weak(), std::make_shared<DashboardState>(ArchiveStore::load(env.root() / "a.json")),
-                       std::make_shared<std::vector<CardData>>()};
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
     add_product("P1", "Headset");
     add_card("C1");
     catalogue->push_back(CatalogueEntry{});
@@ -55,9 +52,6 @@ class UnitDialogs : public test::DbTest {
     return ids;
   }
 
-  std::shared_ptr<MainWindow> window;
-  BoardCells cells;
-  std::optional<WorkerContext> context;
   std::shared_ptr<std::vector<CatalogueEntry>> catalogue = std::make_shared<std::vector<CatalogueEntry>>();
 };
 

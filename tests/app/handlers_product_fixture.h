@@ -1,0 +1,33 @@
+#pragma once
+// What the product handler tests share: a real window over a fresh store,
+// the board cells of an empty board, and the worker context of a configured
+// program.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/handlers/board_cells.h"
+#include "app/window/main_window.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw::test {
+
+class ProductHandlerTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    window = create_window();
+    ASSERT_TRUE(window);
+    cells = BoardCells{window->as_weak(), std::make_shared<DashboardState>(ArchiveStore::load(env.root() / "a.json")),
+                       std::make_shared<std::vector<CardData>>()};
+    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+  }
+
+  std::shared_ptr<MainWindow> window;
+  BoardCells cells;
+  std::optional<WorkerContext> context;
+};
+
+}  // namespace mw::test
