@@ -6,6 +6,7 @@
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/window_rows.h"
+#include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/window/main_window.h"

@@ -1,7 +1,7 @@
 #pragma once
 // What the lookup handlers do to a stored card once something was put on it:
-// record the product on the card, queue the card issue's edits, and rebuild
-// the item squares of the board rows it touched. UI thread only.
+// record the product on the card and rebuild the item squares of the board
+// rows it touched (the issue's edits: card_issue_edits.h). UI thread only.
 
 #include <functional>
 #include <string_view>
@@ -21,10 +21,6 @@ class SqliteRepository;
 void record_product_on_card(Card& card, std::string_view product_name, const ProductRef& ref);
 // Adds only the product name, unless an equal name is there.
 void record_product_name(Card& card, std::string_view product_name);
-
-// Queues the "UpdateCardBody" and "UpdateCardTitle" edits of a card that has
-// an issue, then wakes the flusher once; a card without one gets nothing.
-void queue_card_issue_edits(SqliteRepository& database, const Card& card);
 
 // Rebuilds the squares and item line of every row `affected` picks from the
 // stored card of its key; rows without a stored card are left alone.

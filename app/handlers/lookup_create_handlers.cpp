@@ -6,6 +6,7 @@
 
 #include "app/dashboard/item_commands.h"
 #include "app/dashboard/lookup_helpers.h"
+#include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/window/main_window.h"
