@@ -11,18 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/window_test_app.h"
+#include "tests/app/shown_window.h"
 
 namespace mw::test {
 
-class CardTileTest : public testing::Test {
+class CardTileTest : public ShownWindow {
  protected:
   void SetUp() override {
-    window = create_window();
-    ASSERT_NE(window, nullptr);
-    root = window->quick_window();
-    ASSERT_TRUE(window->show());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    ShownWindow::SetUp();
+    if (HasFatalFailure()) return;
     record_callbacks();
   }
 
@@ -56,8 +53,6 @@ class CardTileTest : public testing::Test {
   }
   // A point given relative to a tile, in window coordinates.
   QPoint at(double x, double y, int index = 0) { return tile(index)->mapToScene(QPointF(x, y)).toPoint(); }
-  // An element anywhere in the window, popups included.
-  QQuickItem* item(const char* name) { return find_item(*window, QString::fromLatin1(name)); }
 
   void click(QPoint point) {
     QTest::mouseClick(root, Qt::LeftButton, {}, point);
@@ -70,13 +65,8 @@ class CardTileTest : public testing::Test {
     return QTest::qWaitFor(ready, 1000);
   }
 
-  static QColor color_of(QQuickItem* item, const char* property = "color") {
-    return item ? item->property(property).value<QColor>() : QColor();
-  }
   static QString text_of(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
-  std::shared_ptr<MainWindow> window;
-  QQuickWindow* root = nullptr;
   std::vector<std::string> raised;
 
  private:

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QWheelEvent>
 
-#include "tests/app/searchbar_fixture.h"
+#include "tests/app/shown_window.h"
 
 namespace mw {
 namespace {

@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 
 #include "app/window/row_variant.h"
-#include "tests/app/searchbar_fixture.h"
+#include "tests/app/shown_window.h"
 
 namespace mw {
 namespace {

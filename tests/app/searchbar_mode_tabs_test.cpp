@@ -1,7 +1,7 @@
 // The view-mode strip: the active tab's look and indicator follow
 // `active_mode_index` and the mode hint, a hovered tab shows its label, and
 // every click on a tab reports its index.
-#include "tests/app/searchbar_fixture.h"
+#include "tests/app/shown_window.h"
 
 namespace mw {
 namespace {

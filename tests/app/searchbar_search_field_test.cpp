@@ -5,7 +5,7 @@
 #include <QQuickWindow>
 
 #include "app/window/style_palette.h"
-#include "tests/app/searchbar_fixture.h"
+#include "tests/app/shown_window.h"
 
 namespace mw {
 namespace {

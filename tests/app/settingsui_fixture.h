@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/window_test_app.h"
+#include "tests/app/shown_window.h"
 
 namespace mw::test {
 
-class SettingsDialogTest : public testing::Test {
+class SettingsDialogTest : public ShownWindow {
  protected:
   void SetUp() override {
-    window = create_window();
-    ASSERT_NE(window, nullptr);
-    root = window->quick_window();
-    ASSERT_TRUE(window->show());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
+    ShownWindow::SetUp();
+    if (HasFatalFailure()) return;
     window->on_settings_cancel_clicked([this] { raised.push_back("cancel"); });
     window->on_settings_save_clicked([this] { raised.push_back("save"); });
     window->on_shopify_token_clear([this] { raised.push_back("shopify-clear"); });
@@ -36,7 +33,6 @@ class SettingsDialogTest : public testing::Test {
     window->set_settings_modal_open(true);
     settle();
   }
-  QQuickItem* item(const char* name) { return find_item(*window, QString::fromLatin1(name)); }
   QQuickItem* modal() { return item("SettingsModal"); }
   // Position relative to the dialog's panel, size.
   QRectF panel_geometry(const char* name) {
@@ -45,10 +41,6 @@ class SettingsDialogTest : public testing::Test {
     return QRectF(window_pos(found) - QPointF(360, 90), QSizeF(found->width(), found->height()));
   }
   QString text_of(const char* name) { return item(name) ? item(name)->property("text").toString() : QString(); }
-  QColor color_of(QQuickItem* found, const char* property = "color") {
-    return found ? found->property(property).value<QColor>() : QColor();
-  }
-  void click(QPointF at) { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
   void click_item(const char* name) {
     QQuickItem* found = item(name);
     ASSERT_NE(found, nullptr) << name;
@@ -64,8 +56,6 @@ class SettingsDialogTest : public testing::Test {
     settle();
   }
 
-  std::shared_ptr<MainWindow> window;
-  QQuickWindow* root = nullptr;
   std::vector<std::string> raised;
 };
 

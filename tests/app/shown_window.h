@@ -1,6 +1,6 @@
 #pragma once
-// A shown window for the search and filter bar tests, with lookups by the
-// elements' names and pointer helpers in window coordinates.
+// A shown window for the tests of the window's components, with lookups by
+// the elements' names and pointer helpers in window coordinates.
 
 #include <gtest/gtest.h>
 #include <QColor>
