@@ -9,7 +9,7 @@ Rectangle {
 
     width: 1128
     height: 28
-    color: "#00000000"
+    color: Theme.transparent
 
     // Text and button side by side, 8 apart, centred as a pair.
     readonly property real pair_x: (width - (countText.implicitWidth + 8 + 44)) / 2
@@ -22,7 +22,7 @@ Rectangle {
         width: implicitWidth
         height: 22
         font.pixelSize: 12
-        color: "#6b7590"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
         text: mw.hidden_archived_count + " archived results hidden"
         Accessible.role: Accessible.StaticText
@@ -35,13 +35,13 @@ Rectangle {
         width: 44
         height: 20
         radius: 10
-        color: showArea.containsMouse ? "#3d5bcc" : "#2d3348"
+        color: showArea.containsMouse ? "#3d5bcc" : Theme.raised
 
         Text {
             width: 44
             height: 20
             font.pixelSize: 11
-            color: "#4a7cff"
+            color: Theme.accent
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: "Show"

@@ -9,7 +9,7 @@ Rectangle {
 
     width: 1128
     height: windowRoot.board_height
-    color: "#12151f"
+    color: Theme.board_bg
     radius: 8
 
     readonly property int columns: windowRoot.board_columns

@@ -9,14 +9,14 @@ Rectangle {
 
     width: windowRoot.board_width
     height: mw.show_filtered_breadcrumb ? 596 : 628
-    color: "#00000000"
+    color: Theme.transparent
 
     Text {
         objectName: "BoardEmptyMessage"
         width: parent.width
         height: parent.height
         font.pixelSize: 13
-        color: "#6b7590"
+        color: Theme.text_muted
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap

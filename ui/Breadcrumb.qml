@@ -7,7 +7,7 @@ Rectangle {
     objectName: "Breadcrumb"
     width: 1128
     height: 32
-    color: "#1a1e2a"
+    color: Theme.window_bg
 
     readonly property real chevron_x: label.x + label.implicitWidth + 12
 
@@ -17,13 +17,13 @@ Rectangle {
         width: 28
         height: 28
         radius: 4
-        color: backTouch.containsMouse ? "#2d3348" : "transparent"
+        color: backTouch.containsMouse ? Theme.raised : "transparent"
 
         Text {
             anchors.centerIn: parent
             text: "\u2190"
             font.pixelSize: 13
-            color: "#8a92a8"
+            color: Theme.text_secondary
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -43,7 +43,7 @@ Rectangle {
         height: 32
         text: mw.filtered_label
         font.pixelSize: 13
-        color: "#e0e4f0"
+        color: Theme.text_primary
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -58,7 +58,7 @@ Rectangle {
             height: 32
             text: ">"
             font.pixelSize: 13
-            color: "#8a92a8"
+            color: Theme.text_secondary
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -73,7 +73,7 @@ Rectangle {
             height: 32
             text: mw.breadcrumb_label
             font.pixelSize: 13
-            color: "#e0e4f0"
+            color: Theme.text_primary
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text

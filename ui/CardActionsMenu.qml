@@ -26,9 +26,9 @@ Popup {
 
     contentItem: Rectangle {
         objectName: "menu-panel"
-        color: "#2d3348"
+        color: Theme.raised
         border.width: 1
-        border.color: "#4a5578"
+        border.color: Theme.border
         radius: 6
 
         MouseArea {
@@ -49,7 +49,7 @@ Popup {
                     objectName: "PickRecipientMenuItem"
                     tile: menu.tile
                     text: "Pick Recipient"
-                    text_color: "#f0a030"
+                    text_color: Theme.warning
                     action: menu.tile.pick_recipient
                 }
             }
@@ -65,7 +65,7 @@ Popup {
                     objectName: "OpenDiscordDmMenuItem"
                     tile: menu.tile
                     text: "Open Discord DM"
-                    text_color: "#7ea8ff"
+                    text_color: Theme.link
                     action: menu.tile.open_discord_dm
                 }
             }
@@ -76,7 +76,7 @@ Popup {
                     objectName: "CopyEmailMenuItem"
                     tile: menu.tile
                     text: "Copy Email"
-                    text_color: "#7ea8ff"
+                    text_color: Theme.link
                     action: menu.tile.copy_email
                 }
             }
@@ -92,7 +92,7 @@ Popup {
                     objectName: "OpenProfileMenuItem"
                     tile: menu.tile
                     text: "Open Profile"
-                    text_color: "#c0c8da"
+                    text_color: Theme.text_body
                     action: menu.tile.open_shopify_customer
                 }
             }
@@ -103,7 +103,7 @@ Popup {
                     objectName: "OpenOrderMenuItem"
                     tile: menu.tile
                     text: "Open Order"
-                    text_color: "#c0c8da"
+                    text_color: Theme.text_body
                     action: menu.tile.open_shopify_order
                 }
             }
@@ -114,7 +114,7 @@ Popup {
                     objectName: "OpenGithubIssueMenuItem"
                     tile: menu.tile
                     text: "Open GH Issue"
-                    text_color: "#c0c8da"
+                    text_color: Theme.text_body
                     action: menu.tile.open_github_issue
                 }
             }
@@ -125,7 +125,7 @@ Popup {
                     objectName: "StartReturnMenuItem"
                     tile: menu.tile
                     text: "Start Return"
-                    text_color: "#f0a030"
+                    text_color: Theme.warning
                     action: menu.tile.start_return
                 }
             }
@@ -143,7 +143,7 @@ Popup {
                     tile: menu.tile
                     text: (menu.tile.row?.refresh_error ?? false) ? "Refresh failed - retry"
                                                                  : (menu.tile.row?.refresh_label ?? "")
-                    text_color: disabled ? "#555555" : "#7ea8ff"
+                    text_color: disabled ? Theme.text_disabled : Theme.link
                     pointing: !disabled
                     action: disabled ? null : menu.tile.refresh
                 }
@@ -152,7 +152,7 @@ Popup {
                 objectName: "archive-entry"
                 tile: menu.tile
                 text: menu.archive_state === 0 ? "Archive" : menu.archive_state === 1 ? "Archive Now" : "Unarchive"
-                text_color: menu.archive_state === 2 ? "#8a92a8" : "#f0a030"
+                text_color: menu.archive_state === 2 ? Theme.text_secondary : Theme.warning
                 // Read at the click: the row may have changed since opening.
                 action: function () {
                     const state = menu.archive_state

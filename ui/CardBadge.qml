@@ -5,7 +5,7 @@ import QtQuick
 Rectangle {
     id: badge
     property string text: ""
-    property color text_color: "#f0a030"
+    property color text_color: Theme.warning
     property bool clickable: false
     signal clicked()
 

@@ -7,14 +7,14 @@ Rectangle {
     id: entry
     required property var tile
     property string text: ""
-    property color text_color: "#7ea8ff"
+    property color text_color: Theme.link
     property bool pointing: true
     property var action: null
 
     width: 152
     height: 28
     radius: 4
-    color: area.containsMouse ? "#3a4060" : "#00000000"
+    color: area.containsMouse ? Theme.hover : Theme.transparent
 
     Text {
         x: 10

@@ -9,6 +9,6 @@ Item {
         y: 5
         width: parent.width
         height: 1
-        color: "#4a5578"
+        color: Theme.border
     }
 }

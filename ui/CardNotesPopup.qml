@@ -24,9 +24,9 @@ Popup {
 
     contentItem: Rectangle {
         objectName: "NotesPopupBox"
-        color: "#2d3348"
+        color: Theme.raised
         border.width: 1
-        border.color: "#4a5578"
+        border.color: Theme.border
         radius: 8
     }
 }

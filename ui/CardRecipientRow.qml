@@ -16,7 +16,7 @@ Item {
         width: 44
         height: 44
         radius: 22
-        color: recipientRow.tile.is_unassigned ? "#1a1e2a" : (recipientRow.tile.row?.purpose_color ?? "#00000000")
+        color: recipientRow.tile.is_unassigned ? Theme.window_bg : (recipientRow.tile.row?.purpose_color ?? Theme.transparent)
 
         MouseArea {
             id: avatarHoverArea
@@ -33,7 +33,7 @@ Item {
             width: 40
             height: 40
             radius: 20
-            color: recipientRow.tile.is_unassigned ? "#3a2a10" : "#2a3560"
+            color: recipientRow.tile.is_unassigned ? "#3a2a10" : Theme.accent_fill
 
             // The picture comes already cut to its circle by the image
             // provider; the clip keeps the initial inside the disc.
@@ -62,7 +62,7 @@ Item {
                         y: (40 - height) / 2
                         font.pixelSize: 13
                         font.weight: 700
-                        color: recipientRow.tile.is_unassigned ? "#f0a030" : "#7ea8ff"
+                        color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.link
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         text: recipientRow.tile.recipient_initial
@@ -94,7 +94,7 @@ Item {
                 sourceComponent: NameLine {
                     objectName: "CardRecipientName"
                     font.pixelSize: 15
-                    color: "#e0e4f0"
+                    color: Theme.text_primary
                     text: recipientRow.tile.recipient_name
                 }
             }
@@ -106,7 +106,7 @@ Item {
                     objectName: "UnassignedCustomerName"
                     font.pixelSize: 15
                     font.italic: true
-                    color: "#f0a030"
+                    color: Theme.warning
                     text: recipientRow.tile.unassigned_customer_name
                 }
             }
@@ -117,7 +117,7 @@ Item {
                 sourceComponent: NameLine {
                     objectName: "CardContactLine"
                     font.pixelSize: 12
-                    color: "#6b7590"
+                    color: Theme.text_muted
                     text: recipientRow.tile.contact_line
                 }
             }

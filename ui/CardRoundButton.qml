@@ -7,7 +7,7 @@ Rectangle {
     id: button
     property string label: ""
     property bool label_italic: false
-    property color label_color: "#8a92a8"
+    property color label_color: Theme.text_secondary
     property bool warning: false
     readonly property bool hovered: area.containsMouse
     signal clicked()
@@ -16,8 +16,8 @@ Rectangle {
     height: 20
     radius: 10
     border.width: 1
-    color: warning ? (hovered ? "#5a3818" : "#4a2810") : (hovered ? "#3a4060" : "#00000000")
-    border.color: warning ? "#f0a030" : (hovered ? "#8a92a8" : "#4a5578")
+    color: warning ? (hovered ? "#5a3818" : "#4a2810") : (hovered ? Theme.hover : Theme.transparent)
+    border.color: warning ? Theme.warning : (hovered ? Theme.text_secondary : Theme.border)
 
     Text {
         width: 20

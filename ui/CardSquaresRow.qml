@@ -29,7 +29,7 @@ Item {
         Rectangle {
             width: 52
             height: 80
-            color: "#00000000"
+            color: Theme.transparent
 
             Rectangle {
                 objectName: "add-item-square"
@@ -37,13 +37,13 @@ Item {
                 width: 52
                 height: 52
                 radius: 26
-                color: addArea.containsMouse ? "#1a3a1a" : "#2d3348"
+                color: addArea.containsMouse ? "#1a3a1a" : Theme.raised
 
                 Text {
                     width: 52
                     height: 52
                     font.pixelSize: 28
-                    color: "#4caf50"
+                    color: Theme.success
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: "+"

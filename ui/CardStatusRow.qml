@@ -20,7 +20,7 @@ Item {
             "Return Underway": ["#7a4a10", "#dca060"],
             "Returned": ["#5a2a6a", "#c080dc"]
         }
-        return Object.prototype.hasOwnProperty.call(table, status) ? table[status] : ["#2a3560", "#7ea8ff"]
+        return Object.prototype.hasOwnProperty.call(table, status) ? table[status] : [Theme.accent_fill, Theme.link]
     }
 
     Rectangle {
@@ -51,7 +51,7 @@ Item {
         width: Math.max(0, statusRow.width - x)
         height: 22
         font.pixelSize: 12
-        color: "#6b7590"
+        color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
         text: statusRow.tile.status_date

@@ -130,7 +130,7 @@ Item {
         objectName: "card-background"
         width: cardTile.width
         height: 196
-        color: "#242838"
+        color: Theme.surface
         radius: 10
 
         // Nothing reaches into the rounded corners, so a rectangular clip
@@ -166,7 +166,7 @@ Item {
                 y: 8
                 label: "i"
                 label_italic: true
-                label_color: "#6b7590"
+                label_color: Theme.text_muted
                 onClicked: cardTile.open_notes()
             }
             CardRoundButton {
@@ -175,7 +175,7 @@ Item {
                 x: cardTile.width - 30
                 y: 8
                 label: "..."
-                label_color: "#8a92a8"
+                label_color: Theme.text_secondary
                 warning: cardTile.row?.refresh_error ?? false
                 onClicked: cardTile.open_menu()
             }
@@ -188,7 +188,7 @@ Item {
                     width: 50
                     color: "#3a2a00"
                     text: cardTile.stale_label
-                    text_color: "#f0a030"
+                    text_color: Theme.warning
                 }
             }
             Loader {
@@ -198,7 +198,7 @@ Item {
                     x: cardTile.width - 82
                     y: 36
                     width: 66
-                    color: "#3a1a1a"
+                    color: Theme.error_fill
                     text: cardTile.retry_label
                     text_color: "#ef5350"
                     clickable: true
@@ -229,7 +229,7 @@ Item {
                 width: cardTile.width - 24
                 height: 16
                 font.pixelSize: 12
-                color: label !== "" ? "#8a92a8" : "#6b7590"
+                color: label !== "" ? Theme.text_secondary : Theme.text_muted
                 elide: Text.ElideRight
                 text: label !== "" ? label : "No items added"
                 Accessible.role: Accessible.StaticText

@@ -18,9 +18,9 @@ Item {
         height: 28
         border.width: 0
         label: "Save Token"
-        label_color: "#ffffff"
-        idle_color: "#4a7cff"
-        hover_color: "#3a6aee"
+        label_color: Theme.text_on_accent
+        idle_color: Theme.accent
+        hover_color: Theme.accent_hover
         onClicked: bar.save_clicked()
     }
 
@@ -30,7 +30,7 @@ Item {
         width: 130
         height: 28
         label: "Discard Changes"
-        label_color: "#c0c8da"
+        label_color: Theme.text_body
         idle_color: "#2a3050"
         onClicked: bar.discard_clicked()
     }

@@ -12,7 +12,7 @@ Row {
     property bool show_settings_button: true
 
     readonly property var connection_texts: ["Not configured", "Connecting...", "Connected", "Disconnected", "Connected (no Shopify)"]
-    readonly property var dot_colors: ["#666666", "#f0c040", "#4caf50", "#e05050", "#f0c040"]
+    readonly property var dot_colors: [Theme.neutral, Theme.pending, Theme.success, Theme.error, Theme.pending]
     readonly property int status_code: mw.connection_status >= 0 && mw.connection_status <= 4 ? mw.connection_status : 3
     // Breathes while connected with queued edits; otherwise exactly 1.
     readonly property bool pulsing: mw.connection_status === 2 && mw.pending_edit_count > 0
@@ -41,7 +41,7 @@ Row {
     Text {
         objectName: "ConnectionLabel"
         height: 18
-        color: "#6b7590"
+        color: Theme.text_muted
         font.pixelSize: 12
         verticalAlignment: Text.AlignVCenter
         text: row.connection_texts[row.status_code]

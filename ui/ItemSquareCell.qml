@@ -12,7 +12,7 @@ Item {
     required property real tile_width
     readonly property var square: modelData
 
-    readonly property var palette_colors: ["#2a3560", "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
+    readonly property var palette_colors: [Theme.accent_fill, "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
 
     x: index * 58
     width: 58
@@ -41,7 +41,7 @@ Item {
                 text: cell.square.initials
                 font.pixelSize: 13
                 font.weight: Font.Bold
-                color: "#7ea8ff"
+                color: Theme.link
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
@@ -68,7 +68,7 @@ Item {
         y: 68
         width: 58
         font.pixelSize: 12
-        color: "#8a92a8"
+        color: Theme.text_secondary
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
@@ -108,7 +108,7 @@ Item {
             objectName: "ItemSquareTooltip"
             width: cell.tile_width - 28
             height: 16
-            color: "#242838"
+            color: Theme.surface
 
             Text {
                 objectName: "ItemSquareTooltipText"
@@ -116,7 +116,7 @@ Item {
                 height: 16
                 text: cell.square.serial_id !== "" ? cell.square.product_name + " / " + cell.square.serial_id : cell.square.product_name
                 font.pixelSize: 12
-                color: "#e0e4f0"
+                color: Theme.text_primary
                 elide: Text.ElideRight
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

@@ -13,7 +13,7 @@ Window {
     maximumWidth: 1200
     minimumHeight: 760
     maximumHeight: 760
-    color: "#1a1e2a"
+    color: Theme.window_bg
     visible: false
 
     // Window-private state.
@@ -112,7 +112,7 @@ Window {
 
     Rectangle {
         anchors.fill: parent
-        color: "#1a1e2a"
+        color: Theme.window_bg
         radius: 8
 
         FocusScope {

@@ -8,7 +8,7 @@ Rectangle {
     id: strip
     objectName: "ModeTabBar"
     width: 48
-    color: "#1a1e2a"
+    color: Theme.window_bg
 
     property int active_index: 0
     property bool mode_hint_visible: false
@@ -34,7 +34,7 @@ Rectangle {
             y: 4 + 44 * index
             width: 48
             height: 40
-            color: !active ? "#00000000" : (strip.mode_hint_visible ? "#3a5a9f" : "#252a3a")
+            color: !active ? Theme.transparent : (strip.mode_hint_visible ? "#3a5a9f" : "#252a3a")
             Behavior on color {
                 ColorAnimation {
                     duration: 300
@@ -49,7 +49,7 @@ Rectangle {
                     objectName: tab.modelData.indicator
                     width: 3
                     height: 40
-                    color: "#4a7cff"
+                    color: Theme.accent
                 }
             }
             Text {
@@ -59,7 +59,7 @@ Rectangle {
                 text: tab.modelData.glyph
                 font.pixelSize: 13
                 font.weight: Font.Bold
-                color: tab.active ? "#ffffff" : "#8a92a8"
+                color: tab.active ? Theme.text_on_accent : Theme.text_secondary
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -87,9 +87,9 @@ Rectangle {
                 objectName: labelSlot.modelData.label
                 width: labelSlot.modelData.width
                 height: 24
-                color: "#2d3348"
+                color: Theme.raised
                 border.width: 1
-                border.color: "#4a7cff"
+                border.color: Theme.accent
                 radius: 4
 
                 Text {
@@ -97,7 +97,7 @@ Rectangle {
                     height: 24
                     text: labelSlot.modelData.text
                     font.pixelSize: 11
-                    color: "#e0e4f0"
+                    color: Theme.text_primary
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     Accessible.role: Accessible.StaticText

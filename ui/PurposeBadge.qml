@@ -10,16 +10,16 @@ Rectangle {
     width: label.implicitWidth + 12
     height: 22
     radius: 4
-    color: "#2d3348"
+    color: Theme.raised
     border.width: 1
-    border.color: "#4a5578"
+    border.color: Theme.border
 
     Text {
         id: label
         x: (badge.width - width) / 2
         y: (22 - height) / 2
         font.pixelSize: 11
-        color: "#e0e4f0"
+        color: Theme.text_primary
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: badge.text

@@ -14,7 +14,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#66000000"
+        color: Theme.backdrop
 
         FocusScope {
             objectName: "picker-key-handler"
@@ -36,7 +36,7 @@ Item {
         Rectangle {
             objectName: "PickerBox"
             x: 400; y: 140; width: 400; height: 480
-            color: "#242838"
+            color: Theme.surface
             radius: 8
 
             // Swallows clicks inside the box so they do not close the picker.
@@ -51,7 +51,7 @@ Item {
                     width: parent.width - 8 - 24
                     height: parent.height
                     text: "Pick Recipient for " + mw.picker_card_name
-                    color: "#ffffff"
+                    color: Theme.text_on_accent
                     font.pixelSize: 18
                     font.weight: 600
                     verticalAlignment: Text.AlignVCenter
@@ -65,12 +65,12 @@ Item {
                     x: parent.width - 24
                     width: 24; height: 24
                     radius: 12
-                    color: closeTouch.containsMouse ? "#3a4060" : "transparent"
+                    color: closeTouch.containsMouse ? Theme.hover : "transparent"
 
                     Text {
                         anchors.fill: parent
                         text: "x"
-                        color: "#8a92a8"
+                        color: Theme.text_secondary
                         font.pixelSize: 13
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter

@@ -14,7 +14,7 @@ Item {
     property string shopify_url: ""
     property string link: ""
     property string purpose: ""
-    property color purpose_color: "#ffffff"
+    property color purpose_color: Theme.text_on_accent
     property var purpose_options: []
     property string rx_od: ""
     property string rx_os: ""

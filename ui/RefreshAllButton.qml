@@ -6,12 +6,12 @@ Rectangle {
     width: 126
     height: 32
     radius: 16
-    color: mw.refresh_all_disabled ? "#3a5299" : "#4a7cff"
+    color: mw.refresh_all_disabled ? "#3a5299" : Theme.accent
 
     Text {
         anchors.fill: parent
         text: mw.refresh_all_label
-        color: "#ffffff"
+        color: Theme.text_on_accent
         font.pixelSize: 13
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

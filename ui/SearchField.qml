@@ -8,10 +8,10 @@ Rectangle {
     id: field
     objectName: "SearchField"
     height: 32
-    color: "#242838"
+    color: Theme.surface
     radius: 16
     border.width: 1
-    border.color: input.activeFocus ? "#4a7cff" : "#3a4060"
+    border.color: input.activeFocus ? Theme.accent : Theme.hover
 
     property int result_count: 0
     // True while the field's text input has the keyboard focus.
@@ -44,7 +44,7 @@ Rectangle {
         height: 32
         text: "\u{1F50D}"
         font.pixelSize: 13
-        color: "#8a92a8"
+        color: Theme.text_secondary
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -59,10 +59,10 @@ Rectangle {
         clip: true
         text: mw.search_text
         font.pixelSize: 13
-        color: "#e0e4f0"
+        color: Theme.text_primary
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
-        selectionColor: "#0078d4"
+        selectionColor: Theme.selection
         selectedTextColor: stylePalette.selection_text_color
         Accessible.role: Accessible.EditableText
         Accessible.name: text
@@ -81,7 +81,7 @@ Rectangle {
             height: 32
             text: field.result_count === 1 ? "1 result" : field.result_count + " results"
             font.pixelSize: 11
-            color: "#8a92a8"
+            color: Theme.text_secondary
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
             Accessible.role: Accessible.StaticText
@@ -106,7 +106,7 @@ Rectangle {
                 y: (32 - height) / 2
                 text: "Search by name or item..."
                 font.pixelSize: 13
-                color: "#8a92a8"
+                color: Theme.text_secondary
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

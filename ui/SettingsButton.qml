@@ -6,13 +6,13 @@ Rectangle {
     width: 52
     height: 18
     radius: 9
-    color: touch.containsMouse ? "#2d3348" : "#1e2235"
+    color: touch.containsMouse ? Theme.raised : "#1e2235"
 
     Text {
         anchors.centerIn: parent
         text: "Settings"
         font.pixelSize: 11
-        color: touch.containsMouse ? "#c0c8da" : "#6b7590"
+        color: touch.containsMouse ? Theme.text_body : Theme.text_muted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

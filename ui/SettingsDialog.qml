@@ -28,7 +28,7 @@ Item {
     Rectangle {
         objectName: "settings-backdrop"
         anchors.fill: parent
-        color: "#80000000"
+        color: Theme.backdrop_strong
     }
     MouseArea {
         anchors.fill: parent
@@ -54,12 +54,12 @@ Item {
         width: 480
         height: 580
         radius: 8
-        color: "#242838"
+        color: Theme.surface
 
         // Keeps clicks on the panel away from the backdrop.
         MouseArea { anchors.fill: parent }
 
-        SettingsLabel { x: 24; y: 20; text: "Settings"; font.pixelSize: 18; font.weight: Font.Bold; color: "#e0e4f0" }
+        SettingsLabel { x: 24; y: 20; text: "Settings"; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.text_primary }
         SettingsLabel { x: 24; y: 60; text: "Shopify Store Slug" }
         SettingsInputBox {
             objectName: "settings-store-slug-box"
@@ -88,12 +88,12 @@ Item {
             objectName: "settings-project-url-hint"
             x: 24; y: 184; width: 432; height: 28
             text: "Paste the URL from your GitHub Projects board"
-            color: "#6b7590"
+            color: Theme.text_muted
             wrapMode: Text.WordWrap
         }
 
         SettingsLabel { x: 24; y: 218; text: "Shopify Access Token" }
-        SettingsLabel { x: 24; y: 234; text: "Stored securely in the system keyring"; color: "#6b7590" }
+        SettingsLabel { x: 24; y: 234; text: "Stored securely in the system keyring"; color: Theme.text_muted }
         Loader {
             x: 24; y: 252
             active: !mw.shopify_token_configured || mw.shopify_token_changing
@@ -121,7 +121,7 @@ Item {
         }
 
         SettingsLabel { x: 24; y: 340; text: "Discord Bot Token" }
-        SettingsLabel { x: 24; y: 356; text: "Stored securely in the system keyring"; color: "#6b7590" }
+        SettingsLabel { x: 24; y: 356; text: "Stored securely in the system keyring"; color: Theme.text_muted }
         Loader {
             x: 24; y: 374
             active: !mw.discord_token_configured && !dialog.modal.discord_token_editing
@@ -140,7 +140,7 @@ Item {
                 width: 96
                 height: 28
                 label: "Add Token"
-                label_color: "#c0c8da"
+                label_color: Theme.text_body
                 onClicked: dialog.modal.discord_token_editing = true
             }
         }
@@ -184,7 +184,7 @@ Item {
                 width: 432
                 height: 22
                 text: mw.settings_status
-                color: "#e05050"
+                color: Theme.error
                 wrapMode: Text.WordWrap
             }
         }
@@ -208,9 +208,9 @@ Item {
                 height: 36
                 border.width: 0
                 label: mw.settings_saving ? "Saving..." : "Save Settings"
-                label_color: "#ffffff"
-                idle_color: mw.settings_saving ? "#2d3348" : "#4a7cff"
-                hover_color: mw.settings_saving ? "#2d3348" : "#3a6aee"
+                label_color: Theme.text_on_accent
+                idle_color: mw.settings_saving ? Theme.raised : Theme.accent
+                hover_color: mw.settings_saving ? Theme.raised : Theme.accent_hover
                 onClicked: dialog.modal.save()
             }
         }

@@ -6,15 +6,15 @@ import QtQuick
 Rectangle {
     id: button
     property string label: ""
-    property color label_color: "#8a92a8"
+    property color label_color: Theme.text_secondary
     property color idle_color: "transparent"
-    property color hover_color: "#2d3348"
+    property color hover_color: Theme.raised
     readonly property bool hovered: touch.containsMouse
     signal clicked()
 
     radius: 6
     border.width: 1
-    border.color: "#3a4060"
+    border.color: Theme.hover
     color: hovered ? hover_color : idle_color
 
     Text {

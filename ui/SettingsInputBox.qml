@@ -18,9 +18,9 @@ Rectangle {
     width: 432
     height: 36
     radius: 6
-    color: "#1a1e2a"
+    color: Theme.window_bg
     border.width: 1
-    border.color: input.activeFocus ? "#4a7cff" : "#3a4060"
+    border.color: input.activeFocus ? Theme.accent : Theme.hover
 
     TextInput {
         id: input
@@ -33,11 +33,11 @@ Rectangle {
         enabled: box.input_enabled
         activeFocusOnTab: true
         clip: true
-        color: "#e0e4f0"
+        color: Theme.text_primary
         font.pixelSize: 13
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
-        selectionColor: "#0078d4"
+        selectionColor: Theme.selection
         selectedTextColor: stylePalette.selection_text_color
         // Qt 6.4 reads a masked input's real text as its accessible value,
         // so a password input is hidden and a stand-in without text shows.
@@ -77,7 +77,7 @@ Rectangle {
             width: 416
             height: 36
             text: box.placeholder
-            color: "#6b7590"
+            color: Theme.text_muted
             font.pixelSize: 13
             verticalAlignment: Text.AlignVCenter
             clip: true

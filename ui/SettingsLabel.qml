@@ -4,7 +4,7 @@ import QtQuick
 // unless set otherwise, as large as their text.
 Text {
     font.pixelSize: 12
-    color: "#8a92a8"
+    color: Theme.text_secondary
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 }

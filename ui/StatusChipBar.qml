@@ -8,7 +8,7 @@ Rectangle {
     id: bar
     objectName: "StatusChipBar"
     height: 36
-    color: "#1a1e2a"
+    color: Theme.window_bg
 
     property var chips: null
     signal chip_clicked(int index)

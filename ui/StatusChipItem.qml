@@ -14,7 +14,7 @@ Rectangle {
     width: label.implicitWidth + (has_count ? 50 : 20)
     height: 26
     radius: 13
-    color: chip.selected ? chip.color : "#2d3348"
+    color: chip.selected ? chip.color : Theme.raised
 
     Text {
         id: label
@@ -23,7 +23,7 @@ Rectangle {
         y: (26 - height) / 2
         text: chipItem.chip.label
         font.pixelSize: 11
-        color: chipItem.chip.selected ? "#ffffff" : "#8a92a8"
+        color: chipItem.chip.selected ? Theme.text_on_accent : Theme.text_secondary
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -38,7 +38,7 @@ Rectangle {
             width: 28
             height: 18
             radius: 9
-            color: chipItem.chip.selected ? "#33ffffff" : "#3a4060"
+            color: chipItem.chip.selected ? "#33ffffff" : Theme.hover
 
             Text {
                 objectName: "StatusChipCountText"
@@ -47,7 +47,7 @@ Rectangle {
                 width: 20
                 text: chipItem.chip.count.toString()
                 font.pixelSize: 9
-                color: chipItem.chip.selected ? "#ffffff" : "#6a7490"
+                color: chipItem.chip.selected ? Theme.text_on_accent : "#6a7490"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

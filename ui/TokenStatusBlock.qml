@@ -22,7 +22,7 @@ Item {
         objectName: "token-status-label"
         height: 36
         text: "Status: Configured"
-        color: "#4caf50"
+        color: Theme.success
         font.pixelSize: 12
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
@@ -45,10 +45,10 @@ Item {
         width: 90
         height: 28
         label: block.confirming ? "Confirm Clear" : "Clear"
-        label_color: block.confirming ? "#e05050" : "#8a92a8"
-        idle_color: block.confirming ? "#3a1a1a" : "transparent"
-        hover_color: "#3a1a1a"
-        border.color: block.confirming || hovered ? "#e05050" : "#3a4060"
+        label_color: block.confirming ? Theme.error : Theme.text_secondary
+        idle_color: block.confirming ? Theme.error_fill : "transparent"
+        hover_color: Theme.error_fill
+        border.color: block.confirming || hovered ? Theme.error : Theme.hover
         onClicked: block.clear_clicked()
     }
 }
