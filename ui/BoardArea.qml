@@ -1,7 +1,7 @@
 import QtQuick
 
 // The board's frame: the option grids, the side panels and the card board,
-// whose cards sit on a grid of 2 or 3 columns computed from their index.
+// whose cards sit on a grid of 2 or 3 columns.
 Rectangle {
     id: area
     objectName: "BoardArea"
@@ -47,7 +47,11 @@ Rectangle {
         }
     }
 
-    Flickable {
+    // Only the tiles in and near the viewport exist; each cell holds its tile
+    // 12 px in from the cell's top-left corner, so tiles sit at
+    // 12 + column × (width + 12) and rows 208 apart. The footer makes up the
+    // board's real-valued content height.
+    GridView {
         id: cardBoard
         objectName: "CardBoard"
         width: area.board_width
@@ -56,8 +60,29 @@ Rectangle {
         enabled: !mw.show_option_grid
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        contentWidth: area.board_width
-        contentHeight: area.content_height
+        cellWidth: area.card_width + 12
+        cellHeight: 208
+        cacheBuffer: 208
+        model: mw.cards
+        footer: Item {
+            width: 1
+            height: area.content_height - Math.ceil(mw.cards.count / area.columns) * 208
+        }
+        delegate: Item {
+            id: cell
+            required property int index
+            required property var model
+            width: area.card_width + 12
+            height: 208
+            CardTile {
+                card_index: cell.index
+                row: cell.model
+                windowRoot: area.windowRoot
+                x: 12; y: 12
+                width: area.card_width
+                height: 196
+            }
+        }
 
         Loader {
             active: mw.cards.count === 0 && mw.search_text === "" && !mw.show_option_grid
@@ -74,20 +99,6 @@ Rectangle {
             sourceComponent: RecipientSearchEmptyNotice {
                 width: area.board_width
                 height: area.height
-            }
-        }
-        Repeater {
-            model: mw.cards
-            delegate: CardTile {
-                required property int index
-                required property var model
-                card_index: index
-                row: model
-                windowRoot: area.windowRoot
-                x: 12 + (index % area.columns) * (area.card_width + 12)
-                y: 12 + Math.floor(index / area.columns) * 208
-                width: area.card_width
-                height: 196
             }
         }
     }

@@ -36,11 +36,8 @@ class CardTileTest : public ShownWindow {
 
   // The tile of row `index`, or nullptr.
   QQuickItem* tile(int index = 0) {
-    QQuickItem* board = find_item(*window, QStringLiteral("CardBoard"));
-    if (!board) return nullptr;
-    for (QQuickItem* child : board->property("contentItem").value<QQuickItem*>()->childItems()) {
-      if (child->objectName() == QStringLiteral("CardTile") && child->property("card_index").toInt() == index)
-        return child;
+    for (QQuickItem* found : card_tiles(*window)) {
+      if (found->property("card_index").toInt() == index) return found;
     }
     return nullptr;
   }

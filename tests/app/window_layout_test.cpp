@@ -155,10 +155,10 @@ TEST_F(WindowShell, CardsSitOnAGridOfTwoOrThreeColumns) {
   QQuickItem* board = item("CardBoard");
   EXPECT_NEAR(board->property("contentHeight").toDouble(), 497.33, 0.01);
   std::vector<QRectF> tiles;
-  for (QQuickItem* child : board->property("contentItem").value<QQuickItem*>()->childItems()) {
-    if (child->objectName() == QStringLiteral("CardTile"))
-      tiles.emplace_back(child->x(), child->y(), child->width(), child->height());
-  }
+  // Places on the board's content, whatever the view's cells are.
+  const auto content = board->property("contentItem").value<QQuickItem*>();
+  for (QQuickItem* tile : test::card_tiles(*window))
+    tiles.emplace_back(tile->mapToItem(content, QPointF(0, 0)), tile->size());
   ASSERT_EQ(tiles.size(), 5u);
   EXPECT_EQ(tiles[0], QRectF(12, 12, 360, 196));
   EXPECT_EQ(tiles[2], QRectF(756, 12, 360, 196));
@@ -189,6 +189,26 @@ TEST_F(WindowShell, CardsSitOnAGridOfTwoOrThreeColumns) {
   EXPECT_FALSE(board->isVisible());
   EXPECT_EQ(item("ProductDetailPanel"), nullptr);
   EXPECT_EQ(geometry("RecipientTilePanel"), QRectF(60, 72, 798, 628));
+}
+
+TEST_F(WindowShell, ABoardOfTenThousandCardsCreatesTilesOnlyNearTheViewport) {
+  show();
+  window->set_cards(std::vector<CardData>(10000));
+  settle();
+  QQuickItem* board = item("CardBoard");
+  EXPECT_NEAR(board->property("contentHeight").toDouble(), (10000.0 + 2) / 3 * 208 + 12, 1e-6);
+  // 628 px of board and one row of cache: at most five rows of three.
+  auto tiles = test::card_tiles(*window);
+  EXPECT_GT(tiles.size(), 0u);
+  EXPECT_LE(tiles.size(), 15u);
+  EXPECT_EQ(tiles.front()->property("card_index").toInt(), 0);
+
+  QTest::keyClick(root, Qt::Key_End);
+  settle();
+  tiles = test::card_tiles(*window);
+  EXPECT_LE(tiles.size(), 15u);
+  ASSERT_FALSE(tiles.empty());
+  EXPECT_EQ(tiles.back()->property("card_index").toInt(), 9999);
 }
 
 TEST_F(WindowShell, EmptyBoardNoticeFollowsTheSearchText) {

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "app/window/main_window.h"
 
@@ -20,6 +21,10 @@ QQuickItem* find_item(QQuickItem* root, const QString& name);
 inline QQuickItem* find_item(const MainWindow& window, const QString& name) {
   return find_item(window.quick_window()->contentItem(), name);
 }
+
+// The card tiles the board has created (those in and near its viewport), in
+// card order.
+std::vector<QQuickItem*> card_tiles(const MainWindow& window);
 
 // Lets bindings, loaders and queued events settle.
 void settle();

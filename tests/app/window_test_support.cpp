@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace mw::test {
 
 std::shared_ptr<MainWindow> create_window() {
@@ -18,6 +20,19 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
     if (QQuickItem* found = find_item(child, name)) return found;
   }
   return nullptr;
+}
+
+std::vector<QQuickItem*> card_tiles(const MainWindow& window) {
+  std::vector<QQuickItem*> tiles;
+  QQuickItem* board = find_item(window, QStringLiteral("CardBoard"));
+  if (!board) return tiles;
+  for (QQuickItem* cell : board->property("contentItem").value<QQuickItem*>()->childItems()) {
+    for (QQuickItem* child : cell->childItems()) {
+      if (child->objectName() == QStringLiteral("CardTile")) tiles.push_back(child);
+    }
+  }
+  std::ranges::sort(tiles, {}, [](QQuickItem* tile) { return tile->property("card_index").toInt(); });
+  return tiles;
 }
 
 void settle() {

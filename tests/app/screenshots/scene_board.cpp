@@ -1,0 +1,48 @@
+// The board with a few cards in its three columns.
+#include "tests/app/screenshots/scene.h"
+#include "tests/app/window_test_app.h"
+
+namespace {
+using mw::CardData;
+using mw::ItemSquare;
+
+ItemSquare square(const char* name, const char* initials, int color, const char* serial) {
+  ItemSquare s;
+  s.item_id = serial[0] ? serial : name;
+  s.display_name = name;
+  s.initials = initials;
+  s.bg_color_index = color;
+  s.product_name = name;
+  s.serial_id = serial;
+  s.serial_label = serial[0] ? std::string("#") + serial : "";
+  return s;
+}
+
+CardData card(const char* name, const char* status, const char* date, const char* contact) {
+  CardData c;
+  c.recipient_name = name;
+  c.recipient_initial = std::string(1, name[0]);
+  c.status_pill = status;
+  c.status_date = date;
+  c.contact_secondary = contact;
+  c.email = contact;
+  c.package_id = std::string("pkg-") + name;
+  c.recipient_id = name;
+  c.purpose_label = "Research";
+  c.purpose_color = mw::Argb{0xff3a5299};
+  c.item_squares = {square("Headset", "HE", 0, "HS-1042"), square("Controller", "CO", 2, "")};
+  c.item_display_label = "Headset, Controller";
+  return c;
+}
+
+const bool board = mw::test::register_scene("board.png", [](mw::MainWindow& window) {
+  std::vector<CardData> cards = {card("Ada Quill", "In Transit", "Dec 14", "ada@example.org"),
+                                 card("Bram Okoro", "Preparing", "Dec 16", "bram@example.org"),
+                                 card("Cleo Marsh", "Delivered", "Dec 2", "cleo@example.org"),
+                                 card("Dev Patel", "Return Created", "Nov 28", "dev@example.org")};
+  cards[1].is_stale = true;
+  cards[1].stale_label = "Stale 9d";
+  window.set_cards(std::move(cards));
+  mw::test::settle();
+});
+}  // namespace
