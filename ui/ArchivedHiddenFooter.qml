@@ -35,7 +35,7 @@ Rectangle {
         width: 44
         height: 20
         radius: 10
-        color: showArea.containsMouse ? "#3d5bcc" : Theme.raised
+        color: showArea.containsMouse ? Theme.accent_pressed : Theme.raised
 
         Text {
             width: 44

@@ -33,7 +33,7 @@ Item {
             width: 40
             height: 40
             radius: 20
-            color: recipientRow.tile.is_unassigned ? "#3a2a10" : Theme.accent_fill
+            color: recipientRow.tile.is_unassigned ? Theme.unassigned_fill : Theme.accent_fill
 
             // The picture comes already cut to its circle by the image
             // provider; the clip keeps the initial inside the disc.

@@ -16,7 +16,7 @@ Rectangle {
     height: 20
     radius: 10
     border.width: 1
-    color: warning ? (hovered ? "#5a3818" : "#4a2810") : (hovered ? Theme.hover : Theme.transparent)
+    color: warning ? (hovered ? Theme.warning_fill_hover : Theme.warning_fill) : (hovered ? Theme.hover : Theme.transparent)
     border.color: warning ? Theme.warning : (hovered ? Theme.text_secondary : Theme.border)
 
     Text {

@@ -37,7 +37,7 @@ Item {
                 width: 52
                 height: 52
                 radius: 26
-                color: addArea.containsMouse ? "#1a3a1a" : Theme.raised
+                color: addArea.containsMouse ? Theme.success_fill : Theme.raised
 
                 Text {
                     width: 52

@@ -12,14 +12,7 @@ Item {
     // [background, text] of the pill; any other status gets the default pair.
     readonly property var colors: {
         const status = tile.status_pill
-        const table = {
-            "Packing": ["#2a8a8a", "#7edcdc"],
-            "In Transit": ["#7a6520", "#dcc070"],
-            "Delivered": ["#1a7a1a", "#70dc70"],
-            "Return Created": ["#8a5020", "#dcaa70"],
-            "Return Underway": ["#7a4a10", "#dca060"],
-            "Returned": ["#5a2a6a", "#c080dc"]
-        }
+        const table = Theme.status_pills
         return Object.prototype.hasOwnProperty.call(table, status) ? table[status] : [Theme.accent_fill, Theme.link]
     }
 

@@ -186,7 +186,7 @@ Item {
                     x: cardTile.width - 64
                     y: 40
                     width: 50
-                    color: "#3a2a00"
+                    color: Theme.stale_fill
                     text: cardTile.stale_label
                     text_color: Theme.warning
                 }
@@ -200,7 +200,7 @@ Item {
                     width: 66
                     color: Theme.error_fill
                     text: cardTile.retry_label
-                    text_color: "#ef5350"
+                    text_color: Theme.error_text
                     clickable: true
                     onClicked: cardTile.refresh()
                 }

@@ -12,7 +12,7 @@ Item {
     required property real tile_width
     readonly property var square: modelData
 
-    readonly property var palette_colors: [Theme.accent_fill, "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
+    readonly property var palette_colors: Theme.square_palette
 
     x: index * 58
     width: 58
@@ -29,7 +29,7 @@ Item {
         opacity: cell.square.is_dimmed ? 0.4 : 1.0
         color: {
             const i = cell.square.bg_color_index
-            return i >= 0 && i < cell.palette_colors.length ? cell.palette_colors[i] : "#2a4a4a"
+            return i >= 0 && i < cell.palette_colors.length ? cell.palette_colors[i] : Theme.square_fallback
         }
 
         Loader {

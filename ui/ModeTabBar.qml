@@ -34,7 +34,7 @@ Rectangle {
             y: 4 + 44 * index
             width: 48
             height: 40
-            color: !active ? Theme.transparent : (strip.mode_hint_visible ? "#3a5a9f" : "#252a3a")
+            color: !active ? Theme.transparent : (strip.mode_hint_visible ? Theme.tab_hint : Theme.tab_active)
             Behavior on color {
                 ColorAnimation {
                     duration: 300

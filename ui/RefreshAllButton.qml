@@ -6,7 +6,7 @@ Rectangle {
     width: 126
     height: 32
     radius: 16
-    color: mw.refresh_all_disabled ? "#3a5299" : Theme.accent
+    color: mw.refresh_all_disabled ? Theme.accent_disabled : Theme.accent
 
     Text {
         anchors.fill: parent

@@ -6,7 +6,7 @@ Rectangle {
     width: 52
     height: 18
     radius: 9
-    color: touch.containsMouse ? Theme.raised : "#1e2235"
+    color: touch.containsMouse ? Theme.raised : Theme.header_button
 
     Text {
         anchors.centerIn: parent

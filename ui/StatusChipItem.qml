@@ -38,7 +38,7 @@ Rectangle {
             width: 28
             height: 18
             radius: 9
-            color: chipItem.chip.selected ? "#33ffffff" : Theme.hover
+            color: chipItem.chip.selected ? Theme.chip_count_selected : Theme.hover
 
             Text {
                 objectName: "StatusChipCountText"
@@ -47,7 +47,7 @@ Rectangle {
                 width: 20
                 text: chipItem.chip.count.toString()
                 font.pixelSize: 9
-                color: chipItem.chip.selected ? Theme.text_on_accent : "#6a7490"
+                color: chipItem.chip.selected ? Theme.text_on_accent : Theme.chip_count_text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText

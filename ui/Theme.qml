@@ -35,4 +35,34 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+    readonly property color accent_pressed: "#3d5bcc"
+    readonly property color accent_disabled: "#3a5299"
+    readonly property color warning_fill: "#4a2810"
+    readonly property color warning_fill_hover: "#5a3818"
+    readonly property color success_fill: "#1a3a1a"
+    readonly property color error_text: "#ef5350"
+
+    // Header, tabs and chips.
+    readonly property color header_button: "#1e2235"
+    readonly property color tab_active: "#252a3a"
+    readonly property color tab_hint: "#3a5a9f"
+    readonly property color chip_count_selected: "#33ffffff"
+    readonly property color chip_count_text: "#6a7490"
+    readonly property color secondary_button: "#2a3050"
+
+    // Cards: the unassigned header, the stale badge, the status pills
+    // ([background, text] by status; any other status gets accent_fill and
+    // link) and the item squares' palette by colour index.
+    readonly property color unassigned_fill: "#3a2a10"
+    readonly property color stale_fill: "#3a2a00"
+    readonly property var status_pills: ({
+        "Packing": ["#2a8a8a", "#7edcdc"],
+        "In Transit": ["#7a6520", "#dcc070"],
+        "Delivered": ["#1a7a1a", "#70dc70"],
+        "Return Created": ["#8a5020", "#dcaa70"],
+        "Return Underway": ["#7a4a10", "#dca060"],
+        "Returned": ["#5a2a6a", "#c080dc"]
+    })
+    readonly property var square_palette: ["#2a3560", "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
+    readonly property color square_fallback: "#2a4a4a"
 }
