@@ -101,7 +101,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepos
       cache_file = cached_image_path(by_name->product_id, square.image_url);
     }
   }
-  if (cache_file) square.image = load_image_file(*cache_file);
+  if (cache_file) square.image = image_file(*cache_file);
   square.has_image = !square.image.isNull();
   return square;
 }

@@ -83,7 +83,7 @@ std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const
     tile.dimmed = dimmed.contains(entry.name);
     if (const CardData* source = source_row(rows, entry.name)) {
       tile.avatar = source->avatar;
-      tile.has_avatar = source->avatar.width() > 0;
+      tile.has_avatar = !source->avatar.isNull();
       tile.purpose_color = source->purpose_color;
       tile.is_unassigned = source->is_unassigned;
       tile.detail = source->email.empty() ? source->contact_secondary : source->email;

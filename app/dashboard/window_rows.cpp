@@ -97,7 +97,7 @@ CardData view_model_to_card_data(const CardViewModel& vm, SqliteRepository* repo
   row.recipient_id = vm.recipient_id;
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
-  if (vm.avatar_path) row.avatar = load_image_file(*vm.avatar_path);
+  if (vm.avatar_path) row.avatar = image_file(*vm.avatar_path);
   for (const NoteRow& note : vm.notes) {
     row.notes.push_back(CardNote{
         .author = note.author, .content = note.content, .date = note.date, .relative_time = note.relative_time});

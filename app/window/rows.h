@@ -6,10 +6,11 @@
 // bridge's JSON views follow it); the other records list fields by name.
 // Used on the UI thread only.
 
-#include <QImage>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "app/window/window_image.h"
 
 namespace mw {
 
@@ -40,7 +41,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, product_name)   \
   F(std::string, serial_id)      \
   F(std::string, serial_label)   \
-  F(QImage, image)
+  F(WindowImage, image)
 
 #define MW_CARD_DATA_FIELDS(F)             \
   F(std::string, recipient_name)           \
@@ -76,7 +77,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, recipient_id)             \
   F(bool, partial_return_warning)          \
   F(bool, has_unassigned_units)            \
-  F(QImage, avatar)                        \
+  F(WindowImage, avatar)                        \
   F(std::vector<CardNote>, notes)
 
 #define MW_STATUS_CHIP_FIELDS(F) \
@@ -86,7 +87,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(bool, selected)
 
 #define MW_RECIPIENT_TILE_FIELDS(F) \
-  F(QImage, avatar)                 \
+  F(WindowImage, avatar)                 \
   F(std::string, detail)            \
   F(bool, dimmed)                   \
   F(int, grid_col)                  \
@@ -105,7 +106,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
 #define MW_PRODUCT_TILE_FIELDS(F) \
   F(bool, dimmed)                 \
   F(bool, has_image)              \
-  F(QImage, image)                \
+  F(WindowImage, image)                \
   F(std::string, image_hint)      \
   F(std::string, name)            \
   F(std::string, product_id)      \

@@ -10,20 +10,17 @@
 //                                     the image centred on a square of its
 //                                     longer side, clipped as a box of `box`
 //                                     units with corners of `radius` units
+// A row's picture may instead be a file of the image caches (`WindowImage`):
+// its URL names the file's registered key and version, and QML's loader
+// thread decodes it, so filling rows never decodes a picture on the UI thread
+// and an unchanged file keeps its URL (QML's pixmap cache serves it again).
 // The registry is shared by the UI thread and QML's image loader threads.
 
 #include <QQuickImageProvider>
-#include <QString>
-#include <filesystem>
+
+#include "app/window/window_image.h"
 
 namespace mw {
-
-// The picture in `file`; a null image when the file is missing or does not
-// decode.
-QImage load_image_file(const std::filesystem::path& file);
-
-// The URL of `image`, registering it; empty for a null image.
-QString image_url(const QImage& image);
 
 // The registered image for the path after image://mw/ (clip applied), or a
 // null image when the key is unknown.
@@ -31,7 +28,9 @@ QImage find_window_image(const QString& path);
 
 class WindowImageProvider final : public QQuickImageProvider {
  public:
-  WindowImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+  // Always on QML's loader thread: a file picture is decoded there.
+  WindowImageProvider()
+      : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
   QImage requestImage(const QString& id, QSize* size, const QSize& requested_size) override;
 };
 

@@ -139,7 +139,7 @@ TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
   // By reference, and by name for a card without references.
   CardData row = built(card({"Headset"}, {{"hs", {}, {}}}), repo.get());
   EXPECT_TRUE(row.item_squares[0].has_image);
-  EXPECT_EQ(row.item_squares[0].image.width(), 4);
+  EXPECT_EQ(row.item_squares[0].image.decode().width(), 4);
   EXPECT_EQ(row.item_squares[0].display_name, "Headset");  // the card's own name wins
   EXPECT_EQ(row.item_squares[0].product_name, "headset");
   row = built(card({"headset"}), repo.get());

@@ -93,7 +93,7 @@ TEST(RecipientTiles, FieldsFromTheFirstSourceRowAndDimming) {
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].detail, "@anna");
   EXPECT_TRUE(tiles[0].has_avatar);
-  EXPECT_EQ(tiles[0].avatar.width(), 3);
+  EXPECT_EQ(tiles[0].avatar.decode().width(), 3);
   EXPECT_TRUE(tiles[0].is_unassigned);
   EXPECT_EQ(tiles[0].purpose_color, (Argb{0xff112233}));
   EXPECT_FALSE(tiles[0].dimmed);  // exact comparison

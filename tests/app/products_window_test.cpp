@@ -84,7 +84,7 @@ TEST_F(ProductsWindow, TilesComeFromTheCatalogueWithCardCountsAndCachedImages) {
   EXPECT_EQ(tiles_of(window), (std::vector<TileView>{{"gadget", "tile-g", 1, false, ""},
                                                      {"Headset", "tile-h", 0, false, "https://img/h.png"},
                                                      {"Widget", "tile-w", 2, true, "https://img/w.png"}}));
-  EXPECT_EQ(window.get_product_tiles().rows()[2].image.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(window.get_product_tiles().rows()[2].image.decode().pixelColor(0, 0), QColor(Qt::red));
   // With a catalogue the board itself is left alone.
   EXPECT_TRUE(window.get_cards().rows().empty());
 }

@@ -2,6 +2,9 @@
 // provider renders, and images forgotten once nothing shows them.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <filesystem>
+
 #include "app/window/list_model.h"
 #include "app/window/window_images.h"
 
@@ -66,6 +69,32 @@ TEST(WindowImages, RowImagesReachQmlAsUrls) {
   const QString url = model.data(model.index(0), model.roleNames().key("image")).toString();
   EXPECT_EQ(url, image_url(image));
   EXPECT_EQ(model.get(0).value("image").toString(), url);
+}
+
+// A cached file becomes a URL without being decoded; the provider decodes
+// it, only files registered so are read, and a changed file gets a new URL.
+TEST(WindowImages, FilePicturesAreDecodedByTheProviderAndVersioned) {
+  QTemporaryDir dir;
+  const std::filesystem::path file = dir.filePath(QStringLiteral("p.png")).toStdString();
+  ASSERT_TRUE(filled({5, 5}, Qt::red).save(QString::fromStdString(file.string()), "PNG"));
+  const WindowImage picture = image_file(file);
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_TRUE(picture.image.isNull());
+  const QString url = image_url(picture);
+  EXPECT_TRUE(url.startsWith(QStringLiteral("image://mw/f")));
+  EXPECT_EQ(image_url(image_file(file)), url);
+  EXPECT_EQ(find_window_image(path_of(url)).pixelColor(2, 2), QColor(Qt::red));
+  EXPECT_EQ(find_window_image(path_of(url) + QStringLiteral("/round")).size(), QSize(5, 5));
+  EXPECT_TRUE(find_window_image(QStringLiteral("f999999")).isNull());
+
+  ASSERT_TRUE(filled({6, 6}, Qt::blue).save(QString::fromStdString(file.string()), "PNG"));
+  const QString changed = image_url(image_file(file));
+  EXPECT_NE(changed, url);
+  EXPECT_EQ(find_window_image(path_of(changed)).size(), QSize(6, 6));
+
+  // Missing files and files that hold no picture are no picture.
+  EXPECT_TRUE(image_file(dir.filePath(QStringLiteral("none.png")).toStdString()).isNull());
+  EXPECT_TRUE(image_file(dir.path().toStdString()).isNull());
 }
 
 }  // namespace
