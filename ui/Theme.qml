@@ -35,4 +35,11 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+
+    // Card notes popup, toast and start-return dialog.
+    readonly property color note_button_hover: "#2a3050"
+    readonly property color toast_info: "#e04a7cff"
+    readonly property color toast_warning: "#ccf0a030"
+    readonly property color toast_undo_fill: "#30ffffff"
+    readonly property color return_button: "#c07820"
 }
