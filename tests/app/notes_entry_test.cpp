@@ -31,7 +31,9 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("Boxed");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0 Boxed"}, false, ""},
+       {"card_post_note 0 Boxed"},
+       false,
+       ""},
       {"enter and shift+enter break lines; spaces are kept",
        [](NoteEntryTest& t) {
          t.type(" a");
@@ -40,25 +42,39 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.key(Qt::Key_Return, Qt::ShiftModifier);
          t.key(Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier);
        },
-       {"card_post_note 0  a\nb \n"}, false, ""},
-      {"blanks only are a note", [](NoteEntryTest& t) {
+       {"card_post_note 0  a\nb \n"},
+       false,
+       ""},
+      {"blanks only are a note",
+       [](NoteEntryTest& t) {
          t.type("  ");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0   "}, false, ""},
-      {"ctrl+enter on an empty input does nothing", [](NoteEntryTest& t) { t.key(Qt::Key_Return, Qt::ControlModifier); },
-       {}, true, ""},
-      {"escape discards", [](NoteEntryTest& t) {
+       {"card_post_note 0   "},
+       false,
+       ""},
+      {"ctrl+enter on an empty input does nothing",
+       [](NoteEntryTest& t) { t.key(Qt::Key_Return, Qt::ControlModifier); },
+       {},
+       true,
+       ""},
+      {"escape discards",
+       [](NoteEntryTest& t) {
          t.type("draft");
          t.key(Qt::Key_Escape);
        },
-       {}, false, ""},
+       {},
+       false,
+       ""},
       {"send with an empty input does nothing", [](NoteEntryTest& t) { t.click_item("SendNoteButton"); }, {}, true, ""},
-      {"send button sends", [](NoteEntryTest& t) {
+      {"send button sends",
+       [](NoteEntryTest& t) {
          t.type("Label printed");
          t.click_item("SendNoteButton");
        },
-       {"card_post_note 0 Label printed"}, false, ""},
+       {"card_post_note 0 Label printed"},
+       false,
+       ""},
   };
   for (const auto& c : cases) {
     start_writing();

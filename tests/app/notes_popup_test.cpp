@@ -69,9 +69,8 @@ TEST_F(NotesPopupTest, NoteLinesStackNewestFirstWithAuthorAgeAndAHiddenDate) {
   QQuickItem* second = boxes[1];
   QQuickItem* author = test::find_item(second, QStringLiteral("NoteAuthorText"));
   const QPointF author_at = in_box(author).topLeft();
-  EXPECT_TRUE(hover(second->mapToScene(QPointF(100, 5)).toPoint(), [&] {
-    return test::find_item(second, QStringLiteral("NoteDateText"))->opacity() == 1;
-  }));
+  EXPECT_TRUE(hover(second->mapToScene(QPointF(100, 5)).toPoint(),
+                    [&] { return test::find_item(second, QStringLiteral("NoteDateText"))->opacity() == 1; }));
   EXPECT_EQ(test::find_item(boxes[0], QStringLiteral("NoteDateText"))->opacity(), 0);
   EXPECT_EQ(in_box(author).topLeft(), author_at);
 }
@@ -84,7 +83,8 @@ TEST_F(NotesPopupTest, LongNotesWrapAndTheListScrollsWithinThePopup) {
   QQuickItem* content = test::find_item(first, QStringLiteral("NoteContentText"));
   EXPECT_EQ(content->width(), 260);
   EXPECT_GT(content->property("lineCount").toInt(), 1);
-  EXPECT_EQ(first->height(), content->height() + 2 + test::find_item(first, QStringLiteral("NoteMetaLine"))->height() + 12);
+  EXPECT_EQ(first->height(),
+            content->height() + 2 + test::find_item(first, QStringLiteral("NoteMetaLine"))->height() + 12);
   QQuickItem* list = item("NotesListColumn");
   EXPECT_TRUE(list->clipRect().isValid());
   EXPECT_GT(list->property("contentHeight").toDouble(), list->height());

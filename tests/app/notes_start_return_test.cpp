@@ -8,8 +8,8 @@ namespace {
 class StartReturnTest : public test::CardTileTest {
  protected:
   static CardData card(std::string key, std::string name, std::string items) {
-    return CardData{.recipient_name = std::move(name), .item_display_label = std::move(items),
-                    .package_id = std::move(key)};
+    return CardData{
+        .recipient_name = std::move(name), .item_display_label = std::move(items), .package_id = std::move(key)};
   }
   void start_return(int index) {
     QMetaObject::invokeMethod(tile(index), "start_return");

@@ -30,9 +30,7 @@ std::vector<CardData> fixture_cards() {
           CardData{.recipient_name = "Grace Hopper", .status_pill = "Processing", .package_id = "card-2"}};
 }
 
-QQuickItem* first_tile(MainWindow& window) {
-  return mw::test::find_item(window, QStringLiteral("CardTile"));
-}
+QQuickItem* first_tile(MainWindow& window) { return mw::test::find_item(window, QStringLiteral("CardTile")); }
 
 const bool notes_popup = mw::test::register_scene("notes_popup.png", [](MainWindow& window) {
   window.set_cards(fixture_cards());
