@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 // The notes popup of one card, opened by the tile's "i" button just below the
 // card: the note entry on top ("+ Add note" or the editor), the card's notes
@@ -24,7 +25,15 @@ Popup {
     background: null
     // A popup leaves the focus where it was unless asked; its Escape needs it.
     focus: true
-    onClosed: destroy()
+    // Closing leaves the focus on the window's root item: the window's own
+    // key handling takes it back, unless the click that closed the popup
+    // gave it to something else.
+    onClosed: {
+        const focused = tile.Window.activeFocusItem
+        if (!focused || focused === tile.Window.contentItem)
+            tile.windowRoot.focus_key_handler()
+        destroy()
+    }
 
     // The entry slot's loader keeps the focus its editor had; it lets go
     // first, or the key scope would hand the focus straight back to it.

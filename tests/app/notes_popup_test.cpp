@@ -123,5 +123,19 @@ TEST_F(NotesPopupTest, EscapeInThePopupClosesItAndLeavesTheEditorButKeepsTheDraf
   EXPECT_EQ(text_of(item("NoteInput")), QStringLiteral("half a no"));
 }
 
+TEST_F(NotesPopupTest, ClosingThePopupGivesTheKeysBackToTheWindowUnlessTheClickTookThem) {
+  set_cards({card("c1")});
+  open_notes();
+  key(Qt::Key_Escape);
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
+  open_notes();
+  click(at(200, 100, 0));
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
+  open_notes();
+  click(QPoint(300, 38));  // the search field
+  EXPECT_EQ(popup(), nullptr);
+  EXPECT_EQ(focused_name(), QStringLiteral("SearchInput"));
+}
+
 }  // namespace
 }  // namespace mw
