@@ -1,15 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 // The notes popup of one card, opened by the tile's "i" button just below the
-// card. It reads the tile's `notes`, keeps its editor state in the tile's
-// `adding_note` and `new_note_text`, posts through `tile.post_note(text)` and
-// closes itself through `tile.close_notes()`.
-// Still to come: the empty, correctly sized panel for now.
+// card: the note entry on top ("+ Add note" or the editor), the card's notes
+// under it, newest first. Everything it shows or edits lives on the tile
+// (`notes`, `adding_note`, `new_note_text`), so a popup built anew at the
+// next opening carries on where this one stopped. It closes on a click
+// outside and on Escape, which also leaves the editor.
 Popup {
-    id: popup
+    id: notesPopup
     objectName: "CardNotesPopup"
     required property var tile
+    readonly property real content_width: width - 20
 
     // Placed once, when the tile opens it: just below the card.
     Component.onCompleted: {
@@ -20,13 +23,141 @@ Popup {
     height: 380
     padding: 0
     background: null
-    onClosed: destroy()
+    // A popup leaves the focus where it was unless asked; its Escape needs it.
+    focus: true
+    // Closing leaves the focus on the window's root item: the window's own
+    // key handling takes it back, unless the click that closed the popup
+    // gave it to something else.
+    onClosed: {
+        const focused = tile.Window.activeFocusItem
+        if (!focused || focused === tile.Window.contentItem)
+            tile.windowRoot.focus_key_handler()
+        destroy()
+    }
 
-    contentItem: Rectangle {
-        objectName: "NotesPopupBox"
-        color: Theme.raised
-        border.width: 1
-        border.color: Theme.border
-        radius: 8
+    // The entry slot's loader keeps the focus its editor had; it lets go
+    // first, or the key scope would hand the focus straight back to it.
+    function focus_key_scope() {
+        entryLoader.focus = false
+        keyScope.forceActiveFocus()
+    }
+
+    contentItem: FocusScope {
+        id: keyScope
+        objectName: "NotesPopupKeyScope"
+        focus: true
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            event.accepted = event.key === Qt.Key_Escape
+            if (event.accepted) {
+                const tile = notesPopup.tile
+                tile.close_notes()
+                tile.adding_note = false
+            }
+        }
+
+        Rectangle {
+            objectName: "NotesPopupBox"
+            width: 300
+            height: 380
+            color: Theme.raised
+            border.width: 1
+            border.color: Theme.border
+            radius: 8
+
+            Item {
+                id: entrySlot
+                objectName: "NoteEntrySlot"
+                x: 10
+                y: 10
+                width: notesPopup.content_width
+                height: notesPopup.tile.adding_note ? 110 : 30
+
+                Loader {
+                    id: entryLoader
+                    y: 1
+                    width: notesPopup.content_width
+                    sourceComponent: notesPopup.tile.adding_note ? editorComponent : addButtonComponent
+                }
+            }
+
+            Item {
+                id: listArea
+                objectName: "NotesListArea"
+                x: 10
+                y: entrySlot.y + entrySlot.height + 8
+                width: notesPopup.content_width
+                height: notesPopup.height - 10 - y
+                clip: true
+
+                Loader {
+                    active: notesPopup.tile.notes.length === 0
+                    sourceComponent: Text {
+                        objectName: "NoNotesNotice"
+                        y: 10
+                        width: notesPopup.content_width
+                        horizontalAlignment: Text.AlignHCenter
+                        font.pixelSize: 12
+                        color: Theme.text_muted
+                        text: "No notes yet"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                // Many notes scroll inside the list area rather than run past
+                // the popup's bottom edge, where they could not be read.
+                ListView {
+                    objectName: "NotesListColumn"
+                    width: notesPopup.content_width
+                    height: listArea.height
+                    topMargin: 4
+                    bottomMargin: 4
+                    leftMargin: 4
+                    spacing: 4
+                    boundsBehavior: Flickable.StopAtBounds
+                    model: notesPopup.tile.notes
+                    delegate: CardNoteItem {
+                        required property var modelData
+                        width: notesPopup.width - 28
+                        note: modelData
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: addButtonComponent
+        Rectangle {
+            objectName: "AddNoteButton"
+            height: 28
+            color: addArea.containsMouse ? Theme.note_button_hover : Theme.surface
+            border.width: 1
+            border.color: Theme.border
+            radius: 4
+
+            Text {
+                anchors.centerIn: parent
+                font.pixelSize: 12
+                color: Theme.text_body
+                text: "+ Add note"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            MouseArea {
+                id: addArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: notesPopup.tile.adding_note = true
+            }
+        }
+    }
+    Component {
+        id: editorComponent
+        NoteEditor {
+            tile: notesPopup.tile
+            popup: notesPopup
+        }
     }
 }

@@ -68,7 +68,8 @@ Item {
     function copy_email() { mw.raise_card_copy_email(card_index) }
     function item_clicked(cardIndex, itemId) { mw.raise_card_item_clicked(cardIndex, itemId) }
     function load_notes() { mw.raise_card_load_notes(card_index) }
-    function post_note(text) { mw.raise_card_post_note(card_index, text) }
+    // False when the note could not be stored.
+    function post_note(text) { return boardCards.post_note(card_index, text) }
     function open_discord_dm() { mw.raise_card_open_discord_dm(card_index) }
     function open_github_issue() { mw.raise_card_open_github_issue(card_index) }
     function open_shopify_customer() { mw.raise_card_open_shopify_customer(card_index) }

@@ -1,10 +1,176 @@
 import QtQuick
 
-// The delete confirmation of a card item (unit dialogs).
-// Still to come: an empty, correctly sized and named item for now.
+// Asks before an item is taken off a card, while `delete_modal_open`. "OK"
+// closes it and then confirms the card and item it was opened for, found
+// again by their keys; "Cancel" and any click away from the two buttons,
+// on the panel too, only close it. No key closes it.
 Item {
+    id: deleteDialog
     objectName: "DeleteItemDialog"
     width: 1200
     height: 760
-    Item { x: 430; y: 280; width: 340; height: 200 }
+
+    // The keys of the card and its item, taken while the indices name them.
+    property string card_key: ""
+    property string item_id: ""
+    Component.onCompleted: {
+        card_key = boardCards.key_at(mw.delete_modal_card_index)
+        item_id = boardCards.item_at(mw.delete_modal_card_index, mw.delete_modal_item_index)
+    }
+
+    function close() { mw.delete_modal_open = false }
+    function confirm() {
+        const window = mw
+        const card = boardCards.index_of(card_key, window.delete_modal_card_index)
+        const item = card < 0 ? -1 : boardCards.item_index_of(card, item_id, window.delete_modal_item_index)
+        close()
+        if (card >= 0 && item >= 0)
+            window.raise_delete_modal_confirmed(card, item)
+    }
+
+    Rectangle {
+        objectName: "delete-backdrop"
+        width: 1200
+        height: 760
+        color: Theme.backdrop_strong
+
+        MouseArea {
+            objectName: "delete-backdrop-touch"
+            anchors.fill: parent
+            onClicked: deleteDialog.close()
+        }
+
+        Rectangle {
+            objectName: "delete-panel"
+            x: 430
+            y: 280
+            width: 340
+            height: 200
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.dialog_divider
+            radius: 8
+
+            // Centred in the panel between its 16 px paddings.
+            Column {
+                objectName: "delete-panel-layout"
+                x: 16
+                y: 16 + Math.max(0, (168 - implicitHeight) / 2)
+                width: 308
+                spacing: 8
+
+                Text {
+                    objectName: "delete-title"
+                    width: 308
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 13
+                    font.weight: 700
+                    color: Theme.text_primary
+                    text: mw.delete_modal_title
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Loader {
+                    visible: active
+                    active: mw.delete_modal_unit_serial !== ""
+                    sourceComponent: DeleteDialogLine {
+                        objectName: "DeleteDialogDetailLine"
+                        color: Theme.text_secondary
+                        text: mw.delete_modal_unit_serial
+                    }
+                }
+                Loader {
+                    visible: active
+                    active: mw.delete_modal_assigned_to !== ""
+                    sourceComponent: DeleteDialogLine {
+                        objectName: "AssignedToLine"
+                        color: Theme.text_body
+                        text: "Assigned to: " + mw.delete_modal_assigned_to
+                    }
+                }
+                Item {
+                    objectName: "delete-spacer"
+                    width: 308
+                    height: 4
+                }
+                Text {
+                    objectName: "delete-message"
+                    width: 308
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 12
+                    color: Theme.text_primary
+                    text: mw.delete_modal_unit_serial !== ""
+                          ? "Currently not assigned to " + mw.delete_modal_card_name + ".\n\nDelete from this card?"
+                          : "Delete from " + mw.delete_modal_card_name + "?"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Item {
+                    objectName: "delete-button-row"
+                    width: 308
+                    height: 32
+
+                    Rectangle {
+                        objectName: "delete-confirm-button"
+                        x: 68
+                        width: 80
+                        height: 32
+                        radius: 4
+                        color: confirmTouch.containsMouse ? Theme.delete_confirm_hover : Theme.delete_confirm
+
+                        MouseArea {
+                            id: confirmTouch
+                            objectName: "delete-confirm-touch"
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: deleteDialog.confirm()
+                        }
+                        Text {
+                            objectName: "delete-confirm-label"
+                            anchors.fill: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: 12
+                            color: Theme.text_on_accent
+                            text: "OK"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    Rectangle {
+                        objectName: "delete-cancel-button"
+                        x: 160
+                        width: 80
+                        height: 32
+                        radius: 4
+                        border.width: 1
+                        border.color: Theme.dialog_divider
+                        color: cancelTouch.containsMouse ? Theme.raised : Theme.transparent
+
+                        MouseArea {
+                            id: cancelTouch
+                            objectName: "delete-cancel-touch"
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: deleteDialog.close()
+                        }
+                        Text {
+                            objectName: "delete-cancel-label"
+                            anchors.fill: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font.pixelSize: 12
+                            color: Theme.text_primary
+                            text: "Cancel"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                }
+            }
+        }
+    }
 }

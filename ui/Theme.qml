@@ -65,4 +65,25 @@ QtObject {
     })
     readonly property var square_palette: ["#2a3560", "#3a2a50", "#2a4a3a", "#4a3a2a", "#2a3a4a", "#4a2a3a", "#3a4a2a"]
     readonly property color square_fallback: "#2a4a4a"
+
+    // Card notes popup, toast and start-return dialog.
+    readonly property color note_button_hover: "#2a3050"
+    readonly property color toast_info: "#e04a7cff"
+    readonly property color toast_warning: "#ccf0a030"
+    readonly property color toast_undo_fill: "#30ffffff"
+    readonly property color return_button: "#c07820"
+
+    // Unit state and delete-item dialogs.
+    readonly property color unit_dialog_bg: "#2a3050"
+    readonly property color dialog_divider: "#3a4060"
+    readonly property color state_returned: "#5a2a6a"
+    readonly property color state_returned_idle: "#2d1535"
+    readonly property color state_processing: "#2a5a6a"
+    readonly property color state_processing_idle: "#153040"
+    readonly property color state_available: "#2d6b2d"
+    readonly property color state_available_idle: "#153015"
+    readonly property color state_delivered: "#1a7a1a"
+    readonly property color state_delivered_idle: "#153a15"
+    readonly property color delete_confirm: "#c62828"
+    readonly property color delete_confirm_hover: "#ef5350"
 }

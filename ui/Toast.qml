@@ -1,7 +1,81 @@
 import QtQuick
 
-// The toast with its optional "Undo" (card notes, returns and toast).
-// Still to come: an empty, correctly sized and named item for now.
+// The window's one-line message near the bottom centre: blue, or orange for a
+// warning, with an "Undo" button while the message offers one. The window
+// places and sizes it from the toast properties and removes it when
+// `toast_visible` turns false; the toast itself hides nothing.
 Item {
+    id: toast
     objectName: "Toast"
+
+    Rectangle {
+        objectName: "ToastBox"
+        width: toast.width
+        height: 32
+        radius: 16
+        color: mw.toast_is_warning ? Theme.toast_warning : Theme.toast_info
+
+        Loader {
+            active: !mw.toast_has_undo
+            sourceComponent: Text {
+                objectName: "ToastMessage"
+                width: toast.width
+                height: 32
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: Theme.text_on_accent
+                text: mw.toast_message
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Loader {
+            active: mw.toast_has_undo
+            sourceComponent: Item {
+                objectName: "UndoToast"
+                width: toast.width
+                height: 32
+
+                Text {
+                    objectName: "UndoToastMessage"
+                    x: 12
+                    y: 4
+                    width: toast.width - 78
+                    height: 24
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    font.pixelSize: 12
+                    color: Theme.text_on_accent
+                    text: mw.toast_message
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Rectangle {
+                    objectName: "UndoButton"
+                    x: toast.width - 58
+                    y: 4
+                    width: 46
+                    height: 22
+                    radius: 11
+                    color: Theme.toast_undo_fill
+
+                    Text {
+                        anchors.centerIn: parent
+                        font.pixelSize: 11
+                        color: Theme.text_on_accent
+                        text: "Undo"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: mw.raise_toast_undo()
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,10 +1,42 @@
 import QtQuick
 
-// The unit state dialog over the whole window (unit dialogs).
-// Still to come: an empty, correctly sized and named item for now.
+// The unit state dialog over the dimmed window, while `state_modal_visible`.
+// It feeds the dialog from the state-modal properties and closes itself
+// before it reports a chosen state, so the application's handler never has
+// to close it. Cancel, the "x" and a click outside the box only close it; no
+// key does.
 Item {
     objectName: "UnitStateModal"
     width: 1200
     height: 760
-    Item { x: 400; y: 190; width: 400; height: 380 }
+
+    Rectangle {
+        objectName: "backdrop"
+        width: 1200
+        height: 760
+        color: Theme.backdrop_strong
+
+        MouseArea {
+            objectName: "backdrop-touch"
+            anchors.fill: parent
+            onClicked: mw.state_modal_visible = false
+        }
+
+        UnitStateDialog {
+            x: 400
+            y: 190
+            width: 400
+            height: 380
+            serial: mw.state_modal_serial
+            current_state: mw.state_modal_current_state
+            unit_assigned: mw.state_modal_unit_assigned
+            offer_unassign: mw.state_modal_offer_unassign
+            onCancel: mw.state_modal_visible = false
+            onConfirm: (serial, state, unassign) => {
+                const window = mw
+                window.state_modal_visible = false
+                window.raise_state_modal_confirmed(serial, state, unassign)
+            }
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/fonts.h"
+#include "app/window/board_cards.h"
 #include "app/window/keys.h"
 #include "app/window/style_palette.h"
 
@@ -36,6 +37,7 @@ std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   window->engine_->addImageProvider(QStringLiteral("mw"), new WindowImageProvider);
   window->engine_->rootContext()->setContextProperty(QStringLiteral("mw"), window.get());
   window->engine_->rootContext()->setContextProperty(QStringLiteral("stylePalette"), window->palette_);
+  window->engine_->rootContext()->setContextProperty(QStringLiteral("boardCards"), new BoardCards(*window));
   window->engine_->load(QUrl(QStringLiteral("qrc:/Merrowin/Main.qml")));
   const auto roots = window->engine_->rootObjects();
   window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

@@ -163,8 +163,9 @@ TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {
                {"OpenProfileMenuItem", "card_open_shopify_customer 2"},
                {"OpenOrderMenuItem", "card_open_shopify_order 2"},
                {"OpenGithubIssueMenuItem", "card_open_github_issue 2"},
-               {"StartReturnMenuItem", nullptr},
-               {"AssignMenuSeparator", nullptr}};
+               {"AssignMenuSeparator", nullptr},
+               // Last: its dialog's backdrop then covers the board.
+               {"StartReturnMenuItem", nullptr}};
   set_cards({CardData{}, CardData{}, row});
   for (const auto& c : cases) {
     raised.clear();
@@ -177,6 +178,7 @@ TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {
   EXPECT_EQ(root->property("start_return_recipient").toString(), QStringLiteral("Ada"));
   EXPECT_EQ(root->property("start_return_items").toString(), QStringLiteral("Widget"));
   EXPECT_TRUE(root->property("start_return_open").toBool());
+  root->setProperty("start_return_open", false);
 
   // A click outside closes the menu and raises nothing.
   raised.clear();

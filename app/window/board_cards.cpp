@@ -1,0 +1,60 @@
+#include "app/window/board_cards.h"
+
+#include <algorithm>
+
+#include "app/window/main_window.h"
+
+namespace mw {
+namespace {
+
+// The position of the first element whose `field` equals `value`, or -1.
+template <typename Range, typename Field>
+int position_of(const Range& range, const std::string& value, Field field) {
+  const auto found = std::ranges::find(range, value, field);
+  return found == std::ranges::end(range) ? -1 : static_cast<int>(found - std::ranges::begin(range));
+}
+
+// Notes of the first row with `key`: the row the notes handlers rewrite.
+std::size_t note_count(const MainWindow& window, const std::string& key) {
+  const auto& rows = window.get_cards().rows();
+  const int at = position_of(rows, key, &CardData::package_id);
+  return at < 0 ? 0 : rows[static_cast<std::size_t>(at)].notes.size();
+}
+
+}  // namespace
+
+BoardCards::BoardCards(MainWindow& window) : QObject(&window), window_(window) {}
+
+QString BoardCards::key_at(int card_index) const {
+  const CardData* row = window_.get_cards().at(card_index);
+  return row ? QString::fromStdString(row->package_id) : QString();
+}
+
+int BoardCards::index_of(const QString& key, int opened_at) const {
+  if (key.isEmpty() || key_at(opened_at) == key) return opened_at;
+  return position_of(window_.get_cards().rows(), key.toStdString(), &CardData::package_id);
+}
+
+QString BoardCards::item_at(int card_index, int item_index) const {
+  const CardData* row = window_.get_cards().at(card_index);
+  if (!row || item_index < 0 || static_cast<std::size_t>(item_index) >= row->item_squares.size()) return {};
+  return QString::fromStdString(row->item_squares[static_cast<std::size_t>(item_index)].item_id);
+}
+
+int BoardCards::item_index_of(int card_index, const QString& item_id, int opened_at) const {
+  if (item_id.isEmpty() || item_at(card_index, opened_at) == item_id) return opened_at;
+  const CardData* row = window_.get_cards().at(card_index);
+  return row ? position_of(row->item_squares, item_id.toStdString(), &ItemSquare::item_id) : -1;
+}
+
+bool BoardCards::post_note(int card_index, const QString& text) {
+  const std::string key = key_at(card_index).toStdString();
+  const std::size_t before = note_count(window_, key);
+  window_.invoke_card_post_note(card_index, text.toStdString());
+  // A stored note shows up in the card's rows at once; a warning toast and
+  // no new row is the handler telling that nothing was stored.
+  const bool warned = window_.get_toast_visible() && window_.get_toast_is_warning();
+  return !warned || note_count(window_, key) > before;
+}
+
+}  // namespace mw

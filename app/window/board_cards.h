@@ -1,0 +1,40 @@
+#pragma once
+// The board's card rows as the window's dialogs and note entry reach them by
+// a card's key. A dialog remembers the key of the card it was opened for and
+// finds that card's current row when the user confirms, so rows that moved
+// while it was shown never turn the action onto another card. QML reaches it
+// as `boardCards`. UI thread only.
+
+#include <QObject>
+#include <QString>
+
+namespace mw {
+
+class MainWindow;
+
+class BoardCards : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BoardCards(MainWindow& window);
+
+  // The key of the card at `card_index` in `cards`; empty when there is none.
+  Q_INVOKABLE QString key_at(int card_index) const;
+  // The row of the card with `key` now: `opened_at` while that row still
+  // holds it (or the card has no key to follow), else the first row with the
+  // key; -1 once the card has left the board.
+  Q_INVOKABLE int index_of(const QString& key, int opened_at) const;
+  // The id of a card's item square; empty when there is none.
+  Q_INVOKABLE QString item_at(int card_index, int item_index) const;
+  // The same rule as `index_of` for an item among a card's squares.
+  Q_INVOKABLE int item_index_of(int card_index, const QString& item_id, int opened_at) const;
+
+  // Raises `card-post-note`. False when the note was not stored: the handler
+  // then shows a warning and the card's notes gain no row.
+  Q_INVOKABLE bool post_note(int card_index, const QString& text);
+
+ private:
+  MainWindow& window_;
+};
+
+}  // namespace mw

@@ -1,0 +1,97 @@
+// The toast: its four looks, the Undo button, and the window's hide timer.
+#include "tests/app/shown_window.h"
+
+namespace mw {
+namespace {
+
+class ToastTest : public test::ShownWindow {
+ protected:
+  void show_toast(const char* message, bool undo, bool warning) {
+    window->set_toast_message(message);
+    window->set_toast_has_undo(undo);
+    window->set_toast_is_warning(warning);
+    window->set_toast_visible(true);
+    test::settle();
+  }
+  bool timer_running() const { return root->property("toast_timer_running").toBool(); }
+};
+
+TEST_F(ToastTest, WidthPlaceColourAndPartFollowUndoAndWarning) {
+  EXPECT_EQ(item("Toast"), nullptr);
+  const struct {
+    bool undo, warning;
+    QRectF box;
+    const char* color;
+    const char* part;
+  } cases[] = {
+      {true, false, {420, 668, 360, 32}, "#e04a7cff", "UndoToast"},
+      {true, true, {420, 668, 360, 32}, "#ccf0a030", "UndoToast"},
+      {false, true, {400, 668, 400, 32}, "#ccf0a030", "ToastMessage"},
+      {false, false, {470, 668, 260, 32}, "#e04a7cff", "ToastMessage"},
+  };
+  for (const auto& c : cases) {
+    show_toast("Archived Ada. Undo?", c.undo, c.warning);
+    QQuickItem* box = item("ToastBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(geometry(box), c.box) << c.part << c.warning;
+    EXPECT_EQ(color_of(box).name(QColor::HexArgb), QString::fromLatin1(c.color)) << c.part << c.warning;
+    EXPECT_EQ(box->property("radius").toDouble(), 16);
+    EXPECT_NE(item(c.part), nullptr) << c.part;
+    EXPECT_EQ(item(c.undo ? "ToastMessage" : "UndoToast"), nullptr) << c.part;
+  }
+  // The plain message is centred over the whole box; an empty one still
+  // shows the box.
+  show_toast("", false, false);
+  EXPECT_EQ(geometry("ToastMessage"), QRectF(470, 668, 260, 32));
+  EXPECT_EQ(item("ToastMessage")->property("text").toString(), QString());
+}
+
+TEST_F(ToastTest, UndoRaisesOncePerClick) {
+  int undone = 0;
+  window->on_toast_undo([&] { ++undone; });
+  show_toast("Archived Ada. Undo?", true, false);
+  EXPECT_EQ(geometry("UndoToastMessage"), QRectF(432, 672, 282, 24));
+  EXPECT_EQ(item("UndoToastMessage")->property("text").toString(), QStringLiteral("Archived Ada. Undo?"));
+  const QRectF button = geometry("UndoButton");
+  EXPECT_EQ(button, QRectF(420 + 302, 672, 46, 22));
+  click(button.center());
+  click(button.center());
+  EXPECT_EQ(undone, 2);
+  click(QPointF(500, 684));  // the message: nothing
+  EXPECT_EQ(undone, 2);
+  EXPECT_TRUE(window->get_toast_visible());
+}
+
+TEST_F(ToastTest, HideTimerRunsOnlyForToastsThatAppearWithoutUndo) {
+  const struct {
+    const char* step;
+    std::function<void(MainWindow&)> change;
+    bool running;
+  } steps[] = {
+      {"shown with undo", [](MainWindow& w) { w.set_toast_has_undo(true), w.set_toast_visible(true); }, false},
+      {"undo dropped while shown", [](MainWindow& w) { w.set_toast_has_undo(false); }, false},
+      {"hidden", [](MainWindow& w) { w.set_toast_visible(false); }, false},
+      {"shown without undo", [](MainWindow& w) { w.set_toast_visible(true); }, true},
+      {"undo added while shown", [](MainWindow& w) { w.set_toast_has_undo(true); }, true},
+      {"hidden by its writer", [](MainWindow& w) { w.set_toast_visible(false); }, false},
+  };
+  for (const auto& s : steps) {
+    s.change(*window);
+    test::settle();
+    EXPECT_EQ(timer_running(), s.running) << s.step;
+  }
+}
+
+TEST_F(ToastTest, ASecondToastDoesNotRestartTheHideTimer) {
+  root->setProperty("toast_timeout", 400);
+  show_toast("First", false, false);
+  QTest::qWait(250);
+  show_toast("Second", false, true);  // already visible: the timer keeps counting
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 300));
+  test::settle();
+  EXPECT_EQ(item("Toast"), nullptr);
+  EXPECT_FALSE(timer_running());
+}
+
+}  // namespace
+}  // namespace mw

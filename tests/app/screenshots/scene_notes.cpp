@@ -1,0 +1,56 @@
+// A card's notes popup with two notes, a warning toast with Undo, and the
+// start-return dialog.
+#include <QQuickItem>
+
+#include "tests/app/screenshots/scene.h"
+#include "tests/app/window_test_app.h"
+
+namespace {
+using mw::CardData;
+using mw::CardNote;
+using mw::MainWindow;
+
+std::vector<CardData> fixture_cards() {
+  return {CardData{.recipient_name = "Ada Lovelace",
+                   .status_pill = "Delivered",
+                   .status_date = "Mar 2",
+                   .item_display_label = "Lens Kit, Travel Case",
+                   .shopify_order_url = "https://example.invalid/orders/1001",
+                   .email = "ada@example.invalid",
+                   .package_id = "card-1",
+                   .recipient_id = "rec-1",
+                   .notes = {CardNote{.author = "grace",
+                                      .content = "Customer asked for the case to ship separately; split the parcel.",
+                                      .date = "2024-03-05T09:12:00",
+                                      .relative_time = "3h ago"},
+                             CardNote{.author = "You",
+                                      .content = "Label printed.",
+                                      .date = "2024-03-01",
+                                      .relative_time = "4d ago"}}},
+          CardData{.recipient_name = "Grace Hopper", .status_pill = "Processing", .package_id = "card-2"}};
+}
+
+QQuickItem* first_tile(MainWindow& window) { return mw::test::find_item(window, QStringLiteral("CardTile")); }
+
+const bool notes_popup = mw::test::register_scene("notes_popup.png", [](MainWindow& window) {
+  window.set_cards(fixture_cards());
+  mw::test::settle();
+  QMetaObject::invokeMethod(first_tile(window), "open_notes");
+  mw::test::settle();
+});
+
+const bool toast = mw::test::register_scene("toast.png", [](MainWindow& window) {
+  window.set_cards(fixture_cards());
+  window.set_toast_message("Archived Ada Lovelace. Undo?");
+  window.set_toast_has_undo(true);
+  window.set_toast_visible(true);
+  mw::test::settle();
+});
+
+const bool start_return = mw::test::register_scene("start_return.png", [](MainWindow& window) {
+  window.set_cards(fixture_cards());
+  mw::test::settle();
+  QMetaObject::invokeMethod(first_tile(window), "start_return");
+  mw::test::settle();
+});
+}  // namespace

@@ -1,0 +1,52 @@
+import QtQuick
+
+// The "Also unassign from card" check box of the unit state dialog. Only the
+// box itself toggles; the tick is the dialog's `unassign_ticked`.
+Item {
+    id: option
+    objectName: "unassign-row"
+    required property var dialog
+    height: 28
+
+    Rectangle {
+        objectName: "unassign-box"
+        y: 5
+        width: 18
+        height: 18
+        radius: 3
+        border.width: 1
+        border.color: Theme.border
+        color: option.dialog.unassign_ticked ? Theme.accent : Theme.transparent
+
+        MouseArea {
+            objectName: "unassign-touch"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: option.dialog.unassign_ticked = !option.dialog.unassign_ticked
+        }
+        Loader {
+            anchors.centerIn: parent
+            active: option.dialog.unassign_ticked
+            sourceComponent: Text {
+                objectName: "unassign-mark"
+                font.pixelSize: 12
+                color: Theme.text_on_accent
+                text: "\u2022"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+    Text {
+        objectName: "unassign-label"
+        x: 26
+        width: option.width - 26
+        height: 28
+        verticalAlignment: Text.AlignVCenter
+        font.pixelSize: 12
+        color: Theme.text_body
+        text: "Also unassign from card"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}
