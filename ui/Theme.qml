@@ -35,4 +35,8 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+
+    // Recipient tiles and picker.
+    readonly property color tile_selected: "#2a3050"
+    readonly property color unassigned_disc: "#3a2a10"
 }
