@@ -25,6 +25,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "RecipientPickerFrame"
         anchors.fill: parent
         color: Theme.backdrop
 

@@ -22,7 +22,6 @@ Rectangle {
         width: list.width
         height: list.height
         clip: true
-        interactive: true
         boundsBehavior: Flickable.StopAtBounds
         // A tile hangs below its slot (see the delegate), so slots just
         // above the top edge stay built while their tiles still show.

@@ -20,6 +20,7 @@ TEST_F(Picker, NoticesFollowTheRowsAndTheSearch) {
   EXPECT_EQ(in_panel("CreateRecipientEntry"), QRectF(16, 217, 368, 36));
   EXPECT_EQ(items("RecipientPickerItem").size(), 3u);
   EXPECT_EQ(text_of("RecipientPickerSearchPlaceholder"), QStringLiteral("Search recipients..."));
+  EXPECT_EQ(geometry("RecipientPickerFrame"), QRectF(0, 0, 1200, 760));
 
   const struct {
     bool rows;

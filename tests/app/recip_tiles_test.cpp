@@ -109,6 +109,12 @@ TEST_F(RecipientTiles, TileShowsItsRow) {
              CardData{.recipient_name = "Dee"}},
             FilterSet{"Dee"});
 
+  for (const char* name : {"RecipientTilePanel", "RecipientTileListFrame", "RecipientTileScroll", "RecipientTileView",
+                           "RecipientTileFrame", "RecipientTileSubtitle", "RecipientTileCard", "RecipientTileAvatarHalo",
+                           "RecipientTileAvatarDisc", "RecipientTileAvatarClip", "RecipientTileName",
+                           "RecipientTileTouch"})
+    EXPECT_NE(item(name), nullptr) << name;
+
   // Picture or initial, never both; the contact line only with a contact.
   EXPECT_NE(part("Ann", "RecipientTileAvatarImage"), nullptr);
   EXPECT_EQ(part("Ann", "RecipientTileInitial"), nullptr);
