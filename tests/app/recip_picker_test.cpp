@@ -6,9 +6,9 @@
 namespace mw::test {
 namespace {
 
-using Picker = RecipientTest;
+using RecipientPicker = RecipientTest;
 
-TEST_F(Picker, NoticesFollowTheRowsAndTheSearch) {
+TEST_F(RecipientPicker, NoticesFollowTheRowsAndTheSearch) {
   open_picker_for(0);
   ASSERT_NE(item("RecipientPickerDialog"), nullptr);
   EXPECT_EQ(in_panel("RecipientPickerDialog"), QRectF(16, 52, 368, 412));
@@ -56,7 +56,7 @@ TEST_F(Picker, NoticesFollowTheRowsAndTheSearch) {
   EXPECT_TRUE(raised.empty());
 }
 
-TEST_F(Picker, TypingNarrowsTheRowsThroughTheApplication) {
+TEST_F(RecipientPicker, TypingNarrowsTheRowsThroughTheApplication) {
   open_picker_for(0);
   EXPECT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
   EXPECT_EQ(item("PickerSearchBox")->property("border").value<QObject*>()->property("color").value<QColor>(),
@@ -74,7 +74,7 @@ TEST_F(Picker, TypingNarrowsTheRowsThroughTheApplication) {
   EXPECT_NE(item("RecipientPickerSearchPlaceholder"), nullptr);
 }
 
-TEST_F(Picker, ARowEmptiesTheSearchThenAssignsTheCard) {
+TEST_F(RecipientPicker, ARowEmptiesTheSearchThenAssignsTheCard) {
   open_picker_for(1);
   type("an");
   ASSERT_EQ(items("RecipientPickerItem").size(), 2u);  // anna, Joanne
@@ -90,7 +90,7 @@ TEST_F(Picker, ARowEmptiesTheSearchThenAssignsTheCard) {
   EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
 }
 
-TEST_F(Picker, CreateFormOpensOnTheCardNameAndComesBack) {
+TEST_F(RecipientPicker, CreateFormOpensOnTheCardNameAndComesBack) {
   open_picker_for(1);
   type("xy");
   click_on("CreateRecipientEntry");
@@ -133,7 +133,7 @@ TEST_F(Picker, CreateFormOpensOnTheCardNameAndComesBack) {
   EXPECT_EQ(raised, (std::vector<std::string>{"search x", "search xy"}));
 }
 
-TEST_F(Picker, CreateAndAssignHandsOnTheNameAsTyped) {
+TEST_F(RecipientPicker, CreateAndAssignHandsOnTheNameAsTyped) {
   for (const char* name : {"Cust A", "", "  Eve  "}) {
     raised.clear();
     open_picker_for(0);
@@ -153,7 +153,7 @@ TEST_F(Picker, CreateAndAssignHandsOnTheNameAsTyped) {
   }
 }
 
-TEST_F(Picker, EveryOpeningStartsFreshAfterAnEscapeClose) {
+TEST_F(RecipientPicker, EveryOpeningStartsFreshAfterAnEscapeClose) {
   std::vector<PickerRecipient> many;
   for (int i = 0; i < 20; ++i) many.push_back({"Person " + std::to_string(i), "p" + std::to_string(i)});
   open_picker_for(0);

@@ -7,7 +7,7 @@
 namespace mw::test {
 namespace {
 
-class RecipientTiles : public RecipientTest {
+class RecipientGrid : public RecipientTest {
  protected:
   // The grid as the board refresh fills it from card rows.
   void show_grid(const std::vector<CardData>& cards, const FilterSet& dimmed = {}) {
@@ -44,7 +44,7 @@ class RecipientTiles : public RecipientTest {
   }
 };
 
-TEST_F(RecipientTiles, TilesSitInFiveColumnsUnderTheirLetters) {
+TEST_F(RecipientGrid, TilesSitInFiveColumnsUnderTheirLetters) {
   struct Tile {
     const char* name;
     int col;
@@ -100,7 +100,7 @@ TEST_F(RecipientTiles, TilesSitInFiveColumnsUnderTheirLetters) {
   EXPECT_DOUBLE_EQ(tile("Kim")->width(), 211.2);
 }
 
-TEST_F(RecipientTiles, TileShowsItsRow) {
+TEST_F(RecipientGrid, TileShowsItsRow) {
   QImage avatar(8, 8, QImage::Format_ARGB32);
   avatar.fill(Qt::red);
   show_grid({CardData{.recipient_name = "Ann", .email = "ann@x", .purpose_color = Argb{0xff10a050}, .avatar = avatar},
@@ -160,7 +160,7 @@ TEST_F(RecipientTiles, TileShowsItsRow) {
   EXPECT_EQ(look("Ann"), QStringLiteral("#242838 0"));
 }
 
-TEST_F(RecipientTiles, AClickAnywhereOnATileRaisesItsNameOnce) {
+TEST_F(RecipientGrid, AClickAnywhereOnATileRaisesItsNameOnce) {
   show_grid(named({"Ann", "Dee"}), FilterSet{"Dee"});
   click(part("Ann", "RecipientTileAvatarDisc")->mapToScene(QPointF(20, 20)));
   click(part("Dee", "RecipientTileName")->mapToScene(QPointF(5, 5)));  // dimmed still answers
@@ -176,7 +176,7 @@ TEST_F(RecipientTiles, AClickAnywhereOnATileRaisesItsNameOnce) {
   EXPECT_EQ(raised, std::vector<std::string>{"tile Zak"});
 }
 
-TEST_F(RecipientTiles, EmptyGridShowsOnlyItsNotice) {
+TEST_F(RecipientGrid, EmptyGridShowsOnlyItsNotice) {
   show_grid({});
   EXPECT_TRUE(items("RecipientTileView").empty());
   // The 24 px content centres the 60 px notice box on its own top.
@@ -192,7 +192,7 @@ TEST_F(RecipientTiles, EmptyGridShowsOnlyItsNotice) {
   EXPECT_EQ(item("RecipientTilePanel"), nullptr);
 }
 
-TEST_F(RecipientTiles, SearchNoticeOnlyOverAnEmptyCardBoard) {
+TEST_F(RecipientGrid, SearchNoticeOnlyOverAnEmptyCardBoard) {
   const struct {
     bool cards;
     const char* search;
@@ -215,7 +215,7 @@ TEST_F(RecipientTiles, SearchNoticeOnlyOverAnEmptyCardBoard) {
   EXPECT_EQ(geometry("RecipientSearchEmptyBox").size(), QSizeF(1128, 60));
 }
 
-TEST_F(RecipientTiles, ALongGridBuildsOnlyTheTilesOnScreen) {
+TEST_F(RecipientGrid, ALongGridBuildsOnlyTheTilesOnScreen) {
   std::vector<CardData> cards;
   for (int i = 0; i < 10000; ++i) cards.push_back(CardData{.recipient_name = "name " + std::to_string(100000 + i)});
   cards.push_back(CardData{.recipient_name = "zed"});
