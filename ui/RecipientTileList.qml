@@ -27,6 +27,8 @@ Rectangle {
         // above the top edge stay built while their tiles still show.
         cacheBuffer: 180
         model: list.tiles
+        // The top margin, and below the last slot the last tile's own row
+        // and the bottom margin: row count × 60 + 24 in all.
         header: Item { height: 12 }
         footer: Item { height: list.empty ? 12 : 72 }
 
