@@ -23,10 +23,7 @@ Rectangle {
 
     Loader {
         active: mw.show_option_grid && mw.show_recipient_grid
-        sourceComponent: RecipientTilePanel {
-            width: mw.sidebar_visible ? 798 : 1128
-            height: area.height
-        }
+        sourceComponent: RecipientTilePanel {}
     }
     Loader {
         active: mw.sidebar_visible

@@ -60,12 +60,35 @@ Window {
         mw.raise_recipient_search_changed(text)
     }
 
-    // The three dismiss paths of the picker (close mark, scrim, Escape).
-    function dismiss_picker() {
+    // The picker's search, face and new name back to a fresh start.
+    function clear_picker() {
         picker_search_text = ""
         picker_create_mode = false
         picker_new_recipient_name = ""
+    }
+    // The three dismiss paths of the picker (close mark, scrim, Escape).
+    function dismiss_picker() {
+        clear_picker()
         picker_close()
+    }
+    // A row of the picker: the search empties before the choice is raised.
+    function picker_row_clicked(recipientId) {
+        picker_search_text = ""
+        picker_recipient_chosen(mw.picker_card_index, recipientId)
+    }
+    // "Create New Recipient": the form opens on the card's customer name.
+    function picker_show_create_form() {
+        picker_new_recipient_name = mw.picker_card_name
+        picker_create_mode = true
+    }
+    // "Create & Assign": the name goes as typed, blanks and all.
+    function picker_create_and_assign() {
+        const cardIndex = mw.picker_card_index
+        const name = picker_new_recipient_name
+        picker_search_text = ""
+        picker_create_mode = false
+        picker_create_requested(cardIndex, name)
+        picker_new_recipient_name = ""
     }
     function reset_focus() {
         searchField.clear_focus()

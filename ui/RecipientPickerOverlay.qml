@@ -12,7 +12,20 @@ Item {
     visible: windowRoot.picker_open
     enabled: windowRoot.picker_open
 
+    // Every opening starts fresh (empty search, the list, no typed name), so
+    // the search text always matches the rows the application just listed.
+    // On closing, the keys go back to the window's key handler.
+    onVisibleChanged: {
+        if (visible) {
+            windowRoot.clear_picker()
+            listFace.item.show_fresh()
+        } else {
+            windowRoot.focus_key_handler()
+        }
+    }
+
     Rectangle {
+        objectName: "RecipientPickerFrame"
         anchors.fill: parent
         color: Theme.backdrop
 
@@ -89,6 +102,7 @@ Item {
 
             // The picker column: below the title row, 12 apart, 16 from the bottom.
             Loader {
+                id: listFace
                 x: 16; y: 52
                 active: !overlay.windowRoot.picker_create_mode
                 sourceComponent: RecipientPickerDialog {

@@ -86,4 +86,8 @@ QtObject {
     readonly property color state_delivered_idle: "#153a15"
     readonly property color delete_confirm: "#c62828"
     readonly property color delete_confirm_hover: "#ef5350"
+
+    // Recipient tiles and picker.
+    readonly property color tile_selected: "#2a3050"
+    readonly property color unassigned_disc: "#3a2a10"
 }
