@@ -78,6 +78,7 @@ Item {
                 width: field.width - 12
                 height: 18
                 clip: true
+                activeFocusOnTab: true
                 color: Theme.text_primary
                 font.pixelSize: 12
                 selectByMouse: true
