@@ -8,7 +8,6 @@ import QtQuick.Controls
 // own: Escape stays with the sidebar and the window.
 Popup {
     id: popup
-    objectName: "PurposePopup"
     required property var sidebar
 
     x: 0
@@ -20,8 +19,10 @@ Popup {
     closePolicy: Popup.CloseOnPressOutside
     onClosed: destroy()
 
+    // The panel carries the popup's name: the popup itself is no item, so
+    // tests and the debug bridge find it here.
     contentItem: Rectangle {
-        objectName: "purpose-popup-panel"
+        objectName: "PurposePopup"
         color: Theme.raised
         border.width: 1
         border.color: Theme.border

@@ -10,31 +10,31 @@ class SidebarPurpose : public SidebarTest {
  protected:
   void open_popup() {
     click_on("sidebar-purpose-pill");
-    ASSERT_TRUE(wait_presence("purpose-popup-panel", true));
+    ASSERT_TRUE(wait_presence("PurposePopup", true));
   }
   std::vector<QQuickItem*> rows() const { return items("PurposeOptionItem"); }
   // The popup is gone once its closing has been processed.
-  bool popup_gone() const { return wait_presence("purpose-popup-panel", false); }
+  bool popup_gone() const { return wait_presence("PurposePopup", false); }
 };
 
 TEST_F(SidebarPurpose, PillOpensTheOptionsBelowItInModelOrder) {
   open_popup();
   EXPECT_TRUE(window->get_editing_purpose());
   const QRectF pill = geometry("sidebar-purpose-pill");
-  EXPECT_EQ(geometry("purpose-popup-panel"), QRectF(pill.topLeft() + QPointF(0, 28), QSizeF(160, 92)));
-  EXPECT_EQ(color_of(item("purpose-popup-panel")), QColor("#2d3348"));
+  EXPECT_EQ(geometry("PurposePopup"), QRectF(pill.topLeft() + QPointF(0, 28), QSizeF(160, 92)));
+  EXPECT_EQ(color_of(item("PurposePopup")), QColor("#2d3348"));
   const std::vector<QQuickItem*> found = rows();
   ASSERT_EQ(found.size(), 3u);
   const char* texts[] = {"Beta tester", "Clinical trial", "Staff"};
   for (std::size_t i = 0; i < found.size(); ++i) {
-    EXPECT_EQ(QRectF(found[i]->mapToItem(item("purpose-popup-panel"), QPointF(0, 0)), found[i]->size()),
+    EXPECT_EQ(QRectF(found[i]->mapToItem(item("PurposePopup"), QPointF(0, 0)), found[i]->size()),
               QRectF(4, 4 + 28.0 * i, 152, 28));
     EXPECT_EQ(found[i]->property("modelData").toString(), QString::fromUtf8(texts[i]));
     EXPECT_EQ(color_of(found[i]), QColor(Qt::transparent));
   }
   // Opening it again leaves one popup.
   click_on("sidebar-purpose-pill");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return items("purpose-popup-panel").size() == 1; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return items("PurposePopup").size() == 1; }, 2000));
   EXPECT_TRUE(raised.empty());
 }
 
@@ -84,7 +84,7 @@ TEST_F(SidebarPurpose, RowUnderThePointerIsHighlightedAndNoOptionsGiveAnEmptyPop
   window->set_purpose_options({});
   settle();
   open_popup();
-  EXPECT_EQ(geometry("purpose-popup-panel").size(), QSizeF(160, 8));
+  EXPECT_EQ(geometry("PurposePopup").size(), QSizeF(160, 8));
   EXPECT_TRUE(rows().empty());
 }
 
