@@ -162,13 +162,25 @@ TEST_F(SidebarFieldEditors, FlagsAndDraftsAreTheWindowsOwn) {
   settle();
   EXPECT_EQ(item("DiscordUsernameEditor"), nullptr);
 
+  // Each draft is one value with the window's private one, both ways.
+  for (const char* key : {"discord_username", "purpose", "rx_od", "rx_os"}) {
+    SCOPED_TRACE(key);
+    const std::string input = std::string(key) + "_input";
+    const std::string window_input = "sidebar_" + input;
+    root->setProperty(window_input.c_str(), QStringLiteral("from the window"));
+    settle();
+    EXPECT_EQ(panel()->property(input.c_str()).toString(), QStringLiteral("from the window"));
+    panel()->setProperty(input.c_str(), QStringLiteral("from the panel"));
+    settle();
+    EXPECT_EQ(root->property(window_input.c_str()).toString(), QStringLiteral("from the panel"));
+  }
+
   // A draft written on the window side shows in the open editor.
   window->set_editing_rx_od(true);
   settle();
   root->setProperty("sidebar_rx_od_input", QStringLiteral("+0.50"));
   settle();
   EXPECT_EQ(item("RxOdEditor-input")->property("text").toString(), QStringLiteral("+0.50"));
-  EXPECT_EQ(item("RecipientSidebar")->property("rx_od_input").toString(), QStringLiteral("+0.50"));
 }
 
 TEST_F(SidebarFieldEditors, PencilBrightensWhileThePointerIsAnywhereOnTheRow) {
