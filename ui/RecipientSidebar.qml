@@ -246,24 +246,9 @@ Rectangle {
             Loader {
                 visible: active
                 active: panel.link !== ""
-                sourceComponent: Column {
-                    objectName: "GithubIssueLink"
+                sourceComponent: GithubIssueLink {
                     width: panel.row_width
-                    spacing: 2
-
-                    SidebarText {
-                        objectName: "github-issue-caption"
-                        width: panel.row_width
-                        font.pixelSize: 11
-                        color: Theme.text_secondary
-                        text: "GitHub issue"
-                    }
-                    SidebarLinkLine {
-                        objectName: "github-issue-link-line"
-                        width: panel.row_width
-                        text: "View on GitHub"
-                        onClicked: panel.view_link()
-                    }
+                    onClicked: panel.view_link()
                 }
             }
         }
