@@ -47,6 +47,7 @@ Item {
             TwoWayLink { window_object: mw; window_property: "editing_rx_od"; item: panel; item_property: "editing_rx_od" },
             TwoWayLink { window_object: mw; window_property: "editing_rx_os"; item: panel; item_property: "editing_rx_os" },
             TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_discord_username_input"; item: panel; item_property: "discord_username_input" },
+            TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_purpose_input"; item: panel; item_property: "purpose_input" },
             TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_rx_od_input"; item: panel; item_property: "rx_od_input" },
             TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_rx_os_input"; item: panel; item_property: "rx_os_input" }
         ]

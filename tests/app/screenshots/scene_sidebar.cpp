@@ -1,0 +1,35 @@
+// The recipient sidebar beside the board: a recipient with an avatar and a
+// GitHub link, and one without Purpose, e-mail or customer whose Rx OD and
+// Discord editors and Purpose popup are open.
+#include <QQuickItem>
+
+#include "tests/app/screenshots/scene.h"
+#include "tests/app/sidebarui_recipient.h"
+#include "tests/app/window_test_app.h"
+
+namespace {
+using mw::MainWindow;
+
+const bool shown = mw::test::register_scene("sidebar.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window, true);
+  window.set_sidebar_link("https://github.com/Harbrook/lumet-dispatch/issues/17");
+  mw::test::settle();
+});
+
+const bool editing = mw::test::register_scene("sidebar_editing.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window);
+  window.set_sidebar_purpose("");
+  window.set_sidebar_shopify_url("");
+  window.set_sidebar_email("");
+  window.set_editing_discord_username(true);
+  window.set_editing_rx_od(true);
+  mw::test::settle();
+  // The drafts are the window's own; the editor shows what was typed so far.
+  if (QQuickItem* panel = mw::test::find_item(window, QStringLiteral("RecipientSidebar"))) {
+    panel->setProperty("discord_username_input", QStringLiteral("ada.quill#2"));
+    panel->setProperty("rx_od_input", QStringLiteral("+1.50"));
+    QMetaObject::invokeMethod(panel, "open_purpose_popup");
+  }
+  mw::test::settle();
+});
+}  // namespace

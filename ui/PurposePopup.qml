@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Controls
+
+// The list of Purpose options under the sidebar's Purpose pill. Each row is
+// one option of `sidebar.purpose_options`, in the model's order; a click on
+// a row chooses it through the sidebar, which saves and closes the popup.
+// Any other click, inside or outside, only closes it. It has no keys of its
+// own: Escape stays with the sidebar and the window.
+Popup {
+    id: popup
+    required property var sidebar
+
+    x: 0
+    y: 28
+    width: 160
+    height: options.implicitHeight
+    padding: 0
+    background: null
+    closePolicy: Popup.CloseOnPressOutside
+    onClosed: destroy()
+
+    // The panel carries the popup's name: the popup itself is no item, so
+    // tests and the debug bridge find it here.
+    contentItem: Rectangle {
+        objectName: "PurposePopup"
+        color: Theme.raised
+        border.width: 1
+        border.color: Theme.border
+        radius: 6
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: popup.close()
+        }
+
+        Column {
+            id: options
+            width: popup.width
+            padding: 4
+
+            Repeater {
+                model: popup.sidebar.purpose_options
+                delegate: PurposeOptionItem {}
+            }
+        }
+    }
+
+    component PurposeOptionItem: Rectangle {
+        id: option
+        required property string modelData
+        required property int index
+        objectName: "PurposeOptionItem"
+        width: popup.width - 8
+        height: 28
+        radius: 4
+        color: optionArea.containsMouse ? Theme.hover : Theme.transparent
+
+        SidebarText {
+            objectName: "purpose-option-text"
+            x: 10
+            y: (28 - height) / 2
+            font.pixelSize: 12
+            color: Theme.text_primary
+            verticalAlignment: Text.AlignVCenter
+            text: option.modelData
+        }
+        MouseArea {
+            id: optionArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: popup.sidebar.choose_purpose(option.modelData)
+        }
+    }
+}
