@@ -35,4 +35,8 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+
+    // Product list and add-product dialog: the secondary button and the
+    // hovered suggestion row.
+    readonly property color secondary_fill: "#2a3050"
 }
