@@ -206,6 +206,8 @@ Window {
             Loader {
                 active: mw.add_product_visible
                 sourceComponent: AddProductDialog { windowRoot: root }
+                // A focused field went with the dialog: the keys go home.
+                onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
                 active: mw.state_modal_visible

@@ -118,6 +118,9 @@ TEST_F(AddProductDialogTest, DiscardThroughTheHandlerEmptiesTheFieldsForTheNextO
 
   click_at({100, 700});
   EXPECT_EQ(item("AddProductDialog"), nullptr);
+  // The keys go back to the window's key handler with the dialog.
+  ASSERT_NE(root->activeFocusItem(), nullptr);
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
   click_item("product-list-add-button");
   EXPECT_EQ(text_of("add-product-name-input"), QString());
   EXPECT_EQ(text_of("add-product-url-input"), QString());
