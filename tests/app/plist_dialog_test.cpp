@@ -28,10 +28,10 @@ TEST_F(AddProductDialogTest, CardSitsCentredOnTheDimmedWindow) {
     const char* name;
     QRectF rect;
   } places[] = {
-      {"add-product-close-button", {360, 12, 28, 28}}, {"add-product-close-label", {360, 12, 28, 28}},
-      {"add-product-name-frame", {24, -1, 352, 32}},   {"add-product-url-frame", {24, -1, 352, 32}},
-      {"add-product-name-input", {32, -1, 336, 32}},   {"add-product-url-input", {32, -1, 336, 32}},
-      {"add-product-title", {24, 24, 352, -1}},        {"add-product-tip", {24, -1, 352, -1}},
+      {"add-product-close-button", {360, 12, 28, 28}},   {"add-product-close-label", {360, 12, 28, 28}},
+      {"add-product-name-frame", {24, -1, 352, 32}},     {"add-product-url-frame", {24, -1, 352, 32}},
+      {"add-product-name-input", {32, -1, 336, 32}},     {"add-product-url-input", {32, -1, 336, 32}},
+      {"add-product-title", {24, 24, 352, -1}},          {"add-product-tip", {24, -1, 352, -1}},
       {"add-product-discard-button", {178, -1, 80, 32}}, {"add-product-submit-button", {266, -1, 110, 32}},
   };
   for (const auto& place : places) {
@@ -59,12 +59,13 @@ TEST_F(AddProductDialogTest, CardSitsCentredOnTheDimmedWindow) {
   const struct {
     const char* name;
     const char* text;
-  } texts[] = {{"add-product-title", "Add Product"},      {"add-product-close-label", "X"},
-               {"add-product-name-label", "Name"},        {"add-product-url-label", "Shopify URL"},
+  } texts[] = {{"add-product-title", "Add Product"},     {"add-product-close-label", "X"},
+               {"add-product-name-label", "Name"},       {"add-product-url-label", "Shopify URL"},
                {"add-product-discard-label", "Discard"}, {"add-product-submit-label", "Add Product"}};
   for (const auto& t : texts) EXPECT_EQ(text_of(t.name), QString::fromUtf8(t.text)) << t.name;
-  EXPECT_EQ(text_of("add-product-tip"),
-            QStringLiteral("Tip: Set a product image after creating by clicking the image in the product detail panel."));
+  EXPECT_EQ(
+      text_of("add-product-tip"),
+      QStringLiteral("Tip: Set a product image after creating by clicking the image in the product detail panel."));
   EXPECT_EQ(color_of(item("add-product-discard-button")), QColor::fromRgba(0xff2a3050));
   EXPECT_EQ(color_of(item("add-product-submit-button")), QColor::fromRgba(0xff4a7cff));
   EXPECT_EQ(item("AddProductErrorLine"), nullptr);
@@ -84,8 +85,8 @@ TEST_F(AddProductDialogTest, CardSitsCentredOnTheDimmedWindow) {
 
 TEST_F(AddProductDialogTest, BackdropCloseAndDiscardEachDiscardOnceAndTheCardAbsorbsTheRest) {
   open_dialog();
-  for (QPoint outside : {QPoint(1, 1), QPoint(1198, 758), QPoint(399, 400), QPoint(801, 400), QPoint(600, 189),
-                         QPoint(600, 571)}) {
+  for (QPoint outside :
+       {QPoint(1, 1), QPoint(1198, 758), QPoint(399, 400), QPoint(801, 400), QPoint(600, 189), QPoint(600, 571)}) {
     click_at(outside);
   }
   click_item("add-product-close-button");
@@ -204,8 +205,8 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineAndPushesTheRestD
 // with its text, and the first edit of the name takes the error away while
 // an edit of the URL does not.
 TEST_F(AddProductDialogTest, TheHandlersValidationTextsShowAndGo) {
-  window->on_on_add_product_submit(make_on_add_product_submit(window->as_weak(), std::nullopt,
-                                                              std::make_shared<std::vector<CatalogueEntry>>()));
+  window->on_on_add_product_submit(
+      make_on_add_product_submit(window->as_weak(), std::nullopt, std::make_shared<std::vector<CatalogueEntry>>()));
   window->on_on_add_product_name_changed(make_on_add_product_name_changed(window->as_weak()));
   open_dialog();
   click_item("add-product-name-input");
@@ -257,14 +258,15 @@ TEST_F(AddProductDialogTest, AddProductIsIgnoredWhileASaveRuns) {
 TEST_F(AddProductDialogTest, SuggestionsShowUnderTheUrlOnlyWhenAllowedAndFed) {
   open_dialog();
   const double tip_top = in_card("add-product-tip").top();
-  const std::vector<std::pair<QString, QString>> eight = {
-      {"One", "v1"}, {"Two", "v2"}, {"Three", "v3"}, {"Four", "v4"},
-      {"Five", "v5"}, {"Six", "v6"}, {"Seven", "v7"}, {"Eight", "v8"}};
+  const std::vector<std::pair<QString, QString>> eight = {{"One", "v1"},   {"Two", "v2"},  {"Three", "v3"},
+                                                          {"Four", "v4"},  {"Five", "v5"}, {"Six", "v6"},
+                                                          {"Seven", "v7"}, {"Eight", "v8"}};
   const struct {
     bool shown;
     int rows;
     double height;  // 0: no list
-  } cases[] = {{false, 3, 0}, {true, 0, 0}, {true, 1, 28}, {true, 2, 56}, {true, 5, 140}, {true, 8, 140}, {false, 0, 0}};
+  } cases[] = {{false, 3, 0},  {true, 0, 0},   {true, 1, 28}, {true, 2, 56},
+               {true, 5, 140}, {true, 8, 140}, {false, 0, 0}};
   for (const auto& c : cases) {
     set_suggestions(c.shown, {eight.begin(), eight.begin() + c.rows});
     EXPECT_EQ(item("AddProductSuggestions") != nullptr, c.height > 0) << c.shown << " " << c.rows;

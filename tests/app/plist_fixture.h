@@ -27,8 +27,7 @@ class ProductListTest : public ShownWindow {
     window->on_on_add_product_discard([this] { raised.push_back("discard"); });
     window->on_on_add_product_submit([this] { raised.push_back("submit"); });
     window->on_on_add_product_name_changed([this](const std::string& text) { raised.push_back("name " + text); });
-    window->on_on_add_product_shopify_url_changed(
-        [this](const std::string& text) { raised.push_back("url " + text); });
+    window->on_on_add_product_shopify_url_changed([this](const std::string& text) { raised.push_back("url " + text); });
     window->on_on_add_product_suggestion_selected(
         [this](const std::string& value) { raised.push_back("suggestion " + value); });
   }
@@ -64,7 +63,9 @@ class ProductListTest : public ShownWindow {
   }
   QRectF relative(const char* name, const char* origin) { return relative(item(name), item(origin)); }
   QString text_of(const char* name) { return item(name) ? item(name)->property("text").toString() : QString(); }
-  QPoint centre(QQuickItem* found) { return found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint(); }
+  QPoint centre(QQuickItem* found) {
+    return found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint();
+  }
   void click_item(QQuickItem* found) {
     ASSERT_NE(found, nullptr);
     click_at(centre(found));

@@ -141,8 +141,10 @@ TEST_F(ProductGrid, ATileShowsItsPictureNameAndCount) {
     const char* count;
   } cases[] = {
       {{.has_image = true, .image = picture, .image_hint = "https://i/1.png", .recipient_count = 1},
-       "ProductTileImage", "1 recipient"},
-      {{.has_image = true, .image = picture, .image_hint = "", .recipient_count = 0}, "ProductTileImage",
+       "ProductTileImage",
+       "1 recipient"},
+      {{.has_image = true, .image = picture, .image_hint = "", .recipient_count = 0},
+       "ProductTileImage",
        "0 recipients"},
       {{.has_image = false, .image_hint = "https://i/1.png", .recipient_count = 2}, "ProductTileIcon", "2 recipients"},
       {{.has_image = false, .image_hint = " ", .recipient_count = -3}, "ProductTileIcon", "-3 recipients"},
