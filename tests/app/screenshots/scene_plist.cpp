@@ -27,39 +27,30 @@ QImage picture(QColor body, int width, int height) {
   return image;
 }
 
+// A tile with a picture of `body`'s colour, `width` x `height` pixels.
+ProductTile pictured(std::string name, int count, QColor body, int width, int height) {
+  return ProductTile{.has_image = true,
+                     .image = picture(body, width, height),
+                     .image_hint = "https://cdn.example/products/" + name + ".png",
+                     .name = name,
+                     .product_id = "p-" + name,
+                     .recipient_count = count};
+}
+
 void show_products(MainWindow& window) {
-  const std::string shop = "https://cdn.example/products/";
+  ProductTile dimmed = pictured("Ember Travel Case", 7, QColor(0x2d, 0x8a, 0x5a), 80, 120);
+  dimmed.dimmed = true;
   window.set_active_mode_index(3);
   window.set_product_tiles({
-      ProductTile{.has_image = true,
-                  .image = picture(QColor(0x3a, 0x6a, 0xee), 96, 96),
-                  .image_hint = shop + "1.png",
-                  .name = "Aurora Lens Kit",
-                  .product_id = "p1",
-                  .recipient_count = 12},
-      ProductTile{.has_image = true,
-                  .image = picture(QColor(0xc0, 0x50, 0x40), 160, 90),
-                  .image_hint = shop + "2.png",
-                  .name = "Beacon Headset",
-                  .product_id = "p2",
-                  .recipient_count = 1},
+      pictured("Aurora Lens Kit", 12, QColor(0x3a, 0x6a, 0xee), 96, 96),
+      pictured("Beacon Headset", 1, QColor(0xc0, 0x50, 0x40), 160, 90),
       ProductTile{
-          .image_hint = shop + "3.png", .name = "Cinder Charging Dock", .product_id = "p3", .recipient_count = 4},
-      ProductTile{.name = "Drift Controller", .product_id = "p4", .recipient_count = 0},
-      ProductTile{.dimmed = true,
-                  .has_image = true,
-                  .image = picture(QColor(0x2d, 0x8a, 0x5a), 80, 120),
-                  .image_hint = shop + "5.png",
-                  .name = "Ember Travel Case",
-                  .product_id = "p5",
-                  .recipient_count = 7},
-      ProductTile{.has_image = true,
-                  .image = picture(QColor(0xc0, 0xa0, 0x60), 96, 96),
-                  .image_hint = shop + "6.png",
-                  .name = "Fathom Replacement Face Cushion with Extended Strap and Carry Pouch",
-                  .product_id = "p6",
-                  .recipient_count = 23},
-      ProductTile{.image_hint = "", .name = "Glint Cable", .product_id = "p7", .recipient_count = 2},
+          .image_hint = "https://cdn.example/products/dock.png", .name = "Cinder Charging Dock", .recipient_count = 4},
+      ProductTile{.name = "Drift Controller"},
+      dimmed,
+      pictured("Fathom Replacement Face Cushion with Extended Strap and Carry Pouch", 23, QColor(0xc0, 0xa0, 0x60), 96,
+               96),
+      ProductTile{.name = "Glint Cable", .recipient_count = 2},
   });
   window.set_show_recipient_grid(false);
   window.set_show_option_grid(true);
