@@ -37,8 +37,10 @@ Window {
     property string sidebar_purpose_input: ""
     property string sidebar_rx_od_input: ""
     property string sidebar_rx_os_input: ""
-    readonly property bool add_product_show_suggestions: false
-    readonly property var add_product_suggestions: []
+    // The add-product suggestion list: rows { label, value }, shown while
+    // the flag is set. Nothing fills them yet.
+    property bool add_product_show_suggestions: false
+    property var add_product_suggestions: []
 
     // Window-private callbacks.
     function toast_timer_fired() {
@@ -227,6 +229,8 @@ Window {
             Loader {
                 active: mw.add_product_visible
                 sourceComponent: AddProductDialog { windowRoot: root }
+                // A focused field went with the dialog: the keys go home.
+                onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
                 active: mw.state_modal_visible

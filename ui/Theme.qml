@@ -90,4 +90,8 @@ QtObject {
     // Recipient tiles and picker.
     readonly property color tile_selected: "#2a3050"
     readonly property color unassigned_disc: "#3a2a10"
+
+    // Product list and add-product dialog: the secondary button and the
+    // hovered suggestion row.
+    readonly property color secondary_fill: "#2a3050"
 }
