@@ -35,4 +35,7 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+
+    // Product lookup: the match-count pill and the "Move it" button.
+    readonly property color lookup_match_pill: "#3a5299"
 }
