@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/window/row_variant.h"
 
@@ -37,10 +38,14 @@ const char* kind_name(LookupEntryKind kind) {
   return "";
 }
 
-// Two entries at one place of the list stand for the same thing: their
-// delegate can stay and take the new values.
+// Two entries with one place key stand for the same thing: their delegate
+// can stay and take the new values.
 bool same_place(const LookupEntry& a, const LookupEntry& b) {
   return a.kind == b.kind && a.product.product_id == b.product.product_id && a.unit.serial_id == b.unit.serial_id;
+}
+std::string place_key(const LookupEntry& entry) {
+  return std::to_string(static_cast<int>(entry.kind)) + '\x1f' + entry.product.product_id + '\x1f' +
+         entry.unit.serial_id;
 }
 
 void append_unit_list(std::vector<LookupEntry>& out, const LookupProduct& product, const LookupEntry& header,
@@ -69,8 +74,15 @@ std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, 
   out.reserve(results.size());
   for (const LookupProduct& product : results) {
     LookupEntry header{.kind = LookupEntryKind::product};
-    header.product = product;
-    header.product.units.clear();
+    header.product = LookupProduct{.assigned_count = product.assigned_count,
+                                   .available_count = product.available_count,
+                                   .enabled = product.enabled,
+                                   .is_on_card = product.is_on_card,
+                                   .matching_unit_count = product.matching_unit_count,
+                                   .name = product.name,
+                                   .needs_serial = product.needs_serial,
+                                   .product_id = product.product_id,
+                                   .units = {}};
     const bool expanded = product.product_id == expanded_product_id;
     if (expanded) {
       for (const LookupUnit& unit : product.units) {
@@ -127,11 +139,18 @@ void LookupEntriesModel::set_results(QObject* results) {
   results_ = qobject_cast<RowListModel*>(results);
   rows_ = dynamic_cast<const ListModel<LookupProduct>*>(results_.data());
   if (results_) {
-    connect(results_, &QAbstractItemModel::modelReset, this, &LookupEntriesModel::rebuild);
-    connect(results_, &QAbstractItemModel::dataChanged, this, &LookupEntriesModel::rebuild);
+    connect(results_, &QAbstractItemModel::modelReset, this, &LookupEntriesModel::schedule_rebuild);
+    connect(results_, &QAbstractItemModel::dataChanged, this, &LookupEntriesModel::schedule_rebuild);
   }
   emit results_changed();
   rebuild();
+}
+
+// Replacing the results changes them row by row: one rebuild after the last.
+void LookupEntriesModel::schedule_rebuild() {
+  if (rebuild_pending_) return;
+  rebuild_pending_ = true;
+  QMetaObject::invokeMethod(this, &LookupEntriesModel::rebuild, Qt::QueuedConnection);
 }
 
 void LookupEntriesModel::set_expanded_product_id(const QString& id) {
@@ -148,32 +167,59 @@ void LookupEntriesModel::set_new_unit_product_id(const QString& id) {
   rebuild();
 }
 
-// Only the entries between the unchanged head and tail are removed and
-// inserted; the rest change in place, so the view keeps its delegates and its
-// scroll position.
+// Entries that went are removed and entries that came are inserted, run by
+// run; the rest change in place, so the view keeps its delegates and the
+// user's place. Only a new order of the results resets the model.
 void LookupEntriesModel::rebuild() {
+  rebuild_pending_ = false;
   std::vector<LookupEntry> next;
   if (rows_)
     next = lookup_entries(rows_->rows(), expanded_product_id_.toStdString(), new_unit_product_id_.toStdString());
-  const std::size_t common = std::min(entries_.size(), next.size());
-  std::size_t head = 0;
-  while (head < common && same_place(entries_[head], next[head])) ++head;
-  std::size_t tail = 0;
-  while (tail < common - head && same_place(entries_[entries_.size() - 1 - tail], next[next.size() - 1 - tail])) ++tail;
 
-  const auto first = static_cast<std::ptrdiff_t>(head);
-  const std::size_t removed = entries_.size() - head - tail;
-  const std::size_t inserted = next.size() - head - tail;
-  if (removed > 0) {
-    beginRemoveRows({}, static_cast<int>(head), static_cast<int>(head + removed - 1));
-    entries_.erase(entries_.begin() + first, entries_.begin() + first + static_cast<std::ptrdiff_t>(removed));
+  std::unordered_set<std::string> next_keys;
+  bool in_step = true;
+  for (const LookupEntry& entry : next) in_step = next_keys.insert(place_key(entry)).second && in_step;
+  std::unordered_set<std::string> old_keys;
+  for (const LookupEntry& entry : entries_) old_keys.insert(place_key(entry));
+
+  for (std::size_t end = entries_.size(); in_step && end > 0;) {
+    if (next_keys.contains(place_key(entries_[end - 1]))) {
+      --end;
+      continue;
+    }
+    std::size_t begin = end - 1;
+    while (begin > 0 && !next_keys.contains(place_key(entries_[begin - 1]))) --begin;
+    beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end - 1));
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
+                   entries_.begin() + static_cast<std::ptrdiff_t>(end));
     endRemoveRows();
+    end = begin;
   }
-  if (inserted > 0) {
-    beginInsertRows({}, static_cast<int>(head), static_cast<int>(head + inserted - 1));
-    entries_.insert(entries_.begin() + first, next.begin() + first,
-                    next.begin() + first + static_cast<std::ptrdiff_t>(inserted));
+  std::size_t at = 0;
+  for (std::size_t from = 0; in_step && from < next.size();) {
+    if (at < entries_.size() && same_place(entries_[at], next[from])) {
+      ++at;
+      ++from;
+      continue;
+    }
+    if (old_keys.contains(place_key(next[from]))) {
+      in_step = false;
+      break;
+    }
+    std::size_t to = from + 1;
+    while (to < next.size() && !old_keys.contains(place_key(next[to]))) ++to;
+    beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + to - from - 1));
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
+                    next.begin() + static_cast<std::ptrdiff_t>(from), next.begin() + static_cast<std::ptrdiff_t>(to));
     endInsertRows();
+    at += to - from;
+    from = to;
+  }
+  if (!in_step || at != entries_.size()) {
+    beginResetModel();
+    entries_ = std::move(next);
+    endResetModel();
+    return;
   }
   for (std::size_t i = 0; i < next.size(); ++i) {
     if (entries_[i] == next[i]) continue;

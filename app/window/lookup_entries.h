@@ -80,6 +80,7 @@ class LookupEntriesModel : public QAbstractListModel {
   void new_unit_product_id_changed();
 
  private:
+  void schedule_rebuild();
   void rebuild();
 
   QPointer<RowListModel> results_;
@@ -87,6 +88,7 @@ class LookupEntriesModel : public QAbstractListModel {
   QString expanded_product_id_;
   QString new_unit_product_id_;
   std::vector<LookupEntry> entries_;
+  bool rebuild_pending_ = false;
 };
 
 }  // namespace mw

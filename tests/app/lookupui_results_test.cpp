@@ -173,8 +173,16 @@ TEST_F(LookupDialogTest, ExpandedRowsAndEverythingBelowThemCanBeScrolledTo) {
   const QRectF viewport = geometry(view);
   // (the view settles its estimate of the rows above within a pixel)
   EXPECT_NEAR(geometry("CreateNewProductButton").bottom(), viewport.bottom(), 1);
-  EXPECT_TRUE(shown_with_text("LookupProductRow", "Product 39"));
+  QQuickItem* last = shown_with_text("LookupProductRow", "Product 39");
+  ASSERT_NE(last, nullptr);
   EXPECT_LT(items("AvailableUnitRow").size(), 30u);
+  // Moving the expansion there keeps the user's place.
+  const double last_top = geometry(last).top();
+  click_on(last);
+  EXPECT_EQ(window->get_lookup_expanded_product_id(), "p-39");
+  EXPECT_EQ(geometry(shown_with_text("LookupProductRow", "Product 39")).top(), last_top);
+  window->set_lookup_expanded_product_id("p-20");
+  settle();
 
   // Every unit is reachable on the way up.
   for (int step = 0; step < 200 && !shown_with_text("AvailableUnitRow", "U-59"); ++step) {
