@@ -120,5 +120,39 @@ TEST_F(LookupDialogTest, TheCreateFormRequiresANameAndSendsBothTextsAsTyped) {
   EXPECT_EQ(raised.back(), "close");
 }
 
+struct HoverCase {
+  const char* painted;  // the element whose colour changes
+  const char* area;     // the touch area the pointer is over
+  const char* idle;
+  const char* hovered;
+};
+
+TEST_F(LookupDialogTest, ButtonsLightUpOnlyUnderThePointer) {
+  const HoverCase cases[] = {
+      {"lookup-close-button", "lookup-close-area", "#00000000", "#3a4060"},
+      {"CreateNewProductButton", "CreateNewProductArea", "#00000000", "#2d3348"},
+      {"CreateNewUnitButton", "CreateNewUnitArea", "#00000000", "#2d3348"},
+      {"LookupProductAddAction", "LookupProductAddAction-area", "#00000000", "#4a7cff"},
+      {"NewSerialOkButton", "NewSerialOkArea", "#4a7cff", "#3a6aee"},
+      {"MoveItButton", "MoveItArea", "#3a5299", "#f0a030"},
+      {"KeepHereButton", "KeepHereArea", "#00000000", "#2d3348"},
+  };
+  window->set_lookup_expanded_product_id("p-pad");
+  window->set_lookup_new_unit_product_id("p-pad");
+  open();
+  window->set_lookup_move_prompt_open(true);
+  settle();
+  for (const HoverCase& hover_case : cases) {
+    SCOPED_TRACE(hover_case.painted);
+    QQuickItem* painted = item(hover_case.painted);
+    ASSERT_NE(painted, nullptr);
+    hover(QPointF(100, 700));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return color_of(painted) == QColor(hover_case.idle); }, 2000));
+    QQuickItem* area = item(hover_case.area);
+    hover(area->mapToScene(QPointF(area->width() / 2, area->height() / 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return color_of(painted) == QColor(hover_case.hovered); }, 2000));
+  }
+}
+
 }  // namespace
 }  // namespace mw::test
