@@ -176,28 +176,37 @@ void LookupEntriesModel::rebuild() {
   if (rows_)
     next = lookup_entries(rows_->rows(), expanded_product_id_.toStdString(), new_unit_product_id_.toStdString());
 
+  // The unchanged head and tail need no keys: a header click changes the
+  // entries between the two products only.
+  const std::size_t common = std::min(entries_.size(), next.size());
+  std::size_t head = 0;
+  while (head < common && same_place(entries_[head], next[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < common - head && same_place(entries_[entries_.size() - 1 - tail], next[next.size() - 1 - tail])) ++tail;
+
   std::unordered_set<std::string> next_keys;
   bool in_step = true;
-  for (const LookupEntry& entry : next) in_step = next_keys.insert(place_key(entry)).second && in_step;
+  for (std::size_t i = head; i < next.size() - tail; ++i)
+    in_step = next_keys.insert(place_key(next[i])).second && in_step;
   std::unordered_set<std::string> old_keys;
-  for (const LookupEntry& entry : entries_) old_keys.insert(place_key(entry));
+  for (std::size_t i = head; i < entries_.size() - tail; ++i) old_keys.insert(place_key(entries_[i]));
 
-  for (std::size_t end = entries_.size(); in_step && end > 0;) {
+  for (std::size_t end = entries_.size() - tail; in_step && end > head;) {
     if (next_keys.contains(place_key(entries_[end - 1]))) {
       --end;
       continue;
     }
     std::size_t begin = end - 1;
-    while (begin > 0 && !next_keys.contains(place_key(entries_[begin - 1]))) --begin;
+    while (begin > head && !next_keys.contains(place_key(entries_[begin - 1]))) --begin;
     beginRemoveRows({}, static_cast<int>(begin), static_cast<int>(end - 1));
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(begin),
                    entries_.begin() + static_cast<std::ptrdiff_t>(end));
     endRemoveRows();
     end = begin;
   }
-  std::size_t at = 0;
-  for (std::size_t from = 0; in_step && from < next.size();) {
-    if (at < entries_.size() && same_place(entries_[at], next[from])) {
+  std::size_t at = head;
+  for (std::size_t from = head; in_step && from < next.size() - tail;) {
+    if (at < entries_.size() - tail && same_place(entries_[at], next[from])) {
       ++at;
       ++from;
       continue;
@@ -207,7 +216,7 @@ void LookupEntriesModel::rebuild() {
       break;
     }
     std::size_t to = from + 1;
-    while (to < next.size() && !old_keys.contains(place_key(next[to]))) ++to;
+    while (to < next.size() - tail && !old_keys.contains(place_key(next[to]))) ++to;
     beginInsertRows({}, static_cast<int>(at), static_cast<int>(at + to - from - 1));
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at),
                     next.begin() + static_cast<std::ptrdiff_t>(from), next.begin() + static_cast<std::ptrdiff_t>(to));
@@ -215,7 +224,7 @@ void LookupEntriesModel::rebuild() {
     at += to - from;
     from = to;
   }
-  if (!in_step || at != entries_.size()) {
+  if (!in_step || at != entries_.size() - tail) {
     beginResetModel();
     entries_ = std::move(next);
     endResetModel();
