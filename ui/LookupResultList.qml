@@ -172,7 +172,6 @@ ListView {
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                Component.onCompleted: list.note_width(36 + implicitWidth)
             }
         }
     }

@@ -120,6 +120,23 @@ TEST_F(LookupDialogTest, TheCreateFormRequiresANameAndSendsBothTextsAsTyped) {
   EXPECT_EQ(raised.back(), "close");
 }
 
+TEST_F(LookupDialogTest, TheFormShowsTheImageLookupsProgressOrItsResultNeverBoth) {
+  open();
+  click_on("CreateNewProductArea");
+  EXPECT_EQ(item("FetchingImageNotice"), nullptr);
+  EXPECT_EQ(item("CreateProductImageIcon"), nullptr);
+  window->set_shopify_image_url("https://cdn.example/p.png");
+  window->set_shopify_fetching_image(true);
+  settle();
+  EXPECT_EQ(text_of("FetchingImageNotice"), "Fetching image...");
+  EXPECT_EQ(in_panel("FetchingImageNotice").topLeft(), QPointF(24, 214));
+  EXPECT_EQ(item("CreateProductImageIcon"), nullptr);
+  window->set_shopify_fetching_image(false);
+  settle();
+  EXPECT_EQ(item("FetchingImageNotice"), nullptr);
+  EXPECT_EQ(in_panel("CreateProductImageIcon"), QRectF(24, 214, 36, 36));
+}
+
 struct HoverCase {
   const char* painted;  // the element whose colour changes
   const char* area;     // the touch area the pointer is over

@@ -65,6 +65,8 @@ TEST_F(LookupWiringTest, ACardsPlusOpensTheLookupAndAMovedUnitReachesTheCard) {
   EXPECT_EQ(window->get_lookup_search_text(), "");
   EXPECT_EQ(window->get_lookup_expanded_product_id(), "");
   EXPECT_EQ(item("MoveUnitChoice"), nullptr);
+  // The keys go back to the window.
+  EXPECT_TRUE(item("key-handler")->hasActiveFocus());
 }
 
 }  // namespace
