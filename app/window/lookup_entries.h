@@ -13,6 +13,7 @@
 #include <QString>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/window/list_model.h"
