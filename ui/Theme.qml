@@ -94,4 +94,7 @@ QtObject {
     // Product list and add-product dialog: the secondary button and the
     // hovered suggestion row.
     readonly property color secondary_fill: "#2a3050"
+
+    // Product lookup: the match-count pill and the "Move it" button.
+    readonly property color lookup_match_pill: "#3a5299"
 }

@@ -11,6 +11,7 @@
 #include "app/fonts.h"
 #include "app/window/board_cards.h"
 #include "app/window/keys.h"
+#include "app/window/lookup_entries.h"
 #include "app/window/style_palette.h"
 
 namespace mw {
@@ -28,6 +29,7 @@ MainWindow::~MainWindow() {
 
 std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   if (!qApp) return std::unexpected("The UI platform is not initialised");
+  LookupEntriesModel::register_type();
   auto window = std::make_shared<MainWindow>();
   window->palette_ = new StylePalette(window.get());
 

@@ -1,0 +1,95 @@
+#pragma once
+// The product lookup's result list as one flat list of entries: each product
+// header, and under the expanded product its section labels, the units that
+// apply to each section, the new-unit serial field and "Create New Unit".
+// One flat list lets the dialog's list view create delegates only for what is
+// on screen, unit rows included, and keep its place when a product opens or
+// closes (entries are inserted and removed, not reset). Units that do not
+// apply to a section are left out rather than kept at zero height: a view
+// cannot skip zero-height delegates. UI thread only.
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/window/list_model.h"
+#include "app/window/rows.h"
+
+namespace mw {
+
+enum class LookupEntryKind {
+  product,
+  available_label,
+  available_unit,
+  assigned_label,
+  assigned_unit,
+  new_serial,
+  create_unit
+};
+
+struct LookupEntry {
+  LookupEntryKind kind = LookupEntryKind::product;
+  LookupProduct product;    // without its units
+  LookupUnit unit;          // the unit rows' own; empty otherwise
+  int shown_available = 0;  // units the "Available" section lists
+  int shown_assigned = 0;   // units the "Assigned" section lists
+  bool new_serial_open = false;
+
+  bool operator==(const LookupEntry&) const = default;
+};
+
+// The entries for the result rows, the expanded product and the product whose
+// new-unit field is open (exact text comparisons).
+std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, std::string_view expanded_product_id,
+                                        std::string_view new_unit_product_id);
+
+// The entries as a list model that follows the window's `lookup-results` and
+// the two product ids. Roles: `kind` (text: "product", "available-label",
+// "available-unit", "assigned-label", "assigned-unit", "new-serial",
+// "create-unit"), `product` and `unit` (the records as maps),
+// `shown_available`, `shown_assigned`, `new_serial_open`.
+class LookupEntriesModel : public QAbstractListModel {
+  Q_OBJECT
+  Q_PROPERTY(QObject* results READ results WRITE set_results NOTIFY results_changed)
+  Q_PROPERTY(QString expanded_product_id MEMBER expanded_product_id_ WRITE set_expanded_product_id NOTIFY
+                 expanded_product_id_changed)
+  Q_PROPERTY(QString new_unit_product_id MEMBER new_unit_product_id_ WRITE set_new_unit_product_id NOTIFY
+                 new_unit_product_id_changed)
+
+ public:
+  explicit LookupEntriesModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+  QObject* results() const { return results_; }
+  void set_results(QObject* results);
+  void set_expanded_product_id(const QString& id);
+  void set_new_unit_product_id(const QString& id);
+
+  // Makes the type known to QML as Merrowin.Window/LookupEntriesModel.
+  static void register_type();
+
+ signals:
+  void results_changed();
+  void expanded_product_id_changed();
+  void new_unit_product_id_changed();
+
+ private:
+  void schedule_rebuild();
+  void rebuild();
+
+  QPointer<RowListModel> results_;
+  const ListModel<LookupProduct>* rows_ = nullptr;
+  QString expanded_product_id_;
+  QString new_unit_product_id_;
+  std::vector<LookupEntry> entries_;
+  bool rebuild_pending_ = false;
+};
+
+}  // namespace mw

@@ -1,0 +1,83 @@
+// The product lookup dialog: its results, an expanded product with the move
+// question open, and the create-product form.
+#include <QQuickItem>
+
+#include "app/dashboard/lookup_helpers.h"
+#include "tests/app/screenshots/scene.h"
+#include "tests/app/window_test_app.h"
+
+namespace {
+using mw::LookupProduct;
+using mw::LookupUnit;
+using mw::MainWindow;
+
+LookupUnit unit(const char* product, const char* serial, const char* state, std::uint32_t color,
+                const char* card = "") {
+  const bool available = std::string_view(state) == "Available" || std::string_view(state) == "Returned" ||
+                         std::string_view(state) == "Processing";
+  return LookupUnit{.assigned_card_name = card,
+                    .available = available,
+                    .is_on_card = false,
+                    .matches_query = true,
+                    .product_id = product,
+                    .selectable = available,
+                    .serial_id = serial,
+                    .state = state,
+                    .state_color = mw::Argb{color}};
+}
+
+LookupProduct product(const char* id, const char* name, std::vector<LookupUnit> units, bool on_card = false) {
+  LookupProduct row{.enabled = true, .is_on_card = on_card, .name = name, .needs_serial = true, .product_id = id};
+  for (const LookupUnit& u : units) ++(u.available ? row.available_count : row.assigned_count);
+  row.units = std::move(units);
+  return row;
+}
+
+void open_lookup(MainWindow& window) {
+  std::vector<LookupProduct> rows{
+      product("p-1", "Aurel Headset",
+              {unit("p-1", "HS-0001", "Available", 0xff2d6b2d), unit("p-1", "HS-0002", "Returned", 0xff5a2a6a),
+               unit("p-1", "HS-0107", "In Transit", 0xff7a6520, "Mara Velde"),
+               unit("p-1", "HS-0112", "Assigned", 0xff2a4578, "Tomas Reyes")}),
+      product("p-2", "Drift Controller", {}),
+      product("p-3", "Dock Charger", {unit("p-3", "CH-0009", "Processing", 0xff2a5a6a)}, true),
+      product("p-4", "Lumen Lens Kit",
+              {unit("p-4", "LK-0031", "Delivered", 0xff1a7a1a, "Ines Okafor"),
+               unit("p-4", "LK-0032", "Available", 0xff2d6b2d)}),
+      product("p-5", "Travel Case", {unit("p-5", "TC-0100", "Available", 0xff2d6b2d)}),
+  };
+  window.set_lookup_card_index(0);
+  window.set_lookup_card_id("card-ines");
+  window.set_lookup_card_name("Ines Okafor");
+  window.set_lookup_results_height(mw::lookup_results_height(rows.size()));
+  window.set_lookup_results(std::move(rows));
+  window.set_lookup_modal_open(true);
+  window.focus_lookup_search();
+  mw::test::settle();
+}
+
+const bool results = mw::test::register_scene("lookup.png", [](MainWindow& window) { open_lookup(window); });
+
+const bool expanded = mw::test::register_scene("lookup_expanded.png", [](MainWindow& window) {
+  window.set_lookup_expanded_product_id("p-1");
+  window.set_lookup_new_unit_product_id("p-1");
+  window.set_lookup_new_unit_serial("HS-0120");
+  open_lookup(window);
+  // The move question, as the "+" of the unit in transit leaves it.
+  QQuickItem* dialog = mw::test::find_item(window, QStringLiteral("ProductLookupDialog"));
+  const QVariantMap in_transit{{"serial_id", "HS-0107"}, {"assigned_card_name", "Mara Velde"}, {"product_id", "p-1"}};
+  QMetaObject::invokeMethod(dialog, "ask_to_move", Q_ARG(QVariant, in_transit));
+  mw::test::settle();
+});
+
+const bool create_product = mw::test::register_scene("lookup_create_product.png", [](MainWindow& window) {
+  open_lookup(window);
+  window.set_lookup_create_product_open(true);
+  mw::test::settle();
+  QQuickItem* dialog = mw::test::find_item(window, QStringLiteral("ProductLookupDialog"));
+  dialog->setProperty("lookup_create_url", QStringLiteral("https://admin.shopify.com/store/demo/products/81234"));
+  dialog->setProperty("lookup_create_name_required", true);
+  mw::test::settle();
+});
+
+}  // namespace

@@ -1,0 +1,178 @@
+import QtQuick
+import Merrowin.Window
+
+// The lookup's scrolling result column: one entry per product header and,
+// under the expanded product, its unit list, as one list view that creates
+// delegates only for what is on screen. The scroll extent follows the
+// entries' real heights, so an expanded product and the rows below it can
+// always be reached. "No products matched" and "Create New Product" end the
+// column. The content is at least 432 wide and widens to the widest entry
+// made so far, scrolling sideways.
+ListView {
+    id: list
+    objectName: "lookup-result-list"
+    required property Item dialog
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.HorizontalAndVerticalFlick
+    contentWidth: content_width
+    property real content_width: 432
+
+    function note_width(width) {
+        if (width > content_width)
+            content_width = width
+    }
+    // A narrower result set lets the content shrink back to what it holds.
+    function measure_width() {
+        let widest = 432
+        const made = contentItem.children
+        for (let i = 0; i < made.length; ++i)
+            widest = Math.max(widest, made[i].implicitWidth)
+        content_width = widest
+    }
+    onCountChanged: Qt.callLater(measure_width)
+
+    model: LookupEntriesModel {
+        objectName: "lookup-entries"
+        results: list.dialog ? list.dialog.lookup_results : null
+        expanded_product_id: mw.lookup_expanded_product_id
+        new_unit_product_id: mw.lookup_new_unit_product_id
+    }
+
+    delegate: Loader {
+        id: entry
+        required property string kind
+        required property var product
+        required property var unit
+        required property int shown_available
+        required property int shown_assigned
+        required property bool new_serial_open
+        width: list.content_width
+        onImplicitWidthChanged: list.note_width(implicitWidth)
+        sourceComponent: kind === "product" ? productRow
+                       : kind === "available-unit" || kind === "assigned-unit" ? unitRow
+                       : kind === "new-serial" ? newSerial
+                       : kind === "create-unit" ? createUnit
+                       : sectionLabel
+
+        Component {
+            id: productRow
+            LookupProductRow {
+                dialog: list.dialog
+                product: entry.product
+                shown_available: entry.shown_available
+                shown_assigned: entry.shown_assigned
+                new_serial_open: entry.new_serial_open
+            }
+        }
+        Component {
+            id: unitRow
+            LookupUnitRow {
+                dialog: list.dialog
+                unit: entry.unit
+                assigned_section: entry.kind === "assigned-unit"
+            }
+        }
+        Component {
+            id: sectionLabel
+            Text {
+                objectName: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
+                leftPadding: 16
+                height: 20
+                text: entry.kind === "available-label" ? "Available" : "Assigned"
+                color: Theme.text_muted
+                font.pixelSize: 11
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Component {
+            id: newSerial
+            NewSerialField { dialog: list.dialog; product_id: entry.product.product_id }
+        }
+        Component {
+            id: createUnit
+            Item {
+                implicitWidth: 16 + 8 + createUnitText.implicitWidth
+                height: 28
+                Rectangle {
+                    objectName: "CreateNewUnitButton"
+                    x: 16; width: parent.width - 16; height: 28
+                    radius: 4
+                    color: createUnitArea.containsMouse ? Theme.raised : Theme.transparent
+                    MouseArea {
+                        id: createUnitArea
+                        objectName: "CreateNewUnitArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: list.dialog.open_new_unit(entry.product.product_id)
+                    }
+                    Text {
+                        id: createUnitText
+                        x: 8; width: parent.width - 8; height: 28
+                        text: "Create New Unit"
+                        color: Theme.accent
+                        font.pixelSize: 12
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+    }
+
+    footer: Column {
+        width: list.content_width
+        Loader {
+            active: list.count === 0
+            width: parent.width
+            height: active ? 40 : 0
+            sourceComponent: Text {
+                objectName: "NoProductsMatchedNotice"
+                height: 40
+                text: "No products matched"
+                color: Theme.text_muted
+                font.pixelSize: 12
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Rectangle {
+            objectName: "CreateNewProductButton"
+            width: parent.width
+            height: 40
+            radius: 4
+            color: createProductArea.containsMouse ? Theme.raised : Theme.transparent
+            MouseArea {
+                id: createProductArea
+                objectName: "CreateNewProductArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: list.dialog.open_create_form()
+            }
+            Text {
+                x: 8; width: 20; height: 40
+                text: "+"
+                color: Theme.accent
+                font.pixelSize: 18
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                x: 36; width: parent.width - 36; height: 40
+                text: "Create New Product"
+                color: Theme.accent
+                font.pixelSize: 13
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+}
