@@ -35,4 +35,10 @@ QtObject {
     readonly property color success: "#4caf50"
     readonly property color pending: "#f0c040"
     readonly property color neutral: "#666666"
+
+    // Product detail.
+    readonly property color detail_selected: "#2a3050"
+    readonly property color accent_dimmed: "#3a5299"
+    readonly property color archive_amber: "#c0a060"
+    readonly property color archive_hover: "#3a2a1a"
 }
