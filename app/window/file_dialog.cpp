@@ -1,8 +1,11 @@
 #include "app/window/file_dialog.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -43,6 +46,14 @@ class DialogAnswer : public QObject {
   std::function<void()> cancelled_;
 };
 
+// The user's pictures folder where there is one, else the home folder: the
+// program's working folder means nothing to the user.
+QUrl start_folder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return QUrl::fromLocalFile(pictures);
+  return QUrl::fromLocalFile(QDir::homePath());
+}
+
 QString name_filter(const OpenFileRequest& request) {
   QStringList patterns;
   for (const std::string& extension : request.extensions)
@@ -69,6 +80,7 @@ bool open_file_dialog(MainWindow& window, const OpenFileRequest& request,
   dialog->setProperty("parentWindow", QVariant::fromValue(static_cast<QWindow*>(parent)));
   dialog->setProperty("title", QString::fromStdString(request.title));
   dialog->setProperty("nameFilters", QStringList{name_filter(request)});
+  dialog->setProperty("currentFolder", start_folder());
   component.completeCreate();
 
   auto* answer = new DialogAnswer(dialog, std::move(chosen), std::move(cancelled));

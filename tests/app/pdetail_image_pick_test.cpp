@@ -1,6 +1,7 @@
 // The image square's pick: the handler opens the desktop's file dialog over
 // the window, a chosen picture shows in the detail at once and goes to the
 // upload worker, a cancelled dialog changes nothing.
+#include <QDir>
 #include <QImage>
 #include <QUrl>
 
@@ -38,6 +39,7 @@ TEST_F(ProductImagePick, AChosenFileIsShownAndUploaded) {
   EXPECT_EQ(dialog()->property("nameFilters").toStringList(),
             QStringList{QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)")});
   EXPECT_TRUE(dialog()->property("visible").toBool());
+  EXPECT_EQ(dialog()->property("currentFolder").toUrl().toLocalFile(), QDir::homePath());  // no Pictures folder
   // A second pick while the dialog is open opens no second one.
   window->invoke_on_product_sidecar_set_image("P1");
   EXPECT_EQ(root->findChildren<QObject*>(QStringLiteral("OpenFileDialog")).size(), 1u);

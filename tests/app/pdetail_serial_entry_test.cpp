@@ -90,6 +90,8 @@ TEST_F(ProductDetailTest, EscapeClosesTheEntryWithoutRaisingAndTheNoticeComesBac
   key(Qt::Key_Escape);
   EXPECT_EQ(item("SerialEntry"), nullptr);
   EXPECT_TRUE(escapes.empty());  // consumed by the entry
+  key(Qt::Key_Escape);           // the window's keys work again at once
+  EXPECT_EQ(escapes.size(), 1u);
   EXPECT_NE(item("NoUnitsNotice"), nullptr);
   EXPECT_EQ(panel()->property("new_serial").toString(), "typed");
   EXPECT_TRUE(raised.empty());
