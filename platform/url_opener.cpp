@@ -5,6 +5,8 @@
 
 namespace mw::platform {
 
+bool is_https_url(std::string_view url) { return url.size() > 8 && text::to_lower(url.substr(0, 8)) == "https://"; }
+
 bool is_openable_url(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
@@ -15,7 +17,8 @@ bool is_openable_url(std::string_view url) {
 }
 
 std::expected<void, std::string> open_url(std::string_view url) {
-  if (!is_openable_url(url)) return std::unexpected(std::string("refused to open a link that is neither https nor discord"));
+  if (!is_openable_url(url))
+    return std::unexpected(std::string("refused to open a link that is neither https nor discord"));
   // A link never reaches the handler as an option.
   const std::string link(url);
   auto started = start_process("xdg-open", {link}, std::chrono::seconds(5));

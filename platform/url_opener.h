@@ -10,6 +10,9 @@
 namespace mw::platform {
 
 bool is_openable_url(std::string_view url);
+// An https link with something after "https://": what pages opened from
+// stored addresses must be.
+bool is_https_url(std::string_view url);
 
 // Success means only that the hand-over worked, not that a page is showing.
 std::expected<void, std::string> open_url(std::string_view url);

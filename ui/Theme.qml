@@ -97,4 +97,10 @@ QtObject {
 
     // Product lookup: the match-count pill and the "Move it" button.
     readonly property color lookup_match_pill: "#3a5299"
+
+    // Product detail.
+    readonly property color detail_selected: "#2a3050"
+    readonly property color accent_dimmed: "#3a5299"
+    readonly property color archive_amber: "#c0a060"
+    readonly property color archive_hover: "#3a2a1a"
 }

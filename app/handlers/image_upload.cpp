@@ -9,11 +9,11 @@
 #include "app/dashboard/product_tiles.h"
 #include "app/product_image_cache.h"
 #include "app/ui_thread.h"
+#include "app/window/file_dialog.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
 #include "integrations/github/product_images_branch_client.h"
-#include "platform/file_picker.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/thread.h"
@@ -21,6 +21,9 @@
 
 namespace mw {
 namespace {
+
+const OpenFileRequest kProductImageRequest{
+    .title = "Select product image", .filter_name = "Images", .extensions = {"jpg", "jpeg", "png", "webp"}};
 
 // Toasts of the upload stay until something else hides or replaces them.
 void show_upload_toast(MainWindow& window, std::string_view message, bool is_warning) {
@@ -84,19 +87,21 @@ void record_image_url(SqliteRepository& database, std::string_view product_id, c
 std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
                                                                           std::optional<WorkerContext> context) {
   return [window = std::move(window), context = std::move(context)](const std::string& product_id) {
-    spawn_detached("set-image", [product_id, window, context] { set_image_worker(product_id, window, context); });
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    logf("[set-image] Opening file picker for product {}", product_id);
+    auto chosen = [product_id, window, context](const std::filesystem::path& file) {
+      spawn_detached("set-image",
+                     [product_id, file, window, context] { set_image_worker(product_id, file, window, context); });
+    };
+    auto cancelled = [] { log_line("[set-image] File picker cancelled"); };
+    if (!open_file_dialog(*w, kProductImageRequest, std::move(chosen), std::move(cancelled)))
+      log_line("[set-image] File picker could not be opened");
   };
 }
 
-void set_image_worker(std::string product_id, WeakWindow window, std::optional<WorkerContext> context) {
-  logf("[set-image] Opening file picker for product {}", product_id);
-  auto picked = platform::pick_file(
-      {.title = "Select product image", .filter_name = "Images", .extensions = {"jpg", "jpeg", "png", "webp"}});
-  if (!picked || !*picked) {
-    log_line("[set-image] File picker cancelled or failed");
-    return;
-  }
-  const std::filesystem::path& file = **picked;
+void set_image_worker(std::string product_id, std::filesystem::path file, WeakWindow window,
+                      std::optional<WorkerContext> context) {
   logf("[set-image] Selected: {}", file.string());
   auto bytes = platform::read_file(file);
   if (!bytes) {

@@ -108,7 +108,9 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakW
 
 std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(std::optional<WorkerContext> context) {
   return [context = std::move(context)](const std::string& product_id) {
-    if (auto product = stored_product(context, product_id); product && product->shopify_product_url)
+    // The store address is typed by the user: only a web page is opened.
+    if (auto product = stored_product(context, product_id);
+        product && product->shopify_product_url && platform::is_https_url(*product->shopify_product_url))
       (void)platform::open_url(*product->shopify_product_url);
   };
 }

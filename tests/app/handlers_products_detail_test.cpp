@@ -8,6 +8,7 @@
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
+#include "tests/app/fake_xdg_open.h"
 #include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -48,7 +49,6 @@ class ProductDetail : public test::ProductHandlerTest {
     for (const CardData& row : window->get_cards().rows()) ids.push_back(row.package_id);
     return ids;
   }
-
 };
 
 TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
@@ -112,6 +112,19 @@ TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
   EXPECT_EQ(opened.str(),
             "https://github.com/Harbrook/lumet-dispatch/issues/71\n"
             "https://github.com/Harbrook/lumet-dispatch/issues/70\n");
+}
+
+TEST_F(ProductDetail, ViewShopifyOpensOnlyAnHttpsStorePage) {
+  test::FakeXdgOpen opener(env);
+  ASSERT_TRUE(repo->upsert_product(
+      Product{.product_id = "S1", .name = "Dock", .shopify_product_url = "https://shop.example/products/dock"}));
+  ASSERT_TRUE(
+      repo->upsert_product(Product{.product_id = "S2", .name = "Cable", .shopify_product_url = "discord://-/users/1"}));
+  auto view = make_on_product_sidecar_view_shopify(context);
+  view("S2");
+  view("S1");
+  view("missing");
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://shop.example/products/dock"});
 }
 
 TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {

@@ -9,6 +9,7 @@
 #include "app/dashboard/product_images.h"
 #include "app/product_image_cache.h"
 #include "app/window/main_window.h"
+#include "platform/thread.h"
 #include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -31,17 +32,14 @@ class ImageUpload : public test::ProductHandlerTest {
     picture.fill(Qt::blue);
     picked = env.root() / "pick me.png";
     ASSERT_TRUE(picture.save(QString::fromStdString(picked.string()), "PNG"));
-    // The desktop's dialog answers with the picked file, or is cancelled.
-    const std::filesystem::path bin = env.root() / "dialog-bin";
-    std::filesystem::create_directories(bin);
-    std::ofstream(bin / "zenity") << "#!/bin/sh\n[ -n \"$FAKE_PICK\" ] || exit 1\nprintf '%s\\n' \"$FAKE_PICK\"\n";
-    std::filesystem::permissions(bin / "zenity", std::filesystem::perms::owner_all);
-    env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
   }
 
-  // Runs the worker on its own thread as the handler does, and waits for the toast.
+  // Runs the worker for the picked file on its own thread, as the file
+  // dialog's answer does, and waits for the toast.
   void upload(std::optional<WorkerContext> with, const std::string& toast) {
-    make_on_product_sidecar_set_image(window->as_weak(), std::move(with))("P");
+    spawn_detached("set-image", [this, weak = window->as_weak(), with = std::move(with)] {
+      set_image_worker("P", picked, weak, with);
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_message() == toast; }, 10000));
   }
 
@@ -66,7 +64,6 @@ TEST_F(ImageUpload, APickedPngIsCachedShownUploadedOverTheOldFileAndRecorded) {
   const std::filesystem::path stale = *image_cache_dir() / "P.jpg";
   std::filesystem::create_directories(stale.parent_path());
   std::ofstream(stale) << "old";
-  env.set("FAKE_PICK", picked.string());
   gh.ok({"api", kRef}, R"({"ref": "refs/heads/product-images"})");
   gh.ok({"api", kRead}, R"({"sha": "old1"})");
   gh.ok({"api", "--method", "PUT", kPut}, R"({"content": {"sha": "new1"}})");
@@ -96,7 +93,6 @@ TEST_F(ImageUpload, APickedPngIsCachedShownUploadedOverTheOldFileAndRecorded) {
 
 TEST_F(ImageUpload, AFailedUploadWarnsAndLeavesTheProductAlone) {
   add_product("P", "Headset");
-  env.set("FAKE_PICK", picked.string());
   gh.ok({"api", kRef}, R"({"ref": "refs/heads/product-images"})");
   gh.fail({"api", kRead}, "HTTP 404: Not Found");
   gh.fail({"api", "--method", "PUT"}, "HTTP 500");
@@ -112,18 +108,16 @@ TEST_F(ImageUpload, AFailedUploadWarnsAndLeavesTheProductAlone) {
 }
 
 TEST_F(ImageUpload, WithoutAConfigurationOnlyTheLocalCopyIsShown) {
-  env.set("FAKE_PICK", picked.string());
   upload(std::nullopt, std::string(kImageUploading));
   EXPECT_TRUE(window->get_detail_has_image());
   QTest::qWait(100);
   EXPECT_TRUE(gh.calls().empty());
 }
 
-TEST_F(ImageUpload, ACancelledDialogChangesNothing) {
+TEST_F(ImageUpload, AnUnreadableFileChangesNothing) {
   testing::internal::CaptureStderr();
-  set_image_worker("P", window->as_weak(), context);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("[set-image] File picker cancelled or failed"),
-            std::string::npos);
+  set_image_worker("P", env.root() / "gone.png", window->as_weak(), context);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to read image file"), std::string::npos);
   QTest::qWait(50);
   EXPECT_EQ(window->get_toast_message(), "");
   EXPECT_FALSE(window->get_detail_has_image());

@@ -21,6 +21,8 @@ TEST(UrlOpener, OnlyHttpsAndDiscordLinksAreHandedOver) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(is_https_url(c.url), c.ok && !std::string_view(c.url).starts_with("discord")) << c.url;
   EXPECT_FALSE(open_url("file:///etc/passwd").has_value());
 }
 

@@ -1,0 +1,109 @@
+import QtQuick
+
+// One unit of the product detail's list: its serial, the card it is
+// assigned to (only when it is), and its state in a coloured pill. Rows
+// stand 44 px apart whatever their height, so a row with a card line reaches
+// into the next slot, which lies over it there.
+Item {
+    id: slot
+    objectName: "DetailUnitRow"
+    required property Item detail
+    required property int index
+    // The unit's `DetailUnit` row.
+    required property var model
+    readonly property string serial_id: model.serial_id
+    readonly property string assigned_card_name: model.assigned_card_name
+
+    readonly property bool selected: serial_id !== "" && serial_id === detail.selected_serial
+    readonly property bool has_card: assigned_card_name !== ""
+    readonly property real row_height: has_card ? 52 : 40
+    readonly property real pill_width: Math.max(70, stateText.implicitWidth + 12)
+
+    width: detail.width
+    height: 44
+    z: index + 1
+
+    Rectangle {
+        objectName: "unit-row-box"
+        x: 12
+        width: slot.width - 24
+        height: slot.row_height
+        radius: 4
+        color: slot.selected ? Theme.detail_selected : (touch.containsMouse ? Theme.raised : Theme.transparent)
+
+        Loader {
+            active: slot.selected
+            sourceComponent: Rectangle {
+                objectName: "DetailUnitSelectionBar"
+                width: 3
+                height: slot.row_height
+                radius: 2
+                color: Theme.accent
+            }
+        }
+
+        Column {
+            objectName: "unit-text-column"
+            x: 10
+            y: 4 + (slot.row_height - 8 - height) / 2
+            width: parent.width - 26 - slot.pill_width
+            spacing: 2
+
+            Text {
+                objectName: "unit-serial-text"
+                text: slot.serial_id
+                color: Theme.text_primary
+                font.pixelSize: 12
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Loader {
+                active: slot.has_card
+                width: parent.width
+                sourceComponent: Text {
+                    objectName: "DetailUnitStateBadge"
+                    text: slot.assigned_card_name
+                    color: Theme.text_body
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "unit-state-pill"
+            x: parent.width - 8 - slot.pill_width
+            y: (slot.row_height - 20) / 2
+            width: slot.pill_width
+            height: 20
+            radius: 8
+            color: slot.model.state_color
+
+            Text {
+                id: stateText
+                objectName: "unit-state-text"
+                x: 6
+                width: parent.width - 12
+                height: 20
+                text: slot.model.state
+                color: Theme.text_on_accent
+                font.pixelSize: 11
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        MouseArea {
+            id: touch
+            objectName: "unit-row-touch"
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: slot.detail.row_clicked(slot.index, slot.serial_id)
+        }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+
+// The product detail's unit list: one row per unit at a 44 px pitch, the
+// serial entry after the last row, and a notice while there is nothing to
+// list. The list scrolls once it is longer than its area, and only the rows
+// on screen exist.
+Item {
+    id: area
+    objectName: "unit-list-area"
+    required property Item detail
+
+    Item {
+        objectName: "unit-list-clip"
+        anchors.fill: parent
+        clip: true
+
+        Loader {
+            active: area.detail.unit_count === 0 && !area.detail.adding_unit
+            x: 12
+            y: 4
+            width: area.width - 24
+            sourceComponent: Text {
+                objectName: "NoUnitsNotice"
+                text: "No units created yet. Use + to add the first unit."
+                color: Theme.text_muted
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        ListView {
+            id: unitList
+            objectName: "unit-list"
+            anchors.fill: parent
+            topMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
+            currentIndex: -1
+            model: area.detail.units
+            delegate: DetailUnitRow { detail: area.detail }
+            ScrollBar.vertical: ScrollBar { objectName: "unit-list-scrollbar" }
+
+            // The serial entry's slot; without the entry it leaves room for a
+            // last row that is taller than the pitch.
+            footer: Item {
+                objectName: "unit-list-footer"
+                z: 2147483647
+                width: area.width
+                height: area.detail.adding_unit ? 40 : 12
+
+                Loader {
+                    active: area.detail.adding_unit
+                    x: 12
+                    width: area.width - 24
+                    sourceComponent: SerialEntry { detail: area.detail }
+                    // An entry opened below a long list is brought into view.
+                    onLoaded: Qt.callLater(unitList.positionViewAtEnd)
+                }
+            }
+        }
+    }
+}
