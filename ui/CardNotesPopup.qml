@@ -131,7 +131,7 @@ Popup {
         Rectangle {
             objectName: "AddNoteButton"
             height: 28
-            color: addArea.containsMouse ? Theme.note_button_hover : Theme.surface
+            color: addArea.containsMouse ? Theme.secondary_fill : Theme.surface
             border.width: 1
             border.color: Theme.border
             radius: 4

@@ -10,7 +10,7 @@ Rectangle {
     radius: 4
     border.width: 1
     border.color: Theme.accent
-    color: touch.containsMouse ? Theme.accent_hover : Theme.accent_dimmed
+    color: touch.containsMouse ? Theme.accent_hover : Theme.accent_disabled
 
     MouseArea {
         id: touch

@@ -29,7 +29,7 @@ Item {
         width: slot.width - 24
         height: slot.row_height
         radius: 4
-        color: slot.selected ? Theme.detail_selected : (touch.containsMouse ? Theme.raised : Theme.transparent)
+        color: slot.selected ? Theme.secondary_fill : (touch.containsMouse ? Theme.raised : Theme.transparent)
 
         Loader {
             active: slot.selected

@@ -31,7 +31,7 @@ Item {
         height: 28
         label: "Discard Changes"
         label_color: Theme.text_body
-        idle_color: Theme.secondary_button
+        idle_color: Theme.secondary_fill
         onClicked: bar.discard_clicked()
     }
 }

@@ -100,7 +100,7 @@ Item {
                         width: matchText.implicitWidth + 12
                         height: 20
                         radius: 8
-                        color: Theme.lookup_match_pill
+                        color: Theme.accent_disabled
                         Text {
                             id: matchText
                             x: 6; height: 20

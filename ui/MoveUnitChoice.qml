@@ -28,7 +28,7 @@ Rectangle {
         objectName: "MoveItButton"
         x: 264; y: 28; width: 72; height: 24
         radius: 4
-        color: moveArea.containsMouse ? Theme.warning : Theme.lookup_match_pill
+        color: moveArea.containsMouse ? Theme.warning : Theme.accent_disabled
         MouseArea {
             id: moveArea
             objectName: "MoveItArea"

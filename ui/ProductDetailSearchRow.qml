@@ -69,7 +69,7 @@ Item {
                 objectName: "add-unit-button"
                 anchors.fill: parent
                 radius: 4
-                color: row.detail.creating_unit ? Theme.accent_dimmed : Theme.accent
+                color: row.detail.creating_unit ? Theme.accent_disabled : Theme.accent
 
                 MouseArea {
                     objectName: "add-unit-touch"

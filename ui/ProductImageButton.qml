@@ -18,7 +18,7 @@ MouseArea {
         objectName: "image-box"
         anchors.fill: parent
         radius: 6
-        color: button.containsMouse ? Theme.detail_selected : Theme.hover
+        color: button.containsMouse ? Theme.secondary_fill : Theme.hover
 
         // The provider fits the picture into the square and rounds its
         // corners, as a plain rectangular clip cannot.

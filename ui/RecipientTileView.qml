@@ -47,7 +47,7 @@ Item {
             width: tile.width
             height: 52
             radius: 6
-            color: tile.selected ? Theme.tile_selected : (tile.hovered ? Theme.raised : Theme.surface)
+            color: tile.selected ? Theme.secondary_fill : (tile.hovered ? Theme.raised : Theme.surface)
             border.width: tile.selected || tile.hovered ? 1 : 0
             border.color: Theme.accent
             // Dimmed, the card fades as one picture rather than part by part.
@@ -69,7 +69,7 @@ Item {
                     width: 40
                     height: 40
                     radius: 20
-                    color: tile.unassigned ? Theme.unassigned_disc : Theme.accent_fill
+                    color: tile.unassigned ? Theme.unassigned_fill : Theme.accent_fill
 
                     // The picture comes cut to its circle by the image
                     // provider; the clip keeps the initial inside the disc.

@@ -48,7 +48,8 @@ QtObject {
     readonly property color tab_hint: "#3a5a9f"
     readonly property color chip_count_selected: "#33ffffff"
     readonly property color chip_count_text: "#6a7490"
-    readonly property color secondary_button: "#2a3050"
+    // Secondary buttons, selected rows and tiles, dialog panels.
+    readonly property color secondary_fill: "#2a3050"
 
     // Cards: the unassigned header, the stale badge, the status pills
     // ([background, text] by status; any other status gets accent_fill and
@@ -67,14 +68,12 @@ QtObject {
     readonly property color square_fallback: "#2a4a4a"
 
     // Card notes popup, toast and start-return dialog.
-    readonly property color note_button_hover: "#2a3050"
     readonly property color toast_info: "#e04a7cff"
     readonly property color toast_warning: "#ccf0a030"
     readonly property color toast_undo_fill: "#30ffffff"
     readonly property color return_button: "#c07820"
 
     // Unit state and delete-item dialogs.
-    readonly property color unit_dialog_bg: "#2a3050"
     readonly property color dialog_divider: "#3a4060"
     readonly property color state_returned: "#5a2a6a"
     readonly property color state_returned_idle: "#2d1535"
@@ -87,20 +86,7 @@ QtObject {
     readonly property color delete_confirm: "#c62828"
     readonly property color delete_confirm_hover: "#ef5350"
 
-    // Recipient tiles and picker.
-    readonly property color tile_selected: "#2a3050"
-    readonly property color unassigned_disc: "#3a2a10"
-
-    // Product list and add-product dialog: the secondary button and the
-    // hovered suggestion row.
-    readonly property color secondary_fill: "#2a3050"
-
-    // Product lookup: the match-count pill and the "Move it" button.
-    readonly property color lookup_match_pill: "#3a5299"
-
     // Product detail.
-    readonly property color detail_selected: "#2a3050"
-    readonly property color accent_dimmed: "#3a5299"
     readonly property color archive_amber: "#c0a060"
     readonly property color archive_hover: "#3a2a1a"
 }

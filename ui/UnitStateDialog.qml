@@ -17,7 +17,7 @@ Rectangle {
     signal confirm(string serial, string state, bool unassign)
     signal cancel()
 
-    color: Theme.unit_dialog_bg
+    color: Theme.secondary_fill
     border.width: 1
     border.color: Theme.border
     radius: 12

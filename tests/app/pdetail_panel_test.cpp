@@ -76,9 +76,13 @@ TEST_F(ProductDetailTest, ImageSquareShowsPictureOrPlaceholderAndAsksForAPicture
   EXPECT_EQ(raised, (std::vector<std::string>{"set_image P1", "set_image "}));
 
   // The picture is fitted whole: a wide one leaves the frame above and below.
-  const QImage shot = root->grabWindow();
+  // It is decoded on QML's loader thread, so wait for it to be drawn.
   const QPoint square = item("image-box")->mapToScene(QPointF(0, 0)).toPoint();
-  EXPECT_EQ(QColor(shot.pixel(square + QPoint(32, 32))), QColor(Qt::red));
+  QImage shot;
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    shot = root->grabWindow();
+    return QColor(shot.pixel(square + QPoint(32, 32))) == QColor(Qt::red);
+  }, 5000));
   EXPECT_NE(QColor(shot.pixel(square + QPoint(32, 8))), QColor(Qt::red));
 }
 

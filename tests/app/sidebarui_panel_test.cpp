@@ -103,7 +103,8 @@ TEST_F(SidebarPanel, AvatarPictureReplacesTheInitialAndALongNameGrowsTheHeader) 
   EXPECT_EQ(item("SidebarAvatarInitial"), nullptr);
   EXPECT_EQ(in_panel("SidebarAvatarImage"), QRectF(12, 12, 64, 64));
   EXPECT_EQ(item("SidebarAvatarImage")->property("source").toString(), window->sidebar_avatar_url() + "/round");
-  EXPECT_EQ(item("SidebarAvatarImage")->property("status").toInt(), 1);  // Image.Ready
+  // Pictures are decoded on QML's loader thread.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("SidebarAvatarImage")->property("status").toInt() == 1; }, 5000));
 
   // The flag without a picture shows only the circle, not the initial.
   window->set_sidebar_avatar(QImage());
