@@ -81,9 +81,10 @@ void record_image_url(SqliteRepository& database, std::string_view product_id, c
 
 }  // namespace
 
-std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
-                                                                          std::optional<WorkerContext> context) {
-  return [window = std::move(window), context = std::move(context)](const std::string& product_id) {
+std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session) {
+  return [&session](const std::string& product_id) {
+    const WeakWindow& window = session.window;
+    const std::optional<WorkerContext> context = session.worker;
     spawn_detached("set-image", [product_id, window, context] { set_image_worker(product_id, window, context); });
   };
 }

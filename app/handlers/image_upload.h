@@ -21,8 +21,7 @@ inline constexpr std::string_view kImageUploadFailed = "Image upload failed. Che
 
 // `on-product-sidecar-set-image` (product id): starts the worker; the window
 // is not touched.
-std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
-                                                                          std::optional<WorkerContext> context);
+std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session);
 
 // The worker's body; logs "[set-image]" lines.
 void set_image_worker(std::string product_id, WeakWindow window, std::optional<WorkerContext> context);

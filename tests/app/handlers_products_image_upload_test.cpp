@@ -41,7 +41,8 @@ class ImageUpload : public test::ProductHandlerTest {
 
   // Runs the worker on its own thread as the handler does, and waits for the toast.
   void upload(std::optional<WorkerContext> with, const std::string& toast) {
-    make_on_product_sidecar_set_image(window->as_weak(), std::move(with))("P");
+    session.worker = std::move(with);
+    make_on_product_sidecar_set_image(session)("P");
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_message() == toast; }, 10000));
   }
 
