@@ -53,12 +53,14 @@ void run_program(int argc, char** argv) {
   if (config) config = detect_discord_guild(std::move(*config), *secrets);
   timer.log("config load + discord guild");
 
-  auto state = start_up(**window, config, secrets);
-  if (!state) fail(state.error());
+  // The session lives until the process ends: the window's handlers hold it.
+  auto session = start_up(**window, config, secrets);
+  if (!session) fail(session.error());
 
-  // The bridge shares the live client's database, or opens its own.
-  if (auto bridge = start_bridge(**window, state->current_config,
-                                 state->worker_context ? state->worker_context->database : nullptr);
+  // The bridge shares the start-up client's database, or opens its own; its
+  // configuration answer stays the start-up one.
+  const Session& started = **session;
+  if (auto bridge = start_bridge(**window, started.config, started.worker ? started.worker->database : nullptr);
       !bridge)
     fail(bridge.error());
 

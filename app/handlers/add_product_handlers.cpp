@@ -41,11 +41,12 @@ std::function<void()> make_on_product_add_clicked(WeakWindow window_handle) {
   };
 }
 
-std::function<void()> make_on_add_product_submit(WeakWindow window_handle, std::optional<WorkerContext> context,
-                                                 std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue) {
-  return [window_handle = std::move(window_handle), context = std::move(context),
-          lookup_catalogue = std::move(lookup_catalogue)] {
-    lookup_catalogue->clear();
+std::function<void()> make_on_add_product_submit(Session& session) {
+  return [&session] {
+    const WeakWindow& window_handle = session.window;
+    const std::optional<WorkerContext> context = session.worker;
+    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    lookup_catalogue.clear();
     MainWindow* window = window_handle.upgrade();
     if (!window) return;
     std::string name = window->get_add_product_name();

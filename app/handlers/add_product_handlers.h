@@ -23,8 +23,7 @@ inline constexpr std::string_view kProductIssueRefused =
 // `on-product-add-clicked`: shows the form with no error line; the fields keep their text.
 std::function<void()> make_on_product_add_clicked(WeakWindow window);
 // `on-add-product-submit`.
-std::function<void()> make_on_add_product_submit(WeakWindow window, std::optional<WorkerContext> context,
-                                                 std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+std::function<void()> make_on_add_product_submit(Session& session);
 // `on-add-product-discard`: hides and empties the form.
 std::function<void()> make_on_add_product_discard(WeakWindow window);
 // `on-add-product-name-changed`: typing a name clears the error line.

@@ -17,15 +17,14 @@ void mark_rows(std::vector<CardData>& rows, std::string_view key, ArchiveState s
     if (row.recipient_name == key) row.archive_state = static_cast<int>(state);
 }
 
-std::function<void(int)> make_archive_action(ArchiveAction action, BoardCells cells, std::shared_ptr<ArchiveUndo> undo,
-                                             WeakWindow toast) {
-  return [action, cells = std::move(cells), undo = std::move(undo), toast = std::move(toast)](int index) {
-    MainWindow* window = cells.window.upgrade();
+std::function<void(int)> make_archive_action(Session& session, ArchiveAction action) {
+  return [&session, action](int index) {
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
     const std::string& key = row->recipient_name;
-    ArchiveStore& store = cells.dashboard_state->archive;
+    ArchiveStore& store = session.dashboard.archive;
     ArchiveState state = ArchiveState::Active;
     switch (action) {
       case ArchiveAction::Archive:
@@ -42,51 +41,51 @@ std::function<void(int)> make_archive_action(ArchiveAction action, BoardCells ce
         store.unarchive(key);
         break;
     }
-    mark_rows(*cells.all_cards, key, state);
-    if (action != ArchiveAction::Unarchive) *undo = {key};
-    redraw_board(*window, cells);
+    mark_rows(session.all_cards, key, state);
+    if (action != ArchiveAction::Unarchive) session.archive_undo = {key};
+    redraw_board(*window, session);
     if (action == ArchiveAction::Unarchive)
-      show_toast(toast, "Unarchived " + key, /*has_undo=*/false, /*is_warning=*/false);
+      show_toast(session.window, "Unarchived " + key, /*has_undo=*/false, /*is_warning=*/false);
     else
-      show_toast(toast, "Archived " + key + ". Undo?", /*has_undo=*/true, /*is_warning=*/false);
+      show_toast(session.window, "Archived " + key + ". Undo?", /*has_undo=*/true, /*is_warning=*/false);
   };
 }
 
 }  // namespace
 
-std::function<void(int)> make_card_archive(BoardCells cells, std::shared_ptr<ArchiveUndo> undo, WeakWindow toast) {
-  return make_archive_action(ArchiveAction::Archive, std::move(cells), std::move(undo), std::move(toast));
+std::function<void(int)> make_card_archive(Session& session) {
+  return make_archive_action(session, ArchiveAction::Archive);
 }
 
-std::function<void(int)> make_card_archive_now(BoardCells cells, std::shared_ptr<ArchiveUndo> undo, WeakWindow toast) {
-  return make_archive_action(ArchiveAction::ArchiveNow, std::move(cells), std::move(undo), std::move(toast));
+std::function<void(int)> make_card_archive_now(Session& session) {
+  return make_archive_action(session, ArchiveAction::ArchiveNow);
 }
 
-std::function<void(int)> make_card_unarchive(BoardCells cells, WeakWindow toast) {
-  return make_archive_action(ArchiveAction::Unarchive, std::move(cells), nullptr, std::move(toast));
+std::function<void(int)> make_card_unarchive(Session& session) {
+  return make_archive_action(session, ArchiveAction::Unarchive);
 }
 
-std::function<void()> make_toast_undo(BoardCells cells, std::shared_ptr<ArchiveUndo> undo) {
-  return [cells = std::move(cells), undo = std::move(undo)] {
-    MainWindow* window = cells.window.upgrade();
+std::function<void()> make_toast_undo(Session& session) {
+  return [&session] {
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_toast_visible(false);
     window->set_toast_has_undo(false);
-    const ArchiveUndo keys = std::exchange(*undo, {});
-    for (const std::string& key : keys) cells.dashboard_state->archive.undo(key);
-    for (const std::string& key : keys) mark_rows(*cells.all_cards, key, ArchiveState::Active);
-    redraw_board(*window, cells);
+    const std::vector<std::string> keys = std::exchange(session.archive_undo, {});
+    for (const std::string& key : keys) session.dashboard.archive.undo(key);
+    for (const std::string& key : keys) mark_rows(session.all_cards, key, ArchiveState::Active);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void()> make_toggle_show_archived(BoardCells cells) {
-  return [cells = std::move(cells)] {
-    DiscoveryState& discovery = cells.dashboard_state->discovery;
+std::function<void()> make_toggle_show_archived(Session& session) {
+  return [&session] {
+    DiscoveryState& discovery = session.dashboard.discovery;
     discovery.toggle_show_archived();
-    MainWindow* window = cells.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, *cells.all_cards);
-    redraw_board(*window, cells);
+    update_status_chips(*window, discovery, session.all_cards);
+    redraw_board(*window, session);
   };
 }
 

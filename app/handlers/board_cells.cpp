@@ -7,8 +7,8 @@ namespace mw {
 
 std::optional<CardData> card_row(const MainWindow& window, int index) { return window.get_cards().row(index); }
 
-void redraw_board(MainWindow& window, const BoardCells& cells) {
-  apply_filters(window, *cells.all_cards, cells.dashboard_state->discovery);
+void redraw_board(MainWindow& window, const Session& session) {
+  apply_filters(window, session.all_cards, session.dashboard.discovery);
 }
 
 }  // namespace mw

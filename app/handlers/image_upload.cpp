@@ -84,13 +84,15 @@ void record_image_url(SqliteRepository& database, std::string_view product_id, c
 
 }  // namespace
 
-std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
-                                                                          std::optional<WorkerContext> context) {
-  return [window = std::move(window), context = std::move(context)](const std::string& product_id) {
-    MainWindow* w = window.upgrade();
+std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session) {
+  return [&session](const std::string& product_id) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     logf("[set-image] Opening file picker for product {}", product_id);
-    auto chosen = [product_id, window, context](const std::filesystem::path& file) {
+    // The worker gets the client in use when the file is chosen.
+    auto chosen = [&session, product_id](const std::filesystem::path& file) {
+      const WeakWindow window = session.window;
+      const std::optional<WorkerContext> context = session.worker;
       spawn_detached("set-image",
                      [product_id, file, window, context] { set_image_worker(product_id, file, window, context); });
     };

@@ -23,8 +23,7 @@ inline constexpr std::string_view kImageUploadFailed = "Image upload failed. Che
 // `on-product-sidecar-set-image` (product id): opens the file dialog
 // "Select product image" over the window; a chosen file starts the worker, a
 // cancelled dialog changes nothing.
-std::function<void(const std::string&)> make_on_product_sidecar_set_image(WeakWindow window,
-                                                                          std::optional<WorkerContext> context);
+std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session);
 
 // The worker's body for the chosen file; logs "[set-image]" lines.
 void set_image_worker(std::string product_id, std::filesystem::path file, WeakWindow window,

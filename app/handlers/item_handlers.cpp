@@ -70,54 +70,55 @@ int item_index(const CardData& row, std::string_view item_id) {
 
 }  // namespace
 
-std::function<void(int)> make_card_remove_item(BoardCells cells) {
-  return [cells = std::move(cells)](int index) {
-    MainWindow* window = cells.window.upgrade();
+std::function<void(int)> make_card_remove_item(Session& session) {
+  return [&session](int index) {
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
-    set_remove_confirming(*cells.all_cards, row->recipient_name, !row->remove_confirming);
-    redraw_board(*window, cells);
+    set_remove_confirming(session.all_cards, row->recipient_name, !row->remove_confirming);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void(int)> make_card_confirm_remove_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
-                                                       std::shared_ptr<LookupCatalogue> lookup_catalogue) {
-  return [cells = std::move(cells), client = std::move(client),
-          lookup_catalogue = std::move(lookup_catalogue)](int index) {
-    MainWindow* window = cells.window.upgrade();
+std::function<void(int)> make_card_confirm_remove_item(Session& session) {
+  return [&session](int index) {
+    const std::shared_ptr<ServiceClient> client = session.client;
+    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
-    clear_card_items(*cells.all_cards, row->recipient_name);
-    set_remove_confirming(*cells.all_cards, row->recipient_name, false);
-    lookup_catalogue->clear();
+    clear_card_items(session.all_cards, row->recipient_name);
+    set_remove_confirming(session.all_cards, row->recipient_name, false);
+    lookup_catalogue.clear();
     (void)run_item_command(*client, RemoveItem{row->recipient_name, row->active_item_id});
-    redraw_board(*window, cells);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void(int, int)> make_card_remove_single_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
-                                                           std::optional<WorkerContext> worker,
-                                                           std::shared_ptr<LookupCatalogue> lookup_catalogue) {
-  return [cells = std::move(cells), client = std::move(client), worker = std::move(worker),
-          lookup_catalogue = std::move(lookup_catalogue)](int index, int square_index) {
-    MainWindow* window = cells.window.upgrade();
+std::function<void(int, int)> make_card_remove_single_item(Session& session) {
+  return [&session](int index, int square_index) {
+    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::optional<WorkerContext> worker = session.worker;
+    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
     const RemovedItem item = removed_item(*row, square_index);
-    drop_square(*cells.all_cards, row->recipient_name, square_index);
-    lookup_catalogue->clear();
+    drop_square(session.all_cards, row->recipient_name, square_index);
+    lookup_catalogue.clear();
     if (worker) remove_stored_item(*worker->database, row->package_id, item);
     if (!item.name.empty()) (void)run_item_command(*client, RemoveItem{row->recipient_name, item.name});
-    redraw_board(*window, cells);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void(int, const std::string&)> make_card_item_clicked(WeakWindow window,
-                                                                    std::optional<WorkerContext> worker) {
-  return [window = std::move(window), worker = std::move(worker)](int index, const std::string& item_id) {
+std::function<void(int, const std::string&)> make_card_item_clicked(Session& session) {
+  return [&session](int index, const std::string& item_id) {
+    const WeakWindow& window = session.window;
+    const std::optional<WorkerContext> worker = session.worker;
     MainWindow* w = window.upgrade();
     if (!w || !worker) return;
     SqliteRepository& database = *worker->database;

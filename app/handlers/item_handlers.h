@@ -22,24 +22,20 @@ namespace mw {
 using LookupCatalogue = std::vector<CatalogueEntry>;
 
 // `card-remove-item`: flips the card's remove confirmation.
-std::function<void(int)> make_card_remove_item(BoardCells cells);
+std::function<void(int)> make_card_remove_item(Session& session);
 
 // `card-confirm-remove-item`: clears the card's items in the window only and
 // removes its active item through the client; the stored card keeps its
 // product references.
-std::function<void(int)> make_card_confirm_remove_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
-                                                       std::shared_ptr<LookupCatalogue> lookup_catalogue);
+std::function<void(int)> make_card_confirm_remove_item(Session& session);
 
 // `card-remove-single-item` (row, square): removes the square from the rows
 // and, with a configuration, its product reference and name from the stored
 // card; a card with an issue gets its body and title edits queued.
-std::function<void(int, int)> make_card_remove_single_item(BoardCells cells, std::shared_ptr<ServiceClient> client,
-                                                           std::optional<WorkerContext> worker,
-                                                           std::shared_ptr<LookupCatalogue> lookup_catalogue);
+std::function<void(int, int)> make_card_remove_single_item(Session& session);
 
 // `card-item-clicked` (row, item id): looks the item up as a unit serial and
 // fills one of the two unit dialogs. Does nothing without a configuration.
-std::function<void(int, const std::string&)> make_card_item_clicked(WeakWindow window,
-                                                                    std::optional<WorkerContext> worker);
+std::function<void(int, const std::string&)> make_card_item_clicked(Session& session);
 
 }  // namespace mw

@@ -29,7 +29,7 @@ std::string lookup_card_key(const MainWindow& window) {
 
 // Everything after the unit was stored on the card `card_id` in `state`.
 // A plain selection also refreshes the card's issue and the product detail.
-void finish_assignment(MainWindow& window, const BoardCells& cells, SqliteRepository& database,
+void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database,
                        const std::string& serial_id, const std::string& product_id, const std::string& card_id,
                        const std::string& state, bool selected) {
   queue_unit_state_edit(database, serial_id, state,
@@ -45,17 +45,17 @@ void finish_assignment(MainWindow& window, const BoardCells& cells, SqliteReposi
     if (selected) queue_card_issue_edits(database, card);
   }
 
-  rebuild_card_squares(*cells.all_cards, database, [&](const CardData& row) {
+  rebuild_card_squares(session.all_cards, database, [&](const CardData& row) {
     return row.package_id == card_id ||
            std::ranges::any_of(row.item_squares, [&](const ItemSquare& square) { return square.item_id == serial_id; });
   });
   if (selected) {
     if (const std::string product = window.get_detail_product_id(); !product.empty())
-      show_detail_units(window, database, product, *cells.all_cards);
+      show_detail_units(window, database, product, session.all_cards);
   }
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
-  redraw_board(window, cells);
+  redraw_board(window, session);
 }
 
 // Puts the unit on the card and gives the state it is stored in; none, with
@@ -84,29 +84,29 @@ std::optional<std::string> assign_by_force(SqliteRepository& database, const std
   return std::nullopt;
 }
 
-UnitCallback make_unit_handler(BoardCells cells, std::optional<WorkerContext> worker, AssignStep assign,
-                               bool selected) {
-  return [cells = std::move(cells), worker = std::move(worker), assign, selected](
+UnitCallback make_unit_handler(Session& session, AssignStep assign, bool selected) {
+  return [&session, assign, selected](
              const std::string& serial_id, const std::string& product_id, const std::string&) {
-    auto window = cells.window.upgrade();
+    const std::optional<WorkerContext> worker = session.worker;
+    auto window = session.window.upgrade();
     if (!window || !worker) return;
     const std::string card_id = lookup_card_key(*window);
     // A unit stored on no card would still count as on one.
     if (card_id.empty()) return;
     SqliteRepository& database = *worker->database;
     const std::optional<std::string> state = assign(database, serial_id, card_id);
-    if (state) finish_assignment(*window, cells, database, serial_id, product_id, card_id, *state, selected);
+    if (state) finish_assignment(*window, session, database, serial_id, product_id, card_id, *state, selected);
   };
 }
 
 }  // namespace
 
-UnitCallback make_lookup_unit_selected(BoardCells cells, std::optional<WorkerContext> worker) {
-  return make_unit_handler(std::move(cells), std::move(worker), assign_if_free, true);
+UnitCallback make_lookup_unit_selected(Session& session) {
+  return make_unit_handler(session, assign_if_free, true);
 }
 
-UnitCallback make_lookup_unit_force_reassign(BoardCells cells, std::optional<WorkerContext> worker) {
-  return make_unit_handler(std::move(cells), std::move(worker), assign_by_force, false);
+UnitCallback make_lookup_unit_force_reassign(Session& session) {
+  return make_unit_handler(session, assign_by_force, false);
 }
 
 }  // namespace mw

@@ -24,7 +24,7 @@ namespace {
 
 // Puts the product on the stored card (when there is one) and rebuilds the
 // card's squares; `queue_issue_edits` also refreshes the card's issue.
-void put_on_card(const BoardCells& cells, SqliteRepository& database, const std::string& card_id,
+void put_on_card(Session& session, SqliteRepository& database, const std::string& card_id,
                  const std::string& product_name, const std::optional<ProductRef>& ref, bool queue_issue_edits) {
   if (auto stored = database.get_card(card_id); stored && *stored) {
     Card card = std::move(**stored);
@@ -33,13 +33,13 @@ void put_on_card(const BoardCells& cells, SqliteRepository& database, const std:
     (void)database.upsert_card(card);
     if (queue_issue_edits) queue_card_issue_edits(database, card);
   }
-  rebuild_card_squares(*cells.all_cards, database, card_id);
+  rebuild_card_squares(session.all_cards, database, card_id);
 }
 
-void close_lookup(MainWindow& window, const BoardCells& cells) {
+void close_lookup(MainWindow& window, const Session& session) {
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
-  redraw_board(window, cells);
+  redraw_board(window, session);
 }
 
 // The two workers of one product creation both write the product row: the
@@ -114,29 +114,31 @@ void create_unit_sub_issue(const std::optional<std::int64_t>& parent, const Prod
 
 }  // namespace
 
-std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
-    BoardCells cells, std::optional<WorkerContext> worker, std::shared_ptr<ServiceClient> client) {
-  return [cells = std::move(cells), worker = std::move(worker), client = std::move(client)](
+std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(Session& session) {
+  return [&session](
              int index, const std::string& product_id, const std::string& name, const std::string& serial) {
-    auto window = cells.window.upgrade();
+    const std::optional<WorkerContext> worker = session.worker;
+    const std::shared_ptr<ServiceClient> client = session.client;
+    auto window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
-      put_on_card(cells, *worker->database, row->package_id, name, ref, false);
+      put_on_card(session, *worker->database, row->package_id, name, ref, false);
     }
     (void)run_item_command(*client, lookup_add_item(row->recipient_name, row->package_id, name, serial, ""));
-    close_lookup(*window, cells);
+    close_lookup(*window, session);
   };
 }
 
-std::function<void(int, const std::string&, const std::string&)> make_lookup_create_product(
-    BoardCells cells, std::optional<WorkerContext> worker, std::shared_ptr<ServiceClient> client) {
-  return [cells = std::move(cells), worker = std::move(worker), client = std::move(client)](
+std::function<void(int, const std::string&, const std::string&)> make_lookup_create_product(Session& session) {
+  return [&session](
              int index, const std::string& name, const std::string& shopify_url) {
-    auto window = cells.window.upgrade();
+    const std::optional<WorkerContext> worker = session.worker;
+    const std::shared_ptr<ServiceClient> client = session.client;
+    auto window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
@@ -158,12 +160,12 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     (void)spawn_detached("lookup-issue", [product, body] { create_product_issue(product, body); });
 
     if (worker) {
-      put_on_card(cells, *worker->database, row->package_id, name,
+      put_on_card(session, *worker->database, row->package_id, name,
                   ProductRef{product->product_id, std::nullopt, name}, true);
     }
     const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
     (void)run_item_command(*client, command);
-    close_lookup(*window, cells);
+    close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image",
                      [product, handle = *command.shopify_product_id] { fetch_product_image(product, handle); });
@@ -171,18 +173,19 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
   };
 }
 
-std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(
-    std::optional<WorkerContext> worker, std::shared_ptr<LookupCatalogue> catalogue,
-    std::shared_ptr<std::atomic<bool>> catalog_dirty) {
-  return [worker = std::move(worker), catalogue = std::move(catalogue), catalog_dirty = std::move(catalog_dirty)](
+std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(Session& session) {
+  return [&session](
              const std::string& product_id, const std::string& serial_text) {
+    const std::optional<WorkerContext> worker = session.worker;
+    LookupCatalogue& catalogue = session.lookup_catalogue;
+    const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.catalog_dirty;
     logf("[create-unit] ENTER product_id={}, serial={}", product_id, serial_text);
     const std::string serial{text::trim(serial_text)};
     if (serial.empty()) {
       log_line("[create-unit] EXIT empty serial number");
       return;
     }
-    catalogue->clear();
+    catalogue.clear();
     if (!worker) return;
     auto product = worker->database->get_product(product_id);
     if (!product || !*product) {

@@ -76,10 +76,11 @@ void show_results(MainWindow& window, std::vector<LookupProduct> results) {
 
 }  // namespace
 
-std::function<void(int)> make_card_add_item(BoardCells cells, std::optional<WorkerContext> worker,
-                                            std::shared_ptr<LookupCatalogue> catalogue) {
-  return [cells = std::move(cells), worker = std::move(worker), catalogue = std::move(catalogue)](int index) {
-    auto window = cells.window.upgrade();
+std::function<void(int)> make_card_add_item(Session& session) {
+  return [&session](int index) {
+    const std::optional<WorkerContext> worker = session.worker;
+    LookupCatalogue& catalogue = session.lookup_catalogue;
+    auto window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
@@ -89,45 +90,46 @@ std::function<void(int)> make_card_add_item(BoardCells cells, std::optional<Work
     window->set_lookup_search_text("");
     window->set_lookup_create_product_open(false);
 
-    *catalogue = load_lookup_catalogue(worker ? worker->database.get() : nullptr);
+    catalogue = load_lookup_catalogue(worker ? worker->database.get() : nullptr);
     const std::vector<ProductRef> refs = card_refs(worker, row->package_id);
     std::vector<LookupProduct> results;
-    results.reserve(catalogue->size());
-    for (const CatalogueEntry& entry : *catalogue) results.push_back(product_row(entry, refs, *cells.all_cards, nullptr, 0));
+    results.reserve(catalogue.size());
+    for (const CatalogueEntry& entry : catalogue) results.push_back(product_row(entry, refs, session.all_cards, nullptr, 0));
     show_results(*window, std::move(results));
     window->set_lookup_modal_open(true);
     window->focus_lookup_search();
   };
 }
 
-std::function<void(const std::string&)> make_lookup_search_changed(BoardCells cells,
-                                                                   std::optional<WorkerContext> worker,
-                                                                   std::shared_ptr<LookupCatalogue> catalogue) {
-  return [cells = std::move(cells), worker = std::move(worker),
-          catalogue = std::move(catalogue)](const std::string& query) {
-    auto window = cells.window.upgrade();
+std::function<void(const std::string&)> make_lookup_search_changed(Session& session) {
+  return [&session](const std::string& query) {
+    const std::optional<WorkerContext> worker = session.worker;
+    LookupCatalogue& catalogue = session.lookup_catalogue;
+    auto window = session.window.upgrade();
     if (!window) return;
     const std::vector<ProductRef> refs = card_refs(worker, window->get_lookup_card_id());
     std::vector<LookupProduct> results;
     std::vector<std::string> serials;
-    for (const CatalogueEntry& entry : *catalogue) {
+    for (const CatalogueEntry& entry : catalogue) {
       serials.clear();
       for (const SerialInstance& unit : entry.units) serials.push_back(unit.serial_id);
       const ProductQueryMatch match = product_matches_query(entry.product.name, serials, query);
       if (!match.matches) continue;
-      results.push_back(product_row(entry, refs, *cells.all_cards, &query, match.matching_serials));
+      results.push_back(product_row(entry, refs, session.all_cards, &query, match.matching_serials));
     }
     show_results(*window, std::move(results));
   };
 }
 
-std::function<void()> make_lookup_close(WeakWindow window, std::shared_ptr<LookupCatalogue> catalogue) {
-  return [window = std::move(window), catalogue = std::move(catalogue)] {
+std::function<void()> make_lookup_close(Session& session) {
+  return [&session] {
+    const WeakWindow& window = session.window;
+    LookupCatalogue& catalogue = session.lookup_catalogue;
     auto shown = window.upgrade();
     if (!shown) return;
     reset_lookup_dialog(*shown);
     shown->set_lookup_modal_open(false);
-    catalogue->clear();
+    catalogue.clear();
   };
 }
 

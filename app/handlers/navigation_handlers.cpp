@@ -22,8 +22,8 @@ SqliteRepository* database_of(const std::optional<WorkerContext>& worker) {
   return worker ? worker->database.get() : nullptr;
 }
 
-void refresh_tiles(MainWindow& window, const NavigationCells& cells) {
-  refresh_product_tiles(window, database_of(cells.worker), *cells.board.all_cards, *cells.board.dashboard_state);
+void refresh_tiles(MainWindow& window, const Session& session) {
+  refresh_product_tiles(window, database_of(session.worker), session.all_cards, session.dashboard);
 }
 
 // Shows the mode hint; a timer hides it again (timers are never cancelled,
@@ -40,21 +40,21 @@ void load_sidebar(MainWindow& window, const WorkerContext& worker, const std::st
   window.set_sidebar_visible(true);
 }
 
-void load_detail(MainWindow& window, const NavigationCells& cells, const std::string& product) {
-  if (!cells.worker) return;
-  if (load_product_detail(window, *cells.worker->database, *cells.board.all_cards, product))
+void load_detail(MainWindow& window, const Session& session, const std::string& product) {
+  if (!session.worker) return;
+  if (load_product_detail(window, *session.worker->database, session.all_cards, product))
     window.set_product_detail_visible(true);
 }
 
-std::function<void()> make_mode_switch(NavigationCells cells, bool up) {
-  return [cells = std::move(cells), up] {
-    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+std::function<void()> make_mode_switch(Session& session, bool up) {
+  return [&session, up] {
+    DiscoveryState& discovery = session.dashboard.discovery;
     const ViewMode mode = up ? discovery.mode_up() : discovery.mode_down();
-    MainWindow* window = cells.board.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, *cells.board.all_cards, discovery);
-    if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+    sync_search_ui(*window, session.all_cards, discovery);
+    if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, session);
     show_mode_hint(*window);
   };
 }
@@ -77,39 +77,39 @@ bool is_printable_text(std::string_view text) {
   return true;
 }
 
-std::function<void(const std::string&)> make_search_changed(NavigationCells cells) {
-  return [cells = std::move(cells)](const std::string& text) {
-    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+std::function<void(const std::string&)> make_search_changed(Session& session) {
+  return [&session](const std::string& text) {
+    DiscoveryState& discovery = session.dashboard.discovery;
     discovery.set_search_text(text);
-    MainWindow* window = cells.board.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
-    redraw_board(*window, cells.board);
-    if (text.empty() && discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+    redraw_board(*window, session);
+    if (text.empty() && discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, session);
   };
 }
 
-std::function<void(const std::string&)> make_character_pressed(BoardCells cells) {
-  return [cells = std::move(cells)](const std::string& typed) {
+std::function<void(const std::string&)> make_character_pressed(Session& session) {
+  return [&session](const std::string& typed) {
     if (!is_printable_text(typed)) return;
-    MainWindow* window = cells.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::string text = window->get_search_text() + typed;
     window->set_search_text(text);
     window->set_search_focused(true);
     window->focus_search();
-    cells.dashboard_state->discovery.set_search_text(text);
-    redraw_board(*window, cells);
+    session.dashboard.discovery.set_search_text(text);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void()> make_mode_switch_up(NavigationCells cells) { return make_mode_switch(std::move(cells), true); }
-std::function<void()> make_mode_switch_down(NavigationCells cells) {
-  return make_mode_switch(std::move(cells), false);
+std::function<void()> make_mode_switch_up(Session& session) { return make_mode_switch(session, true); }
+std::function<void()> make_mode_switch_down(Session& session) {
+  return make_mode_switch(session, false);
 }
 
-std::function<void()> make_esc_pressed(BoardCells cells) {
-  return [cells = std::move(cells)] {
-    MainWindow* window = cells.window.upgrade();
+std::function<void()> make_esc_pressed(Session& session) {
+  return [&session] {
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (window->get_show_recipient_picker()) {
       window->set_show_recipient_picker(false);
@@ -123,7 +123,7 @@ std::function<void()> make_esc_pressed(BoardCells cells) {
         window->invoke_breadcrumb_back();
       return;
     }
-    DiscoveryState& discovery = cells.dashboard_state->discovery;
+    DiscoveryState& discovery = session.dashboard.discovery;
     const EscapeAction action = discovery.on_escape(window->get_text_input_focused(), DiscoveryState::Clock::now());
     switch (action) {
       case EscapeAction::None:
@@ -134,16 +134,16 @@ std::function<void()> make_esc_pressed(BoardCells cells) {
         window->set_search_text("");
         window->set_search_focused(false);
         window->reset_focus();
-        redraw_board(*window, cells);
+        redraw_board(*window, session);
         break;
       case EscapeAction::BackToGrid:
       case EscapeAction::FiltersCleared:
-        redraw_board(*window, cells);
+        redraw_board(*window, session);
         break;
       case EscapeAction::BackToStatusUpdated:
         window->set_active_mode_index(mode_index(ViewMode::ByStatusUpdated));
         show_mode_hint(*window);
-        sync_search_ui(*window, *cells.all_cards, discovery);
+        sync_search_ui(*window, session.all_cards, discovery);
         break;
     }
     const std::string_view label = escape_label(action);
@@ -157,77 +157,77 @@ std::function<void()> make_esc_pressed(BoardCells cells) {
   };
 }
 
-std::function<void(int)> make_tab_clicked(NavigationCells cells) {
-  return [cells = std::move(cells)](int index) {
-    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+std::function<void(int)> make_tab_clicked(Session& session) {
+  return [&session](int index) {
+    DiscoveryState& discovery = session.dashboard.discovery;
     const ViewMode old_mode = discovery.mode();
     const ViewMode mode = discovery.select_tab(index);
     logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode),
-         cells.board.all_cards->size());
-    MainWindow* window = cells.board.window.upgrade();
+         session.all_cards.size());
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (index != mode_index(ViewMode::ByRecipient)) window->set_sidebar_visible(false);
     if (old_mode == ViewMode::ByProductShipped && mode != ViewMode::ByProductShipped)
       window->set_product_detail_visible(false);
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, *cells.board.all_cards, discovery);
+    sync_search_ui(*window, session.all_cards, discovery);
     const std::optional<std::string> tile = discovery.current().selected_tile;
     if (mode == ViewMode::ByProductShipped) {
-      refresh_tiles(*window, cells);
-      if (tile) load_detail(*window, cells, *tile);
-    } else if (mode == ViewMode::ByRecipient && tile && cells.worker) {
-      load_sidebar(*window, *cells.worker, *tile);
+      refresh_tiles(*window, session);
+      if (tile) load_detail(*window, session, *tile);
+    } else if (mode == ViewMode::ByRecipient && tile && session.worker) {
+      load_sidebar(*window, *session.worker, *tile);
     }
   };
 }
 
-std::function<void(const std::string&)> make_tile_clicked(NavigationCells cells) {
-  return [cells = std::move(cells)](const std::string& key) {
-    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+std::function<void(const std::string&)> make_tile_clicked(Session& session) {
+  return [&session](const std::string& key) {
+    DiscoveryState& discovery = session.dashboard.discovery;
     discovery.select_tile(key);
     const ViewMode mode = discovery.mode();
-    MainWindow* window = cells.board.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
-    redraw_board(*window, cells.board);
+    redraw_board(*window, session);
     if (mode == ViewMode::ByRecipient) {
-      if (cells.worker) load_sidebar(*window, *cells.worker, key);
+      if (session.worker) load_sidebar(*window, *session.worker, key);
     } else if (mode == ViewMode::ByProductShipped) {
-      load_detail(*window, cells, key);
+      load_detail(*window, session, key);
     }
   };
 }
 
-std::function<void()> make_breadcrumb_back(NavigationCells cells) {
-  return [cells = std::move(cells)] {
-    MainWindow* window = cells.board.window.upgrade();
+std::function<void()> make_breadcrumb_back(Session& session) {
+  return [&session] {
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     // The inner level (one unit of the product singled out) goes first.
     if (!window->get_breadcrumb_label().empty()) {
       window->set_detail_selected_unit_index(-1);
       window->set_breadcrumb_label("");
-      redraw_board(*window, cells.board);
+      redraw_board(*window, session);
       return;
     }
-    DiscoveryState& discovery = cells.board.dashboard_state->discovery;
+    DiscoveryState& discovery = session.dashboard.discovery;
     ModeState& state = discovery.current_mut();
     state.selected_tile.reset();
     state.tile_selected = false;
     window->set_product_detail_visible(false);
-    redraw_board(*window, cells.board);
+    redraw_board(*window, session);
     window->set_sidebar_visible(false);
     close_sidebar_editors(*window);
-    if (discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, cells);
+    if (discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, session);
   };
 }
 
-std::function<void(const std::string&)> make_card_jump_to_recipient(WeakWindow window,
-                                                                     std::shared_ptr<DashboardState> dashboard_state,
-                                                                     std::optional<WorkerContext> worker) {
-  return [window = std::move(window), dashboard_state = std::move(dashboard_state),
-          worker = std::move(worker)](const std::string& recipient_id) {
+std::function<void(const std::string&)> make_card_jump_to_recipient(Session& session) {
+  return [&session](const std::string& recipient_id) {
+    const WeakWindow& window = session.window;
+    DashboardState& dashboard_state = session.dashboard;
+    const std::optional<WorkerContext> worker = session.worker;
     const int recipients = mode_index(ViewMode::ByRecipient);
-    dashboard_state->discovery.select_tab(recipients);
-    dashboard_state->discovery.select_tile(recipient_id);
+    dashboard_state.discovery.select_tab(recipients);
+    dashboard_state.discovery.select_tile(recipient_id);
     MainWindow* w = window.upgrade();
     if (!w) return;
     w->invoke_tab_clicked(recipients);

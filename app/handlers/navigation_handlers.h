@@ -14,28 +14,19 @@
 
 namespace mw {
 
-// What the navigation handlers hold: the board, and the store and settings
-// that the sidebar, the product detail and the product tiles read.
-struct NavigationCells {
-  BoardCells board;
-  std::optional<WorkerContext> worker;
-};
-
 // True for a non-empty text of printable characters only (no C0 or C1
 // control character, no DEL).
 bool is_printable_text(std::string_view text);
 
-std::function<void(const std::string&)> make_search_changed(NavigationCells cells);
-std::function<void(const std::string&)> make_character_pressed(BoardCells cells);
-std::function<void()> make_mode_switch_up(NavigationCells cells);
-std::function<void()> make_mode_switch_down(NavigationCells cells);
-std::function<void()> make_esc_pressed(BoardCells cells);
-std::function<void(int)> make_tab_clicked(NavigationCells cells);
-std::function<void(const std::string&)> make_tile_clicked(NavigationCells cells);
-std::function<void()> make_breadcrumb_back(NavigationCells cells);
+std::function<void(const std::string&)> make_search_changed(Session& session);
+std::function<void(const std::string&)> make_character_pressed(Session& session);
+std::function<void()> make_mode_switch_up(Session& session);
+std::function<void()> make_mode_switch_down(Session& session);
+std::function<void()> make_esc_pressed(Session& session);
+std::function<void(int)> make_tab_clicked(Session& session);
+std::function<void(const std::string&)> make_tile_clicked(Session& session);
+std::function<void()> make_breadcrumb_back(Session& session);
 // Holds no rows: the `tab-clicked` handler it raises redraws the board.
-std::function<void(const std::string&)> make_card_jump_to_recipient(WeakWindow window,
-                                                                     std::shared_ptr<DashboardState> dashboard_state,
-                                                                     std::optional<WorkerContext> worker);
+std::function<void(const std::string&)> make_card_jump_to_recipient(Session& session);
 
 }  // namespace mw

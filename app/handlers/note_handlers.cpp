@@ -54,9 +54,11 @@ void refresh_notes(const WeakWindow& weak, const std::shared_ptr<SqliteRepositor
 
 }  // namespace
 
-std::function<void(int)> make_card_load_notes(WeakWindow window, std::shared_ptr<ServiceClient> client,
-                                              std::shared_ptr<SqliteRepository> database) {
-  return [window = std::move(window), client = std::move(client), database = std::move(database)](int index) {
+std::function<void(int)> make_card_load_notes(Session& session) {
+  return [&session](int index) {
+    const WeakWindow& window = session.window;
+    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
     const std::optional<CardData> row = card_row(*w, index);
@@ -69,11 +71,12 @@ std::function<void(int)> make_card_load_notes(WeakWindow window, std::shared_ptr
   };
 }
 
-std::function<void(int, const std::string&)> make_card_post_note(WeakWindow window,
-                                                                 std::shared_ptr<ServiceClient> client,
-                                                                 std::shared_ptr<SqliteRepository> database) {
-  return [window = std::move(window), client = std::move(client), database = std::move(database)](
+std::function<void(int, const std::string&)> make_card_post_note(Session& session) {
+  return [&session](
              int index, const std::string& content) {
+    const WeakWindow& window = session.window;
+    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
     const std::optional<CardData> row = card_row(*w, index);

@@ -8,22 +8,18 @@
 #include <memory>
 #include <string>
 
-#include "app/service_client.h"
-#include "app/window/weak_window.h"
+#include "app/session/session.h"
 
 namespace mw {
 
 class SqliteRepository;
 
 // `card-load-notes`: asks the client to fetch the card's notes; when it is
-// done the notes are reloaded from `database` on the UI thread.
-std::function<void(int)> make_card_load_notes(WeakWindow window, std::shared_ptr<ServiceClient> client,
-                                              std::shared_ptr<SqliteRepository> database);
+// done the notes are reloaded from the session's store on the UI thread.
+std::function<void(int)> make_card_load_notes(Session& session);
 
 // `card-post-note`: saves the note; a note that could not be stored shows a
 // warning toast that stays until something hides it.
-std::function<void(int, const std::string&)> make_card_post_note(WeakWindow window,
-                                                                 std::shared_ptr<ServiceClient> client,
-                                                                 std::shared_ptr<SqliteRepository> database);
+std::function<void(int, const std::string&)> make_card_post_note(Session& session);
 
 }  // namespace mw

@@ -50,38 +50,39 @@ std::vector<CardData> rows_holding_unit(std::span<const CardData> all_cards, std
 
 std::string product_issue_page(std::int64_t issue_number) { return fmt::format("{}{}", kCardIssuesUrl, issue_number); }
 
-std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(
-    BoardCells cells, std::optional<WorkerContext> context) {
-  return [cells = std::move(cells), context = std::move(context)](const std::string& product_id,
+std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session) {
+  return [&session](const std::string& product_id,
                                                                   const std::string& serial) {
-    MainWindow* window = cells.window.upgrade();
+    const std::optional<WorkerContext> context = session.worker;
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (serial.empty()) {
       if (auto product = stored_product(context, product_id))
         window->set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
                                                                   : std::string());
-      redraw_board(*window, cells);
+      redraw_board(*window, session);
       return;
     }
     const std::optional<SerialInstance> unit = stored_unit(context, serial);
     if (unit && unit->github_issue_number) window->set_detail_issue_url(product_issue_page(*unit->github_issue_number));
     std::optional<std::string_view> card_id;
     if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
-    std::vector<CardData> rows = rows_holding_unit(*cells.all_cards, product_id, serial, card_id);
+    std::vector<CardData> rows = rows_holding_unit(session.all_cards, product_id, serial, card_id);
     window->set_search_result_count(static_cast<int>(rows.size()));
     window->set_cards(std::move(rows));
   };
 }
 
-std::function<void(const std::string&)> make_detail_unit_search_changed(
-    WeakWindow window_handle, std::shared_ptr<std::vector<CardData>> all_cards, std::optional<WorkerContext> context) {
-  return [window_handle = std::move(window_handle), all_cards = std::move(all_cards),
-          context = std::move(context)](const std::string& search) {
+std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session) {
+  return [&session](const std::string& search) {
+    const WeakWindow& window_handle = session.window;
+    std::vector<CardData>& all_cards = session.all_cards;
+    const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     const std::string product_id = window->get_detail_product_id();
     if (product_id.empty()) return;
-    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, *all_cards);
+    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, all_cards);
     const std::string needle = text::to_lower(search);
     if (!needle.empty())
       std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
@@ -89,9 +90,10 @@ std::function<void(const std::string&)> make_detail_unit_search_changed(
   };
 }
 
-std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakWindow window_handle,
-                                                                           std::optional<WorkerContext> context) {
-  return [window_handle = std::move(window_handle), context = std::move(context)](const std::string& product_id) {
+std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Session& session) {
+  return [&session](const std::string& product_id) {
+    const WeakWindow& window_handle = session.window;
+    const std::optional<WorkerContext> context = session.worker;
     if (!context) return;
     const MainWindow* window = window_handle.upgrade();
     const std::string breadcrumb = window ? window->get_breadcrumb_label() : std::string();
@@ -106,8 +108,9 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakW
   };
 }
 
-std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(std::optional<WorkerContext> context) {
-  return [context = std::move(context)](const std::string& product_id) {
+std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(Session& session) {
+  return [&session](const std::string& product_id) {
+    const std::optional<WorkerContext> context = session.worker;
     // The store address is typed by the user: only a web page is opened.
     if (auto product = stored_product(context, product_id);
         product && product->shopify_product_url && platform::is_https_url(*product->shopify_product_url))
@@ -121,8 +124,9 @@ std::function<void(const std::string&)> make_on_product_sidecar_archive() {
   };
 }
 
-std::function<void()> make_refresh_products(BoardCells cells, std::optional<WorkerContext> context) {
-  return [cells = std::move(cells), context = std::move(context)] {
+std::function<void()> make_refresh_products(Session& session) {
+  return [&session] {
+    const std::optional<WorkerContext> context = session.worker;
     if (context) {
       struct Known {
         std::string product_id;
@@ -131,7 +135,7 @@ std::function<void()> make_refresh_products(BoardCells cells, std::optional<Work
       std::map<std::string, Known, std::less<>> by_name;
       for (const Product& product : context->database->list_products().value_or(std::vector<Product>{}))
         by_name.insert_or_assign(product_key(product.name), Known{product.product_id, product.image_url.value_or("")});
-      for (CardData& row : *cells.all_cards) {
+      for (CardData& row : session.all_cards) {
         for (ItemSquare& square : row.item_squares) {
           const auto known = by_name.find(product_key(square.product_name));
           if (known == by_name.end()) continue;
@@ -142,7 +146,7 @@ std::function<void()> make_refresh_products(BoardCells cells, std::optional<Work
         }
       }
     }
-    if (MainWindow* window = cells.window.upgrade()) redraw_board(*window, cells);
+    if (MainWindow* window = session.window.upgrade()) redraw_board(*window, session);
   };
 }
 

@@ -18,20 +18,17 @@ namespace mw {
 std::string product_issue_page(std::int64_t issue_number);
 
 // `on-product-unit-selection-changed` (product id, serial; empty for the product).
-std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(
-    BoardCells cells, std::optional<WorkerContext> context);
+std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session);
 // `detail-unit-search-changed` (text).
-std::function<void(const std::string&)> make_detail_unit_search_changed(
-    WeakWindow window, std::shared_ptr<std::vector<CardData>> all_cards, std::optional<WorkerContext> context);
+std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session);
 // `on-product-sidecar-view-issue` (product id): the issue of the unit named by
 // the breadcrumb, else the product's.
-std::function<void(const std::string&)> make_on_product_sidecar_view_issue(WeakWindow window,
-                                                                           std::optional<WorkerContext> context);
+std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Session& session);
 // `on-product-sidecar-view-shopify` (product id).
-std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(std::optional<WorkerContext> context);
+std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(Session& session);
 // `on-product-sidecar-archive` (product id): only logged.
 std::function<void(const std::string&)> make_on_product_sidecar_archive();
 // `refresh-products`: the squares' images from the image cache, then the board.
-std::function<void()> make_refresh_products(BoardCells cells, std::optional<WorkerContext> context);
+std::function<void()> make_refresh_products(Session& session);
 
 }  // namespace mw

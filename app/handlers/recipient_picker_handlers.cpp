@@ -94,15 +94,15 @@ std::vector<ProjectRecipientEntry> entries_of(const std::shared_ptr<RecipientLis
 
 // Gives every board row of the old card key the new key, closes the picker
 // and redraws. The store is left alone: the sync files the order later.
-void relabel_card(MainWindow& window, const BoardCells& board, const std::string& old_key, const std::string& new_key) {
-  for (CardData& row : *board.all_cards) {
+void relabel_card(MainWindow& window, Session& session, const std::string& old_key, const std::string& new_key) {
+  for (CardData& row : session.all_cards) {
     if (row.recipient_name != old_key) continue;
     row.is_unassigned = false;
     row.recipient_name = new_key;
     row.unassigned_customer_name.clear();
   }
   window.set_show_recipient_picker(false);
-  redraw_board(window, board);
+  redraw_board(window, session);
 }
 
 }  // namespace
@@ -118,57 +118,56 @@ std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry
   return rows;
 }
 
-std::function<void(int)> make_pick_recipient_clicked(WeakWindow window, std::shared_ptr<RecipientList> recipient_list) {
-  return [window = std::move(window), recipient_list = std::move(recipient_list)](int index) {
-    MainWindow* w = window.upgrade();
+std::function<void(int)> make_pick_recipient_clicked(Session& session) {
+  return [&session](int index) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     const std::optional<CardData> row = card_row(*w, index);
     if (!row) return;
     w->set_picker_card_index(index);
     w->set_picker_card_name(row->unassigned_customer_name);
-    w->set_picker_recipients(picker_rows(entries_of(recipient_list), ""));
+    w->set_picker_recipients(picker_rows(entries_of(session.recipients), ""));
     w->set_show_recipient_picker(true);
   };
 }
 
-std::function<void(const std::string&)> make_recipient_search_changed(WeakWindow window,
-                                                                      std::shared_ptr<RecipientList> recipient_list) {
-  return [window = std::move(window), recipient_list = std::move(recipient_list)](const std::string& query) {
-    MainWindow* w = window.upgrade();
+std::function<void(const std::string&)> make_recipient_search_changed(Session& session) {
+  return [&session](const std::string& query) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
-    w->set_picker_recipients(picker_rows(entries_of(recipient_list), query));
+    w->set_picker_recipients(picker_rows(entries_of(session.recipients), query));
   };
 }
 
-std::function<void(int, const std::string&)> make_assign_recipient(RecipientPickerCells cells) {
-  return [cells = std::move(cells)](int index, const std::string& recipient_id) {
-    MainWindow* w = cells.board.window.upgrade();
+std::function<void(int, const std::string&)> make_assign_recipient(Session& session) {
+  return [&session](int index, const std::string& recipient_id) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     const std::optional<CardData> row = card_row(*w, index);
     if (!row) return;
-    relabel_card(*w, cells.board, row->recipient_name, recipient_id);
+    relabel_card(*w, session, row->recipient_name, recipient_id);
 
-    if (!cells.recipient_list || !cells.config) return;
-    const std::vector<ProjectRecipientEntry> entries = cells.recipient_list->copy();
+    if (!session.recipients || !session.config) return;
+    const std::vector<ProjectRecipientEntry> entries = session.recipients->copy();
     const auto entry = std::ranges::find(entries, recipient_id, &ProjectRecipientEntry::recipient_id);
     if (entry == entries.end() || row->shopify_customer_url.empty()) return;
-    start_worker("assign-recip", [link = CustomerLink{cells.config->github_project_node_id, row->shopify_customer_url,
-                                                      cells.board.window, cells.sync_now},
+    start_worker("assign-recip", [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url,
+                                                      session.window, session.sync_now},
                                   item_id = entry->github_item_id] { assign_worker(link, item_id); });
   };
 }
 
-std::function<void(int, const std::string&)> make_create_recipient(RecipientPickerCells cells) {
-  return [cells = std::move(cells)](int index, const std::string& name) {
-    MainWindow* w = cells.board.window.upgrade();
+std::function<void(int, const std::string&)> make_create_recipient(Session& session) {
+  return [&session](int index, const std::string& name) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     const std::optional<CardData> row = card_row(*w, index);
     if (!row) return;
-    relabel_card(*w, cells.board, row->recipient_name, name);
+    relabel_card(*w, session, row->recipient_name, name);
 
-    if (!cells.config) return;
-    start_worker("create-recip", [link = CustomerLink{cells.config->github_project_node_id, row->shopify_customer_url,
-                                                      cells.board.window, cells.sync_now},
+    if (!session.config) return;
+    start_worker("create-recip", [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url,
+                                                      session.window, session.sync_now},
                                   name] { create_worker(link, name); });
   };
 }

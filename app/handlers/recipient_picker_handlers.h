@@ -22,33 +22,21 @@
 
 namespace mw {
 
-using RecipientList = LockedList<ProjectRecipientEntry>;
-
-// What the choosing handlers hold besides the board; the last three are
-// absent without a configuration.
-struct RecipientPickerCells {
-  BoardCells board;
-  std::shared_ptr<RecipientList> recipient_list;
-  std::optional<AppConfig> config;
-  std::shared_ptr<std::atomic<bool>> sync_now;
-};
-
 // The recipients the picker offers, in list order: those not yet linked to a
 // store customer whose lower-cased name contains the lower-cased `query` (an
 // empty query keeps them all).
 std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query);
 
-// `pick-recipient-clicked`: opens the picker for the board row at the index.
-std::function<void(int)> make_pick_recipient_clicked(WeakWindow window, std::shared_ptr<RecipientList> recipient_list);
+// `pick-recipient-clicked`: opens the picker for the board row at the index,
+// listing the recipients of the session's current client.
+std::function<void(int)> make_pick_recipient_clicked(Session& session);
 // `recipient-search-changed`: refilters the picker's rows.
-std::function<void(const std::string&)> make_recipient_search_changed(WeakWindow window,
-                                                                      std::shared_ptr<RecipientList> recipient_list);
+std::function<void(const std::string&)> make_recipient_search_changed(Session& session);
 // `assign-recipient`: relabels the card with the chosen recipient, then sets
 // that recipient's "Shopify Profile URL" to the card's customer page.
-std::function<void(int, const std::string&)> make_assign_recipient(RecipientPickerCells cells);
+std::function<void(int, const std::string&)> make_assign_recipient(Session& session);
 // `create-recipient`: relabels the card with the typed name, then creates the
-// recipient's project item and sets its "Shopify Profile URL". Ignores
-// `recipient_list`.
-std::function<void(int, const std::string&)> make_create_recipient(RecipientPickerCells cells);
+// recipient's project item and sets its "Shopify Profile URL".
+std::function<void(int, const std::string&)> make_create_recipient(Session& session);
 
 }  // namespace mw

@@ -39,16 +39,16 @@ void evaluate_archive(CardData& row, ArchiveStore& store, std::chrono::sys_secon
 
 }  // namespace
 
-std::function<void(int)> make_chip_toggled(BoardCells cells) {
-  return [cells = std::move(cells)](int index) {
-    DiscoveryState& discovery = cells.dashboard_state->discovery;
+std::function<void(int)> make_chip_toggled(Session& session) {
+  return [&session](int index) {
+    DiscoveryState& discovery = session.dashboard.discovery;
     if (index >= 0 && index < kShowArchivedIndex) {
       toggle(discovery.current_mut().status_filters, kStatusLabels[static_cast<std::size_t>(index)]);
     } else if (index == kShowArchivedIndex) {
       discovery.toggle_show_archived();
     } else {
       // Later chips are known by their label only.
-      MainWindow* window = cells.window.upgrade();
+      MainWindow* window = session.window.upgrade();
       if (!window) return;
       const std::optional<StatusChip> chip = window->get_status_chips().row(index);
       if (!chip || chip->label.empty()) return;
@@ -57,61 +57,63 @@ std::function<void(int)> make_chip_toggled(BoardCells cells) {
       else
         toggle(discovery.current_mut().purpose_filters, chip->label);
     }
-    MainWindow* window = cells.window.upgrade();
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, *cells.all_cards);
-    redraw_board(*window, cells);
+    update_status_chips(*window, discovery, session.all_cards);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void(int)> make_card_refresh(BoardCells cells, std::shared_ptr<ServiceClient> client) {
-  return [cells = std::move(cells), client = std::move(client)](int index) {
-    MainWindow* window = cells.window.upgrade();
+std::function<void(int)> make_card_refresh(Session& session) {
+  return [&session](int index) {
+    const std::shared_ptr<ServiceClient> client = session.client;
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> clicked = card_row(*window, index);
     if (!clicked) return;
     const std::string key = clicked->recipient_name;
-    DashboardState& state = *cells.dashboard_state;
-    for (CardData& row : *cells.all_cards)
+    DashboardState& state = session.dashboard;
+    for (CardData& row : session.all_cards)
       if (row.recipient_name == key) set_refresh_look(row, /*refreshing=*/true, /*failed=*/false);
     state.set_refreshing(key, true);
-    redraw_board(*window, cells);
+    redraw_board(*window, session);
 
     const RefreshResult result = request_refresh(*client, key);
     if (result.success) {
       state.set_refreshing(key, false);
       const auto now = now_seconds();
-      for (CardData& row : *cells.all_cards) {
+      for (CardData& row : session.all_cards) {
         if (row.recipient_name != key) continue;
         evaluate_archive(row, state.archive, now);
         set_refresh_look(row, false, false);
       }
     } else {
       state.set_refresh_failed(key, result.error.value_or(std::string(kRefreshFailed)));
-      for (CardData& row : *cells.all_cards)
+      for (CardData& row : session.all_cards)
         if (row.recipient_name == key) set_refresh_look(row, false, /*failed=*/true);
     }
-    redraw_board(*window, cells);
+    redraw_board(*window, session);
   };
 }
 
-std::function<void()> make_refresh_all_clicked(BoardCells cells, std::shared_ptr<ServiceClient> client) {
-  return [cells = std::move(cells), client = std::move(client)] {
-    MainWindow* window = cells.window.upgrade();
+std::function<void()> make_refresh_all_clicked(Session& session) {
+  return [&session] {
+    const std::shared_ptr<ServiceClient> client = session.client;
+    MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_refresh_all_label("Refreshing...");
     window->set_refresh_all_disabled(true);
     const RefreshResult result = request_refresh(*client, std::nullopt);
     if (result.success) {
-      ArchiveStore& store = cells.dashboard_state->archive;
+      ArchiveStore& store = session.dashboard.archive;
       const auto now = now_seconds();
       // One pass over every card, archived and hidden ones too; one save.
-      evaluate_archive_states(*cells.all_cards, store, now, /*at_startup=*/false);
-      for (CardData& row : *cells.all_cards) set_refresh_look(row, false, false);
+      evaluate_archive_states(session.all_cards, store, now, /*at_startup=*/false);
+      for (CardData& row : session.all_cards) set_refresh_look(row, false, false);
       store.promote_due(now);
-      redraw_board(*window, cells);
+      redraw_board(*window, session);
     } else {
-      show_toast(cells.window, result.error.value_or(std::string(kRefreshFailed)), /*has_undo=*/false,
+      show_toast(session.window, result.error.value_or(std::string(kRefreshFailed)), /*has_undo=*/false,
                  /*is_warning=*/true);
     }
     window->set_refresh_all_label("Refresh all");

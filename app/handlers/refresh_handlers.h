@@ -14,13 +14,13 @@ namespace mw {
 
 // `chip-toggled`: chips 0–6 toggle a shipment status, 7 shows or hides
 // archived cards, later chips toggle "Unassigned" or a purpose by their label.
-std::function<void(int)> make_chip_toggled(BoardCells cells);
+std::function<void(int)> make_chip_toggled(Session& session);
 
 // `card-refresh`: asks for the card's refresh; its rows show the outcome
 // (the error stays in the dashboard state), and its archive rule runs again.
-std::function<void(int)> make_card_refresh(BoardCells cells, std::shared_ptr<ServiceClient> client);
+std::function<void(int)> make_card_refresh(Session& session);
 // `refresh-all-clicked`: asks for a refresh of everything and re-evaluates
 // every card's archive rule; a failure shows a warning toast.
-std::function<void()> make_refresh_all_clicked(BoardCells cells, std::shared_ptr<ServiceClient> client);
+std::function<void()> make_refresh_all_clicked(Session& session);
 
 }  // namespace mw

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "app/dashboard/project_url.h"
-#include "app/sync_complete.h"
 #include "app/window/main_window.h"
 #include "integrations/shopify/token_check.h"
 #include "platform/log.h"
@@ -21,24 +20,15 @@ void reset_token_entry(MainWindow& window) {
   window.set_shopify_token_input("");
 }
 
-// Starts a live client on `config` in place of the one syncing now, which
-// stops. Its results reach the board like the start-up client's. A client
-// that cannot open the database ends the program, as it would at start-up.
-void reconnect(const SettingsCells& cells, const AppConfig& config) {
-  auto database = std::make_shared<SharedDatabase>();
-  auto on_sync = make_on_sync_complete(config.shopify_store_slug, cells.window, database, cells.fresh_rows);
-  auto created = LiveClient::create(config, std::move(on_sync), cells.secrets);
-  if (!created) {
-    logf("[settings] {}", created.error());
+// Makes a live client on `config` the session's client in place of the one
+// syncing now, which stops. A client that cannot open the database ends the
+// program, as it would at start-up.
+void reconnect(Session& session, const AppConfig& config) {
+  if (auto connected = connect_live_client(session, config); !connected) {
+    logf("[settings] {}", connected.error());
     flush_log();
     std::_Exit(1);
   }
-  {
-    std::lock_guard lock(database->mutex);
-    database->repository = (*created)->database();
-  }
-  if (*cells.syncing_client) (*cells.syncing_client)->stop();
-  *cells.syncing_client = std::move(*created);
 }
 
 // Verifies and stores a typed token; the status line says why not.
@@ -86,9 +76,9 @@ std::function<void()> make_settings_cancel_clicked(WeakWindow window) {
   };
 }
 
-std::function<void()> make_settings_save_clicked(SettingsCells cells) {
-  return [cells = std::move(cells)] {
-    MainWindow* w = cells.window.upgrade();
+std::function<void()> make_settings_save_clicked(Session& session) {
+  return [&session] {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     const std::string slug = w->get_settings_store_slug();
     const std::string url = w->get_settings_project_url();
@@ -103,7 +93,7 @@ std::function<void()> make_settings_save_clicked(SettingsCells cells) {
     }
     const std::string token = w->get_shopify_token_input();
     const bool replace_token = !token.empty() && (!w->get_shopify_token_configured() || w->get_shopify_token_changing());
-    if (replace_token && !store_token(*w, *cells.secrets, slug, token)) return;
+    if (replace_token && !store_token(*w, *session.secrets, slug, token)) return;
 
     const std::optional<AppConfig> loaded = AppConfig::load();
     const AppConfig config{.shopify_store_slug = slug,
@@ -118,30 +108,30 @@ std::function<void()> make_settings_save_clicked(SettingsCells cells) {
     }
     w->set_settings_modal_open(false);
     w->set_connection_status(1);
-    reconnect(cells, config);
-    *cells.current_database = (*cells.syncing_client)->database();
+    reconnect(session, config);
+    load_purpose_options(session);
     w->set_toast_is_warning(false);
     w->set_toast_message("Settings saved. Connecting...");
     w->set_toast_visible(true);
     w->set_toast_has_undo(false);
-    QTimer::singleShot(kSavedToastTime, w, [window = cells.window] {
+    QTimer::singleShot(kSavedToastTime, w, [window = session.window] {
       if (MainWindow* shown = window.upgrade()) shown->set_toast_visible(false);
     });
   };
 }
 
-std::function<void()> make_shopify_token_clear(SettingsCells cells) {
-  return [cells = std::move(cells)] {
-    MainWindow* w = cells.window.upgrade();
+std::function<void()> make_shopify_token_clear(Session& session) {
+  return [&session] {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
-    (void)cells.secrets->delete_secret(kShopifyTokenReference);
+    (void)session.secrets->delete_secret(kShopifyTokenReference);
     w->set_shopify_token_configured(false);
     reset_token_entry(*w);
     const std::optional<AppConfig> config = AppConfig::load();
     if (!config) return;
     // The running sync must not go on with the forgotten token.
     w->set_connection_status(1);
-    reconnect(cells, *config);
+    reconnect(session, *config);
   };
 }
 

@@ -40,9 +40,11 @@ struct RxField {
   std::string_view tag;
 };
 
-SidebarEdit make_rx_edit(WeakWindow window, std::optional<WorkerContext> worker, RxField rx) {
-  return [window = std::move(window), worker = std::move(worker), rx](const std::string& recipient_id,
+SidebarEdit make_rx_edit(Session& session, RxField rx) {
+  return [&session, rx](const std::string& recipient_id,
                                                                       const std::string& value) {
+    const WeakWindow& window = session.window;
+    const std::optional<WorkerContext> worker = session.worker;
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
     start_write_back(std::string(rx.thread_name), [worker = *worker, recipient_id, value, rx] {
@@ -119,20 +121,22 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
 
 }  // namespace
 
-SidebarEdit make_sidebar_save_rx_od(WeakWindow window, std::optional<WorkerContext> worker) {
-  return make_rx_edit(std::move(window), std::move(worker),
+SidebarEdit make_sidebar_save_rx_od(Session& session) {
+  return make_rx_edit(session,
                       {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od", "[sidebar-save-rx-od]"});
 }
 
-SidebarEdit make_sidebar_save_rx_os(WeakWindow window, std::optional<WorkerContext> worker) {
-  return make_rx_edit(std::move(window), std::move(worker),
+SidebarEdit make_sidebar_save_rx_os(Session& session) {
+  return make_rx_edit(session,
                       {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os", "[sidebar-save-rx-os]"});
 }
 
-SidebarEdit make_sidebar_save_purpose(WeakWindow window, std::optional<WorkerContext> worker,
-                                      std::shared_ptr<PurposeOptions> purpose_options) {
-  return [window = std::move(window), worker = std::move(worker), purpose_options = std::move(purpose_options)](
+SidebarEdit make_sidebar_save_purpose(Session& session) {
+  return [&session](
              const std::string& recipient_id, const std::string& name) {
+    const WeakWindow& window = session.window;
+    const std::optional<WorkerContext> worker = session.worker;
+    const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
     if (MainWindow* w = window.upgrade()) {
       w->set_sidebar_purpose(name);
       w->set_sidebar_purpose_color(argb_of(parse_hex_color(purpose_color(*purpose_options, name))));
@@ -148,10 +152,12 @@ SidebarEdit make_sidebar_save_purpose(WeakWindow window, std::optional<WorkerCon
   };
 }
 
-SidebarEdit make_sidebar_save_discord_username(WeakWindow window, std::optional<WorkerContext> worker,
-                                               std::shared_ptr<const SecretStore> secrets) {
-  return [window = std::move(window), worker = std::move(worker), secrets = std::move(secrets)](
+SidebarEdit make_sidebar_save_discord_username(Session& session) {
+  return [&session](
              const std::string& recipient_id, const std::string& username) {
+    const WeakWindow& window = session.window;
+    const std::optional<WorkerContext> worker = session.worker;
+    const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
     start_write_back("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username] {

@@ -23,20 +23,18 @@ struct PurposeOptions;
 using SidebarEdit = std::function<void(const std::string& recipient_id, const std::string& value)>;
 
 // `sidebar-save-rx-od` / `sidebar-save-rx-os`: the "Vision Rx - OD" / "OS" text fields.
-SidebarEdit make_sidebar_save_rx_od(WeakWindow window, std::optional<WorkerContext> worker);
-SidebarEdit make_sidebar_save_rx_os(WeakWindow window, std::optional<WorkerContext> worker);
+SidebarEdit make_sidebar_save_rx_od(Session& session);
+SidebarEdit make_sidebar_save_rx_os(Session& session);
 
 // `sidebar-save-purpose`: shows the option's colour (white for an unknown
 // name) and sets the single-select field "Purpose" to the option of that name.
-SidebarEdit make_sidebar_save_purpose(WeakWindow window, std::optional<WorkerContext> worker,
-                                      std::shared_ptr<PurposeOptions> purpose_options);
+SidebarEdit make_sidebar_save_purpose(Session& session);
 
 // `sidebar-save-discord-username`: writes the name, then resolves the guild
 // member and shows their avatar while the sidebar still shows that recipient;
 // a failed resolution shows a warning toast that stays until hidden. The bot
 // token is read from `secrets`.
-SidebarEdit make_sidebar_save_discord_username(WeakWindow window, std::optional<WorkerContext> worker,
-                                               std::shared_ptr<const SecretStore> secrets);
+SidebarEdit make_sidebar_save_discord_username(Session& session);
 
 // `sidebar-close`: hides the sidebar and closes its four editors.
 std::function<void()> make_sidebar_close(WeakWindow window);

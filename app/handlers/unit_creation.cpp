@@ -51,10 +51,11 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
   return fmt::format("{}-{:03}", serial_prefix(product_name), largest + 1);
 }
 
-std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(
-    WeakWindow window_handle, std::optional<WorkerContext> context) {
-  return [window_handle = std::move(window_handle), context = std::move(context)](const std::string& product_id,
+std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session) {
+  return [&session](const std::string& product_id,
                                                                                   const std::string& typed) {
+    const WeakWindow& window_handle = session.window;
+    const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;

@@ -22,8 +22,7 @@ namespace mw {
 std::string made_up_serial(std::string_view product_name, std::span<const SerialInstance> units);
 
 // `on-product-create-unit-with-serial` (product id, typed serial).
-std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(
-    WeakWindow window, std::optional<WorkerContext> context);
+std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session);
 
 // Creates the unit's issue as a sub-issue of the product's and stores its
 // number with the unit. Runs on its own thread; logs "[unit-create]" lines.

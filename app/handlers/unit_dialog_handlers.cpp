@@ -34,10 +34,11 @@ bool shows_item(const CardData& row, std::string_view item_id) {
 
 }  // namespace
 
-std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(
-    WeakWindow window_handle, std::optional<WorkerContext> context) {
-  return [window_handle = std::move(window_handle), context = std::move(context)](const std::string& product_id,
+std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(Session& session) {
+  return [&session](const std::string& product_id,
                                                                                   const std::string& serial) {
+    const WeakWindow& window_handle = session.window;
+    const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
@@ -63,12 +64,12 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
   };
 }
 
-std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(
-    BoardCells cells, std::optional<WorkerContext> context,
-    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue) {
-  return [cells = std::move(cells), context = std::move(context), lookup_catalogue = std::move(lookup_catalogue)](
+std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(Session& session) {
+  return [&session](
              const std::string& serial, const std::string& new_state, bool unassign) {
-    MainWindow* window = cells.window.upgrade();
+    const std::optional<WorkerContext> context = session.worker;
+    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    MainWindow* window = session.window.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
     const bool release = unassign || new_state == "Available";
@@ -76,9 +77,9 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     if (release) {
       if (auto released = release_unit(repository, serial); !released)
         logf("[state-modal-confirmed] Failed to remove unit {} from card: {}", serial, released.error());
-      lookup_catalogue->clear();
+      lookup_catalogue.clear();
       const std::vector<Card> stored = repository.load_cards().value_or(std::vector<Card>{});
-      for (CardData& row : *cells.all_cards)
+      for (CardData& row : session.all_cards)
         if (shows_item(row, serial)) rebuild_row_squares(row, stored, repository);
     } else if (auto unit = repository.get_serial_instance(serial); unit && *unit) {
       card_to_keep = (*unit)->assigned_card_id;
@@ -90,17 +91,17 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     queue_unit_state_edit(repository, serial, new_state, card_to_keep);
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
-      window->set_detail_units(detail_unit_rows(repository, product_id, *cells.all_cards));
-    redraw_board(*window, cells);
+      window->set_detail_units(detail_unit_rows(repository, product_id, session.all_cards));
+    redraw_board(*window, session);
   };
 }
 
-std::function<void(int, int)> make_delete_modal_confirmed(
-    BoardCells cells, std::optional<WorkerContext> context,
-    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue) {
-  return [cells = std::move(cells), context = std::move(context), lookup_catalogue = std::move(lookup_catalogue)](
+std::function<void(int, int)> make_delete_modal_confirmed(Session& session) {
+  return [&session](
              int card_index, int item_index) {
-    MainWindow* window = cells.window.upgrade();
+    const std::optional<WorkerContext> context = session.worker;
+    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    MainWindow* window = session.window.upgrade();
     if (!window || card_index < 0 || item_index < 0 || !context) return;
     const std::optional<CardData> row = card_row(*window, card_index);
     if (!row || static_cast<std::size_t>(item_index) >= row->item_squares.size()) return;
@@ -120,10 +121,10 @@ std::function<void(int, int)> make_delete_modal_confirmed(
 
     // Rows sharing the key are left as they are: the first one shows the
     // card the user acted on.
-    if (auto first = std::ranges::find(*cells.all_cards, key, &CardData::package_id); first != cells.all_cards->end())
+    if (auto first = std::ranges::find(session.all_cards, key, &CardData::package_id); first != session.all_cards.end())
       if (auto stored = repository.load_cards()) rebuild_row_squares(*first, *stored, repository);
-    lookup_catalogue->clear();
-    redraw_board(*window, cells);
+    lookup_catalogue.clear();
+    redraw_board(*window, session);
   };
 }
 

@@ -18,20 +18,15 @@ namespace mw {
 
 // `on-product-change-unit-state` (product id, serial): fills and shows the
 // unit state dialog.
-std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(
-    WeakWindow window, std::optional<WorkerContext> context);
+std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(Session& session);
 
 // `state-modal-confirmed` (serial, new state, unassign): stores the state,
 // queues the unit's issue edit and refreshes the counts, the detail's units
 // and the board.
-std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(
-    BoardCells cells, std::optional<WorkerContext> context,
-    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(Session& session);
 
 // `delete-modal-confirmed` (card index, item index): removes the item at that
 // position from the stored card and rebuilds the row's item squares.
-std::function<void(int, int)> make_delete_modal_confirmed(
-    BoardCells cells, std::optional<WorkerContext> context,
-    std::shared_ptr<std::vector<CatalogueEntry>> lookup_catalogue);
+std::function<void(int, int)> make_delete_modal_confirmed(Session& session);
 
 }  // namespace mw

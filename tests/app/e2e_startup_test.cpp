@@ -118,6 +118,18 @@ class StartupE2eTest : public ::testing::Test {
     ASSERT_TRUE(keyring.set_secret("wincred:discord/bot-token", "bot_e2e"));
   }
 
+  bool raise(const std::string& body) {
+    auto res = program_.client().Post("/api/ui/callback", body, "application/json");
+    return res && res->status == 200;
+  }
+
+  // The fake gh's reads of the project's items so far: one per sync cycle.
+  int project_item_reads() const {
+    int reads = 0;
+    for (const test::GhCall& call : gh_.calls()) reads += std::ranges::count(call.args, std::string("project=PVT_1"));
+    return reads;
+  }
+
   json get(const std::string& path) {
     auto res = program_.client().Get(path);
     return res && res->status == 200 ? json::parse(res->body) : json();
@@ -233,6 +245,41 @@ TEST_F(StartupE2eTest, AnUnconfiguredStartRunsOfflineWithTheSettingsDialogOpen) 
   auto raised = program_.client().Post("/api/ui/callback", R"({"name":"toggle-show-archived"})", "application/json");
   ASSERT_TRUE(raised && raised->status == 200);
   EXPECT_EQ(get("/api/ui/property/current-show-archived"), true);
+  EXPECT_EQ(program_.stop(), 0);
+}
+
+TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) {
+  serve_remote();
+  serve_project();
+  store_tokens();
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  ASSERT_EQ(get("/api/app/window")["settings_modal_open"], true);
+
+  // The dialog is filled from the settings file (written meanwhile, as the
+  // user would type the store and project) and saved.
+  ASSERT_TRUE((AppConfig{.shopify_store_slug = "merro-win", .github_project_node_id = "PVT_1"}.save()));
+  ASSERT_TRUE(raise(R"({"name":"settings-clicked"})"));
+  ASSERT_TRUE(raise(R"({"name":"settings-save-clicked"})"));
+  json window = wait_for_window([](const json& w) { return w["connection_status"] == 2 && w["card_count"] == 1; });
+  ASSERT_EQ(window["connection_status"], 2) << program_.stderr_text();
+  EXPECT_EQ(window["settings_modal_open"], false);
+  EXPECT_EQ(get("/api/ui/cards")[0]["recipient_name"], "Ann");
+
+  // Refresh-all asks the new client for a cycle at once.
+  const int reads = project_item_reads();
+  ASSERT_TRUE(raise(R"({"name":"refresh-all-clicked"})"));
+  bool cycled = false;
+  for (int i = 0; i < 200 && !cycled; ++i) {
+    cycled = project_item_reads() > reads;
+    if (!cycled) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(cycled) << program_.stderr_text();
+
+  // The picker opens over the new client's board. (Its rows and choices are
+  // not part of the bridge's contract; the handler tests read them.)
+  ASSERT_TRUE(raise(R"({"name":"pick-recipient-clicked","args":[0]})"));
+  EXPECT_EQ(get("/api/ui/property/show-recipient-picker"), true);
   EXPECT_EQ(program_.stop(), 0);
 }
 

@@ -38,14 +38,16 @@ class ItemHandlers : public test::DbTest {
     test::DbTest::SetUp();
     window = test::create_window();
     ASSERT_TRUE(window);
-    cells.window = window->as_weak();
+    session.window = window->as_weak();
+    session.client = client;
+    catalogue = {CatalogueEntry{.product = Product{.product_id = "P1", .name = "Lens"}, .units = {}}};
     worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
     add_recipient("rec-1");
   }
 
   void show(std::vector<CardData> rows) {
-    *cells.all_cards = std::move(rows);
-    apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+    session.all_cards = std::move(rows);
+    apply_filters(*window, session.all_cards, session.dashboard.discovery);
   }
   // The window's row index of a card, whatever order the board shows.
   int at(std::string_view package_id) const {
@@ -56,7 +58,7 @@ class ItemHandlers : public test::DbTest {
     return -1;
   }
   const CardData& stored_row(std::string_view package_id) const {
-    return *std::ranges::find(*cells.all_cards, package_id, &CardData::package_id);
+    return *std::ranges::find(session.all_cards, package_id, &CardData::package_id);
   }
   static std::vector<std::string> names(const CardData& row) {
     std::vector<std::string> out;
@@ -97,19 +99,17 @@ class ItemHandlers : public test::DbTest {
   }
 
   std::shared_ptr<MainWindow> window;
-  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  Session session{{}};
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
-  std::shared_ptr<LookupCatalogue> catalogue =
-      std::make_shared<LookupCatalogue>(
-          LookupCatalogue{CatalogueEntry{.product = Product{.product_id = "P1", .name = "Lens"}, .units = {}}});
-  std::optional<WorkerContext> worker;
+  LookupCatalogue& catalogue = session.lookup_catalogue;
+  std::optional<WorkerContext>& worker = session.worker;
 };
 
 TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCard) {
   show({card("Ann", "c1"), card("Bo", "c2"), card("Ann", "c3")});
-  (*cells.all_cards)[2].remove_confirming = true;
-  apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
-  const auto remove_item = make_card_remove_item(cells);
+  session.all_cards[2].remove_confirming = true;
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  const auto remove_item = make_card_remove_item(session);
 
   remove_item(at("c3"));  // it was armed: both rows of Ann disarm
   EXPECT_FALSE(stored_row("c1").remove_confirming);
@@ -127,10 +127,10 @@ TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCar
 TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
   const Card before = store_ann();
   show_ann_twice();
-  (*cells.all_cards)[0].active_item_id = "S-1";
-  for (CardData& row : *cells.all_cards) row.remove_confirming = true;
-  apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
-  const auto confirm = make_card_confirm_remove_item(cells, client, catalogue);
+  session.all_cards[0].active_item_id = "S-1";
+  for (CardData& row : session.all_cards) row.remove_confirming = true;
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  const auto confirm = make_card_confirm_remove_item(session);
 
   confirm(at("c1"));
   for (const char* id : {"c1", "c3"}) {
@@ -143,7 +143,7 @@ TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
   EXPECT_EQ(names(stored_row("c2")), (std::vector<std::string>{"Cap"}));
   EXPECT_TRUE(stored_row("c2").remove_confirming);
   EXPECT_TRUE(window->get_cards().row(at("c1"))->item_squares.empty());
-  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(catalogue.empty());
   EXPECT_EQ(client->removed_items, (std::vector<std::string>{"S-1"}));
   EXPECT_EQ(repo->get_card("c1").value(), before);
   EXPECT_TRUE(queued().empty());
@@ -157,7 +157,7 @@ TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
 TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheIssueEdits) {
   store_ann();
   show_ann_twice();
-  make_card_remove_single_item(cells, client, worker, catalogue)(at("c1"), 0);
+  make_card_remove_single_item(session)(at("c1"), 0);
 
   // Each row of the card loses its own first square; the rest become plain squares.
   EXPECT_EQ(names(stored_row("c1")), (std::vector<std::string>{"Lens", "Case"}));
@@ -182,7 +182,7 @@ TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheI
   EXPECT_EQ(edits[1], R"(card c1 UpdateCardTitle {"issue_number":7,"title":"Ann - Case S-2 [#1042]"})");
 
   EXPECT_EQ(client->removed_items, (std::vector<std::string>{"Lens"}));
-  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(catalogue.empty());
 }
 
 TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
@@ -202,10 +202,12 @@ TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
        {"Lens"}},
   };
   const Card before = store_ann();
+  const std::optional<WorkerContext> configured = worker;
   for (const Case& c : cases) {
     client->removed_items.clear();
     show({c.row});
-    make_card_remove_single_item(cells, client, c.configured ? worker : std::nullopt, catalogue)(0, c.square);
+    worker = c.configured ? configured : std::nullopt;
+    make_card_remove_single_item(session)(0, c.square);
     EXPECT_EQ(names(stored_row("c1")), c.left) << c.what;
     EXPECT_EQ(client->removed_items, c.asked) << c.what;
     EXPECT_EQ(repo->get_card("c1").value(), before) << c.what;
@@ -220,7 +222,7 @@ TEST_F(ItemHandlers, APlainProductGoesByItsIdAndTheLastSquareEmptiesTheRow) {
   CardData row = card("Ann", "c1", {square(" P2 ", "")});
   row.active_item_id = "P2";
   show({row});
-  make_card_remove_single_item(cells, client, worker, catalogue)(0, 0);
+  make_card_remove_single_item(session)(0, 0);
 
   EXPECT_TRUE(stored_row("c1").item_squares.empty());
   EXPECT_EQ(stored_row("c1").item_display_label, "");
@@ -285,7 +287,7 @@ TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmati
       {"Case", -1, "-", "Case|||Ann|" + a + "|2"},           // a product square: no unit
       {"S-1", 42, "-", "Lens|S-1|c1||42|-1"},                // no such row
   };
-  const auto clicked = make_card_item_clicked(window->as_weak(), worker);
+  const auto clicked = make_card_item_clicked(session);
   for (const Case& c : cases) {
     close_dialogs();
     clicked(c.row < 0 ? ann : c.row, c.item);
@@ -295,8 +297,9 @@ TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmati
 }
 
 TEST_F(ItemClicked, DoesNothingWithoutAConfiguration) {
-  make_card_item_clicked(window->as_weak(), std::nullopt)(at("c1"), "S-1");
-  make_card_item_clicked(window->as_weak(), std::nullopt)(at("c1"), "Case");
+  worker.reset();
+  make_card_item_clicked(session)(at("c1"), "S-1");
+  make_card_item_clicked(session)(at("c1"), "Case");
   EXPECT_EQ(state_dialog(), "-");
   EXPECT_EQ(delete_dialog(), "-");
 }

@@ -16,8 +16,8 @@ class LookupAssign : public test::LookupTest {
     window->set_lookup_expanded_product_id("p-lens");
   }
 
-  void select(const std::string& serial) { make_lookup_unit_selected(cells, worker)(serial, "p-lens", ""); }
-  void force(const std::string& serial) { make_lookup_unit_force_reassign(cells, worker)(serial, "p-lens", ""); }
+  void select(const std::string& serial) { make_lookup_unit_selected(session)(serial, "p-lens", ""); }
+  void force(const std::string& serial) { make_lookup_unit_force_reassign(session)(serial, "p-lens", ""); }
   bool dialog_untouched() {
     return window->get_lookup_modal_open() && window->get_lookup_expanded_product_id() == "p-lens";
   }
@@ -77,8 +77,8 @@ TEST_F(LookupAssign, AReturnedUnitMovesWithoutAPromptAndTheOtherCardLosesItsSqua
   EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
   // Bo's stored card still names the unit; its square is rebuilt from it, dimmed.
   EXPECT_EQ(refs_of("c-bo").size(), 1u);
-  ASSERT_EQ(cells.all_cards->at(1).item_squares.size(), 1u);
-  EXPECT_TRUE(cells.all_cards->at(1).item_squares[0].is_dimmed);
+  ASSERT_EQ(session.all_cards.at(1).item_squares.size(), 1u);
+  EXPECT_TRUE(session.all_cards.at(1).item_squares[0].is_dimmed);
 }
 
 TEST_F(LookupAssign, AUnitOnAnotherCardOrMissingOnlyLogs) {
@@ -111,8 +111,9 @@ TEST_F(LookupAssign, ForcingMovesAnyUnitWithoutCardIssueEdits) {
 
 TEST_F(LookupAssign, NothingWithoutAConfiguration) {
   add_unit("L-1", "p-lens", "Available");
-  make_lookup_unit_selected(cells, std::nullopt)("L-1", "p-lens", "");
-  make_lookup_unit_force_reassign(cells, std::nullopt)("L-1", "p-lens", "");
+  worker.reset();
+  make_lookup_unit_selected(session)("L-1", "p-lens", "");
+  make_lookup_unit_force_reassign(session)("L-1", "p-lens", "");
   EXPECT_EQ(unit("L-1")->state, "Available");
   EXPECT_TRUE(dialog_untouched());
 }

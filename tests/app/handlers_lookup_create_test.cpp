@@ -53,7 +53,7 @@ TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
   add_unit("L-1", "p-lens", "Assigned", "c-ann");
   ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c-ann", .recipient_name = "Ann", .product_names = {"Lens"},
                                      .product_refs_json = product_refs_to_json({{"p-lens", "L-1", "Lens"}})}));
-  const auto selected = make_lookup_product_selected(cells, worker, client);
+  const auto selected = make_lookup_product_selected(session);
   selected(0, "p-lens", "Lens", "");
   selected(0, "p-lens", "Lens", "");
   EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{"p-lens", "L-1", "Lens"}, {"p-lens", std::nullopt, "Lens"}}));
@@ -74,20 +74,21 @@ TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDia
   CardData ghost;
   ghost.package_id = "c-none";
   ghost.recipient_name = "Nobody";
-  cells.all_cards->push_back(ghost);
-  redraw_board(*window, cells);
-  make_lookup_product_selected(cells, worker, client)(2, "p-lens", "Lens", "");
+  session.all_cards.push_back(ghost);
+  redraw_board(*window, session);
+  make_lookup_product_selected(session)(2, "p-lens", "Lens", "");
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_FALSE(repo->get_card("c-none").value_or(std::nullopt));
 
   window->set_lookup_modal_open(true);
-  make_lookup_product_selected(cells, std::nullopt, client)(0, "p-lens", "Lens", "");
+  worker.reset();
+  make_lookup_product_selected(session)(0, "p-lens", "Lens", "");
   EXPECT_TRUE(refs_of("c-ann").empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(client->added.size(), 2u);
 
   window->set_lookup_modal_open(true);
-  make_lookup_product_selected(cells, worker, client)(9, "p-lens", "Lens", "");
+  make_lookup_product_selected(session)(9, "p-lens", "Lens", "");
   EXPECT_TRUE(window->get_lookup_modal_open());
 }
 
@@ -95,7 +96,7 @@ TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDia
 
 TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/77\n").ok({"api"}, "9001\n");
-  make_lookup_create_product(cells, worker, client)(0, "Tripod", "https://shop.example/products/123/");
+  make_lookup_create_product(session)(0, "Tripod", "https://shop.example/products/123/");
 
   const std::vector<Product> made = products_named("Tripod");
   ASSERT_EQ(made.size(), 1u);
@@ -125,7 +126,7 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
 
 TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/78\n").ok({"api"}, "9001\n");
-  const auto create = make_lookup_create_product(cells, worker, client);
+  const auto create = make_lookup_create_product(session);
   create(1, "Tripod", "");
   open_lookup_on("c-bo", 1);
   create(1, "Tripod", "");
@@ -145,7 +146,8 @@ TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
 
 TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/79\n").ok({"api"}, "9001\n");
-  make_lookup_create_product(cells, std::nullopt, client)(0, "Tripod", "");
+  worker.reset();
+  make_lookup_create_product(session)(0, "Tripod", "");
   EXPECT_TRUE(products_named("Tripod").empty());
   EXPECT_TRUE(refs_of("c-ann").empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
@@ -157,14 +159,14 @@ TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
 TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
-  auto dirty = std::make_shared<std::atomic<bool>>(false);
-  catalogue->push_back(CatalogueEntry{});
-  make_lookup_create_unit(worker, catalogue, dirty)("p-cam", "  C-1 \t");
+  const auto& dirty = session.catalog_dirty;
+  catalogue.push_back(CatalogueEntry{});
+  make_lookup_create_unit(session)("p-cam", "  C-1 \t");
 
   ASSERT_TRUE(unit("C-1"));
   EXPECT_EQ(unit("C-1")->state, "Available");
   EXPECT_TRUE(dirty->load());
-  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(catalogue.empty());
   EXPECT_TRUE(window->get_lookup_modal_open());  // the dialog stays
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return unit("C-1")->github_issue_number == 88; }, 5000));
@@ -179,8 +181,8 @@ TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
 
 TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone) {
   add_unit("L-1", "p-lens", "Assigned", "c-ann");
-  auto dirty = std::make_shared<std::atomic<bool>>(false);
-  make_lookup_create_unit(worker, catalogue, dirty)("p-lens", "L-1");
+  const auto& dirty = session.catalog_dirty;
+  make_lookup_create_unit(session)("p-lens", "L-1");
   EXPECT_EQ(unit("L-1")->state, "Assigned");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
   EXPECT_TRUE(dirty->load());
@@ -189,13 +191,13 @@ TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone)
 }
 
 TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
-  auto dirty = std::make_shared<std::atomic<bool>>(false);
-  catalogue->push_back(CatalogueEntry{});
-  const auto create = make_lookup_create_unit(worker, catalogue, dirty);
+  const auto& dirty = session.catalog_dirty;
+  catalogue.push_back(CatalogueEntry{});
+  const auto create = make_lookup_create_unit(session);
   create("p-lens", "   ");
-  EXPECT_EQ(catalogue->size(), 1u);  // kept
+  EXPECT_EQ(catalogue.size(), 1u);  // kept
   create("p-none", "X-1");
-  EXPECT_TRUE(catalogue->empty());  // emptied before the product was read
+  EXPECT_TRUE(catalogue.empty());  // emptied before the product was read
   EXPECT_FALSE(unit("X-1"));
   EXPECT_FALSE(dirty->load());
 }

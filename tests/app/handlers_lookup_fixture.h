@@ -1,6 +1,6 @@
 #pragma once
-// What the lookup handler tests share: a real window and store, the board
-// cells, and helpers that store cards and units and put cards on the board.
+// What the lookup handler tests share: a real window and store, the
+// session, and helpers that store cards and units and put cards on the board.
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,10 @@ class LookupTest : public DbTest {
     DbTest::SetUp();
     window = create_window();
     ASSERT_TRUE(window);
-    cells.window = window->as_weak();
+    session.window = window->as_weak();
     worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
     client = std::make_shared<FakeServiceClient>(repo);
+    session.client = client;
   }
 
   // Stores the card and adds its board row (key = id, recipient = name).
@@ -40,8 +41,8 @@ class LookupTest : public DbTest {
     CardData row;
     row.package_id = id;
     row.recipient_name = name;
-    cells.all_cards->push_back(row);
-    redraw_board(*window, cells);
+    session.all_cards.push_back(row);
+    redraw_board(*window, session);
   }
 
   void add_unit(const std::string& serial, const std::string& product, const std::string& state,
@@ -69,7 +70,7 @@ class LookupTest : public DbTest {
 
   std::vector<std::string> square_ids(const std::string& card_id) {
     std::vector<std::string> out;
-    for (const CardData& row : *cells.all_cards)
+    for (const CardData& row : session.all_cards)
       if (row.package_id == card_id)
         for (const ItemSquare& square : row.item_squares) out.push_back(square.item_id);
     return out;
@@ -83,9 +84,9 @@ class LookupTest : public DbTest {
   }
 
   std::shared_ptr<MainWindow> window;
-  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
-  std::optional<WorkerContext> worker;
-  std::shared_ptr<LookupCatalogue> catalogue = std::make_shared<LookupCatalogue>();
+  Session session{{}};
+  std::optional<WorkerContext>& worker = session.worker;
+  LookupCatalogue& catalogue = session.lookup_catalogue;
   std::shared_ptr<FakeServiceClient> client;
 };
 

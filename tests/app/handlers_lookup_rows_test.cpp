@@ -27,7 +27,7 @@ TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {
   window->set_lookup_search_text("old");
   window->set_lookup_create_product_open(true);
   QSignalSpy focus(window.get(), &MainWindow::focus_lookup_search_requested);
-  make_card_add_item(cells, worker, catalogue)(0);
+  make_card_add_item(session)(0);
 
   EXPECT_TRUE(window->get_lookup_modal_open());
   EXPECT_EQ(focus.count(), 1);
@@ -35,7 +35,7 @@ TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {
   EXPECT_EQ(window->get_lookup_card_name(), "Ann");
   EXPECT_EQ(window->get_lookup_search_text(), "");
   EXPECT_FALSE(window->get_lookup_create_product_open());
-  EXPECT_EQ(catalogue->size(), 2u);
+  EXPECT_EQ(catalogue.size(), 2u);
   ASSERT_EQ(results().size(), 2u);
   EXPECT_EQ(window->get_lookup_results_height(), 32.0 * 2 + 40);
 
@@ -61,8 +61,8 @@ TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {
 }
 
 TEST_F(LookupRows, SearchingFiltersTheCatalogueIgnoringCase) {
-  make_card_add_item(cells, worker, catalogue)(0);
-  const auto search = make_lookup_search_changed(cells, worker, catalogue);
+  make_card_add_item(session)(0);
+  const auto search = make_lookup_search_changed(session);
 
   search("ab");  // only serials match
   ASSERT_EQ(results().size(), 1u);
@@ -87,28 +87,30 @@ TEST_F(LookupRows, SearchingFiltersTheCatalogueIgnoringCase) {
 }
 
 TEST_F(LookupRows, SearchingReadsTheCatalogueNotTheStore) {
-  make_card_add_item(cells, worker, catalogue)(1);
+  make_card_add_item(session)(1);
   add_product("p-new", "Newer");
-  make_lookup_search_changed(cells, worker, catalogue)("");
+  make_lookup_search_changed(session)("");
   EXPECT_EQ(results().size(), 2u);
   EXPECT_FALSE(results()[0].is_on_card);  // card Bo holds nothing
 }
 
 TEST_F(LookupRows, ClosingResetsTheDialogAndEmptiesTheCatalogue) {
-  make_card_add_item(cells, worker, catalogue)(0);
+  make_card_add_item(session)(0);
   window->set_lookup_expanded_product_id("p-lens");
-  make_lookup_close(cells.window, catalogue)();
+  make_lookup_close(session)();
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(window->get_lookup_expanded_product_id(), "");
-  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(catalogue.empty());
   EXPECT_EQ(results().size(), 2u);  // kept until the next opening
 }
 
 TEST_F(LookupRows, NoRowOrNoConfiguration) {
-  make_card_add_item(cells, worker, catalogue)(5);
+  make_card_add_item(session)(5);
   EXPECT_FALSE(window->get_lookup_modal_open());
 
-  make_card_add_item(cells, std::nullopt, catalogue)(1);
+  worker.reset();
+
+  make_card_add_item(session)(1);
   EXPECT_TRUE(window->get_lookup_modal_open());
   EXPECT_TRUE(results().empty());
   EXPECT_EQ(window->get_lookup_results_height(), 80.0);

@@ -23,21 +23,19 @@ class Navigation : public test::DbTest {
     ann.package_id = "Ann";
     ann.recipient_id = "Ann";
     ann.status_pill = "Delivered";
-    *all_cards = {ann};
-    cells = NavigationCells{BoardCells{window->as_weak(), state, all_cards},
-                            WorkerContext{repo, std::make_shared<const AppConfig>(AppConfig{.shopify_store_slug = "s"})}};
-    window->on_breadcrumb_back(make_breadcrumb_back(cells));
-    window->on_tab_clicked(make_tab_clicked(cells));
-    apply_filters(*window, *all_cards, discovery());
+    session.window = window->as_weak();
+    session.all_cards = {ann};
+    session.worker = WorkerContext{repo, std::make_shared<const AppConfig>(AppConfig{.shopify_store_slug = "s"})};
+    window->on_breadcrumb_back(make_breadcrumb_back(session));
+    window->on_tab_clicked(make_tab_clicked(session));
+    apply_filters(*window, session.all_cards, discovery());
   }
 
-  DiscoveryState& discovery() { return state->discovery; }
-  void escape() { make_esc_pressed(cells.board)(); }
+  DiscoveryState& discovery() { return session.dashboard.discovery; }
+  void escape() { make_esc_pressed(session)(); }
 
   std::shared_ptr<MainWindow> window;
-  std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
-  std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
-  NavigationCells cells;
+  Session session{{}};
 };
 
 TEST(PrintableText, OnlyNonEmptyTextWithoutControlCharacters) {
@@ -46,7 +44,7 @@ TEST(PrintableText, OnlyNonEmptyTextWithoutControlCharacters) {
 }
 
 TEST_F(Navigation, TypingPastTheSearchFieldAppendsFocusesAndFilters) {
-  auto typed = make_character_pressed(cells.board);
+  auto typed = make_character_pressed(session);
   typed("x");
   EXPECT_EQ(window->get_search_text(), "x");
   EXPECT_TRUE(window->get_search_focused());
@@ -122,7 +120,7 @@ TEST_F(Navigation, TabsClampAndCloseWhatTheNewModeDoesNotShow) {
 TEST_F(Navigation, JumpingToARecipientOpensTheSidebarAndKeepsTheProductDetail) {
   discovery().select_tab(3);
   window->set_product_detail_visible(true);
-  make_card_jump_to_recipient(window->as_weak(), state, cells.worker)("Ann");
+  make_card_jump_to_recipient(session)("Ann");
   EXPECT_EQ(discovery().mode(), ViewMode::ByRecipient);
   EXPECT_EQ(discovery().current().selected_tile, "Ann");
   EXPECT_TRUE(window->get_sidebar_visible());
@@ -131,9 +129,8 @@ TEST_F(Navigation, JumpingToARecipientOpensTheSidebarAndKeepsTheProductDetail) {
 
   // Without a configuration a tile only changes the selection.
   window->set_sidebar_visible(false);
-  NavigationCells offline = cells;
-  offline.worker.reset();
-  make_tile_clicked(offline)("Ann");
+  session.worker.reset();
+  make_tile_clicked(session)("Ann");
   EXPECT_FALSE(window->get_sidebar_visible());
   EXPECT_EQ(discovery().current().tile_selected, true);
 }
@@ -156,7 +153,7 @@ TEST_F(Navigation, BreadcrumbBackRemovesTheUnitLevelBeforeTheTile) {
 
 TEST_F(Navigation, AnEmptySearchInTheProductViewReloadsTheTiles) {
   discovery().select_tab(3);
-  auto searched = make_search_changed(cells);
+  auto searched = make_search_changed(session);
   searched("le");
   EXPECT_TRUE(window->get_product_tiles().rows().empty());
   searched("");

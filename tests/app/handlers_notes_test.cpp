@@ -18,6 +18,9 @@ class NoteHandlers : public test::DbTest {
     test::DbTest::SetUp();
     window = test::create_window();
     ASSERT_TRUE(window);
+    session.window = window->as_weak();
+    session.client = client;
+    session.worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
     add_card("Ann");
     ASSERT_TRUE(repo->insert_note("Ann", Note{.note_date = "2026-11-02", .content = "packed", .author = "kim"}));
     CardData ann;
@@ -37,22 +40,23 @@ class NoteHandlers : public test::DbTest {
 
   std::shared_ptr<MainWindow> window;
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
+  Session session{{}};
 };
 
 TEST_F(NoteHandlers, OpeningThePopupShowsTheStoredNotesOnceTheFetchIsDone) {
-  make_card_load_notes(window->as_weak(), client, repo)(1);
+  make_card_load_notes(session)(1);
   EXPECT_EQ(client->fetches, 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !notes_of(1).empty(); }, 5000));
   EXPECT_EQ(notes_of(1), (std::vector<std::string>{"kim:packed"}));
   EXPECT_TRUE(notes_of(0).empty());
 
   // No row at the index: no fetch.
-  make_card_load_notes(window->as_weak(), client, repo)(2);
+  make_card_load_notes(session)(2);
   EXPECT_EQ(client->fetches, 1);
 }
 
 TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
-  make_card_load_notes(window->as_weak(), client, repo)(1);
+  make_card_load_notes(session)(1);
   window->set_cards({window->get_cards().rows()[0]});
   QTest::qWait(100);
   ASSERT_EQ(window->get_cards().rows().size(), 1u);
@@ -60,8 +64,8 @@ TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
 }
 
 TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
-  auto storing = std::make_shared<test::FakeServiceClient>(repo);
-  make_card_post_note(window->as_weak(), storing, repo)(1, "  ");
+  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  make_card_post_note(session)(1, "  ");
   EXPECT_EQ(notes_of(1).size(), 2u);
   EXPECT_EQ(rows("SELECT content FROM notes WHERE card_id = 'Ann' AND content = '  '").size(), 1u);
   EXPECT_FALSE(window->get_toast_visible());
@@ -70,7 +74,9 @@ TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
 TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   window->set_toast_has_undo(true);
   testing::internal::CaptureStderr();
-  make_card_post_note(window->as_weak(), std::make_shared<OfflineClient>(), nullptr)(0, "hello");
+  session.client = std::make_shared<OfflineClient>();
+  session.worker.reset();
+  make_card_post_note(session)(0, "hello");
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log, "[post-note] save_note failed for Bo: offline: noop client\n");
   EXPECT_TRUE(window->get_toast_visible());

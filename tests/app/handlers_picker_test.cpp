@@ -59,9 +59,12 @@ class Picker : public ::testing::Test {
     CardData bob;
     bob.package_id = bob.recipient_name = bob.recipient_id = "Bob";
     bob.status_pill = "Delivered";
-    *all_cards = {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))};
-    apply_filters(*window, *all_cards, state->discovery);
-    cells = RecipientPickerCells{BoardCells{window->as_weak(), state, all_cards}, list, config, sync_now};
+    session.window = window->as_weak();
+    session.recipients = list;
+    session.config = AppConfig{.github_project_node_id = "PVT_p"};
+    session.sync_now = sync_now;
+    session.all_cards = {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))};
+    apply_filters(*window, session.all_cards, session.dashboard.discovery);
   }
 
   // The board row of card `card_id`.
@@ -73,7 +76,7 @@ class Picker : public ::testing::Test {
   }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
-    for (const CardData& row : *all_cards) out.push_back(row.recipient_name + (row.is_unassigned ? "?" : ""));
+    for (const CardData& row : session.all_cards) out.push_back(row.recipient_name + (row.is_unassigned ? "?" : ""));
     return out;
   }
   // A project whose "Shopify Profile URL" field is F_url (or that has none).
@@ -105,31 +108,47 @@ class Picker : public ::testing::Test {
   test::FakeGh gh{env};
   test::StderrLog log{env.root() / "stderr.log"};
   std::shared_ptr<MainWindow> window;
-  std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
-  std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
   std::shared_ptr<RecipientList> list = std::make_shared<RecipientList>();
-  std::optional<AppConfig> config = AppConfig{.github_project_node_id = "PVT_p"};
   std::shared_ptr<std::atomic<bool>> sync_now = std::make_shared<std::atomic<bool>>(false);
-  RecipientPickerCells cells;
+  Session session{{}};
+
+  // The session of a program without a configuration.
+  void go_offline() {
+    session.recipients = nullptr;
+    session.config.reset();
+    session.sync_now = nullptr;
+  }
 };
 
+TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
+  const auto open = make_pick_recipient_clicked(session);
+  go_offline();
+  open(index_of("c2"));
+  EXPECT_TRUE(window->get_picker_recipients().rows().empty());
+  // A reconnect puts the new client's list in the session; the same handler shows it.
+  session.recipients = list;
+  open(index_of("c2"));
+  EXPECT_EQ(window->get_picker_recipients().rows().size(), 2u);
+}
+
 TEST_F(Picker, OpensForTheCardAndFiltersAsTheUserTypes) {
-  make_pick_recipient_clicked(window->as_weak(), list)(index_of("c2"));
+  make_pick_recipient_clicked(session)(index_of("c2"));
   EXPECT_TRUE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_picker_card_index(), index_of("c2"));
   EXPECT_EQ(window->get_picker_card_name(), "Cust A");
   ASSERT_EQ(window->get_picker_recipients().rows().size(), 2u);
   EXPECT_EQ(window->get_picker_recipients().rows()[1].label, "Joanne");
 
-  make_recipient_search_changed(window->as_weak(), list)("JO");
+  make_recipient_search_changed(session)("JO");
   ASSERT_EQ(window->get_picker_recipients().rows().size(), 1u);
   EXPECT_EQ(window->get_picker_recipients().rows()[0].recipient_id, "Joanne");
   // Without a configuration there is no list and nothing to offer.
-  make_recipient_search_changed(window->as_weak(), nullptr)("");
+  go_offline();
+  make_recipient_search_changed(session)("");
   EXPECT_TRUE(window->get_picker_recipients().rows().empty());
 
   window->set_show_recipient_picker(false);
-  make_pick_recipient_clicked(window->as_weak(), list)(99);
+  make_pick_recipient_clicked(session)(99);
   EXPECT_FALSE(window->get_show_recipient_picker());
 }
 
@@ -137,9 +156,9 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
   project_fields(true);
   window->set_show_recipient_picker(true);
-  make_assign_recipient(cells)(index_of("c1"), "Joanne");
+  make_assign_recipient(session)(index_of("c1"), "Joanne");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Joanne", "Bob", "Joanne"}));
-  EXPECT_EQ((*all_cards)[0].unassigned_customer_name, "");
+  EXPECT_EQ(session.all_cards[0].unassigned_customer_name, "");
   EXPECT_FALSE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_cards().rows()[static_cast<std::size_t>(index_of("c2"))].recipient_name, "Joanne");
 
@@ -150,14 +169,15 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
-  make_assign_recipient(cells)(index_of("c1"), "Stranger");
-  (*all_cards)[1].shopify_customer_url.clear();
-  apply_filters(*window, *all_cards, state->discovery);
-  make_assign_recipient(cells)(index_of("Bob"), "anna");
+  make_assign_recipient(session)(index_of("c1"), "Stranger");
+  session.all_cards[1].shopify_customer_url.clear();
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  make_assign_recipient(session)(index_of("Bob"), "anna");
   // Without a configuration nothing is looked up at all.
-  (*all_cards)[1].shopify_customer_url = kCustomer;
-  make_assign_recipient(RecipientPickerCells{cells.board, nullptr, std::nullopt, nullptr})(index_of("c2"), "anna");
-  make_assign_recipient(cells)(99, "anna");
+  session.all_cards[1].shopify_customer_url = kCustomer;
+  go_offline();
+  make_assign_recipient(session)(index_of("c2"), "anna");
+  make_assign_recipient(session)(99, "anna");
   EXPECT_EQ(labels(), (std::vector<std::string>{"anna", "anna", "anna"}));
   QTest::qWait(200);
   EXPECT_TRUE(gh.calls().empty());
@@ -187,7 +207,7 @@ TEST_F(Picker, AssignmentFailuresWarnExceptAMissingField) {
   };
   for (const Case& c : cases) {
     window->set_toast_visible(false);
-    make_assign_recipient(cells)(index_of("c1"), "Joanne");
+    make_assign_recipient(session)(index_of("c1"), "Joanne");
     EXPECT_TRUE(log.wait_for(c.logged)) << c.logged;
     if (c.toast) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << c.logged;
@@ -208,7 +228,7 @@ TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
          .contains = {"title=Dana Ray"}});
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_new"}});
   project_fields(true);
-  make_create_recipient(cells)(index_of("c2"), "Dana Ray");
+  make_create_recipient(session)(index_of("c2"), "Dana Ray");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Dana Ray", "Bob", "Dana Ray"}));
   ASSERT_TRUE(wait_for_sync_request());
   EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_new value=" + std::string(kCustomer)});
@@ -219,9 +239,9 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
-  (*all_cards)[1].shopify_customer_url.clear();
-  apply_filters(*window, *all_cards, state->discovery);
-  make_create_recipient(cells)(index_of("Bob"), "");  // an empty name is taken as typed
+  session.all_cards[1].shopify_customer_url.clear();
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));
   QTest::qWait(200);
@@ -231,14 +251,15 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
 
 TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
   gh.fail({"api", "graphql"}, "GraphQL: forbidden", 1);
-  make_create_recipient(cells)(index_of("c1"), "Dana");
+  make_create_recipient(session)(index_of("c1"), "Dana");
   EXPECT_TRUE(log.wait_for("Failed to create GH Project item: "));
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000));
   EXPECT_EQ(window->get_toast_message(), kToast);
   EXPECT_FALSE(sync_now->load());
 
   // Without a configuration only the board changes.
-  make_create_recipient(RecipientPickerCells{cells.board, nullptr, std::nullopt, nullptr})(index_of("Bob"), "Eve");
+  go_offline();
+  make_create_recipient(session)(index_of("Bob"), "Eve");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Dana", "Eve", "Dana"}));
   QTest::qWait(100);
   EXPECT_EQ(test::gh_work(gh).size(), 1u);

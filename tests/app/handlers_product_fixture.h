@@ -1,6 +1,6 @@
 #pragma once
 // What the product handler tests share: a real window over a fresh store,
-// the board cells of an empty board, and the worker context of a configured
+// the session of an empty board, and the worker context of a configured
 // program.
 
 #include <memory>
@@ -20,14 +20,14 @@ class ProductHandlerTest : public DbTest {
     DbTest::SetUp();
     window = create_window();
     ASSERT_TRUE(window);
-    cells = BoardCells{window->as_weak(), std::make_shared<DashboardState>(ArchiveStore::load(env.root() / "a.json")),
-                       std::make_shared<std::vector<CardData>>()};
+    session.window = window->as_weak();
+    session.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
     context = WorkerContext{repo, std::make_shared<const AppConfig>()};
   }
 
   std::shared_ptr<MainWindow> window;
-  BoardCells cells;
-  std::optional<WorkerContext> context;
+  Session session{{}};
+  std::optional<WorkerContext>& context = session.worker;
 };
 
 }  // namespace mw::test

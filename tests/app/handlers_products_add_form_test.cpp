@@ -17,7 +17,7 @@ class AddProductForm : public test::ProductHandlerTest {
   void SetUp() override {
     ProductHandlerTest::SetUp();
     if (HasFatalFailure()) return;
-    catalogue->push_back(CatalogueEntry{});
+    catalogue.push_back(CatalogueEntry{});
   }
 
   void fill(std::string name, std::string url) {
@@ -27,15 +27,15 @@ class AddProductForm : public test::ProductHandlerTest {
   }
 
   test::FakeGh gh{env};
-  std::shared_ptr<std::vector<CatalogueEntry>> catalogue = std::make_shared<std::vector<CatalogueEntry>>();
+  LookupCatalogue& catalogue = session.lookup_catalogue;
 };
 
 TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm) {
   gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   fill("  Lens  ", "   ");
-  make_on_add_product_submit(window->as_weak(), context, catalogue)();
-  EXPECT_TRUE(catalogue->empty());
+  make_on_add_product_submit(session)();
+  EXPECT_TRUE(catalogue.empty());
   // Stored at once, with the name as typed and no URL.
   const auto stored = rows("SELECT product_id, name, IFNULL(shopify_product_url,'NULL') FROM products");
   ASSERT_EQ(stored.size(), 1u);
@@ -65,7 +65,7 @@ TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm)
 TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
   gh.fail({"issue", "create"}, "HTTP 502");
   fill("Lens", " https://shop.example/products/9 ");
-  make_on_add_product_submit(window->as_weak(), context, catalogue)();
+  make_on_add_product_submit(session)();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
   EXPECT_EQ(window->get_add_product_validation_error(), kProductIssueRefused);
   EXPECT_TRUE(window->get_add_product_visible());
@@ -90,7 +90,7 @@ TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
 
 TEST_F(AddProductForm, ABlankNameIsRefusedWithoutStoringOrCallingGitHub) {
   fill(" \t ", "");
-  make_on_add_product_submit(window->as_weak(), context, catalogue)();
+  make_on_add_product_submit(session)();
   EXPECT_EQ(window->get_add_product_validation_error(), kProductNameRequired);
   EXPECT_TRUE(window->get_add_product_visible());
   EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));

@@ -41,8 +41,8 @@ class ProductDetail : public test::ProductHandlerTest {
   }
 
   void show(std::vector<CardData> rows) {
-    *cells.all_cards = std::move(rows);
-    redraw_board(*window, cells);
+    session.all_cards = std::move(rows);
+    redraw_board(*window, session);
   }
   std::vector<std::string> shown_packages() const {
     std::vector<std::string> ids;
@@ -53,7 +53,7 @@ class ProductDetail : public test::ProductHandlerTest {
 
 TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
   show({card("C1", "Ann", {"AB-001"}), card("C9", "Bo", {"A-B"}), card("C2", "Cy", {"AB-001"})});
-  auto select = make_on_product_unit_selection_changed(cells, context);
+  auto select = make_on_product_unit_selection_changed(session);
 
   select("P", "");
   EXPECT_EQ(window->get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/70");
@@ -72,12 +72,12 @@ TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
 
 TEST_F(ProductDetail, RowsAreFoundByRecipientNameSoTwoCardsOfOneRecipientShowItsFirstRowTwice) {
   show({card("C1", "Ann", {"AB-001"}), card("C2", "Ann", {"AB-001"})});
-  make_on_product_unit_selection_changed(cells, context)("P", "AB-001");
+  make_on_product_unit_selection_changed(session)("P", "AB-001");
   EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C1", "C1"}));
 }
 
 TEST_F(ProductDetail, UnitSearchKeepsSerialsContainingTheTextIgnoringCase) {
-  auto search = make_detail_unit_search_changed(window->as_weak(), cells.all_cards, context);
+  auto search = make_detail_unit_search_changed(session);
   const auto serials = [&] {
     std::vector<std::string> out;
     for (const DetailUnit& unit : window->get_detail_units().rows()) out.push_back(unit.serial_id);
@@ -99,14 +99,15 @@ TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
                                   << "\"\n";
   std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
   env.set("PATH", bin.string() + ":" + std::getenv("PATH"));
-  auto view = make_on_product_sidecar_view_issue(window->as_weak(), context);
+  auto view = make_on_product_sidecar_view_issue(session);
 
   window->set_breadcrumb_label("AB-001");
   view("P");
   window->set_breadcrumb_label("XAB-9");
   view("P");
-  make_on_product_sidecar_view_issue(window->as_weak(), std::nullopt)("P");
-  make_on_product_sidecar_view_shopify(context)("P");  // no store page: nothing
+  make_on_product_sidecar_view_shopify(session)("P");  // no store page: nothing
+  context.reset();
+  make_on_product_sidecar_view_issue(session)("P");
   std::stringstream opened;
   opened << std::ifstream(env.root() / "opened.log").rdbuf();
   EXPECT_EQ(opened.str(),
@@ -120,7 +121,7 @@ TEST_F(ProductDetail, ViewShopifyOpensOnlyAnHttpsStorePage) {
       Product{.product_id = "S1", .name = "Dock", .shopify_product_url = "https://shop.example/products/dock"}));
   ASSERT_TRUE(
       repo->upsert_product(Product{.product_id = "S2", .name = "Cable", .shopify_product_url = "discord://-/users/1"}));
-  auto view = make_on_product_sidecar_view_shopify(context);
+  auto view = make_on_product_sidecar_view_shopify(session);
   view("S2");
   view("S1");
   view("missing");
@@ -137,7 +138,7 @@ TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
   rows[0].item_squares[0].product_name = "  HEADSET ";
   show(std::move(rows));
 
-  make_refresh_products(cells, context)();
+  make_refresh_products(session)();
   const std::vector<ItemSquare>& squares = window->get_cards().rows()[0].item_squares;
   EXPECT_TRUE(squares[0].has_image);
   EXPECT_EQ(squares[0].image, picture);
@@ -145,7 +146,7 @@ TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
   EXPECT_TRUE(squares[2].has_image);  // no such product: left alone
 
   evict_cached_product_image("P");  // nothing cached any more: the image goes
-  make_refresh_products(cells, context)();
+  make_refresh_products(session)();
   EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
   EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.isNull());
 }

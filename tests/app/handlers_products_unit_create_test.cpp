@@ -55,7 +55,7 @@ TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProdu
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/77"}, "7700\n");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/70/sub_issues"}, "{}\n");
   window->set_detail_creating_unit(true);
-  auto create = make_on_product_create_unit_with_serial(window->as_weak(), context);
+  auto create = make_on_product_create_unit_with_serial(session);
 
   create("P", "  HEA-005 ");
   EXPECT_EQ(detail_serials(), std::vector<std::string>{"HEA-005"});
@@ -80,7 +80,7 @@ TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProdu
 }
 
 TEST_F(UnitCreation, AMissingProductStoresNothingAndOneWithoutAnIssueOnlySkipsTheIssue) {
-  auto create = make_on_product_create_unit_with_serial(window->as_weak(), context);
+  auto create = make_on_product_create_unit_with_serial(session);
   window->set_detail_creating_unit(true);
   testing::internal::CaptureStderr();
   create("NOPE", "X-1");

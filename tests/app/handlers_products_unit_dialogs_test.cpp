@@ -20,7 +20,7 @@ class UnitDialogs : public test::ProductHandlerTest {
     if (HasFatalFailure()) return;
     add_product("P1", "Headset");
     add_card("C1");
-    catalogue->push_back(CatalogueEntry{});
+    catalogue.push_back(CatalogueEntry{});
   }
 
   void add_unit(const std::string& serial, std::optional<std::string> card, std::optional<std::int64_t> issue,
@@ -42,17 +42,17 @@ class UnitDialogs : public test::ProductHandlerTest {
     vm.package_id = id;
     vm.product_refs = std::move(refs);
     build_item_squares(row, vm, repo.get());
-    cells.all_cards->push_back(row);
-    apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+    session.all_cards.push_back(row);
+    apply_filters(*window, session.all_cards, session.dashboard.discovery);
   }
 
   std::vector<std::string> squares(std::size_t row) const {
     std::vector<std::string> ids;
-    for (const ItemSquare& square : (*cells.all_cards)[row].item_squares) ids.push_back(square.item_id);
+    for (const ItemSquare& square : session.all_cards[row].item_squares) ids.push_back(square.item_id);
     return ids;
   }
 
-  std::shared_ptr<std::vector<CatalogueEntry>> catalogue = std::make_shared<std::vector<CatalogueEntry>>();
+  LookupCatalogue& catalogue = session.lookup_catalogue;
 };
 
 ProductRef unit_ref(std::string serial) { return ProductRef{.product_id = "P1", .serial_id = std::move(serial)}; }
@@ -60,7 +60,7 @@ ProductRef unit_ref(std::string serial) { return ProductRef{.product_id = "P1", 
 TEST_F(UnitDialogs, ChangeUnitStateFillsTheDialogFromTheStoredUnit) {
   add_unit("HEA-001", "C1", 7);
   add_unit("HEA-002", std::nullopt, std::nullopt, "Available");
-  auto open = make_on_product_change_unit_state(window->as_weak(), context);
+  auto open = make_on_product_change_unit_state(session);
 
   open("P1", "HEA-001");
   EXPECT_TRUE(window->get_state_modal_visible());
@@ -78,7 +78,8 @@ TEST_F(UnitDialogs, ChangeUnitStateFillsTheDialogFromTheStoredUnit) {
   open("P1", "NOPE");  // not a unit of the product: nothing shown
   open("P2", "HEA-001");
   EXPECT_FALSE(window->get_state_modal_visible());
-  make_on_product_change_unit_state(window->as_weak(), std::nullopt)("P1", "HEA-001");
+  context.reset();
+  make_on_product_change_unit_state(session)("P1", "HEA-001");
   EXPECT_FALSE(window->get_state_modal_visible());
 }
 
@@ -100,7 +101,7 @@ TEST_P(StateConfirmed, StoresTheStateReleasingWhereAskedAndQueuesTheSameEdit) {
   window->set_detail_product_id("P1");
   ASSERT_EQ(squares(0), std::vector<std::string>{"HEA-001"});
 
-  make_state_modal_confirmed(cells, context, catalogue)("HEA-001", c.state, c.unassign);
+  make_state_modal_confirmed(session)("HEA-001", c.state, c.unassign);
 
   EXPECT_EQ(rows("SELECT state, IFNULL(assigned_card_id,'NULL'), IFNULL(assigned_at,'NULL') FROM serial_instances"),
             (test::Rows{{c.stored_state, c.stored_card, "NULL"}}));
@@ -114,7 +115,7 @@ TEST_P(StateConfirmed, StoresTheStateReleasingWhereAskedAndQueuesTheSameEdit) {
             std::string::npos)
       << edits[0].payload;
   EXPECT_EQ(window->get_pending_edit_count(), 1);
-  EXPECT_EQ(catalogue->empty(), c.rows_rebuilt);
+  EXPECT_EQ(catalogue.empty(), c.rows_rebuilt);
   ASSERT_EQ(window->get_detail_units().rows().size(), 1u);
   EXPECT_EQ(window->get_detail_units().rows()[0].state, c.stored_state);
   EXPECT_EQ(window->get_cards().rows().size(), 2u);
@@ -127,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StateConfirmed,
 
 TEST_F(UnitDialogs, AUnitWithoutAnIssueOrARowIsStoredButNothingIsQueued) {
   add_unit("HEA-001", "C1", std::nullopt);
-  make_state_modal_confirmed(cells, context, catalogue)("HEA-001", "Returned", false);
-  make_state_modal_confirmed(cells, context, catalogue)("GHOST", "Returned", false);
+  make_state_modal_confirmed(session)("HEA-001", "Returned", false);
+  make_state_modal_confirmed(session)("GHOST", "Returned", false);
   EXPECT_EQ(rows("SELECT state FROM serial_instances"), (test::Rows{{"Returned"}}));
   EXPECT_EQ(repo->count_pending_edits().value(), 0);
   EXPECT_TRUE(window->get_detail_units().rows().empty());  // no product in the detail
@@ -142,7 +143,7 @@ TEST_F(UnitDialogs, DeleteRemovesTheItemAtItsPositionFromTheStoredCard) {
   add_card_with("C1", {unit_ref("HEA-001"), unit_ref("HEA-002"), unit_ref("HEA-003")}, {"Headset", "Headset"});
   add_card_with("C1", {unit_ref("HEA-001"), unit_ref("HEA-002"), unit_ref("HEA-003")}, {"Headset", "Headset"});
 
-  auto confirm = make_delete_modal_confirmed(cells, context, catalogue);
+  auto confirm = make_delete_modal_confirmed(session);
   confirm(0, 2);
   const Card stored = repo->get_card("C1").value().value();
   EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Headset", "Headset"}));
@@ -150,7 +151,7 @@ TEST_F(UnitDialogs, DeleteRemovesTheItemAtItsPositionFromTheStoredCard) {
             (std::vector<ProductRef>{unit_ref("HEA-001"), unit_ref("HEA-002")}));
   EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-001", "HEA-002"}));
   EXPECT_EQ(squares(1).size(), 3u);  // only the first row of the key is rebuilt
-  EXPECT_TRUE(catalogue->empty());
+  EXPECT_TRUE(catalogue.empty());
   EXPECT_EQ(rows("SELECT assigned_card_id FROM serial_instances WHERE serial_id='HEA-003'"), (test::Rows{{"C1"}}));
 
   confirm(0, 0);

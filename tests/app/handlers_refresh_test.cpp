@@ -22,13 +22,13 @@ class ChipToggled : public ::testing::Test {
     order.recipient_name = "Dee";
     order.status_pill = "Preparing";
     order.is_unassigned = true;
-    *cells.all_cards = {ann, order};
-    update_status_chips(*window, discovery(), *cells.all_cards);
-    apply_filters(*window, *cells.all_cards, discovery());
-    toggled = make_chip_toggled(cells);
+    session.all_cards = {ann, order};
+    update_status_chips(*window, discovery(), session.all_cards);
+    apply_filters(*window, session.all_cards, discovery());
+    toggled = make_chip_toggled(session);
   }
 
-  DiscoveryState& discovery() { return cells.dashboard_state->discovery; }
+  DiscoveryState& discovery() { return session.dashboard.discovery; }
   const ModeState& mode() { return discovery().current(); }
   std::vector<std::string> chip_labels() const {
     std::vector<std::string> labels;
@@ -37,13 +37,13 @@ class ChipToggled : public ::testing::Test {
   }
 
   std::shared_ptr<MainWindow> window;
-  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  Session session{{}};
   std::function<void(int)> toggled;
 };
 
 TEST_F(ChipToggled, StatusChipsToggleAndRedrawTheBoard) {
-  cells.window = window->as_weak();
-  toggled = make_chip_toggled(cells);
+  session.window = window->as_weak();
+  toggled = make_chip_toggled(session);
   toggled(3);  // "Delivered"
   EXPECT_EQ(mode().status_filters, (std::set<std::string, std::less<>>{"Delivered"}));
   EXPECT_TRUE(window->get_status_chips().rows()[3].selected);
@@ -58,8 +58,8 @@ TEST_F(ChipToggled, StatusChipsToggleAndRedrawTheBoard) {
 }
 
 TEST_F(ChipToggled, LaterChipsGoByTheirLabel) {
-  cells.window = window->as_weak();
-  toggled = make_chip_toggled(cells);
+  session.window = window->as_weak();
+  toggled = make_chip_toggled(session);
   ASSERT_EQ(chip_labels().back(), "Unassigned");
   ASSERT_EQ(chip_labels()[8], "Research");
   toggled(8);
@@ -88,9 +88,10 @@ class RefreshHandlers : public ::testing::Test {
   void SetUp() override {
     window = test::create_window();
     ASSERT_TRUE(window);
-    cells.window = window->as_weak();
-    *cells.all_cards = {row("Ann", "Returned"), row("Bo", "Preparing"), row("Ann", "Returned")};
-    apply_filters(*window, *cells.all_cards, cells.dashboard_state->discovery);
+    session.window = window->as_weak();
+    session.client = client;
+    session.all_cards = {row("Ann", "Returned"), row("Bo", "Preparing"), row("Ann", "Returned")};
+    apply_filters(*window, session.all_cards, session.dashboard.discovery);
   }
 
   static CardData row(std::string name, std::string status) {
@@ -102,14 +103,14 @@ class RefreshHandlers : public ::testing::Test {
   }
 
   std::shared_ptr<MainWindow> window;
-  BoardCells cells{{}, std::make_shared<DashboardState>(ArchiveStore{}), std::make_shared<std::vector<CardData>>()};
+  Session session{{}};
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
 };
 
 TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule) {
-  make_card_refresh(cells, client)(0);
+  make_card_refresh(session)(0);
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"Ann"});
-  const auto& rows = *cells.all_cards;
+  const auto& rows = session.all_cards;
   for (int i : {0, 2}) {
     EXPECT_FALSE(rows[i].refresh_disabled);
     EXPECT_EQ(rows[i].refresh_label, "Refresh");
@@ -117,31 +118,31 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
     EXPECT_EQ(rows[i].archive_state, static_cast<int>(ArchiveState::ToBeArchived));  // returned
   }
   EXPECT_EQ(rows[1].archive_state, 0);
-  EXPECT_EQ(cells.dashboard_state->refresh.at("Ann").status, RefreshStatus::Idle);
+  EXPECT_EQ(session.dashboard.refresh.at("Ann").status, RefreshStatus::Idle);
 
   client->refresh_error = "sync busy";
-  make_card_refresh(cells, client)(1);
+  make_card_refresh(session)(1);
   EXPECT_TRUE(rows[1].refresh_error);
   EXPECT_FALSE(rows[1].refresh_disabled);
-  EXPECT_EQ(cells.dashboard_state->refresh.at("Bo"),
+  EXPECT_EQ(session.dashboard.refresh.at("Bo"),
             (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
   EXPECT_FALSE(window->get_toast_visible());
 
-  make_card_refresh(cells, client)(9);  // no row there
+  make_card_refresh(session)(9);  // no row there
   EXPECT_EQ(client->refreshed.size(), 2u);
 }
 
 TEST_F(RefreshHandlers, RefreshAllEvaluatesEveryCardAndRestoresItsButton) {
-  (*cells.all_cards)[1].refresh_error = true;
-  make_refresh_all_clicked(cells, client)();
+  session.all_cards[1].refresh_error = true;
+  make_refresh_all_clicked(session)();
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"*"});
-  EXPECT_EQ((*cells.all_cards)[0].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
-  EXPECT_FALSE((*cells.all_cards)[1].refresh_error);
+  EXPECT_EQ(session.all_cards[0].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_FALSE(session.all_cards[1].refresh_error);
   EXPECT_EQ(window->get_refresh_all_label(), "Refresh all");
   EXPECT_FALSE(window->get_refresh_all_disabled());
 
   client->refresh_error = "no network";
-  make_refresh_all_clicked(cells, client)();
+  make_refresh_all_clicked(session)();
   EXPECT_EQ(window->get_toast_message(), "no network");
   EXPECT_TRUE(window->get_toast_is_warning());
   EXPECT_FALSE(window->get_toast_has_undo());

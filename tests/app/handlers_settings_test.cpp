@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "app/config.h"
+#include "app/live_client.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/window_test_app.h"
 #include "tests/integrations/http_test_fixture.h"
@@ -26,8 +27,8 @@ class SettingsHandlers : public test::RemoteTest {
       test::answer_json(res, good ? R"({"shop":{}})" : R"({"errors":"bad"})", good ? 200 : 401);
     });
     start();
-    cells = SettingsCells{window->as_weak(), secrets, std::make_shared<std::shared_ptr<LiveClient>>(),
-                          std::make_shared<std::shared_ptr<SqliteRepository>>(), std::make_shared<FreshBoardRows>()};
+    session.window = window->as_weak();
+    session.secrets = secrets;
   }
 
   void fill(std::string slug, std::string url, std::string token = "") {
@@ -35,13 +36,13 @@ class SettingsHandlers : public test::RemoteTest {
     window->set_settings_project_url(url);
     window->set_shopify_token_input(token);
   }
-  void save() { make_settings_save_clicked(cells)(); }
+  void save() { make_settings_save_clicked(session)(); }
 
   test::TempEnv env;
   test::FakeGh gh{env};  // the live clients' sync never reaches the real gh
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<MainWindow> window;
-  SettingsCells cells;
+  Session session{{}};
 };
 
 TEST_F(SettingsHandlers, OpeningFillsTheFieldsAndTheTokenFlag) {
@@ -77,7 +78,7 @@ TEST_F(SettingsHandlers, ASaveStopsAtTheFirstProblem) {
   EXPECT_FALSE(window->get_settings_saving());
   EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
   EXPECT_FALSE(AppConfig::load());
-  EXPECT_FALSE(*cells.syncing_client);
+  EXPECT_FALSE(session.live);
 }
 
 TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSync) {
@@ -99,18 +100,25 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
   EXPECT_FALSE(window->get_settings_modal_open());
   EXPECT_EQ(window->get_connection_status(), 1);
   EXPECT_EQ(window->get_toast_message(), "Settings saved. Connecting...");
-  ASSERT_TRUE(*cells.syncing_client);
-  EXPECT_EQ(*cells.current_database, (*cells.syncing_client)->database());
-  const std::shared_ptr<LiveClient> first = *cells.syncing_client;
+  ASSERT_TRUE(session.live);
+  EXPECT_EQ(session.client, session.live);
+  EXPECT_EQ(session.database(), session.live->database().get());
+  EXPECT_EQ(session.config, written);
+  const std::shared_ptr<LiveClient> first = session.live;
 
   // With a token configured and not being changed, a typed text is ignored;
   // the new client replaces the first one, whose sync stops.
   window->set_shopify_token_configured(true);
   window->set_shopify_token_input("shpat_ignored");
   save();
-  EXPECT_NE(*cells.syncing_client, first);
+  EXPECT_NE(session.live, first);
   EXPECT_TRUE(first->stopped());
-  EXPECT_FALSE((*cells.syncing_client)->stopped());
+  EXPECT_FALSE(session.live->stopped());
+  // Everything the handlers read now comes from the new client.
+  EXPECT_EQ(session.client, session.live);
+  EXPECT_EQ(session.recipients, session.live->project_recipient_entries());
+  EXPECT_EQ(session.sync_now, session.live->sync_now_flag());
+  EXPECT_EQ(session.database(), session.live->database().get());
   EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
 }
@@ -120,12 +128,12 @@ TEST_F(SettingsHandlers, ClearingTheTokenWithoutAConfigurationOnlyForgetsIt) {
   window->set_shopify_token_configured(true);
   window->set_shopify_token_changing(true);
   window->set_shopify_token_input("x");
-  make_shopify_token_clear(cells)();
+  make_shopify_token_clear(session)();
   EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
   EXPECT_FALSE(window->get_shopify_token_configured());
   EXPECT_FALSE(window->get_shopify_token_changing());
   EXPECT_EQ(window->get_shopify_token_input(), "");
-  EXPECT_FALSE(*cells.syncing_client);
+  EXPECT_FALSE(session.live);
   EXPECT_EQ(window->get_connection_status(), 0);
 }
 

@@ -38,6 +38,8 @@ class SidebarEdits : public test::DbTest {
     window = test::create_window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna"}));
+    session.window = window->as_weak();
+    session.purpose_options = purposes;
     worker = WorkerContext{repo, std::make_shared<const AppConfig>(config)};
     // Item writes succeed, the purpose "Work" slowly; the field listing names
     // every field the sidebar writes.
@@ -62,7 +64,8 @@ class SidebarEdits : public test::DbTest {
   std::shared_ptr<MainWindow> window;
   AppConfig config{
       .github_project_node_id = "PVT_p", .discord_bot_secret_ref = std::string(kTokenRef), .discord_guild_id = "77"};
-  std::optional<WorkerContext> worker;
+  Session session{{}};
+  std::optional<WorkerContext>& worker = session.worker;
   std::shared_ptr<PurposeOptions> purposes = [] {
     auto options = std::make_shared<PurposeOptions>();
     options->options = {{"Work", "OPT_work", "#112233"}, {"Play", "OPT_play", "#abcdef"}};
@@ -71,10 +74,10 @@ class SidebarEdits : public test::DbTest {
 };
 
 TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
-  make_sidebar_save_rx_od(window->as_weak(), worker)("Anna", " -1.25 ");
+  make_sidebar_save_rx_od(session)("Anna", " -1.25 ");
   EXPECT_EQ(window->get_sidebar_rx_od(), " -1.25 ");  // untrimmed
   ASSERT_TRUE(wait_for_writes(1));
-  make_sidebar_save_rx_os(window->as_weak(), worker)("Anna", "+0.50");
+  make_sidebar_save_rx_os(session)("Anna", "+0.50");
   EXPECT_EQ(window->get_sidebar_rx_os(), "+0.50");
   ASSERT_TRUE(wait_for_writes(2));
   EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_Vision Rx - OD= -1.25 ", "F_Vision Rx - OS=+0.50"}));
@@ -84,8 +87,8 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
 }
 
 TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
-  make_sidebar_save_rx_od(window->as_weak(), worker)("Ghost", "1");
-  make_sidebar_save_rx_os(window->as_weak(), worker)("Ghost", "2");
+  make_sidebar_save_rx_od(session)("Ghost", "1");
+  make_sidebar_save_rx_os(session)("Ghost", "2");
   EXPECT_TRUE(log.wait_for("[sidebar-save-rx-od] GH write-back failed: Recipient 'Ghost' not found in SQLite\n"));
   EXPECT_TRUE(log.wait_for("[sidebar-save-rx-os] GH write-back failed: Recipient 'Ghost' not found in SQLite\n"));
   EXPECT_EQ(window->get_sidebar_rx_od(), "1");
@@ -94,7 +97,7 @@ TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
 }
 
 TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
-  auto save = make_sidebar_save_purpose(window->as_weak(), worker, purposes);
+  auto save = make_sidebar_save_purpose(session);
   save("Anna", "Play");
   EXPECT_EQ(window->get_sidebar_purpose(), "Play");
   EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffabcdef});
@@ -110,7 +113,7 @@ TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
 }
 
 TEST_F(SidebarEdits, PurposeWriteDoesNotHoldTheOptionsWhileGhRuns) {
-  auto save = make_sidebar_save_purpose(window->as_weak(), worker, purposes);
+  auto save = make_sidebar_save_purpose(session);
   save("Anna", "Work");
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() >= 2; }, 10000));  // the slow update is running
   {
@@ -122,11 +125,13 @@ TEST_F(SidebarEdits, PurposeWriteDoesNotHoldTheOptionsWhileGhRuns) {
 }
 
 TEST_F(SidebarEdits, WithoutAConfigurationEditsOnlyChangeTheWindow) {
-  const auto weak = window->as_weak();
-  make_sidebar_save_rx_od(weak, std::nullopt)("Anna", "1");
-  make_sidebar_save_rx_os(weak, std::nullopt)("Anna", "2");
-  make_sidebar_save_purpose(weak, std::nullopt, std::make_shared<PurposeOptions>())("Anna", "Work");
-  make_sidebar_save_discord_username(weak, std::nullopt, std::make_shared<MemorySecretStore>())("Anna", "anna");
+  worker.reset();
+  session.purpose_options = std::make_shared<PurposeOptions>();
+  session.secrets = std::make_shared<MemorySecretStore>();
+  make_sidebar_save_rx_od(session)("Anna", "1");
+  make_sidebar_save_rx_os(session)("Anna", "2");
+  make_sidebar_save_purpose(session)("Anna", "Work");
+  make_sidebar_save_discord_username(session)("Anna", "anna");
   EXPECT_EQ(window->get_sidebar_rx_od(), "1");
   EXPECT_EQ(window->get_sidebar_rx_os(), "2");
   EXPECT_EQ(window->get_sidebar_purpose(), "Work");
@@ -206,6 +211,7 @@ class SidebarDiscord : public SidebarEdits {
  protected:
   void SetUp() override {
     SidebarEdits::SetUp();
+    session.secrets = secrets;
     ASSERT_TRUE(secrets->set_secret(kTokenRef, "bot-secret"));
     server.routes().Get("/api/v10/guilds/77/members/search", [](const httplib::Request& req, httplib::Response& res) {
       const std::string query = req.get_param_value("query");
@@ -240,7 +246,7 @@ class SidebarDiscord : public SidebarEdits {
   }
 
   void save(const std::string& recipient, const std::string& name) {
-    make_sidebar_save_discord_username(window->as_weak(), worker, secrets)(recipient, name);
+    make_sidebar_save_discord_username(session)(recipient, name);
   }
 
   test::MockHttpsServer server;

@@ -14,10 +14,10 @@ class LookupWiringTest : public LookupTest {
   void SetUp() override {
     LookupTest::SetUp();
     if (HasFatalFailure()) return;
-    window->on_card_add_item(make_card_add_item(cells, worker, catalogue));
-    window->on_lookup_search_changed(make_lookup_search_changed(cells, worker, catalogue));
-    window->on_lookup_close(make_lookup_close(cells.window, catalogue));
-    window->on_lookup_unit_force_reassign(make_lookup_unit_force_reassign(cells, worker));
+    window->on_card_add_item(make_card_add_item(session));
+    window->on_lookup_search_changed(make_lookup_search_changed(session));
+    window->on_lookup_close(make_lookup_close(session));
+    window->on_lookup_unit_force_reassign(make_lookup_unit_force_reassign(session));
     ASSERT_TRUE(window->show());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window->quick_window()));
   }

@@ -19,13 +19,15 @@ class ProductImagePick : public test::ProductDetailTest {
     ProductDetailTest::SetUp();
     if (HasFatalFailure()) return;
     // Without a configuration the worker only caches and shows the picture.
-    window->on_on_product_sidecar_set_image(make_on_product_sidecar_set_image(window->as_weak(), std::nullopt));
+    session = std::make_unique<Session>(window->as_weak());
+    window->on_on_product_sidecar_set_image(make_on_product_sidecar_set_image(*session));
     picked = env.root() / "pick me.png";
     QImage picture(3, 3, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(QString::fromStdString(picked.string()), "PNG"));
     show_product();
   }
+  std::unique_ptr<Session> session;
   QObject* dialog() const { return root->findChild<QObject*>(QStringLiteral("OpenFileDialog")); }
 
   test::TempEnv env;

@@ -12,6 +12,9 @@ class AddProductDialogTest : public ProductListTest {
   // An element's rectangle relative to the card.
   QRectF in_card(const char* name) { return relative(item(name), item("AddProductForm")); }
   bool error_line_present() { return item("AddProductErrorLine") != nullptr; }
+
+  // The session of a program without a configuration, for the real handlers.
+  std::unique_ptr<Session> session;
 };
 
 TEST_F(AddProductDialogTest, CardSitsCentredOnTheDimmedWindow) {
@@ -205,8 +208,8 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineAndPushesTheRestD
 // with its text, and the first edit of the name takes the error away while
 // an edit of the URL does not.
 TEST_F(AddProductDialogTest, TheHandlersValidationTextsShowAndGo) {
-  window->on_on_add_product_submit(
-      make_on_add_product_submit(window->as_weak(), std::nullopt, std::make_shared<std::vector<CatalogueEntry>>()));
+  session = std::make_unique<Session>(window->as_weak());
+  window->on_on_add_product_submit(make_on_add_product_submit(*session));
   window->on_on_add_product_name_changed(make_on_add_product_name_changed(window->as_weak()));
   open_dialog();
   click_item("add-product-name-input");

@@ -27,8 +27,10 @@ class RecipientTest : public ShownWindow {
                          {"Joanne", "Joanne", "I2", false},
                          {"Linked", "Linked", "I3", true},
                          {"Bo Lee", "Bo Lee", "I4", false}});
-    window->on_pick_recipient_clicked(make_pick_recipient_clicked(window->as_weak(), recipients));
-    auto search = make_recipient_search_changed(window->as_weak(), recipients);
+    session = std::make_unique<Session>(window->as_weak());
+    session->recipients = recipients;
+    window->on_pick_recipient_clicked(make_pick_recipient_clicked(*session));
+    auto search = make_recipient_search_changed(*session);
     window->on_recipient_search_changed([this, search](const std::string& text) {
       raised.push_back("search " + text);
       search(text);
@@ -84,6 +86,7 @@ class RecipientTest : public ShownWindow {
   }
 
   std::shared_ptr<RecipientList> recipients = std::make_shared<RecipientList>();
+  std::unique_ptr<Session> session;
   std::vector<std::string> raised;
 
  private:

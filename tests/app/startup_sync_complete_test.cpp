@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "service/db/repository.h"
 #include "tests/app/window_test_app.h"
@@ -20,33 +21,33 @@ class SyncComplete : public test::DbTest {
     test::DbTest::SetUp();
     window = test::create_window();
     ASSERT_TRUE(window);
-    window->on_sync_cards_updated(make_on_sync_cards_updated(window->as_weak(), state, all_cards, fresh, current_database));
+    session.window = window->as_weak();
+    session.config = AppConfig{.shopify_store_slug = "store"};
+    window->on_sync_cards_updated(make_on_sync_cards_updated(session));
   }
+
+  // The session's client as one with the test's store.
+  void use_repo() { session.worker = WorkerContext{repo, std::make_shared<const AppConfig>(*session.config)}; }
 
   std::vector<std::string> all_card_names() const {
     std::vector<std::string> names;
-    for (const CardData& row : *all_cards) names.push_back(row.recipient_name);
+    for (const CardData& row : session.all_cards) names.push_back(row.recipient_name);
     return names;
   }
 
   std::string run_sync(std::vector<CardSnapshot> snapshots, std::int32_t status) {
-    SyncCompleteCallback on_sync_complete = make_on_sync_complete("store", window->as_weak(), database, fresh);
+    SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
     testing::internal::CaptureStderr();
     on_sync_complete(std::move(snapshots), status);
     return testing::internal::GetCapturedStderr();
   }
 
   std::shared_ptr<MainWindow> window;
-  std::shared_ptr<SharedDatabase> database = std::make_shared<SharedDatabase>();
-  std::shared_ptr<FreshBoardRows> fresh = std::make_shared<FreshBoardRows>();
-  std::shared_ptr<DashboardState> state = std::make_shared<DashboardState>(ArchiveStore{});
-  std::shared_ptr<std::vector<CardData>> all_cards = std::make_shared<std::vector<CardData>>();
-  std::shared_ptr<std::shared_ptr<SqliteRepository>> current_database =
-      std::make_shared<std::shared_ptr<SqliteRepository>>();
+  Session session{{}};
 };
 
 TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
-  database->repository = repo;
+  use_repo();
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "Ada", "note", "{}"));
   const std::string log = run_sync({snapshot("Ada", "Delivered"), snapshot("Bo", "Returned")}, 3);
 
@@ -55,8 +56,8 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
   EXPECT_EQ(window->get_connection_status(), 3);
   EXPECT_EQ(window->get_pending_edit_count(), 1);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
-  EXPECT_EQ((*all_cards)[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
-  EXPECT_FALSE(fresh->rows.has_value());  // the handler took them
+  EXPECT_EQ(session.all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_FALSE(session.fresh_rows.rows.has_value());  // the handler took them
   EXPECT_GT(window->get_status_chips().rows().size(), 0u);
 
   // A raise without a sync (the debug bridge) keeps the whole board.
@@ -67,18 +68,18 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
 TEST_F(SyncComplete, AnEmptySyncEmptiesTheBoardAndLeavesTheCountWithoutADatabase) {
   window->set_pending_edit_count(5);
   run_sync({snapshot("Ada", "Delivered")}, 2);
-  ASSERT_EQ(all_cards->size(), 1u);
+  ASSERT_EQ(session.all_cards.size(), 1u);
 
   const std::string log = run_sync({}, 4);
   EXPECT_NE(log.find("[on_sync_complete] snapshots=0 new_cards=0 existing_w_cards=1\n"), std::string::npos) << log;
-  EXPECT_TRUE(all_cards->empty());
+  EXPECT_TRUE(session.all_cards.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
   EXPECT_EQ(window->get_connection_status(), 4);
   EXPECT_EQ(window->get_pending_edit_count(), 5);  // no database shared: untouched
 }
 
 TEST_F(SyncComplete, AFailedCountReadGivesZero) {
-  database->repository = repo;
+  use_repo();
   window->set_pending_edit_count(5);
   exec("DROP TABLE pending_edits");
   run_sync({snapshot("Ada", "Delivered")}, 3);
@@ -86,7 +87,7 @@ TEST_F(SyncComplete, AFailedCountReadGivesZero) {
 }
 
 TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
-  database->repository = repo;
+  use_repo();
   ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Ada", .purpose = "Research"}));
   window->set_sidebar_recipient_id("Ada");
   window->set_sidebar_purpose("stale");
@@ -107,17 +108,27 @@ TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
   // Open without a database shared yet: nothing to reload from.
   window->set_sidebar_recipient_id("Ada");
   window->set_sidebar_purpose("stale");
-  database->repository.reset();
+  session.worker.reset();
   run_sync({snapshot("Ada", "Delivered")}, 3);
   EXPECT_EQ(window->get_sidebar_purpose(), "stale");
 }
 
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
-  SyncCompleteCallback on_sync_complete = make_on_sync_complete("store", window->as_weak(), database, fresh);
+  SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
   window.reset();
   on_sync_complete({snapshot("Ada", "Delivered")}, 3);
-  EXPECT_FALSE(fresh->rows.has_value());
-  EXPECT_TRUE(all_cards->empty());
+  EXPECT_FALSE(session.fresh_rows.rows.has_value());
+  EXPECT_TRUE(session.all_cards.empty());
+}
+
+TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
+  SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
+  ++session.generation;
+  replaced({snapshot("Ada", "Delivered")}, 3);
+  EXPECT_TRUE(session.all_cards.empty());
+  EXPECT_EQ(window->get_connection_status(), 0);
+  run_sync({snapshot("Bo", "Delivered")}, 2);
+  EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Bo"}));
 }
 
 }  // namespace

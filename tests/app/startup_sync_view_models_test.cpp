@@ -12,7 +12,7 @@ constexpr std::chrono::sys_seconds kNow{std::chrono::seconds{1'709'640'000}};
 
 class SyncViewModels : public test::DbTest {
  protected:
-  SharedDatabase shared;
+  SqliteRepository* shared = nullptr;
 };
 
 TEST_F(SyncViewModels, WithoutARepositoryThereIsNoCountAndCardsAreOnlyProjected) {
@@ -26,7 +26,7 @@ TEST_F(SyncViewModels, WithoutARepositoryThereIsNoCountAndCardsAreOnlyProjected)
 }
 
 TEST_F(SyncViewModels, WithARepositoryCountsEditsAndCompletesLinksAndNotes) {
-  shared.repository = repo;
+  shared = repo.get();
   EXPECT_EQ(read_pending_count(shared), 0);
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "Anna", "note", "{}"));
   EXPECT_EQ(read_pending_count(shared), 1);
@@ -42,7 +42,7 @@ TEST_F(SyncViewModels, WithARepositoryCountsEditsAndCompletesLinksAndNotes) {
 }
 
 TEST_F(SyncViewModels, AFailedCountReadGivesZero) {
-  shared.repository = repo;
+  shared = repo.get();
   exec("DROP TABLE pending_edits");
   EXPECT_EQ(read_pending_count(shared), 0);
 }

@@ -1,0 +1,95 @@
+#pragma once
+// The session: the UI thread's one owner of what the window's handlers
+// share. It holds the client in use with everything that comes with it (its
+// repository, settings, project recipients and sync flag), the board with
+// its navigation and archive records, the product lookup's catalogue and the
+// Purpose options. Handlers hold a reference to it and read what is current
+// each time they run, so when a settings save, a Shopify token clear or the
+// first configuration replaces the client (in `connect_live_client`, the one
+// place that does) every handler and every worker started afterwards uses
+// the new one. UI thread only; workers get copies of what they need.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/catalog_poll.h"
+#include "app/config.h"
+#include "app/dashboard/discovery.h"
+#include "app/service_client.h"
+#include "app/session/purpose_options.h"
+#include "app/sync/locked_list.h"
+#include "app/sync/sync_cycle.h"
+#include "app/sync_results.h"
+#include "app/window/rows.h"
+#include "app/window/weak_window.h"
+#include "service/security/secret_store.h"
+
+namespace mw {
+
+class LiveClient;
+class SqliteRepository;
+
+// What the handlers that read the store or start workers need of the live
+// client; absent without a configuration.
+struct WorkerContext {
+  std::shared_ptr<SqliteRepository> database;
+  std::shared_ptr<const AppConfig> config;
+};
+
+using RecipientList = LockedList<ProjectRecipientEntry>;
+using LookupCatalogue = std::vector<CatalogueEntry>;
+
+struct Session {
+  explicit Session(WeakWindow window, ArchiveStore archive = ArchiveStore{},
+                   std::shared_ptr<const SecretStore> secrets = nullptr);
+  // Handlers hold references to it: it never moves.
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  WeakWindow window;
+  std::shared_ptr<const SecretStore> secrets;
+
+  // The client in use and what comes with it. Without a configuration:
+  // the offline client and nothing else.
+  std::shared_ptr<ServiceClient> client;
+  std::shared_ptr<LiveClient> live;  // the client whose sync runs
+  std::optional<WorkerContext> worker;
+  std::optional<AppConfig> config;
+  std::shared_ptr<RecipientList> recipients;
+  std::shared_ptr<std::atomic<bool>> sync_now;
+  // Counts the clients installed, so a late result of a replaced one is known.
+  std::uint64_t generation = 0;
+  bool flusher_running = false;
+
+  // The board: every row unfiltered, and the rows a sync leaves for the
+  // `sync-cards-updated` handler.
+  DashboardState dashboard;
+  std::vector<CardData> all_cards;
+  FreshBoardRows fresh_rows;
+  std::vector<std::string> archive_undo;
+  LookupCatalogue lookup_catalogue;
+  std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<PurposeOptions> purpose_options = std::make_shared<PurposeOptions>();
+
+  // The repository of the client in use; none without a configuration.
+  SqliteRepository* database() const { return worker ? worker->database.get() : nullptr; }
+};
+
+// Starts a live client on `config` and makes it the session's client: the
+// one syncing before stops, its late results are dropped, and the
+// repository, settings, recipients and sync flag become the new client's.
+// The pending-edit flusher starts with the first live client that has gh.
+// Fails with the texts that end the program: the client or the flusher
+// could not start.
+std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config);
+
+// Reads the project's "Purpose" options into the session and the window. A
+// missing gh or an empty project id reads nothing; a failed read is logged.
+void load_purpose_options(Session& session);
+
+}  // namespace mw
