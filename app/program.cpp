@@ -16,6 +16,7 @@
 #include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
+#include "snagrove/lib.h"
 #include "service/security/keyring_secret_store.h"
 
 namespace mw {
@@ -25,6 +26,9 @@ namespace {
   // Worker threads are detached and never joined: end the process here so
   // none of them meets a static destructor. Queued edits stay in the database.
   mark_event_loop_ended();
+  // The bridge's quit ends the loop while its answer may still be on its
+  // way out; let it finish so the caller sees a clean quit.
+  (void)snagrove::wait_for_answers(std::chrono::seconds(1));
   flush_log();
   std::_Exit(code);
 }

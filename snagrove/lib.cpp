@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -69,7 +71,45 @@ std::string server_error_text(int status) {
   }
 }
 
+// Requests between their arrival and the end of writing their answer, over
+// every server of the process.
+struct AnswersInFlight {
+  std::mutex mutex;
+  std::condition_variable done;
+  int count = 0;
+};
+
+AnswersInFlight& answers_in_flight() {
+  static AnswersInFlight instance;
+  return instance;
+}
+
+// A server worker thread serves one request at a time: whether the request
+// it serves now was counted (answers the server makes itself skip routing).
+thread_local bool counted_request = false;
+
+void request_arrived() {
+  AnswersInFlight& in_flight = answers_in_flight();
+  std::lock_guard lock(in_flight.mutex);
+  ++in_flight.count;
+  counted_request = true;
+}
+
+void answer_written() {
+  if (!counted_request) return;
+  counted_request = false;
+  AnswersInFlight& in_flight = answers_in_flight();
+  std::lock_guard lock(in_flight.mutex);
+  if (--in_flight.count == 0) in_flight.done.notify_all();
+}
+
 }  // namespace
+
+bool wait_for_answers(std::chrono::milliseconds limit) {
+  AnswersInFlight& in_flight = answers_in_flight();
+  std::unique_lock lock(in_flight.mutex);
+  return in_flight.done.wait_for(lock, limit, [&] { return in_flight.count == 0; });
+}
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -114,7 +154,10 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler)
   server_->set_socket_options(reuse_address_only);
   server_->set_payload_max_length(kMaxBodyBytes);
 
+  // The server calls its logger once an answer is written.
+  server_->set_logger([](const httplib::Request&, const httplib::Response&) { answer_written(); });
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    request_arrived();
     if (!carries_body(request)) {
       answer(request, {}, response);
       return Server::HandlerResponse::Handled;

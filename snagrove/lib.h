@@ -5,6 +5,7 @@
 // refused with 403 before it reaches the router; bodies are capped at 1 MiB.
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -37,6 +38,11 @@ std::uint16_t bridge_port();
 // Starts the bridge thread and returns at once; the thread holds `handler`
 // for the rest of the run. Failures are logged and leave the program running.
 void start_debug_server(std::shared_ptr<BridgeHandler> handler);
+
+// Waits until no request of the bridge is between its arrival and the end of
+// writing its answer, at most `limit`; true when none is. The program calls
+// it before it ends, so the answer to a quit request always goes out.
+bool wait_for_answers(std::chrono::milliseconds limit);
 
 // The bridge thread's body: binds 127.0.0.1:port and serves until the server
 // stops. Logs "[snagrove]" lines for listening and for a failed bind.
