@@ -21,8 +21,12 @@ CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipien
 Card to_card_row(const CardSnapshot& snapshot);
 
 // Every stored card, in card_id order, joined with the recipient whose id is
-// its card_id, followed by copies of `unassigned`. Read errors give fewer
-// snapshots, silently.
+// its card_id, followed by copies of `unassigned`, each completed from the
+// store: its issue number and notes, whether a unit of it sits on another
+// card or none, whether some but not all of two or more units are returning,
+// and the product and unit behind each item square. Four bulk reads
+// whatever the number of cards; read errors give fewer snapshots or facts,
+// silently. Runs on the sync thread (and once at start-up).
 std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
 
 }  // namespace mw

@@ -4,6 +4,7 @@
 // The live client and the offline client implement it.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -16,6 +17,17 @@
 #include "service/db/records.h"
 
 namespace mw {
+
+// What the store holds about one item of a card, read in bulk on the sync
+// thread so that the UI thread builds the card's squares without reading.
+struct ItemFacts {
+  bool has_reference = false;      // the card holds a product reference for it
+  std::optional<Product> product;  // the referenced product, else the one named like it
+  bool unit_found = false;         // the reference's serial is a stored unit
+  std::optional<std::string> unit_card;  // the card that unit is stored on
+
+  bool operator==(const ItemFacts&) const = default;
+};
 
 // One card as the dashboard logic receives it: a stored card joined with its
 // recipient, or an unmatched order kept from the last good sync. A plain
@@ -44,6 +56,11 @@ struct CardSnapshot {
   std::optional<std::chrono::sys_seconds> last_updated_at;
   bool partial_data = false;
   bool is_unassigned = false;
+  // Completed from the store by the sync thread (see complete_card_snapshots).
+  std::optional<std::int64_t> github_issue_number;
+  bool has_unassigned_units = false;
+  bool partial_return_warning = false;
+  std::vector<ItemFacts> item_facts;  // one per item square, in square order
 
   bool operator==(const CardSnapshot&) const = default;
 };

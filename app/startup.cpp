@@ -30,7 +30,6 @@
 #include "app/offline_client.h"
 #include "app/product_image_cache.h"
 #include "app/sync_complete.h"
-#include "app/sync_view_models.h"
 #include "app/timing.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
@@ -61,12 +60,7 @@ std::expected<std::vector<CardData>, std::string> start_live_client(MainWindow& 
 
   const std::vector<CardSnapshot> snapshots = session.live->fetch_card_snapshots();
   timer.log("fetch_card_snapshots");
-  SqliteRepository* database = session.database();
-  const std::vector<CardViewModel> view_models =
-      synced_card_view_models(snapshots, config.shopify_store_slug, database, now_seconds());
-  std::vector<CardData> rows;
-  rows.reserve(view_models.size());
-  for (const CardViewModel& vm : view_models) rows.push_back(view_model_to_card_data(vm, database));
+  std::vector<CardData> rows = board_rows(snapshots, config.shopify_store_slug, now_seconds());
   timer.log(fmt::format("view_model_to_card_data ({}cards)", rows.size()));
 
   window.set_connection_status(1);

@@ -6,7 +6,7 @@
 #include "app/dashboard/sidebar.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/session.h"
-#include "app/sync_view_models.h"
+#include "app/dashboard/projection.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 
@@ -17,12 +17,21 @@ std::chrono::sys_seconds now_seconds() {
   return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
-std::vector<CardData> rows_of(const std::vector<CardViewModel>& cards, SqliteRepository* database) {
+}  // namespace
+
+std::vector<CardData> board_rows(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
+                                 std::chrono::sys_seconds now) {
   std::vector<CardData> rows;
-  rows.reserve(cards.size());
-  for (const CardViewModel& vm : cards) rows.push_back(view_model_to_card_data(vm, database));
+  rows.reserve(snapshots.size());
+  for (const CardSnapshot& snapshot : snapshots) {
+    CardViewModel vm = project_card(snapshot, store_slug, now);
+    complete_from_store(vm, snapshot, now);
+    rows.push_back(view_model_to_card_data(vm, nullptr));
+  }
   return rows;
 }
+
+namespace {
 
 // An open sidebar shows the stored recipient as this sync left it.
 void reload_open_sidebar(MainWindow& window, SqliteRepository* database, std::string_view store_slug) {
@@ -35,24 +44,19 @@ void reload_open_sidebar(MainWindow& window, SqliteRepository* database, std::st
 }  // namespace
 
 SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t generation) {
-  return [&session, generation](std::vector<CardSnapshot> snapshots, std::int32_t status) {
+  return [&session, generation](SyncOutcome outcome) {
     if (session.generation != generation) return;
     MainWindow* w = session.window.upgrade();
     if (!w) return;
     const std::string store_slug = session.config ? session.config->shopify_store_slug : std::string();
-    SqliteRepository* database = session.database();
-    w->set_connection_status(status);
-    if (auto count = read_pending_count(database)) w->set_pending_edit_count(*count);
-    const std::vector<CardViewModel> cards = synced_card_view_models(snapshots, store_slug, database, now_seconds());
-    std::vector<CardData> rows = rows_of(cards, database);
-    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots.size(), rows.size(),
-         w->get_cards().rows().size());
-    // `cards` holds only the filtered board once filters run; the handler
-    // takes the whole board from here.
-    session.fresh_rows.rows = rows;
-    update_cards_model(*w, std::move(rows));
+    w->set_connection_status(outcome.status);
+    if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
+    session.all_cards = board_rows(outcome.cards, store_slug, now_seconds());
+    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", outcome.cards.size(),
+         session.all_cards.size(), w->get_cards().rows().size());
+    // The handler evaluates the archive rule and writes the filtered board.
     w->invoke_sync_cards_updated();
-    reload_open_sidebar(*w, database, store_slug);
+    reload_open_sidebar(*w, session.database(), store_slug);
   };
 }
 
@@ -61,7 +65,7 @@ std::function<void()> make_on_sync_cards_updated(Session& session) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
     logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().rows().size());
-    rebuild_all_cards(session.all_cards, session.fresh_rows, session.dashboard.archive, now_seconds());
+    evaluate_archive_states(session.all_cards, session.dashboard.archive, now_seconds(), /*at_startup=*/false);
     apply_filters(*w, session.all_cards, session.dashboard.discovery);
     update_status_chips(*w, session.dashboard.discovery, session.all_cards);
     refresh_product_tiles(*w, session.database(), session.all_cards, session.dashboard);

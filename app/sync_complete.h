@@ -4,27 +4,34 @@
 // the rows become the whole board, its chips and tiles. Both run on the UI
 // thread over the session.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "app/sync/sync_thread.h"
+#include "app/window/rows.h"
 
 namespace mw {
 
 struct Session;
 
+// The board rows of finished snapshots at `now`; reads nothing from the store.
+std::vector<CardData> board_rows(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
+                                 std::chrono::sys_seconds now);
+
 // The update callback of the session's client number `generation`: sets the
-// connection status and the pending-edit count, builds the rows of every
-// snapshot, leaves a copy of them in the session's fresh rows, writes them
-// into `cards`, raises `sync-cards-updated` and reloads the recipient
-// sidebar when it is open. A result for a gone window, or from a client the
-// session has since replaced, is dropped.
+// connection status and the pending-edit count, makes the snapshots the
+// session's whole board, raises `sync-cards-updated` (which writes the
+// filtered board) and reloads the recipient sidebar when it is open. A
+// result for a gone window, or from a client the session has since
+// replaced, is dropped.
 SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t generation);
 
-// The `sync-cards-updated` handler: takes the rows a sync left (or keeps the
-// board's) as the whole board, evaluates their archive rule and rebuilds the
-// filtered board, the chips and the product tiles (read from the session's
-// current repository).
+// The `sync-cards-updated` handler: evaluates the archive rule over the
+// session's whole board and rebuilds the filtered board, the chips and the
+// product tiles (read from the session's current repository).
 std::function<void()> make_on_sync_cards_updated(Session& session);
 
 }  // namespace mw

@@ -63,29 +63,48 @@ std::string word_initials(std::string_view s) {
   return text::to_upper_full(letters);
 }
 
+// What the store says about the square at `i`: read now when a repository
+// is given, else the facts the sync thread read with the card.
+ItemFacts facts_of(const CardViewModel& vm, std::size_t i, SqliteRepository* repository,
+                   std::string_view display_name_if_unreferenced) {
+  if (!repository) return i < vm.item_facts.size() ? vm.item_facts[i] : ItemFacts{};
+  ItemFacts facts;
+  const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
+  if (!ref) {
+    facts.product = found(repository->find_product_by_name(display_name_if_unreferenced));
+    return facts;
+  }
+  facts.has_reference = true;
+  facts.product = found(repository->get_product(ref->product_id));
+  if (ref->serial_id) {
+    if (auto unit = found(repository->get_serial_instance(*ref->serial_id))) {
+      facts.unit_found = true;
+      facts.unit_card = unit->assigned_card_id;
+    }
+  }
+  return facts;
+}
+
 ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepository* repository) {
   const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
-  const bool looked_up = repository && ref;
-  const std::optional<Product> product = looked_up ? found(repository->get_product(ref->product_id)) : std::nullopt;
+  const std::string unreferenced_name = !ref && name ? std::string(text::trim(*name)) : std::string();
+  const ItemFacts facts = facts_of(vm, i, repository, unreferenced_name);
+  const bool looked_up = facts.has_reference && ref;
+  const std::optional<Product>& product = facts.product;
 
   ItemSquare square;
   if (name) {
     square.display_name = std::string(text::trim(*name));
-  } else if (product) {
+  } else if (looked_up && product) {
     square.display_name = product->name;
   } else if (!vm.product_names.empty()) {
     square.display_name = vm.product_names.front();
   }
   square.bg_color_index = square_color_index(square.display_name);
+  if (looked_up && facts.unit_found) square.is_dimmed = facts.unit_card != vm.package_id;
 
-  if (looked_up && ref->serial_id) {
-    if (auto unit = found(repository->get_serial_instance(*ref->serial_id))) {
-      square.is_dimmed = unit->assigned_card_id != vm.package_id;
-    }
-  }
-
-  square.product_name = product ? product->name : square.display_name;
+  square.product_name = looked_up && product ? product->name : square.display_name;
   if (looked_up) square.serial_id = ref->serial_id.value_or("");
   square.initials = square.product_name.empty() ? "?" : text::first_char_upper_full(square.product_name);
   square.item_id = square.serial_id.empty() ? square.display_name : square.serial_id;
@@ -95,11 +114,9 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepos
   if (looked_up) {
     square.image_url = product ? product->image_url.value_or("") : "";
     cache_file = cached_image_path(ref->product_id, square.image_url);
-  } else if (repository) {
-    if (auto by_name = found(repository->find_product_by_name(square.display_name))) {
-      square.image_url = by_name->image_url.value_or("");
-      cache_file = cached_image_path(by_name->product_id, square.image_url);
-    }
+  } else if (product) {
+    square.image_url = product->image_url.value_or("");
+    cache_file = cached_image_path(product->product_id, square.image_url);
   }
   if (cache_file) square.image = image_file(*cache_file);
   square.has_image = !square.image.isNull();

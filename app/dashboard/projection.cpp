@@ -100,6 +100,16 @@ CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_
   return vm;
 }
 
+void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now) {
+  if (snapshot.github_issue_number)
+    vm.github_issue_url = std::string(kCardIssuesUrl) + std::to_string(*snapshot.github_issue_number);
+  vm.has_unassigned_units = snapshot.has_unassigned_units;
+  vm.partial_return_warning = snapshot.partial_return_warning;
+  vm.item_facts = snapshot.item_facts;
+  vm.notes.reserve(snapshot.notes.size());
+  for (const Note& note : snapshot.notes) vm.notes.push_back(NoteRow::from_note(note, now.time_since_epoch().count()));
+}
+
 std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
                                          std::chrono::sys_seconds now, const AvatarFiles& avatars) {
   std::vector<CardViewModel> rows;

@@ -1,8 +1,10 @@
 #pragma once
 // The card projection: stored card snapshots to the dashboard's view models.
 // Settles the contact line, avatar letter and file, stale flag, partial-data
-// warning, store links and the short item status. Runs on the UI thread; pure
-// apart from the avatar file test, which the caller supplies.
+// warning, store links and the short item status; then what the sync thread
+// read from the store (issue link, unit flags, item facts, notes). Runs on
+// the UI thread; pure apart from the avatar file test, which the caller
+// supplies.
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +30,8 @@ struct AvatarFiles {
   };
 };
 
+inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
+
 // A card is stale once its stored data is more than this old.
 inline constexpr std::chrono::seconds kStaleAfter{43200};
 
@@ -35,6 +39,10 @@ std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapsh
                                          std::chrono::sys_seconds now, const AvatarFiles& avatars = {});
 CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
                            const AvatarFiles& avatars = {});
+// Copies what the sync thread read from the store onto the card's view
+// model: the issue link, the two unit flags, the item facts and the notes
+// (made at `now`).
+void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now);
 
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(const std::optional<std::string>& discord_username);

@@ -72,6 +72,7 @@ struct CardViewModel {
   bool has_unassigned_units = false;
   bool partial_return_warning = false;
   std::vector<NoteRow> notes;
+  std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
 
   // The five given values; every other field at its default.
   static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,

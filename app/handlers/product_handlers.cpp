@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/dashboard/card_details.h"
+#include "app/dashboard/projection.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"

@@ -24,7 +24,6 @@
 #include "app/session/purpose_options.h"
 #include "app/sync/locked_list.h"
 #include "app/sync/sync_cycle.h"
-#include "app/sync_results.h"
 #include "app/window/rows.h"
 #include "app/window/weak_window.h"
 #include "service/security/secret_store.h"
@@ -66,11 +65,9 @@ struct Session {
   std::uint64_t generation = 0;
   bool flusher_running = false;
 
-  // The board: every row unfiltered, and the rows a sync leaves for the
-  // `sync-cards-updated` handler.
+  // The board: every row unfiltered.
   DashboardState dashboard;
   std::vector<CardData> all_cards;
-  FreshBoardRows fresh_rows;
   std::vector<std::string> archive_undo;
   LookupCatalogue lookup_catalogue;
   std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);

@@ -58,13 +58,15 @@ bool wait_for_next_cycle(const SyncThreadInputs& inputs) {
   return !stopped(inputs);
 }
 
+// Builds the outcome here, so the UI thread only takes it over.
 void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
   if (stopped(inputs)) return;
-  (void)post_to_ui([callback = inputs.on_sync_complete, database = inputs.database,
-                    unassigned = inputs.unassigned_snapshots, stop = inputs.stop_flag, ok, token_present] {
+  SyncOutcome outcome = sync_outcome(*inputs.database, *inputs.unassigned_snapshots, ok, token_present);
+  (void)post_to_ui([callback = inputs.on_sync_complete, stop = inputs.stop_flag,
+                    outcome = std::move(outcome)]() mutable {
     // The client may have been replaced while the task waited in the queue.
     if (stop->load(std::memory_order_relaxed)) return;
-    publish_snapshots(*callback, *database, *unassigned, ok, token_present);
+    (*callback)(std::move(outcome));
   });
 }
 
@@ -100,13 +102,14 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
   log_line("[sync_thread] Stopped: its live client was replaced or dropped");
 }
 
-void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
-                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present) {
-  std::vector<CardSnapshot> list = build_card_snapshots(database, unassigned_snapshots);
-  const std::int32_t code = !cycle_succeeded ? kStatusDisconnected
-                            : token_present  ? kStatusConnected
-                                             : kStatusConnectedWithoutShopify;
-  on_sync_complete(std::move(list), code);
+SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
+                         bool cycle_succeeded, bool token_present) {
+  const auto count = database.count_pending_edits();
+  return SyncOutcome{.cards = build_card_snapshots(database, unassigned_snapshots),
+                     .status = !cycle_succeeded ? kStatusDisconnected
+                               : token_present  ? kStatusConnected
+                                                : kStatusConnectedWithoutShopify,
+                     .pending_count = count ? static_cast<std::int32_t>(*count) : 0};
 }
 
 }  // namespace mw

@@ -26,9 +26,16 @@ inline constexpr std::int32_t kStatusConnected = 2;
 inline constexpr std::int32_t kStatusDisconnected = 3;
 inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 
-// Receives, on the UI thread, every card snapshot and the connection status
-// code after each cycle; start-up gives `on_sync_complete`.
-using SyncCompleteCallback = std::function<void(std::vector<CardSnapshot>, std::int32_t)>;
+// What the sync thread hands to the UI thread after each cycle: finished
+// values only, so the UI thread reads nothing from the store for them.
+struct SyncOutcome {
+  std::vector<CardSnapshot> cards;  // every card, completed (see build_card_snapshots)
+  std::int32_t status = kStatusDisconnected;
+  std::optional<std::int32_t> pending_count;  // live queued edits; none when nobody counted
+};
+
+// Receives every outcome on the UI thread; start-up gives `on_sync_complete`.
+using SyncCompleteCallback = std::function<void(SyncOutcome)>;
 
 // Between cycles the thread polls its flags once per second.
 inline constexpr int kSyncWaitSteps = 300;
@@ -50,10 +57,11 @@ struct SyncThreadInputs {
 // more, so a replaced client never touches the window again.
 void sync_thread_main(const SyncThreadInputs& inputs);
 
-// On the UI thread: every stored card as a snapshot plus the kept unassigned
-// ones, with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
-void publish_snapshots(const SyncCompleteCallback& on_sync_complete, SqliteRepository& database,
-                       const LockedList<CardSnapshot>& unassigned_snapshots, bool cycle_succeeded, bool token_present);
+// On the sync thread: every stored card as a completed snapshot plus the kept
+// unassigned ones, the number of queued edits (0 when it cannot be read),
+// with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
+SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
+                         bool cycle_succeeded, bool token_present);
 
 // The Shopify token behind the configuration's secret reference; a failure
 // is logged and gives none.

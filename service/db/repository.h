@@ -71,6 +71,8 @@ class SqliteRepository {
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
+  // Every stored unit, in serial order.
+  DbResult<std::vector<SerialInstance>> list_serial_instances();
   DbResult<void> set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number);
 
   // The pending-edit queue. Queuing replaces an edit with the same entity id

@@ -51,9 +51,9 @@ struct LiveClientTest : testing::Test {
         AppConfig{.shopify_store_slug = "merro-win",
                   .shopify_secret_ref = "wincred:shopify/token",
                   .github_project_node_id = "PVT_1"},
-        [published = published](std::vector<CardSnapshot> list, std::int32_t code) {
+        [published = published](SyncOutcome outcome) {
           std::lock_guard lock(published->mutex);
-          published->outcomes.emplace_back(list.size(), code);
+          published->outcomes.emplace_back(outcome.cards.size(), outcome.status);
         },
         secrets);
     EXPECT_TRUE(client) << (client ? "" : client.error());

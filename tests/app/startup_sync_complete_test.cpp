@@ -35,10 +35,14 @@ class SyncComplete : public test::DbTest {
     return names;
   }
 
+  // Hands the callback an outcome as the sync thread builds it: the count
+  // comes with the store (see SyncOutcomes in the live tests).
   std::string run_sync(std::vector<CardSnapshot> snapshots, std::int32_t status) {
     SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
+    std::optional<std::int32_t> count;
+    if (session.worker) count = static_cast<std::int32_t>(repo->count_pending_edits().value_or(0));
     testing::internal::CaptureStderr();
-    on_sync_complete(std::move(snapshots), status);
+    on_sync_complete(SyncOutcome{.cards = std::move(snapshots), .status = status, .pending_count = count});
     return testing::internal::GetCapturedStderr();
   }
 
@@ -57,7 +61,6 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
   EXPECT_EQ(window->get_pending_edit_count(), 1);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(session.all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
-  EXPECT_FALSE(session.fresh_rows.rows.has_value());  // the handler took them
   EXPECT_GT(window->get_status_chips().rows().size(), 0u);
 
   // A raise without a sync (the debug bridge) keeps the whole board.
@@ -76,14 +79,6 @@ TEST_F(SyncComplete, AnEmptySyncEmptiesTheBoardAndLeavesTheCountWithoutADatabase
   EXPECT_TRUE(window->get_cards().rows().empty());
   EXPECT_EQ(window->get_connection_status(), 4);
   EXPECT_EQ(window->get_pending_edit_count(), 5);  // no database shared: untouched
-}
-
-TEST_F(SyncComplete, AFailedCountReadGivesZero) {
-  use_repo();
-  window->set_pending_edit_count(5);
-  exec("DROP TABLE pending_edits");
-  run_sync({snapshot("Ada", "Delivered")}, 3);
-  EXPECT_EQ(window->get_pending_edit_count(), 0);
 }
 
 TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
@@ -116,15 +111,14 @@ TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
   SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
   window.reset();
-  on_sync_complete({snapshot("Ada", "Delivered")}, 3);
-  EXPECT_FALSE(session.fresh_rows.rows.has_value());
+  on_sync_complete(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
   EXPECT_TRUE(session.all_cards.empty());
 }
 
 TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
   SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
   ++session.generation;
-  replaced({snapshot("Ada", "Delivered")}, 3);
+  replaced(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
   EXPECT_TRUE(session.all_cards.empty());
   EXPECT_EQ(window->get_connection_status(), 0);
   run_sync({snapshot("Bo", "Delivered")}, 2);

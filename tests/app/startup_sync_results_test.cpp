@@ -1,5 +1,7 @@
 #include "app/sync_results.h"
 
+#include "app/dashboard/window_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -45,29 +47,15 @@ TEST(SyncResults, PendingCountForAGoneWindowIsDropped) {
   test::settle();  // the task finds no window and does nothing
 }
 
-TEST(SyncResults, ARaiseOverAFilteredBoardKeepsTheHiddenCards) {
+TEST(SyncResults, TheArchiveRuleRunsOverEveryRowOfTheBoard) {
   // The board shows only "Ada" (filtered); all_cards still holds both.
   std::vector<CardData> all_cards = {row("Ada", "Delivered"), row("Bo", "Returned")};
-  FreshBoardRows fresh;
   ArchiveStore archive;
-  rebuild_all_cards(all_cards, fresh, archive, kNow);
+  evaluate_archive_states(all_cards, archive, kNow, /*at_startup=*/false);
   EXPECT_EQ(names_of(all_cards), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(all_cards[0].archive_state, static_cast<int>(ArchiveState::Active));
   EXPECT_EQ(all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
-}
-
-TEST(SyncResults, ASyncsRowsReplaceAllCardsOnceAndEmptyRowsEmptyTheBoard) {
-  std::vector<CardData> all_cards = {row("Old", "Delivered")};
-  FreshBoardRows fresh{std::vector<CardData>{row("Ada", "Delivered"), row("Cy", "Returned")}};
-  ArchiveStore archive;
-  rebuild_all_cards(all_cards, fresh, archive, kNow);
-  EXPECT_EQ(names_of(all_cards), (std::vector<std::string>{"Ada", "Cy"}));
-  EXPECT_FALSE(fresh.rows.has_value());
-  EXPECT_EQ(archive.state_of("Cy"), ArchiveState::ToBeArchived);
-
-  fresh.rows = std::vector<CardData>{};
-  rebuild_all_cards(all_cards, fresh, archive, kNow);
-  EXPECT_TRUE(all_cards.empty());
+  EXPECT_EQ(archive.state_of("Bo"), ArchiveState::ToBeArchived);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The UI thread's work over a board of 10,000 cards (the 10,000-card store
+// fixture): one search keystroke (filter, sort, rows, model update; target
+// 8 ms) and the UI thread's share of publishing one sync result (rows of
+// every card, archive rule, filtered board, chips; target 16 ms). The sync
+// thread's share (the bulk reads and completion) is measured beside them.
+// The window object is the real one, without its QML loaded: what the views
+// then do with the model is the board view's own cost, measured by the
+// whole-process measure (whole_process.py).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/card_snapshot.h"
+#include "app/handlers/navigation_handlers.h"
+#include "app/session/session.h"
+#include "app/sync_complete.h"
+#include "app/window/main_window.h"
+#include "bench/store_fixture.h"
+
+namespace mw {
+namespace {
+
+// One store, one window and one session for every benchmark of the run.
+struct Fixture {
+  std::filesystem::path folder;
+  std::shared_ptr<SqliteRepository> repository;
+  std::shared_ptr<MainWindow> window;
+  std::unique_ptr<Session> session;
+  LockedList<CardSnapshot> unassigned;
+
+  Fixture() {
+    folder = std::filesystem::temp_directory_path() / ("merrowin-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    repository = SqliteRepository::open(folder / "merrowin.db").value();
+    if (!bench::fill_store(*repository, bench::kLargeStoreCards)) std::abort();
+    window = std::make_shared<MainWindow>();
+    session = std::make_unique<Session>(window->as_weak());
+    session->worker = WorkerContext{repository, std::make_shared<const AppConfig>()};
+    session->config = AppConfig{.shopify_store_slug = "bench"};
+    window->on_sync_cards_updated(make_on_sync_cards_updated(*session));
+    make_on_sync_complete(*session, session->generation)(outcome());
+  }
+  ~Fixture() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  SyncOutcome outcome() { return sync_outcome(*repository, unassigned, true, true); }
+};
+
+Fixture& fixture() {
+  static Fixture instance;
+  return instance;
+}
+
+void BM_SearchKeystroke(benchmark::State& state) {
+  Fixture& f = fixture();
+  const auto searched = make_search_changed(*f.session);
+  const char* texts[] = {"s", "su", "sur", "surn", "surna", "surnam", "surname", "surname1"};
+  std::size_t i = 0;
+  for (auto _ : state) searched(texts[i++ % 8]);
+  searched("");
+  state.counters["cards"] = static_cast<double>(f.session->all_cards.size());
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_PublishSyncResultOnTheUiThread(benchmark::State& state) {
+  Fixture& f = fixture();
+  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->generation);
+  const SyncOutcome outcome = f.outcome();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SyncOutcome copy = outcome;  // the sync thread hands it over by value
+    state.ResumeTiming();
+    publish(std::move(copy));
+  }
+  state.counters["cards"] = static_cast<double>(outcome.cards.size());
+}
+BENCHMARK(BM_PublishSyncResultOnTheUiThread)->Unit(benchmark::kMillisecond);
+
+void BM_BuildSyncOutcomeOnTheSyncThread(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) benchmark::DoNotOptimize(f.outcome());
+}
+BENCHMARK(BM_BuildSyncOutcomeOnTheSyncThread)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mw
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
