@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
@@ -53,6 +54,14 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
     if (auto written = database.upsert_recipient(recipient_row(r)); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
+  }
+}
+
+// Runs one step's store work in one transaction: all of it lands together,
+// and at the cost of one commit.
+void in_one_transaction(SqliteRepository& database, std::string_view step, const std::function<void()>& work) {
+  if (auto done = database.in_one_transaction(work); !done) {
+    logf("[sync] {}: the store could not be written: {}", step, debug_form(done.error()));
   }
 }
 
@@ -174,8 +183,10 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
     logf("[sync] Product sync failed (non-fatal): {}", products.error());
   }
   if (stored.stored_before) {
-    const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
-    sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+    in_one_transaction(database, "Card issue edits", [&] {
+      const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
+      sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+    });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {
     if (*created > 0) logf("[sync] Card issue sync complete: {} issues created", *created);
@@ -229,7 +240,7 @@ CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector
     ids.try_emplace(*id, i);
   }
   logf("[sync] Built customer-ID map with {} entries from {} GH recipients", ids.size(), recipients.size());
-  write_recipients(database, recipients);
+  in_one_transaction(database, "Recipients", [&] { write_recipients(database, recipients); });
   logf("[sync] Wrote {} recipients to SQLite (early — before Shopify)", recipients.size());
   return ids;
 }
@@ -270,20 +281,22 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
   logf("[sync] Step 4: Writing {} matched + {} unassigned cards to SQLite", cards.matched.size(),
        cards.unassigned.size());
   StoredCards stored;
-  if (auto before = database.load_cards()) {
-    stored.stored_before = std::move(*before);
-  } else {
-    logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
-  }
-  if (stored.stored_before) {
-    const auto old_cards = index_cards(*stored.stored_before);
-    for (const CardSnapshot& s : cards.matched) write_card(database, s, old_cards);
-    for (const CardSnapshot& s : cards.unassigned) write_card(database, s, old_cards);
-  }
-  write_recipients(database, recipients);
+  in_one_transaction(database, "Step 4", [&] {
+    if (auto before = database.load_cards()) {
+      stored.stored_before = std::move(*before);
+    } else {
+      logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
+    }
+    if (stored.stored_before) {
+      const auto old_cards = index_cards(*stored.stored_before);
+      for (const CardSnapshot& s : cards.matched) write_card(database, s, old_cards);
+      for (const CardSnapshot& s : cards.unassigned) write_card(database, s, old_cards);
+    }
+    write_recipients(database, recipients);
+    if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
+  });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));
-  if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
   return stored;
 }
 

@@ -39,14 +39,14 @@ void attach_rows(std::vector<Card>& cards, std::vector<Row>& rows, List Card::*l
 }
 
 // Newest row first: ids only grow, so a higher id is a later note.
-DbResult<std::vector<Note>> select_notes(sqlite3* db, std::string_view card_id) {
+DbResult<std::vector<Note>> select_notes(sqlite::Db db, std::string_view card_id) {
   return sqlite::query_all(
       db, "SELECT note_date, content, author FROM notes WHERE card_id = ?1 ORDER BY id DESC",
       [](sqlite::ColumnReader& r) { return db::read_note(r); }, card_id);
 }
 
 // The same lists, in the same order, that load_cards gives the card.
-DbResult<void> fill_card_lists(sqlite3* db, Card& card) {
+DbResult<void> fill_card_lists(sqlite::Db db, Card& card) {
   auto names = sqlite::query_all(
       db, "SELECT name FROM card_product_names WHERE card_id = ?1 ORDER BY position",
       [](sqlite::ColumnReader& r) { return r.text(0); }, card.card_id);
@@ -59,16 +59,15 @@ DbResult<void> fill_card_lists(sqlite3* db, Card& card) {
 }
 
 bool has_note(const Card& card, const db::StoredNoteKey& key) {
-  return std::ranges::any_of(card.notes, [&](const Note& n) {
-    return n.note_date == key.note_date && n.content == key.content;
-  });
+  return std::ranges::any_of(card.notes,
+                             [&](const Note& n) { return n.note_date == key.note_date && n.content == key.content; });
 }
 
 bool has_content(const Card& card, const std::string& content) {
   return std::ranges::any_of(card.notes, [&](const Note& n) { return n.content == content; });
 }
 
-DbResult<void> write_card_row(sqlite3* db, const Card& c) {
+DbResult<void> write_card_row(sqlite::Db db, const Card& c) {
   return sqlite::run(
       db,
       "INSERT INTO cards ( card_id, recipient_id, shopify_order_id, shopify_order_name, shopify_customer_id, "
@@ -82,15 +81,15 @@ DbResult<void> write_card_row(sqlite3* db, const Card& c) {
       "is_unassigned = excluded.is_unassigned, unassigned_customer_name = excluded.unassigned_customer_name, "
       "last_updated_at = excluded.last_updated_at, product_refs_json = excluded.product_refs_json",
       c.card_id, c.recipient_id, c.shopify_order_id, c.shopify_order_name, c.shopify_customer_id, c.recipient_name,
-      c.email, c.shipment_status, c.shipment_status_date, c.partial_data, c.is_unassigned,
-      c.unassigned_customer_name, c.last_updated_at, c.product_refs_json);
+      c.email, c.shipment_status, c.shipment_status_date, c.partial_data, c.is_unassigned, c.unassigned_customer_name,
+      c.last_updated_at, c.product_refs_json);
 }
 
-DbResult<void> write_product_names(sqlite3* db, const Card& c) {
+DbResult<void> write_product_names(sqlite::Db db, const Card& c) {
   if (auto cleared = sqlite::run(db, "DELETE FROM card_product_names WHERE card_id = ?1", c.card_id); !cleared) {
     return cleared;
   }
-  auto insert = sqlite::Statement::prepare(db, "INSERT INTO card_product_names (card_id, position, name) VALUES (?1, ?2, ?3)");
+  auto insert = sqlite::prepare(db, "INSERT INTO card_product_names (card_id, position, name) VALUES (?1, ?2, ?3)");
   if (!insert) return std::unexpected(std::move(insert.error()));
   for (std::size_t i = 0; i < c.product_names.size(); ++i) {
     if (auto bound = insert->bind(c.card_id, static_cast<std::int64_t>(i), c.product_names[i]); !bound) return bound;
@@ -104,7 +103,7 @@ DbResult<void> write_product_names(sqlite3* db, const Card& c) {
 // another date (the caller changed the date): a note whose content the record
 // does not hold was stored after the caller read the card, by another thread,
 // and must survive.
-DbResult<void> write_notes(sqlite3* db, const Card& c) {
+DbResult<void> write_notes(sqlite::Db db, const Card& c) {
   auto stored = sqlite::query_all(db, "SELECT note_date, content FROM notes WHERE card_id = ?1",
                                   db::read_stored_note_key, c.card_id);
   if (!stored) return std::unexpected(std::move(stored.error()));
@@ -130,7 +129,7 @@ DbResult<void> write_notes(sqlite3* db, const Card& c) {
 }  // namespace
 
 DbResult<void> SqliteRepository::upsert_card(const Card& card) {
-  return locked([&](sqlite3* db) -> DbResult<void> {
+  return atomically([&](sqlite::Db db) -> DbResult<void> {
     if (auto row = write_card_row(db, card); !row) return row;
     if (auto names = write_product_names(db, card); !names) return names;
     return write_notes(db, card);
@@ -138,14 +137,16 @@ DbResult<void> SqliteRepository::upsert_card(const Card& card) {
 }
 
 DbResult<std::vector<Card>> SqliteRepository::load_cards() {
-  return locked([&](sqlite3* db) -> DbResult<std::vector<Card>> {
-    auto select = sqlite::Statement::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
+  return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::vector<Card>> {
+    auto select = sqlite::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
     if (!select) return std::unexpected(std::move(select.error()));
     auto cards = select->collect(db::read_card, card_count_hint_ + card_count_hint_ / 8);
     if (!cards) return cards;
     card_count_hint_ = cards->size();
     auto names = sqlite::query_all(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position",
-                                   [](sqlite::ColumnReader& r) { return CardNameRow{r.text(0), r.text(1)}; });
+                                   [](sqlite::ColumnReader& r) {
+                                     return CardNameRow{r.text(0), r.text(1)};
+                                   });
     if (!names) return std::unexpected(std::move(names.error()));
     auto notes = sqlite::query_all(
         db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC",
@@ -158,7 +159,7 @@ DbResult<std::vector<Card>> SqliteRepository::load_cards() {
 }
 
 DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) -> DbResult<std::optional<Card>> {
+  return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::optional<Card>> {
     auto card = sqlite::query_first(db, fmt::format("SELECT {} FROM cards WHERE card_id = ?1", db::kCardColumns),
                                     db::read_card, card_id);
     if (!card || !*card) return card;
@@ -168,19 +169,19 @@ DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_i
 }
 
 DbResult<void> SqliteRepository::set_card_shipment_status(std::string_view card_id, std::string_view status) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE cards SET shipment_status = ?1 WHERE card_id = ?2", status, card_id);
   });
 }
 
 DbResult<void> SqliteRepository::set_card_issue_number(std::string_view card_id, std::int64_t issue_number) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE cards SET github_issue_number = ?1 WHERE card_id = ?2", issue_number, card_id);
   });
 }
 
 DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(std::string_view card_id) {
-  return locked([&](sqlite3* db) -> DbResult<std::optional<std::int64_t>> {
+  return locked([&](sqlite::Db db) -> DbResult<std::optional<std::int64_t>> {
     auto row = sqlite::query_first(
         db, "SELECT github_issue_number FROM cards WHERE card_id = ?1",
         [](sqlite::ColumnReader& r) { return r.optional_int64(0); }, card_id);
@@ -190,7 +191,7 @@ DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(s
 }
 
 DbResult<std::int64_t> SqliteRepository::insert_note(std::string_view card_id, const Note& note) {
-  return locked([&](sqlite3* db) -> DbResult<std::int64_t> {
+  return locked([&](sqlite::Db db) -> DbResult<std::int64_t> {
     auto inserted = sqlite::run(db, "INSERT INTO notes (card_id, note_date, content, author) VALUES (?1, ?2, ?3, ?4)",
                                 card_id, note.note_date, note.content, note.author);
     if (!inserted) return std::unexpected(std::move(inserted.error()));
@@ -199,11 +200,11 @@ DbResult<std::int64_t> SqliteRepository::insert_note(std::string_view card_id, c
 }
 
 DbResult<std::vector<Note>> SqliteRepository::notes_for_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) { return select_notes(db, card_id); });
+  return locked([&](sqlite::Db db) { return select_notes(db, card_id); });
 }
 
 DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(
         db,
         "SELECT rowid, note_date, content, author FROM notes WHERE card_id = ?1 AND synced_at IS NULL "
@@ -213,7 +214,7 @@ DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(st
 }
 
 DbResult<void> SqliteRepository::mark_note_synced(std::int64_t rowid, std::string_view synced_at) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE notes SET synced_at = ?1 WHERE rowid = ?2", synced_at, rowid);
   });
 }
