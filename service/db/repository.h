@@ -53,6 +53,10 @@ class SqliteRepository {
 
   // Cards and notes.
   DbResult<void> upsert_card(const Card& card);
+  // Stores each card as upsert_card does, all in one transaction, reading the
+  // stored names and notes of all of them in one pass: the result of each
+  // card, in order. A failed card is undone alone; the others stay.
+  std::vector<DbResult<void>> upsert_cards(std::span<const Card> cards);
   DbResult<std::vector<Card>> load_cards();
   DbResult<std::optional<Card>> get_card(std::string_view card_id);
   DbResult<void> set_card_shipment_status(std::string_view card_id, std::string_view status);
@@ -88,6 +92,9 @@ class SqliteRepository {
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
+  // Every unit assigned to some card, by card id: one pass where a
+  // serials_for_card per card would read the whole table each time.
+  DbResult<std::vector<SerialInstance>> assigned_serial_instances();
   DbResult<void> set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number);
 
   // The pending-edit queue. Queuing replaces an edit with the same entity id

@@ -104,6 +104,16 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::st
   });
 }
 
+DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instances() {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_all(db,
+                             fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id IS NOT NULL ORDER BY "
+                                         "assigned_card_id",
+                                         db::kSerialColumns),
+                             db::read_serial_instance);
+  });
+}
+
 DbResult<void> SqliteRepository::set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number) {
   return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE serial_instances SET github_issue_number = ?1 WHERE serial_id = ?2", issue_number,
