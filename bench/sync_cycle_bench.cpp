@@ -2,7 +2,7 @@
 // project recipients and 2,000 tagged orders (one in ten without recipient),
 // written over stored cards that were "Preparing" with one unit each, so that
 // every matched card changes status and cascades to its unit. The whole pass
-// should stay under 2 s.
+// should stay under 300 ms; "of_budget" is its mean time over 300 ms.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -87,22 +88,29 @@ void BM_SyncCycleLocalStore(benchmark::State& state) {
   const int saved_stderr = ::dup(STDERR_FILENO);
   const int null_fd = ::open("/dev/null", O_WRONLY);
   int run = 0;
+  std::chrono::steady_clock::duration total{};
   for (auto _ : state) {
     state.PauseTiming();
     auto db = fresh_store(dir, run++);
     ::dup2(null_fd, STDERR_FILENO);
     state.ResumeTiming();
 
+    const auto start = std::chrono::steady_clock::now();
     const CustomerIds ids = write_cycle_recipients(*db, recipients);
     const CycleCards cards = cards_from_orders(recipients, ids, orders, now);
     const StoredCards stored = store_cycle_cards(*db, recipients, cards);
     benchmark::DoNotOptimize(stored.entries.size());
+    total += std::chrono::steady_clock::now() - start;
 
     state.PauseTiming();
     ::dup2(saved_stderr, STDERR_FILENO);
     if (*db->count_pending_edits() != kOrders - kOrders / 10) std::abort();  // every matched unit cascaded
     state.ResumeTiming();
   }
+  const double mean_ms =
+      std::chrono::duration<double, std::milli>(total).count() / static_cast<double>(state.iterations());
+  state.counters["cycle_ms"] = mean_ms;
+  state.counters["of_budget"] = mean_ms / 300.0;
   ::close(null_fd);
   ::close(saved_stderr);
   std::filesystem::remove_all(dir);

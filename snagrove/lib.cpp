@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/loopback_peer.h"
 #include "platform/thread.h"
 #include "snagrove/router.h"
 
@@ -235,6 +236,14 @@ void DebugServer::stop() { server_->stop(); }
 bool DebugServer::is_running() const { return server_->is_running(); }
 
 std::optional<std::string> DebugServer::refusal(const httplib::Request& request) const {
+  // Any local account can reach the loopback port; the connection's own
+  // addresses (from the socket, not from anything the client wrote) tell
+  // whose process is on the other end.
+  const platform::TcpEndpoint local{request.local_addr, static_cast<std::uint16_t>(request.local_port)};
+  const platform::TcpEndpoint peer{request.remote_addr, static_cast<std::uint16_t>(request.remote_port)};
+  if (!platform::peer_is_own_user(local, peer)) {
+    return std::string("Forbidden: the debug bridge answers only its own user");
+  }
   const std::string port = std::to_string(port_);
   const std::string host = request.get_header_value("Host");
   if (request.get_header_value_count("Host") != 1 || (host != "127.0.0.1:" + port && host != "localhost:" + port)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The debug bridge's server: plain HTTP on 127.0.0.1 only, on its own thread
 // "snagrove-http", answering one request at a time through the router. A
-// request from a web page (a foreign Host, any Origin, a cross-site fetch) is
-// refused with 403 before it reaches the router; bodies are capped at 1 MiB.
+// request from another local account, or from a web page (a foreign Host, any
+// Origin, a cross-site fetch), is refused with 403 before it reaches the
+// router; bodies are capped at 1 MiB.
 
 #include <cstddef>
 #include <chrono>

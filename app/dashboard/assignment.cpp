@@ -45,8 +45,14 @@ void cascade(SqliteRepository& database, std::string_view card_id, std::string_v
     logf("[cascade] Failed to read units for card {}: {}", card_id, to_string(units.error()));
     return;
   }
+  cascade(database, card_id, status, shipped_product_ids, *units);
+}
+
+void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
+             const std::vector<std::string>& shipped_product_ids, std::span<const SerialInstance> units) {
+  if (!is_cascading_status(status)) return;
   const std::unordered_set<std::string_view> shipped(shipped_product_ids.begin(), shipped_product_ids.end());
-  for (const SerialInstance& unit : *units) {
+  for (const SerialInstance& unit : units) {
     const auto shopify_id = product_shopify_id(database, unit.product_id);
     if (shopify_id && !shipped.contains(*shopify_id)) continue;
     if (unit.state == status) continue;

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -75,6 +76,10 @@ std::expected<void, std::string> release_unit(SqliteRepository& database, std::s
 // changed; failures are logged per unit and nothing is rolled back.
 void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
              const std::vector<std::string>& shipped_product_ids);
+// The same with the card's units already read, for a caller that reads the
+// units of many cards at once.
+void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
+             const std::vector<std::string>& shipped_product_ids, std::span<const SerialInstance> units);
 
 // Copies the card's status onto the one unit just put on it, when the status
 // cascades: the unit is written (its assignment time kept) and its issue edit

@@ -17,13 +17,19 @@ namespace {
 
 constexpr std::string_view kUnitEntity = "serial_instance";
 
-// Stores the units of one product issue; a unit with live queued edits keeps
-// its local state until the flusher has written it to GitHub.
-void sync_units(const github::GhIssuesClient& issues, SqliteRepository& database, std::uint64_t product_issue) {
+// One open product issue as read from GitHub: the product, and the units of
+// its sub-issues whose bodies could be read.
+struct ProductIssue {
+  Product product;
+  std::vector<SerialInstance> units;
+};
+
+std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std::uint64_t product_issue) {
+  std::vector<SerialInstance> units;
   auto subs = issues.list_sub_issues(product_issue);
   if (!subs) {
     logf("Failed to list subissues for product #{}: {}", product_issue, subs.error().debug());
-    return;
+    return units;
   }
   for (const github::SubIssue& sub : *subs) {
     auto body = github::parse_unit_issue_body(sub.body);
@@ -31,16 +37,25 @@ void sync_units(const github::GhIssuesClient& issues, SqliteRepository& database
       logf("Skipping unit issue #{}: {}", sub.number, body.error());
       continue;
     }
-    if (auto pending = database.count_pending_edits_for(kUnitEntity, body->serial_id); pending && *pending) {
-      logf("[sync] Skipping unit upsert for {} — pending edits in flight", body->serial_id);
+    units.push_back({.serial_id = body->serial_id,
+                     .product_id = body->product_id,
+                     .state = body->state,
+                     .assigned_card_id = body->assigned_card_id,
+                     .assigned_at = std::nullopt,
+                     .github_issue_number = static_cast<std::int64_t>(sub.number)});
+  }
+  return units;
+}
+
+// Stores one product's units; a unit with live queued edits keeps its local
+// state until the flusher has written it to GitHub.
+void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units) {
+  for (const SerialInstance& unit : units) {
+    if (auto pending = database.count_pending_edits_for(kUnitEntity, unit.serial_id); pending && *pending) {
+      logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
       continue;
     }
-    (void)database.upsert_serial_instance({.serial_id = body->serial_id,
-                                           .product_id = body->product_id,
-                                           .state = body->state,
-                                           .assigned_card_id = body->assigned_card_id,
-                                           .assigned_at = std::nullopt,
-                                           .github_issue_number = static_cast<std::int64_t>(sub.number)});
+    (void)database.upsert_serial_instance(unit);
   }
 }
 
@@ -135,9 +150,10 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
                                                       const shopify::ShopifyClient* store) {
   auto listed = issues.list_issues(github::kProductLabel);
   if (!listed) return std::unexpected("Failed to list mw-product issues: " + listed.error().debug());
-  std::set<std::string> seen;
+  // Everything is read from GitHub first, so the store is held only for the
+  // writes, which land together.
+  std::vector<ProductIssue> read;
   std::set<std::int64_t> open_issues;
-  std::size_t count = 0;
   for (const github::GhIssueRow& issue : *listed) {
     open_issues.insert(static_cast<std::int64_t>(issue.number));
     auto body = github::parse_product_issue_body(issue.body);
@@ -145,18 +161,32 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
       logf("Skipping product issue #{}: {}", issue.number, body.error());
       continue;
     }
-    const Product product{.product_id = body->product_id,
-                          .name = issue.title,
-                          .image_url = body->image_url,
-                          .shopify_product_url = body->shopify_product_url,
-                          .github_issue_number = static_cast<std::int64_t>(issue.number)};
-    if (auto stored = database.upsert_product(product); !stored) return std::unexpected(stored.error().message);
-    seen.insert(body->product_id);
-    sync_units(issues, database, issue.number);
-    ++count;
+    read.push_back({.product = {.product_id = body->product_id,
+                                .name = issue.title,
+                                .image_url = body->image_url,
+                                .shopify_product_url = body->shopify_product_url,
+                                .github_issue_number = static_cast<std::int64_t>(issue.number)},
+                    .units = read_units(issues, issue.number)});
   }
-  if (auto removed = remove_stale_products(database, seen, open_issues); !removed)
-    return std::unexpected(removed.error());
+
+  std::expected<std::size_t, std::string> count = 0;
+  const auto write = [&] {
+    std::set<std::string> seen;
+    for (const ProductIssue& p : read) {
+      if (auto stored = database.upsert_product(p.product); !stored) {
+        count = std::unexpected(stored.error().message);
+        return;
+      }
+      seen.insert(p.product.product_id);
+      store_units(database, p.units);
+      ++*count;
+    }
+    if (auto removed = remove_stale_products(database, seen, open_issues); !removed) {
+      count = std::unexpected(removed.error());
+    }
+  };
+  if (auto written = database.in_one_transaction(write); !written) return std::unexpected(written.error().message);
+  if (!count) return count;
 
   logf("[sync_products] shopify_client is_some={}", store != nullptr);
   if (store) {

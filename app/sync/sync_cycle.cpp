@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
@@ -56,6 +57,14 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
   }
 }
 
+// Runs one step's store work in one transaction: all of it lands together,
+// and at the cost of one commit.
+void in_one_transaction(SqliteRepository& database, std::string_view step, const std::function<void()>& work) {
+  if (auto done = database.in_one_transaction(work); !done) {
+    logf("[sync] {}: the store could not be written: {}", step, debug_form(done.error()));
+  }
+}
+
 void log_ingest(const sync::ProjectIngest& ingest) {
   logf("[sync] GH ingest: {} recipients, {} warnings", ingest.recipients.size(), ingest.warnings.size());
   for (const github::RecipientWarning& w : ingest.warnings) {
@@ -106,16 +115,30 @@ std::unordered_map<std::string_view, const Card*> index_cards(const std::vector<
   return by_id;
 }
 
-void write_card(SqliteRepository& database, const CardSnapshot& snapshot,
-                const std::unordered_map<std::string_view, const Card*>& before) {
-  Card row = to_card_row(snapshot);
-  if (const auto old = before.find(row.card_id); old != before.end()) merge_stored_card(row, *old->second);
-  if (database.count_pending_edits_for("card", row.card_id).value_or(false)) {
-    logf("[sync] Skipping card upsert for {} — pending edits in flight", row.card_id);
-    return;
+// The cycle's cards as they are to be stored, merged with what was stored;
+// a card with live queued edits is left alone.
+std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
+                            const std::unordered_map<std::string_view, const Card*>& before) {
+  std::vector<Card> rows;
+  rows.reserve(cards.matched.size() + cards.unassigned.size());
+  for (const auto* list : {&cards.matched, &cards.unassigned}) {
+    for (const CardSnapshot& snapshot : *list) {
+      Card row = to_card_row(snapshot);
+      if (const auto old = before.find(row.card_id); old != before.end()) merge_stored_card(row, *old->second);
+      if (database.count_pending_edits_for("card", row.card_id).value_or(false)) {
+        logf("[sync] Skipping card upsert for {} — pending edits in flight", row.card_id);
+        continue;
+      }
+      rows.push_back(std::move(row));
+    }
   }
-  if (auto written = database.upsert_card(row); !written) {
-    logf("[sync] SQLite write error for card {}: {}", row.card_id, debug_form(written.error()));
+  return rows;
+}
+
+void write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
+  const std::vector<DbResult<void>> written = database.upsert_cards(rows);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!written[i]) logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
   }
 }
 
@@ -124,12 +147,22 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
   const auto old_cards = index_cards(before);
   const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
   static const std::vector<std::string> kNone;
+  // The units of every card, read once: the cascade meets every changed card.
+  auto units = database.assigned_serial_instances();
+  if (!units) {
+    logf("[cascade] Failed to read units: {}", debug_form(units.error()));
+    return;
+  }
   for (const Card& card : after) {
     const auto old = old_cards.find(card.card_id);
     if (old == old_cards.end() || !card.shipment_status) continue;
     if (old->second->shipment_status == card.shipment_status) continue;
     const auto products = shipped.find(card.card_id);
-    cascade(database, card.card_id, *card.shipment_status, products == shipped.end() ? kNone : products->second);
+    const auto on_card = std::ranges::equal_range(
+        *units, std::optional<std::string_view>(card.card_id), {},
+        [](const SerialInstance& u) -> std::optional<std::string_view> { return u.assigned_card_id; });
+    cascade(database, card.card_id, *card.shipment_status, products == shipped.end() ? kNone : products->second,
+            std::span<const SerialInstance>(on_card.begin(), on_card.end()));
   }
 }
 
@@ -174,8 +207,10 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
     logf("[sync] Product sync failed (non-fatal): {}", products.error());
   }
   if (stored.stored_before) {
-    const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
-    sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+    in_one_transaction(database, "Card issue edits", [&] {
+      const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
+      sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+    });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {
     if (*created > 0) logf("[sync] Card issue sync complete: {} issues created", *created);
@@ -229,7 +264,7 @@ CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector
     ids.try_emplace(*id, i);
   }
   logf("[sync] Built customer-ID map with {} entries from {} GH recipients", ids.size(), recipients.size());
-  write_recipients(database, recipients);
+  in_one_transaction(database, "Recipients", [&] { write_recipients(database, recipients); });
   logf("[sync] Wrote {} recipients to SQLite (early — before Shopify)", recipients.size());
   return ids;
 }
@@ -270,20 +305,18 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
   logf("[sync] Step 4: Writing {} matched + {} unassigned cards to SQLite", cards.matched.size(),
        cards.unassigned.size());
   StoredCards stored;
-  if (auto before = database.load_cards()) {
-    stored.stored_before = std::move(*before);
-  } else {
-    logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
-  }
-  if (stored.stored_before) {
-    const auto old_cards = index_cards(*stored.stored_before);
-    for (const CardSnapshot& s : cards.matched) write_card(database, s, old_cards);
-    for (const CardSnapshot& s : cards.unassigned) write_card(database, s, old_cards);
-  }
-  write_recipients(database, recipients);
+  in_one_transaction(database, "Step 4", [&] {
+    if (auto before = database.load_cards()) {
+      stored.stored_before = std::move(*before);
+    } else {
+      logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
+    }
+    if (stored.stored_before) write_cards(database, card_rows(database, cards, index_cards(*stored.stored_before)));
+    write_recipients(database, recipients);
+    if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
+  });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));
-  if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
   return stored;
 }
 

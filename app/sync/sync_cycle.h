@@ -2,8 +2,9 @@
 // One sync cycle: the project's recipients and the store's tagged orders
 // become recipient and card rows in the local database, changed card statuses
 // reach the units, and the issue, note and return steps follow. Runs on a
-// sync thread; every database call takes the repository's lock for itself
-// only, so other threads interleave between statements.
+// sync thread. The store writes of one step land in one transaction, which
+// holds the repository only while no remote service is asked anything, so
+// other threads' operations wait at most for local work.
 
 #include <chrono>
 #include <expected>

@@ -1,18 +1,23 @@
 #pragma once
 // SqliteRepository: the handle of the local database. It owns one SQLite
 // connection behind one mutex; every operation takes the mutex for its whole
-// run, so any thread may call any operation. Shared (std::shared_ptr) by every
-// thread that touches the database and never closed explicitly.
+// run, so any thread may call any operation. Every operation is all or
+// nothing: one of several statements runs them in one transaction, and its
+// first error undoes them. Shared (std::shared_ptr) by every thread that
+// touches the database and never closed explicitly.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "service/db/db_error.h"
@@ -34,8 +39,24 @@ class SqliteRepository {
   SqliteRepository(const SqliteRepository&) = delete;
   SqliteRepository& operator=(const SqliteRepository&) = delete;
 
+  // Runs `body` with the repository held for the calling thread: the
+  // operations it calls on this repository from this thread share one
+  // transaction, committed when it returns, and each stays all or nothing on
+  // its own (a failed one is undone and returns its error; the others stay).
+  // Other threads' operations wait until it returns, so `body` must never wait
+  // on the network or on a thread that uses this repository. When the
+  // transaction cannot begin (another connection keeps the file locked past
+  // the busy timeout), `body` does not run and the error is returned; a failed
+  // commit keeps none of its writes. Inside another `in_one_transaction` it
+  // simply joins that one.
+  DbResult<void> in_one_transaction(const std::function<void()>& body);
+
   // Cards and notes.
   DbResult<void> upsert_card(const Card& card);
+  // Stores each card as upsert_card does, all in one transaction, reading the
+  // stored names and notes of all of them in one pass: the result of each
+  // card, in order. A failed card is undone alone; the others stay.
+  std::vector<DbResult<void>> upsert_cards(std::span<const Card> cards);
   DbResult<std::vector<Card>> load_cards();
   DbResult<std::optional<Card>> get_card(std::string_view card_id);
   DbResult<void> set_card_shipment_status(std::string_view card_id, std::string_view status);
@@ -73,6 +94,9 @@ class SqliteRepository {
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
   // Every stored unit, in serial order.
   DbResult<std::vector<SerialInstance>> list_serial_instances();
+  // Every unit assigned to some card, by card id: one pass where a
+  // serials_for_card per card would read the whole table each time.
+  DbResult<std::vector<SerialInstance>> assigned_serial_instances();
   DbResult<void> set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number);
 
   // The pending-edit queue. Queuing replaces an edit with the same entity id
@@ -99,16 +123,35 @@ class SqliteRepository {
  private:
   SqliteRepository(sqlite::Connection db, std::string file) : db_(std::move(db)), file_(std::move(file)) {}
 
-  // Runs `f(sqlite3*)` under the mutex.
+  // Runs `f(sqlite::Db)` under the mutex, which the calling thread already
+  // holds inside in_one_transaction.
   template <class F>
   auto locked(F&& f) {
+    const sqlite::Db db{db_.get(), &statements_};
+    if (holder_.load(std::memory_order_relaxed) == std::this_thread::get_id()) return f(db);
     std::lock_guard lock(mutex_);
-    return f(db_.get());
+    return f(db);
+  }
+
+  // Runs `f(sqlite::Db)` under the mutex, its statements all or nothing.
+  template <class F>
+  auto atomically(F&& f) {
+    return locked([&](sqlite::Db db) { return sqlite::all_or_nothing(db, [&] { return f(db); }); });
+  }
+
+  // Runs `f(sqlite::Db)` under the mutex, its reads on one snapshot of the file.
+  template <class F>
+  auto on_one_snapshot(F&& f) {
+    return locked([&](sqlite::Db db) { return sqlite::one_snapshot(db, [&] { return f(db); }); });
   }
 
   std::mutex mutex_;
+  // The thread inside in_one_transaction, which holds `mutex_`; only that
+  // thread ever finds its own id here.
+  std::atomic<std::thread::id> holder_{};
   sqlite::Connection db_;
-  std::string file_;  // the database file's absolute name, for the read-only connection
+  sqlite::StatementCache statements_;  // after db_, so its statements are finalized before the close
+  std::string file_;                   // the database file's absolute name, for the read-only connection
   // The card count of the last load_cards, so the next one sizes its list
   // once instead of growing it (10,000 cards are 5 MB of records).
   std::size_t card_count_hint_ = 0;

@@ -1,6 +1,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "service/db/repository.h"
 #include "service/db/row_readers.h"
@@ -39,14 +42,14 @@ void attach_rows(std::vector<Card>& cards, std::vector<Row>& rows, List Card::*l
 }
 
 // Newest row first: ids only grow, so a higher id is a later note.
-DbResult<std::vector<Note>> select_notes(sqlite3* db, std::string_view card_id) {
+DbResult<std::vector<Note>> select_notes(sqlite::Db db, std::string_view card_id) {
   return sqlite::query_all(
       db, "SELECT note_date, content, author FROM notes WHERE card_id = ?1 ORDER BY id DESC",
       [](sqlite::ColumnReader& r) { return db::read_note(r); }, card_id);
 }
 
 // The same lists, in the same order, that load_cards gives the card.
-DbResult<void> fill_card_lists(sqlite3* db, Card& card) {
+DbResult<void> fill_card_lists(sqlite::Db db, Card& card) {
   auto names = sqlite::query_all(
       db, "SELECT name FROM card_product_names WHERE card_id = ?1 ORDER BY position",
       [](sqlite::ColumnReader& r) { return r.text(0); }, card.card_id);
@@ -58,17 +61,69 @@ DbResult<void> fill_card_lists(sqlite3* db, Card& card) {
   return {};
 }
 
-bool has_note(const Card& card, const db::StoredNoteKey& key) {
-  return std::ranges::any_of(card.notes, [&](const Note& n) {
-    return n.note_date == key.note_date && n.content == key.content;
+// A card's rows in the two list tables as the card's write finds them: its
+// product-name rows and its notes, by row id.
+struct StoredNote {
+  std::int64_t id = 0;
+  db::StoredNoteKey key;
+};
+struct StoredRows {
+  std::vector<std::int64_t> name_ids;
+  std::vector<StoredNote> notes;
+};
+
+DbResult<StoredRows> stored_rows_of(sqlite::Db db, std::string_view card_id) {
+  StoredRows rows;
+  auto names = sqlite::query_all(
+      db, "SELECT id FROM card_product_names WHERE card_id = ?1", [](sqlite::ColumnReader& r) { return r.int64(0); },
+      card_id);
+  if (!names) return std::unexpected(std::move(names.error()));
+  auto notes = sqlite::query_all(
+      db, "SELECT id, note_date, content FROM notes WHERE card_id = ?1",
+      [](sqlite::ColumnReader& r) {
+        return StoredNote{r.int64(0), {r.text(1), r.text(2)}};
+      },
+      card_id);
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  return StoredRows{std::move(*names), std::move(*notes)};
+}
+
+// The rows of many cards in one pass over each table; every `WHERE card_id`
+// lookup reads a whole table, so one lookup per card would read it once per card.
+DbResult<std::unordered_map<std::string_view, StoredRows>> stored_rows_of(sqlite::Db db, std::span<const Card> cards) {
+  std::unordered_map<std::string_view, StoredRows> rows;
+  rows.reserve(cards.size());
+  for (const Card& card : cards) rows.try_emplace(card.card_id);
+  const auto rows_of = [&](sqlite::ColumnReader& r) {
+    const std::string card_id = r.text(0);
+    const auto found = rows.find(card_id);
+    return found == rows.end() ? nullptr : &found->second;
+  };
+  auto names = sqlite::prepare(db, "SELECT card_id, id FROM card_product_names");
+  if (!names) return std::unexpected(std::move(names.error()));
+  auto read_names = names->for_each_row([&](sqlite::ColumnReader& r) {
+    if (StoredRows* card = rows_of(r)) card->name_ids.push_back(r.int64(1));
   });
+  if (!read_names) return std::unexpected(std::move(read_names.error()));
+  auto notes = sqlite::prepare(db, "SELECT card_id, id, note_date, content FROM notes");
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  auto read_notes = notes->for_each_row([&](sqlite::ColumnReader& r) {
+    if (StoredRows* card = rows_of(r)) card->notes.push_back({r.int64(1), {r.text(2), r.text(3)}});
+  });
+  if (!read_notes) return std::unexpected(std::move(read_notes.error()));
+  return rows;
+}
+
+bool has_note(const Card& card, const db::StoredNoteKey& key) {
+  return std::ranges::any_of(card.notes,
+                             [&](const Note& n) { return n.note_date == key.note_date && n.content == key.content; });
 }
 
 bool has_content(const Card& card, const std::string& content) {
   return std::ranges::any_of(card.notes, [&](const Note& n) { return n.content == content; });
 }
 
-DbResult<void> write_card_row(sqlite3* db, const Card& c) {
+DbResult<void> write_card_row(sqlite::Db db, const Card& c) {
   return sqlite::run(
       db,
       "INSERT INTO cards ( card_id, recipient_id, shopify_order_id, shopify_order_name, shopify_customer_id, "
@@ -82,15 +137,15 @@ DbResult<void> write_card_row(sqlite3* db, const Card& c) {
       "is_unassigned = excluded.is_unassigned, unassigned_customer_name = excluded.unassigned_customer_name, "
       "last_updated_at = excluded.last_updated_at, product_refs_json = excluded.product_refs_json",
       c.card_id, c.recipient_id, c.shopify_order_id, c.shopify_order_name, c.shopify_customer_id, c.recipient_name,
-      c.email, c.shipment_status, c.shipment_status_date, c.partial_data, c.is_unassigned,
-      c.unassigned_customer_name, c.last_updated_at, c.product_refs_json);
+      c.email, c.shipment_status, c.shipment_status_date, c.partial_data, c.is_unassigned, c.unassigned_customer_name,
+      c.last_updated_at, c.product_refs_json);
 }
 
-DbResult<void> write_product_names(sqlite3* db, const Card& c) {
-  if (auto cleared = sqlite::run(db, "DELETE FROM card_product_names WHERE card_id = ?1", c.card_id); !cleared) {
-    return cleared;
+DbResult<void> write_product_names(sqlite::Db db, const Card& c, const StoredRows& stored) {
+  for (const std::int64_t id : stored.name_ids) {
+    if (auto cleared = sqlite::run(db, "DELETE FROM card_product_names WHERE id = ?1", id); !cleared) return cleared;
   }
-  auto insert = sqlite::Statement::prepare(db, "INSERT INTO card_product_names (card_id, position, name) VALUES (?1, ?2, ?3)");
+  auto insert = sqlite::prepare(db, "INSERT INTO card_product_names (card_id, position, name) VALUES (?1, ?2, ?3)");
   if (!insert) return std::unexpected(std::move(insert.error()));
   for (std::size_t i = 0; i < c.product_names.size(); ++i) {
     if (auto bound = insert->bind(c.card_id, static_cast<std::int64_t>(i), c.product_names[i]); !bound) return bound;
@@ -104,20 +159,14 @@ DbResult<void> write_product_names(sqlite3* db, const Card& c) {
 // another date (the caller changed the date): a note whose content the record
 // does not hold was stored after the caller read the card, by another thread,
 // and must survive.
-DbResult<void> write_notes(sqlite3* db, const Card& c) {
-  auto stored = sqlite::query_all(db, "SELECT note_date, content FROM notes WHERE card_id = ?1",
-                                  db::read_stored_note_key, c.card_id);
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  for (const db::StoredNoteKey& key : *stored) {
-    if (has_note(c, key) || !has_content(c, key.content)) continue;
-    if (auto deleted = sqlite::run(db, "DELETE FROM notes WHERE card_id = ?1 AND note_date = ?2 AND content = ?3",
-                                   c.card_id, key.note_date, key.content);
-        !deleted) {
-      return deleted;
-    }
+DbResult<void> write_notes(sqlite::Db db, const Card& c, const StoredRows& stored) {
+  for (const StoredNote& note : stored.notes) {
+    if (has_note(c, note.key) || !has_content(c, note.key.content)) continue;
+    if (auto deleted = sqlite::run(db, "DELETE FROM notes WHERE id = ?1", note.id); !deleted) return deleted;
   }
   for (const Note& note : c.notes) {
-    if (std::ranges::find(*stored, db::StoredNoteKey{note.note_date, note.content}) != stored->end()) continue;
+    const db::StoredNoteKey key{note.note_date, note.content};
+    if (std::ranges::find(stored.notes, key, &StoredNote::key) != stored.notes.end()) continue;
     if (auto inserted = sqlite::run(db, "INSERT INTO notes (card_id, note_date, content) VALUES (?1, ?2, ?3)",
                                     c.card_id, note.note_date, note.content);
         !inserted) {
@@ -127,25 +176,56 @@ DbResult<void> write_notes(sqlite3* db, const Card& c) {
   return {};
 }
 
+// The whole card over the rows `stored` says it has.
+DbResult<void> write_card(sqlite::Db db, const Card& card, const StoredRows& stored) {
+  if (auto row = write_card_row(db, card); !row) return row;
+  if (auto names = write_product_names(db, card, stored); !names) return names;
+  return write_notes(db, card, stored);
+}
+
 }  // namespace
 
 DbResult<void> SqliteRepository::upsert_card(const Card& card) {
-  return locked([&](sqlite3* db) -> DbResult<void> {
-    if (auto row = write_card_row(db, card); !row) return row;
-    if (auto names = write_product_names(db, card); !names) return names;
-    return write_notes(db, card);
+  return atomically([&](sqlite::Db db) -> DbResult<void> {
+    auto stored = stored_rows_of(db, card.card_id);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    return write_card(db, card, *stored);
   });
 }
 
+std::vector<DbResult<void>> SqliteRepository::upsert_cards(std::span<const Card> cards) {
+  std::vector<DbResult<void>> results;
+  results.reserve(cards.size());
+  auto all = atomically([&](sqlite::Db db) -> DbResult<void> {
+    auto stored = stored_rows_of(db, cards);
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    std::unordered_set<std::string_view> written;
+    for (const Card& card : cards) {
+      results.push_back(sqlite::all_or_nothing(db, [&]() -> DbResult<void> {
+        if (written.insert(card.card_id).second) return write_card(db, card, stored->at(card.card_id));
+        // A card listed twice finds the rows its first write left.
+        auto again = stored_rows_of(db, card.card_id);
+        if (!again) return std::unexpected(std::move(again.error()));
+        return write_card(db, card, *again);
+      }));
+    }
+    return {};
+  });
+  if (!all) results.assign(cards.size(), std::unexpected(all.error()));
+  return results;
+}
+
 DbResult<std::vector<Card>> SqliteRepository::load_cards() {
-  return locked([&](sqlite3* db) -> DbResult<std::vector<Card>> {
-    auto select = sqlite::Statement::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
+  return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::vector<Card>> {
+    auto select = sqlite::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
     if (!select) return std::unexpected(std::move(select.error()));
     auto cards = select->collect(db::read_card, card_count_hint_ + card_count_hint_ / 8);
     if (!cards) return cards;
     card_count_hint_ = cards->size();
     auto names = sqlite::query_all(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position",
-                                   [](sqlite::ColumnReader& r) { return CardNameRow{r.text(0), r.text(1)}; });
+                                   [](sqlite::ColumnReader& r) {
+                                     return CardNameRow{r.text(0), r.text(1)};
+                                   });
     if (!names) return std::unexpected(std::move(names.error()));
     auto notes = sqlite::query_all(
         db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC",
@@ -158,7 +238,7 @@ DbResult<std::vector<Card>> SqliteRepository::load_cards() {
 }
 
 DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) -> DbResult<std::optional<Card>> {
+  return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::optional<Card>> {
     auto card = sqlite::query_first(db, fmt::format("SELECT {} FROM cards WHERE card_id = ?1", db::kCardColumns),
                                     db::read_card, card_id);
     if (!card || !*card) return card;
@@ -168,19 +248,19 @@ DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_i
 }
 
 DbResult<void> SqliteRepository::set_card_shipment_status(std::string_view card_id, std::string_view status) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE cards SET shipment_status = ?1 WHERE card_id = ?2", status, card_id);
   });
 }
 
 DbResult<void> SqliteRepository::set_card_issue_number(std::string_view card_id, std::int64_t issue_number) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE cards SET github_issue_number = ?1 WHERE card_id = ?2", issue_number, card_id);
   });
 }
 
 DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(std::string_view card_id) {
-  return locked([&](sqlite3* db) -> DbResult<std::optional<std::int64_t>> {
+  return locked([&](sqlite::Db db) -> DbResult<std::optional<std::int64_t>> {
     auto row = sqlite::query_first(
         db, "SELECT github_issue_number FROM cards WHERE card_id = ?1",
         [](sqlite::ColumnReader& r) { return r.optional_int64(0); }, card_id);
@@ -190,7 +270,7 @@ DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(s
 }
 
 DbResult<std::int64_t> SqliteRepository::insert_note(std::string_view card_id, const Note& note) {
-  return locked([&](sqlite3* db) -> DbResult<std::int64_t> {
+  return locked([&](sqlite::Db db) -> DbResult<std::int64_t> {
     auto inserted = sqlite::run(db, "INSERT INTO notes (card_id, note_date, content, author) VALUES (?1, ?2, ?3, ?4)",
                                 card_id, note.note_date, note.content, note.author);
     if (!inserted) return std::unexpected(std::move(inserted.error()));
@@ -199,11 +279,11 @@ DbResult<std::int64_t> SqliteRepository::insert_note(std::string_view card_id, c
 }
 
 DbResult<std::vector<Note>> SqliteRepository::notes_for_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) { return select_notes(db, card_id); });
+  return locked([&](sqlite::Db db) { return select_notes(db, card_id); });
 }
 
 DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(
         db,
         "SELECT rowid, note_date, content, author FROM notes WHERE card_id = ?1 AND synced_at IS NULL "
@@ -213,7 +293,7 @@ DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(st
 }
 
 DbResult<void> SqliteRepository::mark_note_synced(std::int64_t rowid, std::string_view synced_at) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE notes SET synced_at = ?1 WHERE rowid = ?2", synced_at, rowid);
   });
 }

@@ -8,7 +8,7 @@ namespace mw {
 // (synced_at NULL) are not on the issue yet and are never removed for
 // missing from it.
 DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes) {
-  return locked([&](sqlite3* db) -> DbResult<void> {
+  return atomically([&](sqlite::Db db) -> DbResult<void> {
     for (const Note& note : notes) {
       auto matches = sqlite::count(
           db,

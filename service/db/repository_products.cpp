@@ -7,7 +7,7 @@ namespace mw {
 
 // Replaces the whole row: a record without issue number clears the stored one.
 DbResult<void> SqliteRepository::upsert_product(const Product& p) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db,
                        "INSERT OR REPLACE INTO products (product_id, name, image_url, shopify_product_url, "
                        "is_serializable, github_issue_number) VALUES (?1, ?2, ?3, ?4, 1, ?5)",
@@ -16,14 +16,14 @@ DbResult<void> SqliteRepository::upsert_product(const Product& p) {
 }
 
 DbResult<std::vector<Product>> SqliteRepository::list_products() {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(db, fmt::format("SELECT {} FROM products ORDER BY name", db::kProductColumns),
                              db::read_product);
   });
 }
 
 DbResult<std::optional<Product>> SqliteRepository::get_product(std::string_view product_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_first(db, fmt::format("SELECT {} FROM products WHERE product_id = ?1", db::kProductColumns),
                                db::read_product, product_id);
   });
@@ -31,7 +31,7 @@ DbResult<std::optional<Product>> SqliteRepository::get_product(std::string_view 
 
 // NOCASE folds the 26 ASCII letters only; every other character must match.
 DbResult<std::optional<Product>> SqliteRepository::find_product_by_name(std::string_view name) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_first(
         db, fmt::format("SELECT {} FROM products WHERE name = ?1 COLLATE NOCASE LIMIT 1", db::kProductColumns),
         db::read_product, name);
@@ -40,7 +40,7 @@ DbResult<std::optional<Product>> SqliteRepository::find_product_by_name(std::str
 
 // Units first: the product row cannot go while units refer to it.
 DbResult<void> SqliteRepository::delete_product(std::string_view product_id) {
-  return locked([&](sqlite3* db) -> DbResult<void> {
+  return atomically([&](sqlite::Db db) -> DbResult<void> {
     if (auto units = sqlite::run(db, "DELETE FROM serial_instances WHERE product_id = ?1", product_id); !units) {
       return units;
     }
@@ -49,7 +49,7 @@ DbResult<void> SqliteRepository::delete_product(std::string_view product_id) {
 }
 
 DbResult<void> SqliteRepository::set_product_issue_number(std::string_view product_id, std::int64_t issue_number) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE products SET github_issue_number = ?1 WHERE product_id = ?2", issue_number,
                        product_id);
   });
@@ -58,7 +58,7 @@ DbResult<void> SqliteRepository::set_product_issue_number(std::string_view produ
 // The sync never takes an assignment away: an existing unit keeps its state,
 // issue number and any card it is assigned to.
 DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(
         db,
         "INSERT INTO serial_instances (serial_id, product_id, state, assigned_card_id, assigned_at, "
@@ -70,7 +70,7 @@ DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u)
 }
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_product(std::string_view product_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(
         db, fmt::format("SELECT {} FROM serial_instances WHERE product_id = ?1 ORDER BY serial_id", db::kSerialColumns),
         db::read_serial_instance, product_id);
@@ -78,8 +78,9 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_product(std:
 }
 
 DbResult<std::optional<SerialInstance>> SqliteRepository::get_serial_instance(std::string_view serial_id) {
-  return locked([&](sqlite3* db) {
-    return sqlite::query_first(db, fmt::format("SELECT {} FROM serial_instances WHERE serial_id = ?1", db::kSerialColumns),
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_first(db,
+                               fmt::format("SELECT {} FROM serial_instances WHERE serial_id = ?1", db::kSerialColumns),
                                db::read_serial_instance, serial_id);
   });
 }
@@ -88,7 +89,7 @@ DbResult<std::optional<SerialInstance>> SqliteRepository::get_serial_instance(st
 DbResult<void> SqliteRepository::set_serial_state(std::string_view serial_id, std::string_view state,
                                                   const std::optional<std::string>& assigned_card_id,
                                                   const std::optional<std::string>& assigned_at) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(
         db, "UPDATE serial_instances SET state = ?1, assigned_card_id = ?2, assigned_at = ?3 WHERE serial_id = ?4",
         state, assigned_card_id, assigned_at, serial_id);
@@ -96,7 +97,7 @@ DbResult<void> SqliteRepository::set_serial_state(std::string_view serial_id, st
 }
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::string_view card_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(
         db, fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id = ?1", db::kSerialColumns),
         db::read_serial_instance, card_id);
@@ -104,14 +105,24 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::st
 }
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::list_serial_instances() {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(db, fmt::format("SELECT {} FROM serial_instances ORDER BY serial_id", db::kSerialColumns),
                              db::read_serial_instance);
   });
 }
 
+DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instances() {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_all(db,
+                             fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id IS NOT NULL ORDER BY "
+                                         "assigned_card_id",
+                                         db::kSerialColumns),
+                             db::read_serial_instance);
+  });
+}
+
 DbResult<void> SqliteRepository::set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE serial_instances SET github_issue_number = ?1 WHERE serial_id = ?2", issue_number,
                        serial_id);
   });

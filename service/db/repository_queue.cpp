@@ -17,28 +17,24 @@ constexpr std::string_view kSaveNote = "SaveNote";
 // crash between them never loses the edit.
 DbResult<void> SqliteRepository::enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                                       std::string_view edit_type, std::string_view payload) {
-  return locked([&](sqlite3* db) -> DbResult<void> {
-    const std::string created_at = format_utc_timestamp(unix_seconds_now());
-    if (auto begun = sqlite::exec(db, "BEGIN IMMEDIATE"); !begun) return begun;
-    DbResult<void> done;
+  const std::string created_at = format_utc_timestamp(unix_seconds_now());
+  return atomically([&](sqlite::Db db) -> DbResult<void> {
     if (edit_type != kSaveNote) {
-      done = sqlite::run(db, "DELETE FROM pending_edits WHERE entity_id = ?1 AND edit_type = ?2", entity_id,
-                         edit_type);
+      if (auto replaced = sqlite::run(db, "DELETE FROM pending_edits WHERE entity_id = ?1 AND edit_type = ?2",
+                                      entity_id, edit_type);
+          !replaced) {
+        return replaced;
+      }
     }
-    if (done) {
-      done = sqlite::run(db,
-                         "INSERT INTO pending_edits (entity_type, entity_id, edit_type, payload, created_at, "
-                         "retry_count) VALUES (?1, ?2, ?3, ?4, ?5, 0)",
-                         entity_type, entity_id, edit_type, payload, created_at);
-    }
-    if (done) done = sqlite::exec(db, "COMMIT");
-    if (!done) sqlite::exec(db, "ROLLBACK");
-    return done;
+    return sqlite::run(db,
+                       "INSERT INTO pending_edits (entity_type, entity_id, edit_type, payload, created_at, "
+                       "retry_count) VALUES (?1, ?2, ?3, ?4, ?5, 0)",
+                       entity_type, entity_id, edit_type, payload, created_at);
   });
 }
 
 DbResult<std::vector<PendingEdit>> SqliteRepository::list_pending_edits() {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(
         db, fmt::format("SELECT {} FROM pending_edits ORDER BY created_at ASC", db::kPendingEditColumns),
         db::read_pending_edit);
@@ -46,11 +42,11 @@ DbResult<std::vector<PendingEdit>> SqliteRepository::list_pending_edits() {
 }
 
 DbResult<void> SqliteRepository::delete_pending_edit(std::int64_t id) {
-  return locked([&](sqlite3* db) { return sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); });
+  return locked([&](sqlite::Db db) { return sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); });
 }
 
 DbResult<void> SqliteRepository::record_pending_edit_failure(std::int64_t id, std::string_view attempted_at) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db,
                        "UPDATE pending_edits SET retry_count = retry_count + 1, last_attempted_at = ?1 WHERE id = ?2",
                        attempted_at, id);
@@ -59,13 +55,12 @@ DbResult<void> SqliteRepository::record_pending_edit_failure(std::int64_t id, st
 
 // "Live" edits: fewer than kPendingEditMaxRetries failed attempts.
 DbResult<std::int64_t> SqliteRepository::count_pending_edits() {
-  return locked([&](sqlite3* db) {
-    return sqlite::count(db, "SELECT COUNT(*) FROM pending_edits WHERE retry_count < 15");
-  });
+  return locked(
+      [&](sqlite::Db db) { return sqlite::count(db, "SELECT COUNT(*) FROM pending_edits WHERE retry_count < 15"); });
 }
 
 DbResult<bool> SqliteRepository::count_pending_edits_for(std::string_view entity_type, std::string_view entity_id) {
-  return locked([&](sqlite3* db) -> DbResult<bool> {
+  return locked([&](sqlite::Db db) -> DbResult<bool> {
     auto n = sqlite::count(
         db, "SELECT COUNT(*) FROM pending_edits WHERE entity_type = ?1 AND entity_id = ?2 AND retry_count < 15",
         entity_type, entity_id);

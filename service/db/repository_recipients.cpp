@@ -8,7 +8,7 @@ namespace mw {
 // A recipient's Discord user id and avatar hashes are found by other threads
 // than the sync; the upsert keeps them when the project row carries none.
 DbResult<void> SqliteRepository::upsert_recipient(const Recipient& r) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(
         db,
         "INSERT INTO recipients ( recipient_id, github_item_id, discord_username, discord_user_id, purpose, "
@@ -28,35 +28,36 @@ DbResult<void> SqliteRepository::upsert_recipient(const Recipient& r) {
 
 DbResult<void> SqliteRepository::set_recipient_avatar_hash(std::string_view recipient_id,
                                                            const std::optional<std::string>& hash) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE recipients SET avatar_hash = ?1 WHERE recipient_id = ?2", hash, recipient_id);
   });
 }
 
 DbResult<void> SqliteRepository::set_recipient_avatar_gh_sha(std::string_view recipient_id,
                                                              const std::optional<std::string>& sha) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE recipients SET avatar_gh_sha = ?1 WHERE recipient_id = ?2", sha, recipient_id);
   });
 }
 
 DbResult<void> SqliteRepository::set_recipient_discord_user_id(std::string_view recipient_id,
                                                                const std::optional<std::string>& discord_user_id) {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE recipients SET discord_user_id = ?1 WHERE recipient_id = ?2", discord_user_id,
                        recipient_id);
   });
 }
 
 DbResult<std::optional<Recipient>> SqliteRepository::get_recipient(std::string_view recipient_id) {
-  return locked([&](sqlite3* db) {
-    return sqlite::query_first(db, fmt::format("SELECT {} FROM recipients WHERE recipient_id = ?1", db::kRecipientColumns),
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_first(db,
+                               fmt::format("SELECT {} FROM recipients WHERE recipient_id = ?1", db::kRecipientColumns),
                                db::read_recipient, recipient_id);
   });
 }
 
 DbResult<std::vector<Recipient>> SqliteRepository::list_recipients() {
-  return locked([&](sqlite3* db) {
+  return locked([&](sqlite::Db db) {
     return sqlite::query_all(db, fmt::format("SELECT {} FROM recipients ORDER BY recipient_id", db::kRecipientColumns),
                              db::read_recipient);
   });

@@ -95,8 +95,4 @@ PendingEdit read_pending_edit(sqlite::ColumnReader& r) {
   };
 }
 
-StoredNoteKey read_stored_note_key(sqlite::ColumnReader& r) {
-  return StoredNoteKey{.note_date = r.text(0), .content = r.text(1)};
-}
-
 }  // namespace mw::db

@@ -38,6 +38,5 @@ struct StoredNoteKey {
   std::string content;
   bool operator==(const StoredNoteKey&) const = default;
 };
-StoredNoteKey read_stored_note_key(sqlite::ColumnReader& row);
 
 }  // namespace mw::db

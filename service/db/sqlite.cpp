@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -11,11 +12,16 @@ namespace {
 
 const char* storage_class_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "INTEGER";
-    case SQLITE_FLOAT: return "REAL";
-    case SQLITE_TEXT: return "TEXT";
-    case SQLITE_BLOB: return "BLOB";
-    default: return "NULL";
+    case SQLITE_INTEGER:
+      return "INTEGER";
+    case SQLITE_FLOAT:
+      return "REAL";
+    case SQLITE_TEXT:
+      return "TEXT";
+    case SQLITE_BLOB:
+      return "BLOB";
+    default:
+      return "NULL";
   }
 }
 
@@ -93,6 +99,48 @@ std::expected<Statement, DbError> Statement::prepare(sqlite3* db, std::string_vi
   return Statement(stmt);
 }
 
+void Statement::Release::operator()(sqlite3_stmt* stmt) const noexcept {
+  if (cache) {
+    cache->give_back(stmt);
+  } else {
+    sqlite3_finalize(stmt);
+  }
+}
+
+StatementCache::~StatementCache() {
+  for (auto& [sql, stmt] : idle_) sqlite3_finalize(stmt);
+}
+
+std::expected<Statement, DbError> StatementCache::take(sqlite3* db, std::string_view sql) {
+  const auto found = idle_.find(sql);
+  if (found != idle_.end()) {
+    if (!found->second) return Statement::prepare(db, sql);
+    return Statement(std::exchange(found->second, nullptr), this);
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return std::unexpected(last_error(db));
+  }
+  idle_.emplace(std::string(sql), nullptr);
+  return Statement(stmt, this);
+}
+
+// Reset at once: a statement left stepping would keep its read snapshot (and
+// its bound copies of large texts) alive until its next use.
+void StatementCache::give_back(sqlite3_stmt* stmt) noexcept {
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  const char* sql = sqlite3_sql(stmt);
+  const auto found = sql ? idle_.find(std::string_view(sql)) : idle_.end();
+  if (found == idle_.end() || found->second) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  found->second = stmt;
+}
+
 std::expected<bool, DbError> Statement::step() {
   const int rc = sqlite3_step(get());
   if (rc == SQLITE_ROW) return true;
@@ -114,8 +162,8 @@ bool ColumnReader::expect(int col, int type) {
   if (found == type) return true;
   const char* name = sqlite3_column_name(stmt_, col);
   error_ = DbError{.kind = DbError::Kind::ColumnType,
-                   .message = fmt::format("invalid column type {} at index {}, name {}", storage_class_name(found),
-                                          col, name ? name : "?")};
+                   .message = fmt::format("invalid column type {} at index {}, name {}", storage_class_name(found), col,
+                                          name ? name : "?")};
   return false;
 }
 
@@ -124,8 +172,8 @@ std::string ColumnReader::read_text(int col) {
   const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, col));
   std::string_view view(bytes ? bytes : "", bytes ? size : 0);
   if (!valid_utf8(view)) {
-    error_ = DbError{.kind = DbError::Kind::ColumnType,
-                     .message = fmt::format("invalid UTF-8 in TEXT at index {}", col)};
+    error_ =
+        DbError{.kind = DbError::Kind::ColumnType, .message = fmt::format("invalid UTF-8 in TEXT at index {}", col)};
     return {};
   }
   return std::string(view);
@@ -146,9 +194,7 @@ std::string ColumnReader::text_or(int col, std::string_view null_default) {
   return text(col);
 }
 
-std::int64_t ColumnReader::int64(int col) {
-  return expect(col, SQLITE_INTEGER) ? sqlite3_column_int64(stmt_, col) : 0;
-}
+std::int64_t ColumnReader::int64(int col) { return expect(col, SQLITE_INTEGER) ? sqlite3_column_int64(stmt_, col) : 0; }
 
 std::optional<std::int64_t> ColumnReader::optional_int64(int col) {
   if (error_) return std::nullopt;

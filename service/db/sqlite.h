@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "service/db/db_error.h"
@@ -51,13 +52,13 @@ class ColumnReader {
  public:
   explicit ColumnReader(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
-  std::string text(int col);                                   // TEXT only
-  std::optional<std::string> optional_text(int col);           // NULL or TEXT
+  std::string text(int col);                                    // TEXT only
+  std::optional<std::string> optional_text(int col);            // NULL or TEXT
   std::string text_or(int col, std::string_view null_default);  // NULL gives the default
-  std::int64_t int64(int col);                                 // INTEGER only
-  std::optional<std::int64_t> optional_int64(int col);         // NULL or INTEGER
-  std::int32_t int32(int col);                                 // INTEGER within 32 bits
-  bool boolean(int col);                                       // as int32, non-zero is true
+  std::int64_t int64(int col);                                  // INTEGER only
+  std::optional<std::int64_t> optional_int64(int col);          // NULL or INTEGER
+  std::int32_t int32(int col);                                  // INTEGER within 32 bits
+  bool boolean(int col);                                        // as int32, non-zero is true
 
   const std::optional<DbError>& error() const { return error_; }
 
@@ -68,7 +69,10 @@ class ColumnReader {
   std::optional<DbError> error_;
 };
 
-// One prepared statement, finalized when destroyed.
+class StatementCache;
+
+// One prepared statement, finalized when destroyed, or handed back to the
+// cache it came from.
 class Statement {
  public:
   static std::expected<Statement, DbError> prepare(sqlite3* db, std::string_view sql);
@@ -130,33 +134,77 @@ class Statement {
   }
 
  private:
-  struct Finalizer {
-    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+  friend class StatementCache;
+  struct Release {
+    StatementCache* cache = nullptr;
+    void operator()(sqlite3_stmt* stmt) const noexcept;
   };
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  std::unique_ptr<sqlite3_stmt, Finalizer> stmt_;
+  explicit Statement(sqlite3_stmt* stmt, StatementCache* cache = nullptr) : stmt_(stmt, Release{cache}) {}
+  std::unique_ptr<sqlite3_stmt, Release> stmt_;
 };
 
-// Prepares `sql` with `args` bound to ?1, ?2, ...
-template <class... Args>
-std::expected<Statement, DbError> prepare_bound(sqlite3* db, std::string_view sql, const Args&... args) {
-  auto stmt = Statement::prepare(db, sql);
+// The statements prepared on one connection, kept for reuse: the repository
+// runs a fixed set of statements, and preparing one costs more than running
+// it. A statement is lent to one user at a time; whoever asks for the same
+// text while it is out gets one of their own. Nothing here locks; the
+// repository's mutex guards it.
+class StatementCache {
+ public:
+  StatementCache() = default;
+  ~StatementCache();
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  std::expected<Statement, DbError> take(sqlite3* db, std::string_view sql);
+
+ private:
+  friend class Statement;
+  void give_back(sqlite3_stmt* stmt) noexcept;
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  };
+  // By SQL text; null while the statement is lent out.
+  std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
+};
+
+// The repository's connection with its statement cache, as its operations
+// use it; it stands in for the bare handle wherever one is wanted.
+struct Db {
+  sqlite3* handle;
+  StatementCache* statements;
+  operator sqlite3*() const { return handle; }
+};
+
+inline std::expected<Statement, DbError> prepare(sqlite3* db, std::string_view sql) {
+  return Statement::prepare(db, sql);
+}
+inline std::expected<Statement, DbError> prepare(Db db, std::string_view sql) {
+  return db.statements->take(db.handle, sql);
+}
+
+// Prepares `sql` with `args` bound to ?1, ?2, ... `Handle` is a bare
+// connection or a `Db`, whose statements are reused.
+template <class Handle, class... Args>
+std::expected<Statement, DbError> prepare_bound(Handle db, std::string_view sql, const Args&... args) {
+  auto stmt = prepare(db, sql);
   if (!stmt) return stmt;
   if (auto bound = stmt->bind(args...); !bound) return std::unexpected(std::move(bound.error()));
   return stmt;
 }
 
 // Prepares `sql`, binds `args` and runs it to its end.
-template <class... Args>
-std::expected<void, DbError> run(sqlite3* db, std::string_view sql, const Args&... args) {
+template <class Handle, class... Args>
+std::expected<void, DbError> run(Handle db, std::string_view sql, const Args&... args) {
   auto stmt = prepare_bound(db, sql, args...);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   return stmt->run();
 }
 
 // Every row read with `read`; no partial list on error.
-template <class Read, class... Args>
-auto query_all(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
+template <class Handle, class Read, class... Args>
+auto query_all(Handle db, std::string_view sql, Read&& read, const Args&... args)
     -> decltype(std::declval<Statement&>().collect(read)) {
   auto stmt = prepare_bound(db, sql, args...);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
@@ -164,8 +212,8 @@ auto query_all(sqlite3* db, std::string_view sql, Read&& read, const Args&... ar
 }
 
 // The first row read with `read`, if any.
-template <class Read, class... Args>
-auto query_first(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
+template <class Handle, class Read, class... Args>
+auto query_first(Handle db, std::string_view sql, Read&& read, const Args&... args)
     -> decltype(std::declval<Statement&>().first(read)) {
   auto stmt = prepare_bound(db, sql, args...);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
@@ -173,11 +221,48 @@ auto query_first(sqlite3* db, std::string_view sql, Read&& read, const Args&... 
 }
 
 // Runs a query whose one row holds one COUNT(*) value.
-template <class... Args>
-std::expected<std::int64_t, DbError> count(sqlite3* db, std::string_view sql, const Args&... args) {
-  auto row = query_first(db, sql, [](ColumnReader& r) { return r.int64(0); }, args...);
+template <class Handle, class... Args>
+std::expected<std::int64_t, DbError> count(Handle db, std::string_view sql, const Args&... args) {
+  auto row = query_first(
+      db, sql, [](ColumnReader& r) { return r.int64(0); }, args...);
   if (!row) return std::unexpected(std::move(row.error()));
   return row->value_or(0);
+}
+
+// Runs `body` (-> std::expected<T, DbError>) so that its statements take
+// effect together or not at all: in a transaction of its own, begun
+// IMMEDIATE so the write lock is waited for up front rather than refused
+// half-way, or, when the caller has a transaction open, in a savepoint inside
+// it. The first error undoes the statements and is returned.
+template <class F>
+auto all_or_nothing(Db db, F&& body) -> decltype(body()) {
+  const bool own = sqlite3_get_autocommit(db) != 0;
+  if (auto begun = run(db, own ? "BEGIN IMMEDIATE" : "SAVEPOINT operation"); !begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  auto result = body();
+  if (result) {
+    auto done = run(db, own ? "COMMIT" : "RELEASE operation");
+    if (done) return result;
+    result = std::unexpected(std::move(done.error()));
+  }
+  if (own) {
+    (void)run(db, "ROLLBACK");
+  } else if (run(db, "ROLLBACK TO operation")) {
+    (void)run(db, "RELEASE operation");
+  }
+  return result;
+}
+
+// Runs `body` (-> std::expected<T, DbError>) on one snapshot of the file, so
+// its reads never mix states from before and after another connection's write.
+template <class F>
+auto one_snapshot(Db db, F&& body) -> decltype(body()) {
+  if (!sqlite3_get_autocommit(db)) return body();
+  if (auto begun = run(db, "BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  auto result = body();
+  if (!run(db, "COMMIT")) (void)run(db, "ROLLBACK");
+  return result;
 }
 
 }  // namespace mw::sqlite

@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "platform/process.h"
 #include "snagrove/router.h"
 #include "tests/snagrove/fake_bridge_handler.h"
 #include "tests/support/temp_env.h"
@@ -188,6 +189,27 @@ TEST_F(BridgeServerTest, HandlesOneRequestAtATime) {
   for (auto& tool : tools) tool.join();
   EXPECT_EQ(answered, 4);
   EXPECT_EQ(handler_->max_concurrent(), 1);
+}
+
+TEST_F(BridgeServerTest, AnswersOnlyTheAccountThatRunsIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a client under another uid needs root (setpriv --reuid); not root here";
+  // curl as the client, as this account or as nobody; prints the body, a
+  // newline and the status.
+  const auto fetch = [&](bool as_nobody, std::vector<std::string> request) {
+    std::vector<std::string> curl = {"curl", "-q", "-s", "--noproxy", "*", "-w", "\n%{http_code}"};
+    curl.insert(curl.end(), request.begin(), request.end());
+    if (as_nobody) curl.insert(curl.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    auto run = platform::run_process({.program = curl.front(), .args = {curl.begin() + 1, curl.end()}});
+    return run ? run->stdout_text : "could not start: " + run.error();
+  };
+  const std::string quit = "http://" + host() + "/api/app/quit";
+  if (!fetch(false, {"-X", "POST", quit}).ends_with("\n200")) GTEST_SKIP() << "curl cannot reach the bridge here";
+  ASSERT_EQ(handler_->calls().size(), 1u);
+
+  const std::string forbidden = R"({"error":"Forbidden: the debug bridge answers only its own user"})";
+  EXPECT_EQ(fetch(true, {"http://" + host() + "/api/debug/health"}), forbidden + "\n403");
+  EXPECT_EQ(fetch(true, {"-X", "POST", "--data", "x", quit}), forbidden + "\n403");
+  EXPECT_EQ(handler_->calls().size(), 1u);  // nothing of nobody's was routed
 }
 
 // Sends `request` as it is on a fresh connection and returns what comes back
