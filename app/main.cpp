@@ -1,4 +1,4 @@
 // The program's entry.
-#include "app/program.h"
+#include "app/startup/program.h"
 
 int main(int argc, char** argv) { mw::run_program(argc, argv); }

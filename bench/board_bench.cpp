@@ -16,7 +16,7 @@
 #include "app/card_snapshot.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/session/session.h"
-#include "app/sync_complete.h"
+#include "app/session/sync_complete.h"
 #include "app/window/main_window.h"
 #include "bench/store_fixture.h"
 

@@ -132,11 +132,13 @@ def main():
     empty = measure(build, 0)
     large = measure(build, cards)
     for run in (empty, large):
-        print(f"{run['cards']:>6} cards: first frame with cards {run['first_frame_s']:.3f} s, "
+        frame = f"{run['first_frame_s']:.3f} s" if run["first_frame_s"] is not None else "none within 300 s"
+        print(f"{run['cards']:>6} cards: first frame with cards {frame}, "
               f"peak memory {run['peak_mib']:.0f} MiB, slowest bridge answer {run['slowest_bridge_s'] * 1000:.0f} ms")
-    limit = 1.5 * empty["first_frame_s"] + 0.3
-    print(f"first frame: {large['first_frame_s']:.3f} s against 1.5 x {empty['first_frame_s']:.3f} s + 0.3 s "
-          f"= {limit:.3f} s (ratio {large['first_frame_s'] / limit:.2f})")
+    if empty["first_frame_s"] is not None and large["first_frame_s"] is not None:
+        limit = 1.5 * empty["first_frame_s"] + 0.3
+        print(f"first frame: {large['first_frame_s']:.3f} s against 1.5 x {empty['first_frame_s']:.3f} s + 0.3 s "
+              f"= {limit:.3f} s (ratio {large['first_frame_s'] / limit:.2f})")
     print(f"peak memory: {large['peak_mib'] / empty['peak_mib']:.2f} x the empty store's (target at most 2)")
     print(f"bridge: slowest answer {large['slowest_bridge_s'] * 1000:.0f} ms (target at most 100 ms)")
     return 0

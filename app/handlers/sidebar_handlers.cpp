@@ -12,7 +12,7 @@
 #include "app/dashboard/external_pages.h"
 #include "app/dashboard/recipient_writes.h"
 #include "app/dashboard/window_rows.h"
-#include "app/startup.h"
+#include "app/session/purpose_options.h"
 #include "app/toast.h"
 #include "app/ui_thread.h"
 #include "app/window/main_window.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/startup.h"
+#include "app/session/purpose_options.h"
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"

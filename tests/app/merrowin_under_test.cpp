@@ -3,7 +3,7 @@
 // trusted. The shipped program has no such switch.
 #include <cstdlib>
 
-#include "app/program.h"
+#include "app/startup/program.h"
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 

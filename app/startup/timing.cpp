@@ -1,4 +1,4 @@
-#include "app/timing.h"
+#include "app/startup/timing.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "app/signals.h"
+#include "app/startup/signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

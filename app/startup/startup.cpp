@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/startup/startup.h"
 
 #include <QTimer>
 
@@ -29,8 +29,8 @@
 #include "app/live_client.h"
 #include "app/offline_client.h"
 #include "app/product_image_cache.h"
-#include "app/sync_complete.h"
-#include "app/timing.h"
+#include "app/session/sync_complete.h"
+#include "app/startup/timing.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_recipients.h"

@@ -1,4 +1,4 @@
-#include "app/discord_guild.h"
+#include "app/startup/discord_guild.h"
 
 #include "integrations/discord/user_client.h"
 #include "platform/log.h"

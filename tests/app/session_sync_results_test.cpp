@@ -1,4 +1,4 @@
-#include "app/sync_results.h"
+#include "app/session/sync_results.h"
 
 #include "app/dashboard/window_rows.h"
 

@@ -1,4 +1,4 @@
-#include "app/sync_complete.h"
+#include "app/session/sync_complete.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "app/program.h"
+#include "app/startup/program.h"
 
 #include <QGuiApplication>
 #include <QQuickStyle>
@@ -9,10 +9,10 @@
 
 #include "app/bridge/start_bridge.h"
 #include "app/config.h"
-#include "app/discord_guild.h"
-#include "app/signals.h"
-#include "app/startup.h"
-#include "app/timing.h"
+#include "app/startup/discord_guild.h"
+#include "app/startup/signals.h"
+#include "app/startup/startup.h"
+#include "app/startup/timing.h"
 #include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
