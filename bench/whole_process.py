@@ -5,7 +5,7 @@ session (no keyring: no store token), with a `gh` that answers only `--version` 
 network and every sync cycle fails fast, still publishing its outcome).
 
 For each store it reports: the time from launch until the debug bridge shows
-the window with every stored card (the first frame with cards), the peak
+the window with its cards (the first frame with cards), the peak
 resident memory, and the slowest bridge answer (window summary and
 `search-result-count`) while the program starts and publishes its first
 sync. Then it prints the ratios the targets name.
@@ -103,7 +103,10 @@ def measure(build, cards):
                     slowest = max(slowest, took)
                     _, took = timed_get(port, "/api/ui/property/search-result-count")
                     slowest = max(slowest, took)
-                    if first_frame is None and window.get("card_count") == cards:
+                    # Cards the archive rules hide never show, so the first frame with
+                    # cards is the first answer that shows any (the empty store's: the first).
+                    shown = window.get("card_count", 0)
+                    if first_frame is None and (shown > 0 if cards else shown == 0):
                         first_frame = time.monotonic() - launched
                 if published_at is None and "[on_sync_complete]" in open(log_path).read():
                     published_at = time.monotonic()
