@@ -7,6 +7,13 @@ namespace mw::platform {
 
 bool is_https_url(std::string_view url) { return url.size() > 8 && text::to_lower(url.substr(0, 8)) == "https://"; }
 
+bool is_https_url_on_host(std::string_view url, std::string_view host) {
+  if (!is_https_url(url)) return false;
+  const std::string_view rest = url.substr(8);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
+  return !host.empty() && text::to_lower(authority) == text::to_lower(host);
+}
+
 bool is_openable_url(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;

@@ -13,6 +13,10 @@ bool is_openable_url(std::string_view url);
 // An https link with something after "https://": what pages opened from
 // stored addresses must be.
 bool is_https_url(std::string_view url);
+// An https link whose host is `host` (letters in any case), with no user
+// part and no port: a stored address of one service's pages cannot lead to
+// another site.
+bool is_https_url_on_host(std::string_view url, std::string_view host);
 
 // Success means only that the hand-over worked, not that a page is showing.
 std::expected<void, std::string> open_url(std::string_view url);

@@ -5,11 +5,12 @@
 
 namespace mw::platform {
 
-// Asks for the first visible top-level window whose title contains `title`
-// (case-sensitive) to be restored and raised. On Linux this does nothing:
-// Wayland compositors, and X11 window managers with focus-stealing prevention,
-// refuse to raise another program's window on request, and the program that
-// handles a link raises its own window when it shows the link.
-void focus_window_titled(std::string_view title);
+// Asks the X11 window manager to activate the first viewable window it
+// manages whose title contains `title` (case-sensitive), in the order of its
+// client list: the EWMH `_NET_ACTIVE_WINDOW` request, which also restores a
+// minimised window. False when no such window was found: no X display, a
+// window manager without a client list (Wayland without Xwayland included),
+// or no matching title. The window manager may still refuse the request.
+bool focus_window_titled(std::string_view title);
 
 }  // namespace mw::platform

@@ -152,6 +152,8 @@ Window {
                 x: 60; y: 22; width: 974
                 result_count: mw.search_result_count
                 onSearch_changed: (text) => mw.raise_search_changed(text)
+                // The header takes the focus like the rest of the window.
+                onBackground_pressed: root.reset_focus()
             }
             HeaderStatusRow {
                 x: 4; y: 2

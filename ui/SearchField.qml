@@ -19,6 +19,8 @@ Rectangle {
     readonly property bool has_text: mw.search_text !== ""
     // Raised on each edit the user makes, with the whole text.
     signal search_changed(string text)
+    // A press on the field outside the input: the glyph, the paddings, the count.
+    signal background_pressed()
 
     // Focus with the caret after the last character and nothing selected.
     function focus_input() {
@@ -27,6 +29,13 @@ Rectangle {
     }
     function clear_focus() {
         focusSink.forceActiveFocus()
+    }
+
+    // Under every other part, so the input and the hint take their own presses.
+    MouseArea {
+        objectName: "SearchBackgroundTouch"
+        anchors.fill: parent
+        onPressed: field.background_pressed()
     }
 
     // Holds the focus that `clear_focus` takes from the input.

@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QString>
 #include <QThread>
 
+#include "app/dashboard/shopify_links.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/url_opener.h"
 #include "platform/window_activation.h"
@@ -38,11 +41,28 @@ std::optional<std::string> discord_web_user_url(std::string_view discord_user_id
   return discord_user_url(fmt::format("https://{}", kDiscordWebHost), discord_user_id);
 }
 
-std::expected<void, std::string> open_shopify_url(std::string_view url) {
-  if (auto opened = platform::open_url(url); !opened) {
-    return std::unexpected(fmt::format("Failed to open Shopify URL: {}", opened.error()));
-  }
+std::expected<void, std::string> check_stored_page(std::string_view url, std::initializer_list<std::string_view> hosts,
+                                                   std::string_view what) {
+  const bool on_host = std::ranges::any_of(hosts, [&](std::string_view host) {
+    return platform::is_https_url_on_host(url, host);
+  });
+  if (!on_host) return std::unexpected(fmt::format("{}: not an https page of {}", what, *hosts.begin()));
   return {};
+}
+
+std::expected<void, std::string> open_stored_page(std::string_view url, std::initializer_list<std::string_view> hosts,
+                                                  std::string_view what) {
+  if (auto checked = check_stored_page(url, hosts, what); !checked) return checked;
+  if (auto opened = platform::open_url(url); !opened) return std::unexpected(fmt::format("{}: {}", what, opened.error()));
+  return {};
+}
+
+std::expected<void, std::string> open_shopify_url(std::string_view url) {
+  return open_stored_page(url, {kShopifyAdminHost}, kShopifyUrlFailure);
+}
+
+std::expected<void, std::string> open_github_page(std::string_view url) {
+  return open_stored_page(url, {kGithubWebHost}, kGithubPageFailure);
 }
 
 std::expected<void, std::string> open_discord_dm(std::string_view discord_user_id) {

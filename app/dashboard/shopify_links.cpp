@@ -10,7 +10,7 @@ namespace {
 bool is_dot_segment(std::string_view part) { return part == "." || part == ".."; }
 
 std::optional<std::string> admin_url(std::string_view store_slug, std::string_view kind, std::string_view id) {
-  if (is_dot_segment(store_slug) || is_dot_segment(id)) return std::nullopt;
+  if (is_dot_segment(store_slug) || !http::is_ascii_digits(id)) return std::nullopt;
   return fmt::format("https://{}/store/{}/{}/{}", kShopifyAdminHost, http::percent_encode(store_slug), kind,
                      http::percent_encode(id));
 }

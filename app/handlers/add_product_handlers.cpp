@@ -30,6 +30,21 @@ Product new_product(std::string product_id, std::string name, std::optional<std:
                  .github_issue_number = issue_number};
 }
 
+// The id of the product GitHub refused last when the form holds its fields
+// again and it is still stored without an issue (or nothing is stored without
+// a configuration): the retry then only creates its issue.
+std::optional<std::string> refused_product_to_retry(const AddProductSave& save, const std::string& name,
+                                                    const std::optional<std::string>& shopify_url,
+                                                    const std::optional<WorkerContext>& context) {
+  if (!save.refused || save.refused->name != name || save.refused->shopify_product_url != shopify_url)
+    return std::nullopt;
+  if (context) {
+    auto stored = context->database->get_product(save.refused->product_id);
+    if (!stored || !*stored || (*stored)->github_issue_number) return std::nullopt;
+  }
+  return save.refused->product_id;
+}
+
 }  // namespace
 
 std::function<void()> make_on_product_add_clicked(WeakWindow window_handle) {
@@ -42,13 +57,16 @@ std::function<void()> make_on_product_add_clicked(WeakWindow window_handle) {
 }
 
 std::function<void()> make_on_add_product_submit(Session& session) {
-  return [&session] {
+  auto save = std::make_shared<AddProductSave>();
+  return [&session, save] {
     const WeakWindow& window_handle = session.window;
     const std::optional<WorkerContext> context = session.worker;
     LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
     lookup_catalogue.clear();
     MainWindow* window = window_handle.upgrade();
     if (!window) return;
+    // One save at a time: a second click would store and create a second product.
+    if (save->running) return;
     std::string name = window->get_add_product_name();
     if (text::trim(name).empty()) {
       window->set_add_product_validation_error(std::string(kProductNameRequired));
@@ -58,18 +76,25 @@ std::function<void()> make_on_add_product_submit(Session& session) {
     const std::string_view url_text = text::trim(url_field);
     const std::optional<std::string> shopify_url =
         url_text.empty() ? std::nullopt : std::optional<std::string>(url_text);
-    std::string product_id = items::new_uuid_v4();
+    std::optional<std::string> retried = refused_product_to_retry(*save, name, shopify_url, context);
+    std::string product_id = retried ? std::move(*retried) : items::new_uuid_v4();
     std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
         .product_id = product_id, .image_url = std::nullopt, .shopify_product_url = shopify_url}));
-    if (context) {
+    if (context && !retried) {
       if (auto stored = context->database->upsert_product(new_product(product_id, name, shopify_url, std::nullopt));
           !stored)
         logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
     }
-    spawn_detached("add-product", [name = std::move(name), body = std::move(body), product_id = std::move(product_id),
-                                   shopify_url, window_handle, context] {
-      product_issue_worker(name, body, product_id, shopify_url, window_handle, context);
+    save->running = true;
+    const bool started = spawn_detached("add-product", [name = std::move(name), body = std::move(body),
+                                                        product_id = std::move(product_id), shopify_url, window_handle,
+                                                        context, save] {
+      product_issue_worker(name, body, product_id, shopify_url, window_handle, context, save);
     });
+    if (!started) {
+      save->running = false;
+      window->set_add_product_validation_error(std::string(kProductIssueRefused));
+    }
   };
 }
 
@@ -95,25 +120,38 @@ std::function<void()> make_on_add_product_noop() {
 
 void product_issue_worker(std::string name, std::string body, std::string product_id,
                           std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context) {
+                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save) {
   auto client = github::GhIssuesClient::create();
+  std::optional<github::CreatedIssue> created;
   if (!client) {
     logf("GhIssuesClient init failed: {}", client.error());
-    return;
+  } else if (auto issue = client->create_issue(name, body, github::kProductLabel); !issue) {
+    logf("Failed to create product GH Issue: {}", issue.error().display());
+  } else {
+    created = *issue;
   }
-  auto created = client->create_issue(name, body, github::kProductLabel);
   if (!created) {
-    logf("Failed to create product GH Issue: {}", created.error().display());
-    post_to_ui([window] {
+    // The form waits for an answer whatever failed; the stored product is kept
+    // for a retry of the same fields.
+    post_to_ui([window, save, refused = new_product(product_id, name, shopify_url, std::nullopt)]() mutable {
+      save->running = false;
+      save->refused = std::move(refused);
       if (MainWindow* w = window.upgrade()) w->set_add_product_validation_error(std::string(kProductIssueRefused));
     });
     return;
   }
   SqliteRepository* database = context ? context->database.get() : nullptr;
-  if (database)
-    (void)database->upsert_product(
-        new_product(product_id, name, shopify_url, static_cast<std::int64_t>(created->number)));
-  post_to_ui([window, rows = load_product_list(database)]() mutable {
+  if (database) {
+    const auto number = static_cast<std::int64_t>(created->number);
+    // Only the number, unless the form's own store failed and there is no row.
+    if (auto stored = database->get_product(product_id); stored && *stored)
+      (void)database->set_product_issue_number(product_id, number);
+    else
+      (void)database->upsert_product(new_product(product_id, name, shopify_url, number));
+  }
+  post_to_ui([window, save, rows = load_product_list(database)]() mutable {
+    save->running = false;
+    save->refused.reset();
     MainWindow* w = window.upgrade();
     if (!w) return;
     clear_form(*w);

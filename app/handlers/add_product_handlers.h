@@ -13,6 +13,7 @@
 
 #include "app/catalog_poll.h"
 #include "app/handlers/board_cells.h"
+#include "service/db/records.h"
 
 namespace mw {
 
@@ -20,9 +21,16 @@ inline constexpr std::string_view kProductNameRequired = "Product name is requir
 inline constexpr std::string_view kProductIssueRefused =
     "Could not save product to GitHub. Check your connection and try again.";
 
+// The form's save: whether a worker runs, and the product GitHub refused
+// last, which a retry with the same fields reuses. UI thread only.
+struct AddProductSave {
+  bool running = false;
+  std::optional<Product> refused;
+};
+
 // `on-product-add-clicked`: shows the form with no error line; the fields keep their text.
 std::function<void()> make_on_product_add_clicked(WeakWindow window);
-// `on-add-product-submit`.
+// `on-add-product-submit`: nothing while a save runs.
 std::function<void()> make_on_add_product_submit(Session& session);
 // `on-add-product-discard`: hides and empties the form.
 std::function<void()> make_on_add_product_discard(WeakWindow window);
@@ -35,9 +43,10 @@ std::function<void(const std::string&)> make_on_add_product_text_ignored();
 std::function<void()> make_on_add_product_noop();
 
 // Creates the product's "mw-product" issue, stores its number with the
-// product and reports to the form. Runs on its own thread.
+// product and reports to the form and to `save`, also when GitHub cannot be
+// reached at all. Runs on its own thread.
 void product_issue_worker(std::string name, std::string body, std::string product_id,
                           std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context);
+                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save);
 
 }  // namespace mw

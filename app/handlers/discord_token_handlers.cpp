@@ -1,6 +1,7 @@
 #include "app/handlers/discord_token_handlers.h"
 
 #include "app/config.h"
+#include "app/handlers/token_delete.h"
 #include "app/window/main_window.h"
 #include "integrations/discord/user_client.h"
 #include "platform/log.h"
@@ -56,7 +57,7 @@ std::function<void()> make_discord_token_clear(WeakWindow window, std::shared_pt
   return [window = std::move(window), secrets = std::move(secrets)] {
     MainWindow* w = window.upgrade();
     if (!w) return;
-    (void)secrets->delete_secret(kDiscordTokenReference);
+    if (!delete_token(window, *secrets, kDiscordTokenReference, "Discord")) return;
     w->set_discord_token_configured(false);
     std::optional<AppConfig> config = AppConfig::load();
     if (!config) return;

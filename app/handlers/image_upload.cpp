@@ -66,12 +66,14 @@ std::optional<std::filesystem::path> cache_picked_image(const std::string& produ
 
 // Stores the new address with the product and rewrites its issue body.
 void record_image_url(SqliteRepository& database, std::string_view product_id, const std::string& image_url) {
+  if (auto read = database.get_product(product_id); !read || !*read) return;
+  // Only the address: an issue number or a name stored since stays.
+  if (auto stored = database.set_product_image_url(product_id, image_url); !stored)
+    logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
+  // The body tells what is stored now, so it is read after the write.
   auto read = database.get_product(product_id);
   if (!read || !*read) return;
-  Product product = std::move(**read);
-  product.image_url = image_url;
-  if (auto stored = database.upsert_product(product); !stored)
-    logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
+  const Product& product = **read;
   if (!product.github_issue_number) return;
   const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
       .product_id = product.product_id, .image_url = image_url, .shopify_product_url = product.shopify_product_url}));

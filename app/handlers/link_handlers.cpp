@@ -52,6 +52,9 @@ std::function<void(int)> make_card_start_return(WeakWindow window) {
 std::function<void(int)> make_card_open_github_issue(WeakWindow window) {
   return make_field_handler(std::move(window), &CardData::github_issue_url,
                             [](const std::string& url) -> std::expected<void, std::string> {
+                              if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure);
+                                  !checked)
+                                return checked;
                               // The opener may wait for the link handler; the UI must not.
                               (void)spawn_detached("open-issue", [url] { (void)platform::open_url(url); });
                               return {};

@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
 #include <exception>
-#include <mutex>
 #include <string>
 
 #include "app/dashboard/item_commands.h"
@@ -9,6 +8,7 @@
 #include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
+#include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -42,13 +42,12 @@ void close_lookup(MainWindow& window, const Session& session) {
   redraw_board(window, session);
 }
 
-// The two workers of one product creation both write the product row: the
-// lock keeps the image write (a whole row) from undoing the issue number.
+// What the two workers of one product creation share. Each writes only its
+// own column of the product, so they need no order between them.
 struct ProductWrites {
   std::string product_id;
   std::string name;
   std::shared_ptr<SqliteRepository> database;
-  std::mutex lock;
 };
 
 void create_product_issue(const std::shared_ptr<ProductWrites>& product, const std::string& body) {
@@ -64,7 +63,6 @@ void create_product_issue(const std::shared_ptr<ProductWrites>& product, const s
   }
   if (!product->database) return;
   const auto number = static_cast<std::int64_t>(issue->number);
-  std::scoped_lock hold(product->lock);
   if (auto stored = product->database->set_product_issue_number(product->product_id, number); !stored) {
     logf("[lookup-create] Failed to write issue number for {}: {}", product->product_id, debug_form(stored.error()));
     return;
@@ -75,12 +73,8 @@ void create_product_issue(const std::shared_ptr<ProductWrites>& product, const s
 void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const std::string& handle) {
   const std::optional<std::string> image = shopify::fetch_shopify_product_image(handle);
   if (!image || !product->database) return;
-  std::scoped_lock hold(product->lock);
-  auto stored = product->database->get_product(product->product_id);
-  if (!stored || !*stored) return;
-  Product updated = std::move(**stored);
-  updated.image_url = *image;
-  (void)product->database->upsert_product(updated);
+  if (auto stored = product->database->get_product(product->product_id); !stored || !*stored) return;
+  (void)product->database->set_product_image_url(product->product_id, *image);
   logf("[lookup-create] Fetched image for '{}': {}", product->product_id, *image);
 }
 
@@ -200,8 +194,13 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     catalog_dirty->store(true, std::memory_order_relaxed);
     logf("[create-unit] Unit {} written to SQLite, UI refreshing", serial);
 
+    auto claim = claim_unit_issue(*worker->database, product_id, serial);
+    if (!claim) {
+      logf("[create-unit] No subissue for '{}': {}", serial, claim.error());
+      return;
+    }
     (void)spawn_detached("create-unit", [parent = (**product).github_issue_number, found = **product, serial,
-                                   database = worker->database] {
+                                   database = worker->database, claim = std::move(*claim)] {
       try {
         create_unit_sub_issue(parent, found, serial, database);
       } catch (const std::exception& error) {

@@ -84,10 +84,14 @@ std::function<void(int, const std::string&)> make_card_post_note(Session& sessio
     const std::string& card_id = row->package_id;
     if (auto saved = client->save_note(card_id, content); !saved) {
       logf("[post-note] save_note failed for {}: {}", card_id, saved.error());
-      // The note was not stored, so the toast must not say it was.
+      // The note was not stored, so the toast must not say it was, nor offer
+      // an earlier toast's undo. No note row is added either: the editor
+      // takes that as its cue to keep the text for another try.
       w->set_toast_is_warning(true);
+      w->set_toast_has_undo(false);
       w->set_toast_message("Note not saved: " + saved.error());
       w->set_toast_visible(true);
+      return;
     }
     if (!database) return;
     if (auto notes = database->notes_for_card(card_id)) show_notes(*w, card_id, note_rows(*notes));

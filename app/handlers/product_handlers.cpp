@@ -5,11 +5,15 @@
 
 #include <fmt/format.h>
 
+#include "app/dashboard/external_pages.h"
 #include "app/dashboard/projection.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
+#include "app/dashboard/shopify_links.h"
 #include "app/dashboard/window_rows.h"
+#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "integrations/http/endpoints.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/url_opener.h"
@@ -97,24 +101,32 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Sessi
     if (!context) return;
     const MainWindow* window = window_handle.upgrade();
     const std::string breadcrumb = window ? window->get_breadcrumb_label() : std::string();
+    std::optional<std::int64_t> issue;
     if (!breadcrumb.empty()) {
-      if (auto unit = stored_unit(context, breadcrumb); unit && unit->github_issue_number) {
-        (void)platform::open_url(product_issue_page(*unit->github_issue_number));
-        return;
-      }
+      if (auto unit = stored_unit(context, breadcrumb)) issue = unit->github_issue_number;
     }
-    if (auto product = stored_product(context, product_id); product && product->github_issue_number)
-      (void)platform::open_url(product_issue_page(*product->github_issue_number));
+    if (!issue) {
+      if (auto product = stored_product(context, product_id)) issue = product->github_issue_number;
+    }
+    if (!issue) return;
+    if (auto opened = open_github_page(product_issue_page(*issue)); !opened)
+      show_toast(window_handle, opened.error(), /*has_undo=*/false, /*is_warning=*/true);
   };
 }
 
 std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(Session& session) {
   return [&session](const std::string& product_id) {
     const std::optional<WorkerContext> context = session.worker;
-    // The store address is typed by the user: only a web page is opened.
-    if (auto product = stored_product(context, product_id);
-        product && product->shopify_product_url && platform::is_https_url(*product->shopify_product_url))
-      (void)platform::open_url(*product->shopify_product_url);
+    auto product = stored_product(context, product_id);
+    if (!product || !product->shopify_product_url) return;
+    // The address is typed by the user: only a page of the store's admin opens.
+    const std::string slug = session.config ? session.config->shopify_store_slug : std::string();
+    const std::string store_host =
+        http::is_dns_label(slug) ? fmt::format("{}.myshopify.com", slug) : std::string(kShopifyAdminHost);
+    if (auto opened = open_stored_page(*product->shopify_product_url, {kShopifyAdminHost, store_host},
+                                       kShopifyUrlFailure);
+        !opened)
+      show_toast(session.window, opened.error(), /*has_undo=*/false, /*is_warning=*/true);
   };
 }
 

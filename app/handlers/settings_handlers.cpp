@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "app/dashboard/project_url.h"
+#include "app/handlers/discord_token_handlers.h"
+#include "app/handlers/token_delete.h"
 #include "app/window/main_window.h"
+#include "integrations/http/endpoints.h"
 #include "integrations/shopify/token_check.h"
 #include "platform/log.h"
 
@@ -45,7 +48,17 @@ bool store_token(MainWindow& window, const SecretStore& secrets, const std::stri
     return false;
   }
   window.set_settings_saving(false);
+  // The token is in the keyring now; the window keeps no copy of it.
+  window.set_shopify_token_input("");
   return true;
+}
+
+// The Discord token's reference: the file's, else the keyring's entry when a
+// token was saved there before the file existed.
+std::optional<std::string> discord_token_reference(const std::optional<AppConfig>& loaded, const SecretStore& secrets) {
+  if (loaded && loaded->discord_bot_secret_ref) return loaded->discord_bot_secret_ref;
+  if (secrets.get_secret(kDiscordTokenReference)) return std::string(kDiscordTokenReference);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -86,6 +99,11 @@ std::function<void()> make_settings_save_clicked(Session& session) {
       w->set_settings_status("All fields are required");
       return;
     }
+    // The slug becomes a host name; the sync would refuse it later, silently.
+    if (auto host = http::store_admin_base_url(slug); !host) {
+      w->set_settings_status(host.error());
+      return;
+    }
     const auto node_id = parse_project_url(url);
     if (!node_id) {
       w->set_settings_status(node_id.error());
@@ -100,7 +118,7 @@ std::function<void()> make_settings_save_clicked(Session& session) {
                            .shopify_secret_ref = std::string(kShopifyTokenReference),
                            .github_project_node_id = *node_id,
                            .github_project_url = url,
-                           .discord_bot_secret_ref = loaded ? loaded->discord_bot_secret_ref : std::nullopt,
+                           .discord_bot_secret_ref = discord_token_reference(loaded, *session.secrets),
                            .discord_guild_id = loaded ? loaded->discord_guild_id : std::nullopt};
     if (auto saved = config.save(); !saved) {
       w->set_settings_status("Failed to save config: " + saved.error());
@@ -124,7 +142,7 @@ std::function<void()> make_shopify_token_clear(Session& session) {
   return [&session] {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    (void)session.secrets->delete_secret(kShopifyTokenReference);
+    if (!delete_token(session.window, *session.secrets, kShopifyTokenReference, "Shopify")) return;
     w->set_shopify_token_configured(false);
     reset_token_entry(*w);
     const std::optional<AppConfig> config = AppConfig::load();

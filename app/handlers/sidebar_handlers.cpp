@@ -201,7 +201,8 @@ std::function<void(const std::string&)> make_sidebar_view_link(WeakWindow window
     MainWindow* w = window.upgrade();
     if (!w) return;
     const std::string link = w->get_sidebar_link();
-    if (!link.empty()) (void)platform::open_url(link);
+    if (link.empty()) return;
+    if (auto opened = open_github_page(link); !opened) show_toast(window, opened.error(), false, true);
   };
 }
 

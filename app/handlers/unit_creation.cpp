@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/dashboard/product_detail.h"
+#include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -57,7 +58,10 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     const WeakWindow& window_handle = session.window;
     const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
-    if (!window || !context) return;
+    if (!window) return;
+    // Every way out lets "+" work again.
+    window->set_detail_creating_unit(false);
+    if (!context) return;
     SqliteRepository& repository = *context->database;
     auto product = repository.get_product(product_id);
     if (!product || !*product) {
@@ -71,9 +75,15 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     (void)repository.upsert_serial_instance(
         SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
     window->set_detail_units(detail_unit_rows(repository, product_id, window->get_cards().rows()));
-    window->set_detail_creating_unit(false);
+    auto claim = claim_unit_issue(repository, product_id, serial);
+    if (!claim) {
+      logf("[unit-create] No subissue for '{}': {}", serial, claim.error());
+      return;
+    }
     spawn_detached("unit-create", [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial,
-                                   context] { unit_sub_issue_worker(issue, product_id, name, serial, context); });
+                                   context, claim = std::move(*claim)] {
+      unit_sub_issue_worker(issue, product_id, name, serial, context);
+    });
   };
 }
 

@@ -85,9 +85,14 @@ class SqliteRepository {
   DbResult<std::optional<Product>> find_product_by_name(std::string_view name);
   DbResult<void> delete_product(std::string_view product_id);
   DbResult<void> set_product_issue_number(std::string_view product_id, std::int64_t issue_number);
+  // Only the image column: a worker that learns the address never rewrites
+  // what others stored in the row meanwhile.
+  DbResult<void> set_product_image_url(std::string_view product_id, std::string_view image_url);
   DbResult<void> upsert_serial_instance(const SerialInstance& unit);
   DbResult<std::vector<SerialInstance>> serials_for_product(std::string_view product_id);
   DbResult<std::optional<SerialInstance>> get_serial_instance(std::string_view serial_id);
+  // The unit with this serial under this product.
+  DbResult<std::optional<SerialInstance>> get_product_unit(std::string_view product_id, std::string_view serial_id);
   DbResult<void> set_serial_state(std::string_view serial_id, std::string_view state,
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);

@@ -55,6 +55,12 @@ DbResult<void> SqliteRepository::set_product_issue_number(std::string_view produ
   });
 }
 
+DbResult<void> SqliteRepository::set_product_image_url(std::string_view product_id, std::string_view image_url) {
+  return locked([&](sqlite3* db) {
+    return sqlite::run(db, "UPDATE products SET image_url = ?1 WHERE product_id = ?2", image_url, product_id);
+  });
+}
+
 // The sync never takes an assignment away: an existing unit keeps its state,
 // issue number and any card it is assigned to.
 DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u) {
@@ -82,6 +88,15 @@ DbResult<std::optional<SerialInstance>> SqliteRepository::get_serial_instance(st
     return sqlite::query_first(db,
                                fmt::format("SELECT {} FROM serial_instances WHERE serial_id = ?1", db::kSerialColumns),
                                db::read_serial_instance, serial_id);
+  });
+}
+
+DbResult<std::optional<SerialInstance>> SqliteRepository::get_product_unit(std::string_view product_id,
+                                                                           std::string_view serial_id) {
+  return locked([&](sqlite3* db) {
+    return sqlite::query_first(
+        db, fmt::format("SELECT {} FROM serial_instances WHERE serial_id = ?1 AND product_id = ?2", db::kSerialColumns),
+        db::read_serial_instance, serial_id, product_id);
   });
 }
 

@@ -33,10 +33,26 @@ TEST_F(Openers, ShopifyLinksOpenOrExplainWhyNot) {
   EXPECT_TRUE(open_shopify_url(page));
   refuse("https://");
   EXPECT_EQ(open_shopify_url(page), std::unexpected("Failed to open Shopify URL: xdg-open failed with exit code 4"));
-  // Only https links reach the handler at all.
-  EXPECT_EQ(open_shopify_url("file:///etc/passwd"),
-            std::unexpected("Failed to open Shopify URL: refused to open a link that is neither https nor discord"));
+  // Only https pages of the store's admin reach the handler at all.
+  for (const char* other : {"file:///etc/passwd", "http://admin.shopify.com/store/s1/orders/42",
+                            "https://admin.shopify.com.evil.example/x", "https://evil.example/admin.shopify.com"})
+    EXPECT_EQ(open_shopify_url(other),
+              std::unexpected("Failed to open Shopify URL: not an https page of admin.shopify.com"))
+        << other;
   EXPECT_EQ(opened(), (std::vector<std::string>{page, page}));
+}
+
+TEST_F(Openers, StoredPagesOpenOnlyOnTheirHosts) {
+  EXPECT_TRUE(open_github_page("https://github.com/Harbrook/lumet-dispatch/issues/7"));
+  EXPECT_EQ(open_github_page("https://gist.github.com/x"),
+            std::unexpected("Failed to open GitHub page: not an https page of github.com"));
+  EXPECT_TRUE(open_stored_page("https://s1.myshopify.com/admin/products/9", {"admin.shopify.com", "s1.myshopify.com"},
+                               "Failed"));
+  EXPECT_EQ(open_stored_page("https://s2.myshopify.com/admin/products/9", {"admin.shopify.com", "s1.myshopify.com"},
+                             "Failed"),
+            std::unexpected("Failed: not an https page of admin.shopify.com"));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"https://github.com/Harbrook/lumet-dispatch/issues/7",
+                                                "https://s1.myshopify.com/admin/products/9"}));
 }
 
 TEST_F(Openers, DiscordOpensTheAppElseTheWebPage) {

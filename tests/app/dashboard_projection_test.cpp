@@ -93,14 +93,16 @@ TEST(Projection, StoreLinks) {
   s.shopify_order_id = "";
   const CardViewModel vm = project_card(s, "harbrook-shop", kNow);
   EXPECT_EQ(vm.shopify_customer_url, "https://admin.shopify.com/store/harbrook-shop/customers/42");
-  EXPECT_EQ(vm.shopify_order_url, "https://admin.shopify.com/store/harbrook-shop/orders/");
+  EXPECT_EQ(vm.shopify_order_url, std::nullopt);  // an empty id is no page
   EXPECT_FALSE(project_card(snapshot("c"), "harbrook-shop", kNow).shopify_customer_url);
 
-  // Stored text stays one path component.
-  EXPECT_EQ(shopify_order_admin_url("shop", "7/../../x?y#z"),
-            "https://admin.shopify.com/store/shop/orders/7%2F..%2F..%2Fx%3Fy%23z");
-  EXPECT_EQ(shopify_customer_admin_url("shop", ".."), std::nullopt);
+  // Shopify's ids are digits: stored text that is not makes no link.
+  for (const char* id : {"7/../../x?y#z", "..", "", "12 3", "gid://shopify/Order/7", "+7"}) {
+    EXPECT_EQ(shopify_order_admin_url("shop", id), std::nullopt) << id;
+    EXPECT_EQ(shopify_customer_admin_url("shop", id), std::nullopt) << id;
+  }
   EXPECT_EQ(shopify_customer_admin_url(".", "1"), std::nullopt);
+  EXPECT_EQ(shopify_order_admin_url("sh op", "7"), "https://admin.shopify.com/store/sh%20op/orders/7");
 }
 
 TEST(Projection, AvatarOnlyWhenTheCachedFileExists) {

@@ -87,5 +87,21 @@ TEST_F(DiscordTokenHandlers, AStoreFailureShowsAWarningThatStays) {
   EXPECT_EQ(AppConfig::load(), base);
 }
 
+// A token the keyring cannot delete is still there: the flag and the file's
+// reference stay, and a warning says why.
+TEST_F(DiscordTokenHandlers, AClearTheKeyringRefusesKeepsTheTokenReferenced) {
+  AppConfig referenced = base;
+  referenced.discord_bot_secret_ref = "wincred:discord/bot-token";
+  ASSERT_TRUE(referenced.save());
+  ASSERT_TRUE(secrets->set_secret(kDiscordTokenReference, "bot-1"));
+  window->set_discord_token_configured(true);
+  secrets->set_unavailable("locked");
+  make_discord_token_clear(window->as_weak(), secrets)();
+  EXPECT_TRUE(window->get_discord_token_configured());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "Failed to clear Discord token: failed to delete credential: locked");
+  EXPECT_EQ(AppConfig::load(), referenced);
+}
+
 }  // namespace
 }  // namespace mw

@@ -85,19 +85,23 @@ TEST_F(LinkHandlers, DiscordOpensTheDirectMessage) {
   EXPECT_EQ(toast(), "-");
 }
 
-TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadAndFailsSilently) {
+TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadOnlyOnGitHub) {
   make_card_open_github_issue(weak())(0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !xdg_open.opened().empty(); }, 5000));
   EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://github.com/acme/units/issues/3"}));
+  EXPECT_EQ(toast(), "-");
 
-  // Only https pages are handed over, and nothing is shown either way.
-  CardData odd = window->get_cards().rows()[0];
-  odd.github_issue_url = "file:///etc/passwd";
-  window->set_cards({odd});
-  make_card_open_github_issue(weak())(0);
+  // Only https pages of GitHub are handed over; anything else is a warning.
+  for (const char* url : {"file:///etc/passwd", "https://evil.example/acme/units/issues/3"}) {
+    CardData odd = window->get_cards().rows()[0];
+    odd.github_issue_url = url;
+    window->set_cards({odd});
+    window->set_toast_visible(false);
+    make_card_open_github_issue(weak())(0);
+    EXPECT_EQ(toast(), "warning: Failed to open GitHub page: not an https page of github.com") << url;
+  }
   QTest::qWait(200);
   EXPECT_EQ(xdg_open.opened().size(), 1u);
-  EXPECT_EQ(toast(), "-");
 }
 
 TEST_F(LinkHandlers, CopyingTheEmailShowsAShortToastThatAlsoHidesALaterOne) {

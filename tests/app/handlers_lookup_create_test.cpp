@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "app/handlers/unit_creation.h"
 #include "tests/app/dashboard_gh_support.h"
 #include "tests/app/handlers_lookup_fixture.h"
 #include "tests/support/fake_gh_harness.h"
@@ -188,6 +190,34 @@ TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone)
   EXPECT_TRUE(dirty->load());
   QTest::qWait(200);
   EXPECT_TRUE(created_issues().empty());
+}
+
+// A serial gets one sub-issue, from the lookup or the product detail: a second
+// create while the first issue is on its way, or one after it is stored,
+// starts none.
+TEST_F(LookupCreate, ASerialGetsOneSubIssueHoweverOftenItIsCreated) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
+  gh.on({.args_prefix = {"issue", "create"}, .stdout_text = "https://github.com/o/r/issues/88\n", .delay_ms = 300})
+      .ok({"api"}, "9002\n");
+  const auto from_lookup = make_lookup_create_unit(session);
+  const auto from_detail = make_on_product_create_unit_with_serial(session);
+  using Create = std::function<void(const std::string&)>;
+  const Create lookup = [&](const std::string& serial) { from_lookup("p-cam", serial); };
+  const Create detail = [&](const std::string& serial) { from_detail("p-cam", serial); };
+  const struct {
+    std::string serial;
+    Create first, second;
+  } cases[] = {{"C-1", lookup, lookup}, {"C-2", detail, detail}, {"C-3", lookup, detail}};
+  for (const auto& c : cases) {
+    c.first(c.serial);
+    c.second(c.serial);  // while the first issue is being created
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unit(c.serial)->github_issue_number == 88; }, 5000)) << c.serial;
+    c.second(c.serial);  // its issue is stored
+  }
+  QTest::qWait(400);
+  std::map<std::string, int> per_title;
+  for (const auto& call : created_issues()) ++per_title[arg_after(call, "--title")];
+  EXPECT_EQ(per_title, (std::map<std::string, int>{{"Camera (C-1)", 1}, {"Camera (C-2)", 1}, {"Camera (C-3)", 1}}));
 }
 
 TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {

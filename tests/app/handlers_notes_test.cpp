@@ -75,6 +75,12 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   window->set_toast_has_undo(true);
   testing::internal::CaptureStderr();
   session.client = std::make_shared<OfflineClient>();
+  // Ann's stored note stays off the board: a new row would tell the editor
+  // that its text was stored.
+  make_card_post_note(session)(1, "hello");
+  EXPECT_TRUE(notes_of(1).empty());
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
   session.worker.reset();
   make_card_post_note(session)(0, "hello");
   const std::string log = testing::internal::GetCapturedStderr();
@@ -82,7 +88,7 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   EXPECT_TRUE(window->get_toast_visible());
   EXPECT_TRUE(window->get_toast_is_warning());
   EXPECT_EQ(window->get_toast_message(), "Note not saved: offline: noop client");
-  EXPECT_TRUE(window->get_toast_has_undo());  // untouched
+  EXPECT_FALSE(window->get_toast_has_undo());  // an earlier toast's undo must not apply to it
   QTest::qWait(50);
   EXPECT_TRUE(window->get_toast_visible());  // no hide timer of its own
 }

@@ -88,6 +88,56 @@ TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
   EXPECT_EQ(window->get_add_product_shopify_url(), "");
 }
 
+// One save at a time, and a retry of a refused save only retries its issue:
+// however the clicks fall, one product is stored and one issue made.
+TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
+  const auto issue_creations = [&] {
+    int count = 0;
+    for (const test::GhCall& call : gh.calls())
+      count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create";
+    return count;
+  };
+  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
+      .on({.args_prefix = {"issue", "create"},
+           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/31\n",
+           .delay_ms = 200})
+      .ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
+  const auto submit = make_on_add_product_submit(session);
+  fill("Lens", "https://admin.shopify.com/store/s/products/9");
+  submit();
+  submit();  // while the first save runs: nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_add_product_validation_error() == kProductIssueRefused; }));
+  EXPECT_EQ(issue_creations(), 1);
+  const test::Rows stored = rows("SELECT product_id, IFNULL(github_issue_number,'NULL') FROM products");
+  ASSERT_EQ(stored.size(), 1u);
+
+  submit();  // the retry: the same product, only its issue
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(issue_creations(), 2);
+  EXPECT_EQ(rows("SELECT product_id, github_issue_number FROM products"), (test::Rows{{stored[0][0], "31"}}));
+
+  // Once the issue exists, the same fields again make a new product.
+  fill("Lens", "https://admin.shopify.com/store/s/products/9");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(issue_creations(), 3);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"2"}}));
+}
+
+TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
+  gh.fail({"issue", "create"}, "HTTP 502");
+  const auto submit = make_on_add_product_submit(session);
+  fill("Lens", "");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
+  window->set_add_product_validation_error("");
+  fill("Lens 2", "");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
+  EXPECT_EQ(rows("SELECT name FROM products ORDER BY name"), (test::Rows{{"Lens"}, {"Lens 2"}}));
+}
+
 TEST_F(AddProductForm, ABlankNameIsRefusedWithoutStoringOrCallingGitHub) {
   fill(" \t ", "");
   make_on_add_product_submit(session)();

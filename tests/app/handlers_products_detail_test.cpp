@@ -115,17 +115,33 @@ TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
             "https://github.com/Harbrook/lumet-dispatch/issues/70\n");
 }
 
-TEST_F(ProductDetail, ViewShopifyOpensOnlyAnHttpsStorePage) {
+TEST_F(ProductDetail, ViewShopifyOpensOnlyAPageOfTheStoresAdmin) {
   test::FakeXdgOpen opener(env);
-  ASSERT_TRUE(repo->upsert_product(
-      Product{.product_id = "S1", .name = "Dock", .shopify_product_url = "https://shop.example/products/dock"}));
-  ASSERT_TRUE(
-      repo->upsert_product(Product{.product_id = "S2", .name = "Cable", .shopify_product_url = "discord://-/users/1"}));
+  session.config = AppConfig{.shopify_store_slug = "s1"};
+  const struct {
+    std::string url;
+    bool opens;
+  } cases[] = {
+      {"https://admin.shopify.com/store/s1/products/9", true},
+      {"https://s1.myshopify.com/admin/products/9", true},
+      {"https://s2.myshopify.com/admin/products/9", false},
+      {"https://shop.example/products/dock", false},
+      {"discord://-/users/1", false},
+  };
   auto view = make_on_product_sidecar_view_shopify(session);
-  view("S2");
-  view("S1");
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(repo->upsert_product(Product{.product_id = "S", .name = "Dock", .shopify_product_url = c.url}));
+    window->set_toast_visible(false);
+    view("S");
+    if (c.opens) expected.push_back(c.url);
+    EXPECT_EQ(window->get_toast_visible(), !c.opens) << c.url;
+    if (!c.opens) {
+      EXPECT_EQ(window->get_toast_message(), "Failed to open Shopify URL: not an https page of admin.shopify.com");
+    }
+  }
   view("missing");
-  EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://shop.example/products/dock"});
+  EXPECT_EQ(opener.opened(), expected);
 }
 
 TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include <utility>
+
 #include "app/window/main_window.h"
 #include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
@@ -85,8 +87,14 @@ TEST_F(UnitCreation, AMissingProductStoresNothingAndOneWithoutAnIssueOnlySkipsTh
   testing::internal::CaptureStderr();
   create("NOPE", "X-1");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Product not found: NOPE"), std::string::npos);
-  EXPECT_TRUE(window->get_detail_creating_unit());
+  EXPECT_FALSE(window->get_detail_creating_unit());  // "+" works again
   EXPECT_EQ(rows("SELECT COUNT(*) FROM serial_instances"), (test::Rows{{"0"}}));
+  // Without a configuration too.
+  window->set_detail_creating_unit(true);
+  const std::optional<WorkerContext> configured = std::exchange(context, std::nullopt);
+  create("NOPE", "X-1");
+  EXPECT_FALSE(window->get_detail_creating_unit());
+  context = configured;
 
   add_product("P", "Headset");
   testing::internal::CaptureStderr();

@@ -1,9 +1,12 @@
 #include "app/handlers/settings_handlers.h"
 
 #include <QTest>
+
+#include <filesystem>
 #include <gmock/gmock.h>
 
 #include "app/config.h"
+#include "app/handlers/discord_token_handlers.h"
 #include "app/live_client.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/window_test_app.h"
@@ -79,6 +82,18 @@ TEST_F(SettingsHandlers, ASaveStopsAtTheFirstProblem) {
   EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
   EXPECT_FALSE(AppConfig::load());
   EXPECT_FALSE(session.live);
+
+  // A slug becomes a host name: anything but one DNS label is refused before
+  // the project or the token is looked at.
+  const std::size_t requests = server.requests().size();
+  for (const char* slug : {" ", "merro win", "merro.win", "merro/win", "mÃ©rro"}) {
+    fill(slug, "PVT_1", "shpat_good");
+    save();
+    EXPECT_EQ(window->get_settings_status(), "store slug must be a single DNS label (letters, digits and '-')")
+        << slug;
+  }
+  EXPECT_EQ(server.requests().size(), requests);
+  EXPECT_FALSE(AppConfig::load());
 }
 
 TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSync) {
@@ -90,6 +105,7 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
   save();
   EXPECT_EQ(window->get_settings_status(), "");
   EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
+  EXPECT_EQ(window->get_shopify_token_input(), "");  // stored: the window keeps no copy
   const AppConfig written{.shopify_store_slug = "merro-win",
                           .shopify_secret_ref = "wincred:shopify/token",
                           .github_project_node_id = "PVT_1",
@@ -121,6 +137,43 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
   EXPECT_EQ(session.database(), session.live->database().get());
   EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
+}
+
+// A Discord token saved before the file existed is recorded by the first
+// save; without one in the keyring no reference is written.
+TEST_F(SettingsHandlers, TheFirstSaveRecordsADiscordTokenAlreadyInTheKeyring) {
+  fill("merro-win", "PVT_1");
+  save();
+  EXPECT_EQ(AppConfig::load()->discord_bot_secret_ref, std::nullopt);
+  ASSERT_TRUE(secrets->set_secret(kDiscordTokenReference, "bot-1"));
+  ASSERT_TRUE(std::filesystem::remove(*config_path()));
+  window->set_settings_modal_open(true);
+  save();
+  EXPECT_EQ(AppConfig::load()->discord_bot_secret_ref, "wincred:discord/bot-token");
+  EXPECT_EQ(AppConfig::load()->discord_guild_id, std::nullopt);
+}
+
+TEST_F(SettingsHandlers, ATokenTheKeyringCannotDeleteStaysConfiguredWithAWarning) {
+  ASSERT_TRUE((AppConfig{.shopify_store_slug = "merro-win", .github_project_node_id = "PVT_1"}.save()));
+  ASSERT_TRUE(secrets->set_secret(kShopifyTokenReference, "shpat_good"));
+  window->set_shopify_token_configured(true);
+  secrets->set_unavailable("locked");
+  make_shopify_token_clear(session)();
+  EXPECT_TRUE(window->get_shopify_token_configured());
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "Failed to clear Shopify token: failed to delete credential: locked");
+  EXPECT_FALSE(session.live);  // nothing to reconnect for
+
+  // A token that is already gone counts as cleared (without a configuration,
+  // so no client starts).
+  secrets->set_unavailable(std::nullopt);
+  ASSERT_TRUE(secrets->delete_secret(kShopifyTokenReference));
+  ASSERT_TRUE(std::filesystem::remove(*config_path()));
+  window->set_toast_visible(false);
+  make_shopify_token_clear(session)();
+  EXPECT_FALSE(window->get_shopify_token_configured());
+  EXPECT_FALSE(window->get_toast_visible());
 }
 
 TEST_F(SettingsHandlers, ClearingTheTokenWithoutAConfigurationOnlyForgetsIt) {

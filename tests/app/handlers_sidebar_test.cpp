@@ -186,23 +186,37 @@ TEST_F(SidebarEdits, ProfileAndLinkOpenWhatTheSidebarHolds) {
   EXPECT_FALSE(window->get_toast_visible());
 
   window->set_sidebar_shopify_url("https://admin.shopify.com/store/s/customers/7");
-  window->set_sidebar_link("https://example.com/a b");
+  window->set_sidebar_link("https://github.com/a b");
   profile("");
   link("");
   EXPECT_TRUE(QTest::qWaitFor([&] { return opened().find("a b") != std::string::npos; }, 5000));
-  EXPECT_EQ(opened(), "https://admin.shopify.com/store/s/customers/7\nhttps://example.com/a b\n");
+  EXPECT_EQ(opened(), "https://admin.shopify.com/store/s/customers/7\nhttps://github.com/a b\n");
   EXPECT_FALSE(window->get_toast_visible());
 
-  // Only the profile opener reports, as a warning that hides itself.
-  window->set_sidebar_shopify_url("file:///etc/passwd");
-  window->set_sidebar_link("file:///etc/passwd");
-  profile("");
-  link("");
-  EXPECT_EQ(window->get_toast_message(),
-            "Failed to open Shopify URL: refused to open a link that is neither https nor discord");
-  EXPECT_TRUE(window->get_toast_is_warning());
-  EXPECT_FALSE(window->get_toast_has_undo());
+  // Each page opens only on its own host; anything else is a warning that
+  // hides itself.
+  const struct {
+    std::function<void(const std::string&)> open;
+    std::function<void(const std::string&)> set;
+    std::string url, toast;
+  } refused[] = {
+      {profile, [&](const std::string& url) { window->set_sidebar_shopify_url(url); }, "file:///etc/passwd",
+       "Failed to open Shopify URL: not an https page of admin.shopify.com"},
+      {profile, [&](const std::string& url) { window->set_sidebar_shopify_url(url); },
+       "https://evil.example/store/s/customers/7", "Failed to open Shopify URL: not an https page of admin.shopify.com"},
+      {link, [&](const std::string& url) { window->set_sidebar_link(url); }, "https://example.com/a b",
+       "Failed to open GitHub page: not an https page of github.com"},
+  };
+  for (const auto& r : refused) {
+    window->set_toast_visible(false);
+    r.set(r.url);
+    r.open("");
+    EXPECT_EQ(window->get_toast_message(), r.toast) << r.url;
+    EXPECT_TRUE(window->get_toast_is_warning());
+    EXPECT_FALSE(window->get_toast_has_undo());
+  }
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 7000));
+  EXPECT_EQ(opened(), "https://admin.shopify.com/store/s/customers/7\nhttps://github.com/a b\n");
 }
 
 // ---- Discord user name ---------------------------------------------------

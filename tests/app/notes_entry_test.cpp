@@ -98,13 +98,15 @@ TEST_F(NoteEntryTest, AStoredNoteShowsAtOnceAndAFailedOneStaysInTheEditor) {
   bool store_works = true;
   window->on_card_post_note([&](int index, const std::string& text) {
     raised.push_back("card_post_note " + std::to_string(index) + " " + text);
-    if (store_works) {
-      window->set_cards({card("c1", {note(text)})});
-    } else {  // what the handler does when the note could not be stored
+    if (store_works) {  // the card shows every stored note, the new one included
+      CardData row = window->get_cards().rows()[0];
+      row.notes.push_back(note(text));
+      window->set_cards({row});
+    } else {  // what the handler does when the note could not be stored: no new note row
       window->set_toast_is_warning(true);
+      window->set_toast_has_undo(false);
       window->set_toast_message("Note not saved: disk full");
       window->set_toast_visible(true);
-      window->set_cards({card("c1")});
     }
   });
   start_writing();

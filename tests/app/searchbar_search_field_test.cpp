@@ -158,6 +158,32 @@ TEST_F(SearchField, ClickIntoATextFocusesItButTheGlyphDoesNot) {
   EXPECT_EQ(border(), kFocusedBorder);
 }
 
+// A press in the header outside the input takes the focus from it, as a press
+// anywhere else in the window does; the text stays.
+TEST_F(SearchField, APressOnTheGlyphPaddingsOrCountTakesTheFocusFromTheInput) {
+  window->set_search_text("abc");
+  window->set_search_result_count(3);
+  const struct {
+    const char* name;
+    QPointF at;
+  } presses[] = {
+      {"glyph", kGlyph},
+      {"left padding", QPointF(60 + 6, 22 + 16)},
+      {"right padding", QPointF(60 + 974 - 6, 22 + 16)},
+      {"count", QPointF(60 + 974 - 40, 22 + 16)},
+  };
+  for (const auto& press : presses) {
+    click(kInputArea);
+    ASSERT_TRUE(input_focused()) << press.name;
+    click(press.at);
+    EXPECT_FALSE(input_focused()) << press.name;
+    EXPECT_EQ(root->activeFocusItem(), item("key-handler")) << press.name;
+    EXPECT_EQ(border(), kIdleBorder) << press.name;
+    EXPECT_EQ(window->get_search_text(), "abc") << press.name;
+  }
+  EXPECT_TRUE(raised.empty());
+}
+
 TEST_F(SearchField, SelectionUsesTheSchemeColour) {
   EXPECT_EQ(color_of(input(), "selectionColor"), QColor("#0078d4"));
   EXPECT_EQ(color_of(input(), "selectedTextColor"), window->style_palette()->selection_text_color());

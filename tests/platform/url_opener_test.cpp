@@ -26,5 +26,28 @@ TEST(UrlOpener, OnlyHttpsAndDiscordLinksAreHandedOver) {
   EXPECT_FALSE(open_url("file:///etc/passwd").has_value());
 }
 
+TEST(UrlOpener, APageMustBeHttpsOnItsOwnHost) {
+  const struct {
+    const char* url;
+    bool ok;
+  } cases[] = {
+      {"https://github.com/Harbrook/lumet-dispatch/issues/7", true},
+      {"HTTPS://GitHub.com/x", true},
+      {"https://github.com", true},
+      {"http://github.com/x", false},
+      {"https://github.com.evil.example/x", false},
+      {"https://evil.example/github.com/x", false},
+      {"https://github.com@evil.example/x", false},
+      {"https://user@github.com/x", false},
+      {"https://github.com:8443/x", false},
+      {"https://evil.example\\@github.com/x", false},
+      {"https://evil.example?github.com", false},
+      {"discord://-/users/1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_https_url_on_host(c.url, "github.com"), c.ok) << c.url;
+  EXPECT_FALSE(is_https_url_on_host("https://github.com/x", ""));
+}
+
 }  // namespace
 }  // namespace mw::platform

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "service/db/repository.h"
 #include "tests/service/db_test_support.h"
 
@@ -70,6 +72,47 @@ TEST_F(Catalog, ProductUpsertReplacesTheWholeRowAndKeepsUnits) {
 
   ASSERT_TRUE(repo->set_product_issue_number("p1", 9));
   EXPECT_EQ(repo->get_product("p1").value()->github_issue_number, 9);
+  EXPECT_EQ(repo->get_product("p9").value(), std::nullopt);
+}
+
+// The issue and image workers each write their own column, so whichever
+// finishes last keeps what the other stored; only a whole-row write (the user
+// saving the product) replaces every column.
+TEST_F(Catalog, ProductColumnWritesKeepTheOtherColumns) {
+  struct Case {
+    std::string name;
+    std::vector<char> order;  // r: row write, i: issue number, m: image address
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {"issue then image", {'i', 'm'}, Rows{{"Widget", "31", "img"}}},
+      {"image then issue", {'m', 'i'}, Rows{{"Widget", "31", "img"}}},
+      {"row write between", {'i', 'r', 'm'}, Rows{{"Renamed", "NULL", "img"}}},
+      {"row write last", {'i', 'm', 'r'}, Rows{{"Renamed", "NULL", "NULL"}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget"}));
+    for (const char step : c.order) {
+      const DbResult<void> written = step == 'r'   ? repo->upsert_product(Product{.product_id = "p1", .name = "Renamed"})
+                                     : step == 'i' ? repo->set_product_issue_number("p1", 31)
+                                                   : repo->set_product_image_url("p1", "img");
+      ASSERT_TRUE(written) << c.name;
+    }
+    EXPECT_EQ(rows("SELECT name, IFNULL(github_issue_number,'NULL'), IFNULL(image_url,'NULL') FROM products"),
+              c.expected)
+        << c.name;
+  }
+  // Racing threads: both columns survive every interleaving.
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget"}));
+    std::thread issue([&] { (void)repo->set_product_issue_number("p1", round); });
+    std::thread image([&] { (void)repo->set_product_image_url("p1", "img" + std::to_string(round)); });
+    issue.join();
+    image.join();
+    EXPECT_EQ(rows("SELECT github_issue_number, image_url FROM products"),
+              (Rows{{std::to_string(round), "img" + std::to_string(round)}}));
+  }
+  ASSERT_TRUE(repo->set_product_image_url("p9", "img"));  // no such product: nothing written
   EXPECT_EQ(repo->get_product("p9").value(), std::nullopt);
 }
 
@@ -148,6 +191,10 @@ TEST_F(Catalog, UnitUpdatesBySerialIdUnderEveryProduct) {
   EXPECT_TRUE(repo->serials_for_card("c1").value().empty());
   ASSERT_TRUE(repo->set_serial_state("missing", "Available", std::nullopt, std::nullopt));
   EXPECT_EQ(repo->get_serial_instance("missing").value(), std::nullopt);
+
+  // One product's unit by serial and product.
+  EXPECT_EQ(repo->get_product_unit("p2", "S").value()->product_id, "p2");
+  EXPECT_EQ(repo->get_product_unit("p3", "S").value(), std::nullopt);
 }
 
 TEST_F(Catalog, UnitsOfAProductInSerialByteOrder) {
