@@ -70,7 +70,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
     (void)repository.upsert_serial_instance(
         SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
-    window->set_detail_units(detail_unit_rows(repository, product_id, window->get_cards().rows()));
+    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, window->get_cards().rows()));
     window->set_detail_creating_unit(false);
     spawn_detached("unit-create", [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial,
                                    context] { unit_sub_issue_worker(issue, product_id, name, serial, context); });
