@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "tests/app/handlers_lookup_fixture.h"
 
 namespace mw {
@@ -138,8 +136,7 @@ TEST_F(LookupAssign, TheQueuedStateIsTheOneStoredAfterTheCascade) {
 // choice onto another card; a card that left the board changes nothing.
 TEST_F(LookupAssign, TheDialogsCardIsFollowedByItsKey) {
   add_unit("L-1", "p-lens", "Available");
-  std::ranges::reverse(session.all_cards);  // Bo now sits where Ann was opened
-  redraw_board(*window, session);
+  window->set_lookup_card_index(row_of("c-bo"));  // Bo now sits where Ann was opened
   select("L-1");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
   EXPECT_EQ(square_ids("c-bo"), std::vector<std::string>{});

@@ -98,11 +98,10 @@ TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDia
 // after a sync re-sorted the board; a card gone from the board gets nothing.
 TEST_F(LookupCreate, TheChoicesFollowTheDialogsCardByItsKey) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/80\n").ok({"api"}, "9001\n");
-  std::ranges::reverse(session.all_cards);
-  redraw_board(*window, session);  // Bo now at row 0, where Ann was opened
-  make_lookup_product_selected(session)(0, "p-lens", "Lens", "");
-  open_lookup_on("c-ann", 0);
-  make_lookup_create_product(session)(0, "Tripod", "");
+  const int bo = row_of("c-bo");  // the row Ann was opened at now shows Bo
+  make_lookup_product_selected(session)(bo, "p-lens", "Lens", "");
+  open_lookup_on("c-ann", bo);
+  make_lookup_create_product(session)(bo, "Tripod", "");
   EXPECT_EQ(stored_card("c-ann").product_names, (std::vector<std::string>{"Lens", "Tripod"}));
   EXPECT_TRUE(stored_card("c-bo").product_names.empty());
 
