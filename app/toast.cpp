@@ -27,4 +27,12 @@ void show_toast_for(const WeakWindow& window, std::string message, bool has_undo
   });
 }
 
+void warn_card_gone(const WeakWindow& window) {
+  show_toast(window, "That card is no longer on the board. Nothing was changed.", false, true);
+}
+
+void warn_item_gone(const WeakWindow& window) {
+  show_toast(window, "That item is no longer on the card. Nothing was changed.", false, true);
+}
+
 }  // namespace mw

@@ -19,4 +19,9 @@ void show_toast(const WeakWindow& window, std::string message, bool has_undo, bo
 void show_toast_for(const WeakWindow& window, std::string message, bool has_undo, bool is_warning,
                     std::chrono::milliseconds duration);
 
+// The warning shown when the card or item a dialog was opened for has left
+// the board by the time the user confirms: nothing was changed.
+void warn_card_gone(const WeakWindow& window);
+void warn_item_gone(const WeakWindow& window);
+
 }  // namespace mw

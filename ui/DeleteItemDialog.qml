@@ -1,8 +1,8 @@
 import QtQuick
 
 // Asks before an item is taken off a card, while `delete_modal_open`. "OK"
-// closes it and then confirms the card and item it was opened for, found
-// again by their keys; "Cancel" and any click away from the two buttons,
+// closes it and then confirms the card and item it was opened for;
+// "Cancel" and any click away from the two buttons,
 // on the panel too, only close it. No key closes it.
 Item {
     id: deleteDialog
@@ -10,22 +10,15 @@ Item {
     width: 1200
     height: 760
 
-    // The keys of the card and its item, taken while the indices name them.
-    property string card_key: ""
-    property string item_id: ""
-    Component.onCompleted: {
-        card_key = boardCards.key_at(mw.delete_modal_card_index)
-        item_id = boardCards.item_at(mw.delete_modal_card_index, mw.delete_modal_item_index)
-    }
-
     function close() { mw.delete_modal_open = false }
+    // The application follows the card and item by the keys it recorded
+    // when it opened the dialog, wherever the board has moved them since.
     function confirm() {
         const window = mw
-        const card = boardCards.index_of(card_key, window.delete_modal_card_index)
-        const item = card < 0 ? -1 : boardCards.item_index_of(card, item_id, window.delete_modal_item_index)
+        const card = window.delete_modal_card_index
+        const item = window.delete_modal_item_index
         close()
-        if (card >= 0 && item >= 0)
-            window.raise_delete_modal_confirmed(card, item)
+        window.raise_delete_modal_confirmed(card, item)
     }
 
     Rectangle {

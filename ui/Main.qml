@@ -92,6 +92,19 @@ Window {
         picker_create_requested(cardIndex, name)
         picker_new_recipient_name = ""
     }
+    // Drafts belong to the recipient they were typed for: when the sidebar
+    // shows another one, its editors close and the drafts go, so a draft is
+    // never saved onto the other recipient's project item.
+    function clear_sidebar_drafts() {
+        mw.editing_discord_username = false
+        mw.editing_purpose = false
+        mw.editing_rx_od = false
+        mw.editing_rx_os = false
+        sidebar_discord_username_input = ""
+        sidebar_purpose_input = ""
+        sidebar_rx_od_input = ""
+        sidebar_rx_os_input = ""
+    }
     function reset_focus() {
         searchField.clear_focus()
         focus_key_handler()
@@ -111,6 +124,7 @@ Window {
         function onFocus_search_requested() { searchField.focus_input() }
         function onFocus_lookup_search_requested() { lookupDialog.focus_search_input() }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
+        function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
         function onToast_visible_changed() {
             if (!mw.toast_visible)
                 root.toast_timer_running = false

@@ -23,6 +23,8 @@ Item {
         close()
         if (index >= 0)
             window.raise_card_start_return(index)
+        else
+            boardCards.warn_card_gone()
     }
 
     Rectangle {

@@ -172,6 +172,18 @@ void set_card_item_squares(CardData& row, std::span<const std::string> texts) {
   row.item_squares = std::move(squares);
 }
 
+void remove_item_square(CardData& row, std::string_view item_id) {
+  const auto square = std::ranges::find(row.item_squares, item_id, &ItemSquare::item_id);
+  if (square == row.item_squares.end()) return;
+  row.item_squares.erase(square);
+  if (row.item_squares.empty()) {
+    row.item_display_label.clear();
+    row.active_item_id.clear();
+    return;
+  }
+  row.item_display_label = item_line(row.item_squares.front().product_name, row.item_squares.size());
+}
+
 void clear_card_items(std::vector<CardData>& rows, std::string_view recipient_name) {
   for (CardData& row : rows) {
     if (row.recipient_name != recipient_name) continue;

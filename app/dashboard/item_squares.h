@@ -30,6 +30,10 @@ void build_item_squares(CardData& row, const CardViewModel& vm, SqliteRepository
 // Replaces the row's squares and item line with plain squares, one per text.
 void set_card_items(CardData& row, std::span<const std::string> texts);
 void set_card_item_squares(CardData& row, std::span<const std::string> texts);
+// Takes the first square with the item id off the row and redoes its item
+// line; the other squares stay as they are, serials and pictures with them.
+// A row left without squares loses its active item too.
+void remove_item_square(CardData& row, std::string_view item_id);
 // Empties the items and the active item of every row of the recipient (exact
 // name); other rows and fields stay as they are.
 void clear_card_items(std::vector<CardData>& rows, std::string_view recipient_name);

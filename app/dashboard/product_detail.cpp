@@ -64,9 +64,18 @@ std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::stri
   return units;
 }
 
+void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units) {
+  const std::string selected = window.get_breadcrumb_label();
+  const auto found = std::ranges::find(units, selected, &DetailUnit::serial_id);
+  const int index = selected.empty() || found == units.end() ? -1 : static_cast<int>(found - units.begin());
+  window.set_detail_units(std::move(units));
+  window.set_detail_selected_unit_index(index);
+  if (index < 0) window.set_breadcrumb_label("");
+}
+
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
                        std::span<const CardData> rows) {
-  window.set_detail_units(detail_unit_rows(repository, product_id, rows));
+  set_detail_unit_rows(window, detail_unit_rows(repository, product_id, rows));
 }
 
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,

@@ -28,6 +28,10 @@ bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::
 // of its card among `rows`; a failed read gives no rows.
 std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
                                          std::span<const CardData> rows);
+// Writes `detail-units` and keeps the selection on the selected unit (the
+// serial in `breadcrumb-label`): its index among the new rows, or, when it
+// is no longer listed, no selection and no breadcrumb.
+void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
 // Sets `detail-units` to every unit of the product, ordered by serial, each
 // with the card name that `rows` give it; a failed read shows no units.
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,

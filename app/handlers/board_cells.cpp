@@ -1,11 +1,23 @@
 #include "app/handlers/board_cells.h"
 
+#include <algorithm>
+
 #include "app/dashboard/window_rows.h"
+#include "app/toast.h"
 #include "app/window/main_window.h"
 
 namespace mw {
 
 std::optional<CardData> card_row(const MainWindow& window, int index) { return window.get_cards().row(index); }
+
+std::optional<CardData> chosen_card(const MainWindow& window, const Session& session, std::string_view key,
+                                    int index) {
+  if (key.empty()) return card_row(window, index);
+  const auto row = std::ranges::find(session.all_cards, key, &CardData::package_id);
+  if (row != session.all_cards.end()) return *row;
+  warn_card_gone(session.window);
+  return std::nullopt;
+}
 
 void redraw_board(MainWindow& window, const Session& session) {
   apply_filters(window, session.all_cards, session.dashboard.discovery);

@@ -1,9 +1,10 @@
 #pragma once
 // What the board handlers share: the session (window handle, dashboard state,
-// every board row unfiltered, the client in use), and the two helpers every
+// every board row unfiltered, the client in use), and the helpers every
 // board handler uses. UI thread only.
 
 #include <optional>
+#include <string_view>
 
 #include "app/session/session.h"
 #include "app/window/rows.h"
@@ -14,6 +15,14 @@ class MainWindow;
 
 // The row at `index` of the window's (filtered) `cards` model, when there is one.
 std::optional<CardData> card_row(const MainWindow& window, int index);
+
+// The card a dialog was opened for, found again when the user confirms: the
+// first board row whose key is `key`, wherever the board has sorted it since,
+// or, when the dialog recorded no key, the row at `index` of `cards`. A card
+// that has left the board gives none and a warning toast, so the action
+// changes nothing rather than another card.
+std::optional<CardData> chosen_card(const MainWindow& window, const Session& session, std::string_view key,
+                                    int index);
 
 // Recomputes the board from the session's rows and dashboard state.
 void redraw_board(MainWindow& window, const Session& session);

@@ -4,7 +4,7 @@
 
 #include "app/dashboard/item_commands.h"
 #include "app/dashboard/item_squares.h"
-#include "app/handlers/card_issue_edits.h"
+#include "app/handlers/lookup_card_updates.h"
 #include "app/window/main_window.h"
 #include "platform/text.h"
 #include "service/api/product_refs.h"
@@ -13,48 +13,10 @@
 namespace mw {
 namespace {
 
-// The item a square stands for: its trimmed name, and its serial when the
-// square carries one.
-struct RemovedItem {
-  std::string name;
-  std::optional<std::string> serial;
-};
-
-RemovedItem removed_item(const CardData& row, int square_index) {
-  if (square_index < 0 || static_cast<std::size_t>(square_index) >= row.item_squares.size()) return {};
-  const ItemSquare& square = row.item_squares[static_cast<std::size_t>(square_index)];
-  RemovedItem item{.name = std::string(text::trim(square.display_name)), .serial = std::nullopt};
-  if (!square.item_id.empty()) item.serial = square.item_id;
-  return item;
-}
-
-// Each row of the card loses its own square at the index; the rest become
-// plain squares.
-void drop_square(std::vector<CardData>& rows, std::string_view key, int square_index) {
-  for (CardData& row : rows) {
-    if (row.recipient_name != key) continue;
-    std::vector<std::string> kept;
-    for (std::size_t i = 0; i < row.item_squares.size(); ++i)
-      if (static_cast<int>(i) != square_index) kept.push_back(row.item_squares[i].display_name);
-    if (kept.empty()) row.active_item_id.clear();
-    set_card_items(row, kept);
-  }
-}
-
-// Takes the item's product reference (by serial, else by product id) and
-// name off the stored card. Nothing is written when no reference matched.
-void remove_stored_item(SqliteRepository& database, std::string_view card_id, const RemovedItem& item) {
-  auto stored = database.get_card(card_id);
-  if (!stored || !*stored) return;
-  Card card = std::move(**stored);
-  std::vector<ProductRef> refs = product_refs_from_json(card.product_refs_json);
-  const auto removed = item.serial ? std::erase_if(refs, [&](const ProductRef& ref) { return ref.serial_id == item.serial; })
-                                   : std::erase_if(refs, [&](const ProductRef& ref) { return ref.product_id == item.name; });
-  if (removed == 0) return;
-  card.product_refs_json = product_refs_to_json(refs);
-  std::erase(card.product_names, item.name);
-  (void)database.upsert_card(card);
-  queue_card_issue_edits(database, card);
+// The square at the index, when the row has one.
+const ItemSquare* square_at(const CardData& row, int square_index) {
+  if (square_index < 0 || static_cast<std::size_t>(square_index) >= row.item_squares.size()) return nullptr;
+  return &row.item_squares[static_cast<std::size_t>(square_index)];
 }
 
 void set_remove_confirming(std::vector<CardData>& rows, std::string_view key, bool confirming) {
@@ -99,18 +61,22 @@ std::function<void(int)> make_card_confirm_remove_item(Session& session) {
 
 std::function<void(int, int)> make_card_remove_single_item(Session& session) {
   return [&session](int index, int square_index) {
-    const std::shared_ptr<ServiceClient> client = session.client;
-    const std::optional<WorkerContext> worker = session.worker;
-    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
-    const RemovedItem item = removed_item(*row, square_index);
-    drop_square(session.all_cards, row->recipient_name, square_index);
-    lookup_catalogue.clear();
-    if (worker) remove_stored_item(*worker->database, row->package_id, item);
-    if (!item.name.empty()) (void)run_item_command(*client, RemoveItem{row->recipient_name, item.name});
+    const ItemSquare* square = square_at(*row, square_index);
+    if (!square) return;
+    // The card and the item are followed by their keys from here on: rows of
+    // other cards never lose a square at the same position.
+    const std::string item_id = square->item_id;
+    const std::string name(text::trim(square->display_name));
+    const CardItem item = item_of_square(*square);
+    for (CardData& held : session.all_cards)
+      if (held.package_id == row->package_id) remove_item_square(held, item_id);
+    session.lookup_catalogue.clear();
+    if (SqliteRepository* database = session.database()) (void)remove_stored_card_item(*database, row->package_id, item);
+    if (!name.empty()) (void)run_item_command(*session.client, RemoveItem{row->recipient_name, name});
     redraw_board(*window, session);
   };
 }
@@ -148,6 +114,8 @@ std::function<void(int, const std::string&)> make_card_item_clicked(Session& ses
     w->set_delete_modal_unit_serial(found ? item_id : "");
     w->set_delete_modal_assigned_to(found ? (**unit).assigned_card_id.value_or("") : "");
     w->set_delete_modal_card_name(card.recipient_name);
+    w->set_delete_modal_card_id(card.package_id);
+    w->set_delete_modal_item_id(item_id);
     w->set_delete_modal_card_index(index);
     w->set_delete_modal_item_index(item_index(card, item_id));
     w->set_delete_modal_open(true);

@@ -30,8 +30,9 @@ std::function<void(int)> make_card_remove_item(Session& session);
 std::function<void(int)> make_card_confirm_remove_item(Session& session);
 
 // `card-remove-single-item` (row, square): removes the square from the rows
-// and, with a configuration, its product reference and name from the stored
-// card; a card with an issue gets its body and title edits queued.
+// of its card and, with a configuration, its own product reference (by its
+// serial, else by product id or name) from the stored card; a card with an
+// issue gets its body and title edits queued.
 std::function<void(int, int)> make_card_remove_single_item(Session& session);
 
 // `card-item-clicked` (row, item id): looks the item up as a unit serial and

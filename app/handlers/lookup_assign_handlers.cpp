@@ -18,21 +18,21 @@ namespace {
 
 using UnitCallback = std::function<void(const std::string&, const std::string&, const std::string&)>;
 
-// The dialog's card: its key, or without one the key of the row it was
-// opened from; empty when there is neither.
-std::string lookup_card_key(const MainWindow& window) {
-  std::string key = window.get_lookup_card_id();
-  if (!key.empty()) return key;
-  const std::optional<CardData> row = card_row(window, window.get_lookup_card_index());
-  return row ? row->package_id : std::string{};
+// The state the unit is stored in now: an assignment's cascade may have
+// stored the card's status over the state the assignment wrote.
+std::string stored_state(SqliteRepository& database, const std::string& serial_id, std::string state) {
+  if (auto unit = database.get_serial_instance(serial_id); unit && *unit) return std::move((**unit).state);
+  return state;
 }
 
-// Everything after the unit was stored on the card `card_id` in `state`.
-// A plain selection also refreshes the card's issue and the product detail.
+// Everything after the unit was stored on the card `card_id` in `state`,
+// moved from `previous_card` when it sat on another card: the card it left
+// loses its reference, so no unit is on two cards and no sync undoes the
+// move. A plain selection also refreshes the product detail.
 void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database,
                        const std::string& serial_id, const std::string& product_id, const std::string& card_id,
-                       const std::string& state, bool selected) {
-  queue_unit_state_edit(database, serial_id, state,
+                       const std::optional<std::string>& previous_card, const std::string& state, bool selected) {
+  queue_unit_state_edit(database, serial_id, stored_state(database, serial_id, state),
                         card_id.empty() ? std::nullopt : std::optional<std::string>{card_id});
   window.set_pending_edit_count(static_cast<int>(database.count_pending_edits().value_or(0)));
 
@@ -42,8 +42,10 @@ void finish_assignment(MainWindow& window, Session& session, SqliteRepository& d
     Card card = std::move(**stored);
     record_product_on_card(card, product_name, ProductRef{product_id, serial_id, product_name});
     (void)database.upsert_card(card);
-    if (selected) queue_card_issue_edits(database, card);
+    queue_card_issue_edits(database, card);
   }
+  if (previous_card && !previous_card->empty() && *previous_card != card_id)
+    (void)remove_stored_card_item(database, *previous_card, CardItem{.serial = serial_id, .name = product_name});
 
   rebuild_card_squares(session.all_cards, database, [&](const CardData& row) {
     return row.package_id == card_id ||
@@ -90,12 +92,18 @@ UnitCallback make_unit_handler(Session& session, AssignStep assign, bool selecte
     const std::optional<WorkerContext> worker = session.worker;
     auto window = session.window.upgrade();
     if (!window || !worker) return;
-    const std::string card_id = lookup_card_key(*window);
+    // The card the dialog was opened for, by its key, wherever it is now.
+    const std::optional<CardData> card =
+        chosen_card(*window, session, window->get_lookup_card_id(), window->get_lookup_card_index());
     // A unit stored on no card would still count as on one.
-    if (card_id.empty()) return;
+    if (!card || card->package_id.empty()) return;
+    const std::string& card_id = card->package_id;
     SqliteRepository& database = *worker->database;
+    std::optional<std::string> previous_card;
+    if (auto unit = database.get_serial_instance(serial_id); unit && *unit) previous_card = (**unit).assigned_card_id;
     const std::optional<std::string> state = assign(database, serial_id, card_id);
-    if (state) finish_assignment(*window, session, database, serial_id, product_id, card_id, *state, selected);
+    if (state)
+      finish_assignment(*window, session, database, serial_id, product_id, card_id, previous_card, *state, selected);
   };
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/dashboard/item_squares.h"
+#include "app/handlers/card_issue_edits.h"
+#include "platform/text.h"
 #include "service/db/repository.h"
 
 namespace mw {
@@ -22,6 +24,62 @@ void record_product_on_card(Card& card, std::string_view product_name, const Pro
   if (present) return;
   refs.push_back(ref);
   card.product_refs_json = product_refs_to_json(refs);
+}
+
+CardItem item_of_square(const ItemSquare& square) {
+  if (!square.serial_id.empty()) return CardItem{.serial = square.serial_id, .name = square.product_name};
+  return CardItem{.serial = std::nullopt, .name = std::string(text::trim(square.item_id))};
+}
+
+bool remove_card_item(Card& card, const CardItem& item) {
+  std::vector<ProductRef> refs = product_refs_from_json(card.product_refs_json);
+  const auto named = [](const ProductRef& ref, std::string_view name) {
+    return ref.product_name && text::trim(*ref.product_name) == name;
+  };
+  std::vector<std::string> names{std::string(text::trim(item.name))};
+  std::vector<std::string> products;  // of the references taken off
+  if (item.serial) {
+    for (const ProductRef& ref : refs) {
+      if (ref.serial_id != item.serial) continue;
+      products.push_back(ref.product_id);
+      if (ref.product_name) names.emplace_back(text::trim(*ref.product_name));
+    }
+    if (std::erase_if(refs, [&](const ProductRef& ref) { return ref.serial_id == item.serial; }) == 0) return false;
+  } else {
+    const auto ref = std::ranges::find_if(refs, [&](const ProductRef& held) {
+      return !held.serial_id && (held.product_id == names.front() || named(held, names.front()));
+    });
+    if (ref != refs.end()) {
+      products.push_back(ref->product_id);
+      if (ref->product_name) names.emplace_back(text::trim(*ref->product_name));
+      refs.erase(ref);
+    } else if (std::ranges::none_of(card.product_names,
+                                    [&](const std::string& held) { return text::trim(held) == names.front(); })) {
+      return false;  // a name without a reference is an item too
+    }
+  }
+  card.product_refs_json = product_refs_to_json(refs);
+  // A name stays once for each reference left that carries it or is of a
+  // product taken off.
+  for (const std::string& name : names) {
+    const auto carried = std::ranges::count_if(refs, [&](const ProductRef& ref) {
+      return named(ref, name) || std::ranges::find(products, ref.product_id) != products.end();
+    });
+    const auto same = [&](const std::string& held) { return text::trim(held) == name; };
+    for (auto held = std::ranges::count_if(card.product_names, same); held > carried; --held)
+      card.product_names.erase(std::ranges::find_if(card.product_names, same));
+  }
+  return true;
+}
+
+bool remove_stored_card_item(SqliteRepository& database, std::string_view card_id, const CardItem& item) {
+  auto stored = database.get_card(card_id);
+  if (!stored || !*stored) return false;
+  Card card = std::move(**stored);
+  if (!remove_card_item(card, item)) return false;
+  (void)database.upsert_card(card);
+  queue_card_issue_edits(database, card);
+  return true;
 }
 
 void rebuild_card_squares(std::vector<CardData>& rows, SqliteRepository& database,

@@ -1,9 +1,12 @@
 #pragma once
-// What the lookup handlers do to a stored card once something was put on it:
-// record the product on the card and rebuild the item squares of the board
-// rows it touched (the issue's edits: card_issue_edits.h). UI thread only.
+// What the item handlers do to a stored card: record a product or unit put
+// on it, take one of its items off again, and rebuild the item squares of
+// the board rows it touched (the issue's edits: card_issue_edits.h). UI
+// thread only.
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +24,25 @@ class SqliteRepository;
 void record_product_on_card(Card& card, std::string_view product_name, const ProductRef& ref);
 // Adds only the product name, unless an equal name is there.
 void record_product_name(Card& card, std::string_view product_name);
+
+// One item of a card: a unit by its serial, else a product by its id or
+// its trimmed name (a square's item id).
+struct CardItem {
+  std::optional<std::string> serial;
+  std::string name;
+};
+// The item a square stands for: the serial it holds, else its item id.
+CardItem item_of_square(const ItemSquare& square);
+
+// Takes the item's reference off the card: every reference of the serial,
+// else the first reference without a serial whose product id or trimmed
+// product name is the name. Its product name stays only as often as the
+// references left on the card carry it. False, with the card unchanged, when
+// neither a reference nor a product name matched.
+bool remove_card_item(Card& card, const CardItem& item);
+// The same on the stored card, saved, with the card issue's edits queued.
+// False when the card is not stored or holds no such item.
+bool remove_stored_card_item(SqliteRepository& database, std::string_view card_id, const CardItem& item);
 
 // Rebuilds the squares and item line of every row `affected` picks from the
 // stored card of its key; rows without a stored card are left alone.

@@ -115,7 +115,7 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
     const std::shared_ptr<ServiceClient> client = session.client;
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
+    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
     if (!row) return;
     if (worker) {
       std::optional<ProductRef> ref;
@@ -134,7 +134,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     const std::shared_ptr<ServiceClient> client = session.client;
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
+    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
     if (!row) return;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
     auto product = std::make_shared<ProductWrites>();

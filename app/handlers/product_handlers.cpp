@@ -68,7 +68,13 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
       return;
     }
     const std::optional<SerialInstance> unit = stored_unit(context, serial);
-    if (unit && unit->github_issue_number) window->set_detail_issue_url(product_issue_page(*unit->github_issue_number));
+    if (unit && unit->github_issue_number) {
+      window->set_detail_issue_url(product_issue_page(*unit->github_issue_number));
+    } else if (auto product = stored_product(context, product_id)) {
+      // A unit without an issue links its product's, never an earlier unit's.
+      window->set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
+                                                                : std::string());
+    }
     std::optional<std::string_view> card_id;
     if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
     std::vector<CardData> rows = rows_holding_unit(session.all_cards, product_id, serial, card_id);
@@ -90,7 +96,7 @@ std::function<void(const std::string&)> make_detail_unit_search_changed(Session&
     const std::string needle = text::to_lower(search);
     if (!needle.empty())
       std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
-    window->set_detail_units(std::move(units));
+    set_detail_unit_rows(*window, std::move(units));
   };
 }
 

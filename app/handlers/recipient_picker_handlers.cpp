@@ -125,6 +125,7 @@ std::function<void(int)> make_pick_recipient_clicked(Session& session) {
     const std::optional<CardData> row = card_row(*w, index);
     if (!row) return;
     w->set_picker_card_index(index);
+    w->set_picker_card_id(row->package_id);
     w->set_picker_card_name(row->unassigned_customer_name);
     w->set_picker_recipients(picker_rows(entries_of(session.recipients), ""));
     w->set_show_recipient_picker(true);
@@ -143,7 +144,7 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
   return [&session](int index, const std::string& recipient_id) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, w->get_picker_card_id(), index);
     if (!row) return;
     relabel_card(*w, session, row->recipient_name, recipient_id);
 
@@ -161,7 +162,7 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
   return [&session](int index, const std::string& name) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, w->get_picker_card_id(), index);
     if (!row) return;
     relabel_card(*w, session, row->recipient_name, name);
 

@@ -28,7 +28,10 @@ namespace mw {
 std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query);
 
 // `pick-recipient-clicked`: opens the picker for the board row at the index,
-// listing the recipients of the session's current client.
+// recording its card's key (`picker-card-id`), listing the recipients of the
+// session's current client. The two choices below act on that card wherever
+// the board has moved it; a card gone from the board changes nothing and
+// warns.
 std::function<void(int)> make_pick_recipient_clicked(Session& session);
 // `recipient-search-changed`: refilters the picker's rows.
 std::function<void(const std::string&)> make_recipient_search_changed(Session& session);

@@ -53,8 +53,7 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
 }
 
 std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session) {
-  return [&session](const std::string& product_id,
-                                                                                  const std::string& typed) {
+  return [&session](const std::string& product_id, const std::string& typed) {
     const WeakWindow& window_handle = session.window;
     const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
@@ -74,16 +73,15 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
     (void)repository.upsert_serial_instance(
         SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
-    window->set_detail_units(detail_unit_rows(repository, product_id, window->get_cards().rows()));
+    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, window->get_cards().rows()));
     auto claim = claim_unit_issue(repository, product_id, serial);
     if (!claim) {
       logf("[unit-create] No subissue for '{}': {}", serial, claim.error());
       return;
     }
-    spawn_detached("unit-create", [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial,
-                                   context, claim = std::move(*claim)] {
-      unit_sub_issue_worker(issue, product_id, name, serial, context);
-    });
+    spawn_detached("unit-create",
+                   [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial, context,
+                    claim = std::move(*claim)] { unit_sub_issue_worker(issue, product_id, name, serial, context); });
   };
 }
 

@@ -6,6 +6,8 @@
 #include "app/dashboard/item_squares.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_detail.h"
+#include "app/handlers/lookup_card_updates.h"
+#include "app/toast.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 #include "service/api/product_refs.h"
@@ -16,20 +18,19 @@ namespace {
 
 bool is_assigned(const SerialInstance& unit) { return unit.assigned_card_id && !unit.assigned_card_id->empty(); }
 
-// Rebuilds the row's squares from its stored card; a row without one keeps
-// its squares.
-void rebuild_row_squares(CardData& row, const std::vector<Card>& stored, SqliteRepository& repository) {
-  const auto card = std::ranges::find(stored, row.package_id, &Card::card_id);
-  if (card == stored.end()) return;
-  CardViewModel scratch;
-  scratch.package_id = card->card_id;
-  scratch.product_names = card->product_names;
-  scratch.product_refs = product_refs_from_json(card->product_refs_json);
-  build_item_squares(row, scratch, &repository);
-}
-
 bool shows_item(const CardData& row, std::string_view item_id) {
   return std::ranges::any_of(row.item_squares, [&](const ItemSquare& square) { return square.item_id == item_id; });
+}
+
+// The square the dialog was opened for: by its item id, or by its index when
+// no id was recorded.
+const ItemSquare* chosen_square(const CardData& row, const std::string& item_id, int item_index) {
+  if (!item_id.empty()) {
+    const auto found = std::ranges::find(row.item_squares, item_id, &ItemSquare::item_id);
+    return found == row.item_squares.end() ? nullptr : &*found;
+  }
+  if (item_index < 0 || static_cast<std::size_t>(item_index) >= row.item_squares.size()) return nullptr;
+  return &row.item_squares[static_cast<std::size_t>(item_index)];
 }
 
 }  // namespace
@@ -78,9 +79,8 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
       if (auto released = release_unit(repository, serial); !released)
         logf("[state-modal-confirmed] Failed to remove unit {} from card: {}", serial, released.error());
       lookup_catalogue.clear();
-      const std::vector<Card> stored = repository.load_cards().value_or(std::vector<Card>{});
-      for (CardData& row : session.all_cards)
-        if (shows_item(row, serial)) rebuild_row_squares(row, stored, repository);
+      rebuild_card_squares(session.all_cards, repository,
+                           [&](const CardData& row) { return shows_item(row, serial); });
     } else if (auto unit = repository.get_serial_instance(serial); unit && *unit) {
       card_to_keep = (*unit)->assigned_card_id;
     }
@@ -91,39 +91,29 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     queue_unit_state_edit(repository, serial, new_state, card_to_keep);
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
-      window->set_detail_units(detail_unit_rows(repository, product_id, session.all_cards));
+      show_detail_units(*window, repository, product_id, session.all_cards);
     redraw_board(*window, session);
   };
 }
 
 std::function<void(int, int)> make_delete_modal_confirmed(Session& session) {
-  return [&session](
-             int card_index, int item_index) {
-    const std::optional<WorkerContext> context = session.worker;
-    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+  return [&session](int card_index, int item_index) {
     MainWindow* window = session.window.upgrade();
-    if (!window || card_index < 0 || item_index < 0 || !context) return;
-    const std::optional<CardData> row = card_row(*window, card_index);
-    if (!row || static_cast<std::size_t>(item_index) >= row->item_squares.size()) return;
-    SqliteRepository& repository = *context->database;
-    const std::string key = row->package_id;
-    const auto position = static_cast<std::size_t>(item_index);
-
-    if (auto stored = repository.load_cards()) {
-      if (auto card = std::ranges::find(*stored, key, &Card::card_id); card != stored->end()) {
-        if (position < card->product_names.size()) card->product_names.erase(card->product_names.begin() + item_index);
-        std::vector<ProductRef> refs = product_refs_from_json(card->product_refs_json);
-        if (position < refs.size()) refs.erase(refs.begin() + item_index);
-        card->product_refs_json = product_refs_to_json(refs);
-        (void)repository.upsert_card(*card);
-      }
+    SqliteRepository* repository = session.database();
+    if (!window || !repository) return;
+    // The card and item the dialog was opened for, by the keys recorded then;
+    // the indices only stand in when no key was recorded.
+    const std::string item_id = window->get_delete_modal_item_id();
+    const std::optional<CardData> row = chosen_card(*window, session, window->get_delete_modal_card_id(), card_index);
+    if (!row) return;
+    const ItemSquare* square = chosen_square(*row, item_id, item_index);
+    if (!square) {
+      warn_item_gone(session.window);
+      return;
     }
-
-    // Rows sharing the key are left as they are: the first one shows the
-    // card the user acted on.
-    if (auto first = std::ranges::find(session.all_cards, key, &CardData::package_id); first != session.all_cards.end())
-      if (auto stored = repository.load_cards()) rebuild_row_squares(*first, *stored, repository);
-    lookup_catalogue.clear();
+    if (remove_stored_card_item(*repository, row->package_id, item_of_square(*square)))
+      rebuild_card_squares(session.all_cards, *repository, row->package_id);
+    session.lookup_catalogue.clear();
     redraw_board(*window, session);
   };
 }

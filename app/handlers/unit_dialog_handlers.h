@@ -3,7 +3,7 @@
 // the state dialog for a unit of the product detail, storing a confirmed unit
 // state (releasing the unit from its card where asked) with its queued GitHub
 // write-back, and removing one item of a stored card. UI thread only; no
-// worker threads, no toasts.
+// worker threads.
 
 #include <functional>
 #include <memory>
@@ -25,8 +25,11 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
 // and the board.
 std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(Session& session);
 
-// `delete-modal-confirmed` (card index, item index): removes the item at that
-// position from the stored card and rebuilds the row's item squares.
+// `delete-modal-confirmed` (card index, item index): takes the item the
+// dialog was opened for (`delete-modal-card-id`, `delete-modal-item-id`; the
+// indices only without them) off the stored card, queues the card issue's
+// edits and rebuilds the card's squares. A card or item gone from the board
+// changes nothing and warns.
 std::function<void(int, int)> make_delete_modal_confirmed(Session& session);
 
 }  // namespace mw

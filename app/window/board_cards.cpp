@@ -1,7 +1,9 @@
 #include "app/window/board_cards.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "app/toast.h"
 #include "app/window/main_window.h"
 
 namespace mw {
@@ -35,17 +37,7 @@ int BoardCards::index_of(const QString& key, int opened_at) const {
   return position_of(window_.get_cards().rows(), key.toStdString(), &CardData::package_id);
 }
 
-QString BoardCards::item_at(int card_index, int item_index) const {
-  const CardData* row = window_.get_cards().at(card_index);
-  if (!row || item_index < 0 || static_cast<std::size_t>(item_index) >= row->item_squares.size()) return {};
-  return QString::fromStdString(row->item_squares[static_cast<std::size_t>(item_index)].item_id);
-}
-
-int BoardCards::item_index_of(int card_index, const QString& item_id, int opened_at) const {
-  if (item_id.isEmpty() || item_at(card_index, opened_at) == item_id) return opened_at;
-  const CardData* row = window_.get_cards().at(card_index);
-  return row ? position_of(row->item_squares, item_id.toStdString(), &ItemSquare::item_id) : -1;
-}
+void BoardCards::warn_card_gone() { mw::warn_card_gone(WeakWindow(&window_, std::this_thread::get_id())); }
 
 bool BoardCards::post_note(int card_index, const QString& text) {
   const std::string key = key_at(card_index).toStdString();

@@ -24,10 +24,9 @@ class BoardCards : public QObject {
   // holds it (or the card has no key to follow), else the first row with the
   // key; -1 once the card has left the board.
   Q_INVOKABLE int index_of(const QString& key, int opened_at) const;
-  // The id of a card's item square; empty when there is none.
-  Q_INVOKABLE QString item_at(int card_index, int item_index) const;
-  // The same rule as `index_of` for an item among a card's squares.
-  Q_INVOKABLE int item_index_of(int card_index, const QString& item_id, int opened_at) const;
+
+  // Tells the user that the card a dialog was opened for has left the board.
+  Q_INVOKABLE void warn_card_gone();
 
   // Raises `card-post-note`. False when the note was not stored: the handler
   // then shows a warning and the card's notes gain no row.

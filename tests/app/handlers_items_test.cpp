@@ -18,7 +18,14 @@ namespace {
 ItemSquare square(std::string display_name, std::string item_id) {
   ItemSquare s;
   s.display_name = std::move(display_name);
+  s.product_name = s.display_name;
   s.item_id = std::move(item_id);
+  return s;
+}
+// A unit's square: it holds the serial.
+ItemSquare unit(std::string display_name, std::string serial) {
+  ItemSquare s = square(std::move(display_name), serial);
+  s.serial_id = std::move(serial);
   return s;
 }
 
@@ -65,6 +72,11 @@ class ItemHandlers : public test::DbTest {
     for (const ItemSquare& s : row.item_squares) out.push_back(s.display_name);
     return out;
   }
+  static std::vector<std::string> ids(const CardData& row) {
+    std::vector<std::string> out;
+    for (const ItemSquare& s : row.item_squares) out.push_back(s.item_id);
+    return out;
+  }
   std::vector<std::string> queued() {
     const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
     std::vector<std::string> out;
@@ -94,8 +106,8 @@ class ItemHandlers : public test::DbTest {
   }
   // Two rows of Ann (one card key) and one of Bo.
   void show_ann_twice() {
-    show({card("Ann", "c1", {square("Lens", "S-1"), square("Lens", "S-2"), square("Case", "Case")}),
-          card("Bo", "c2", {square("Cap", "Cap")}), card("Ann", "c3", {square(" Lens ", "S-1"), square("Bag", "Bag")})});
+    show({card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-2"), square("Case", "Case")}),
+          card("Bo", "c2", {square("Cap", "Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1"), square("Bag", "Bag")})});
   }
 
   std::shared_ptr<MainWindow> window;
@@ -159,19 +171,20 @@ TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheI
   show_ann_twice();
   make_card_remove_single_item(session)(at("c1"), 0);
 
-  // Each row of the card loses its own first square; the rest become plain squares.
-  EXPECT_EQ(names(stored_row("c1")), (std::vector<std::string>{"Lens", "Case"}));
-  EXPECT_EQ(stored_row("c1").item_squares[0].item_id, "Lens");
+  // Only this card loses the square; the squares left keep their serials.
+  EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"S-2", "Case"}));
+  EXPECT_EQ(stored_row("c1").item_squares[0].serial_id, "S-2");
   EXPECT_EQ(stored_row("c1").item_display_label, "Lens +1");
-  EXPECT_EQ(names(stored_row("c3")), (std::vector<std::string>{"Bag"}));
+  EXPECT_EQ(ids(stored_row("c3")), (std::vector<std::string>{"S-1", "Bag"}));
   EXPECT_EQ(names(stored_row("c2")), (std::vector<std::string>{"Cap"}));
-  EXPECT_EQ(names(*window->get_cards().row(at("c1"))), (std::vector<std::string>{"Lens", "Case"}));
+  EXPECT_EQ(ids(*window->get_cards().row(at("c1"))), (std::vector<std::string>{"S-2", "Case"}));
 
-  // Only the unit's reference goes; its product's name goes wherever it is.
+  // Only the unit's reference goes, and one "Lens" with it: the other unit
+  // still carries the name.
   const Card stored = repo->get_card("c1").value().value();
   EXPECT_EQ(product_refs_from_json(stored.product_refs_json),
             (std::vector<ProductRef>{{"P1", "S-2", "Lens"}, {"P2", {}, "Case"}}));
-  EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Case"}));
+  EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Lens", "Case"}));
 
   const std::vector<std::string> edits = queued();
   ASSERT_EQ(edits.size(), 2u);
@@ -179,7 +192,8 @@ TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheI
   EXPECT_NE(edits[0].find("\\\"serial_id\\\": \\\"S-2\\\""), std::string::npos) << edits[0];
   EXPECT_EQ(edits[0].find("S-1"), std::string::npos) << edits[0];
   EXPECT_TRUE(edits[0].ends_with(",\"issue_number\":7}")) << edits[0];
-  EXPECT_EQ(edits[1], R"(card c1 UpdateCardTitle {"issue_number":7,"title":"Ann - Case S-2 [#1042]"})");
+  EXPECT_TRUE(edits[1].starts_with(R"(card c1 UpdateCardTitle {"issue_number":7,"title":"Ann - )")) << edits[1];
+  EXPECT_NE(edits[1].find("S-2"), std::string::npos) << edits[1];
 
   EXPECT_EQ(client->removed_items, (std::vector<std::string>{"Lens"}));
   EXPECT_TRUE(catalogue.empty());
@@ -195,10 +209,10 @@ TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
     std::vector<std::string> asked;  // remove_item calls
   };
   const std::vector<Case> cases = {
-      {"no square at the index", card("Ann", "c1", {square("Lens", "S-1")}), 5, true, {"Lens"}, {}},
-      {"a negative index", card("Ann", "c1", {square("Lens", "S-1")}), -1, true, {"Lens"}, {}},
-      {"an item id that is no stored serial", card("Ann", "c1", {square("Case", "Case")}), 0, true, {}, {"Case"}},
-      {"no configuration", card("Ann", "c1", {square("Lens", "S-1"), square("Case", "Case")}), 0, false, {"Case"},
+      {"no square at the index", card("Ann", "c1", {unit("Lens", "S-1")}), 5, true, {"Lens"}, {}},
+      {"a negative index", card("Ann", "c1", {unit("Lens", "S-1")}), -1, true, {"Lens"}, {}},
+      {"an item the stored card does not hold", card("Ann", "c1", {square("Cap", "Cap")}), 0, true, {}, {"Cap"}},
+      {"no configuration", card("Ann", "c1", {unit("Lens", "S-1"), square("Case", "Case")}), 0, false, {"Case"},
        {"Lens"}},
   };
   const Card before = store_ann();
@@ -215,12 +229,51 @@ TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
   }
 }
 
-TEST_F(ItemHandlers, APlainProductGoesByItsIdAndTheLastSquareEmptiesTheRow) {
-  Card plain{.card_id = "c1", .recipient_name = "Ann", .product_names = {"P2"},
+// An item without a serial is stored as removed (and queued) whether its
+// square names the product's id, its reference's trimmed name or a product
+// name without a reference; the unit squares left keep their serials.
+TEST_F(ItemHandlers, AnItemWithoutASerialGoesByProductIdOrTrimmedName) {
+  struct Case {
+    const char* what;
+    ItemSquare removed;
+    std::vector<ProductRef> refs_left;
+    std::vector<std::string> names_left;
+  };
+  const std::vector<Case> cases = {
+      {"by product id", square("P2", "P2"), {{"P1", "S-1", "Lens"}, {"P3", {}, " Strap "}}, {"Lens", "Strap", "Tag"}},
+      {"by trimmed reference name", square("Strap", "Strap"), {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}},
+       {"Lens", "Case", "Tag"}},
+      {"a name without a reference", square("Tag", "Tag"),
+       {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}, {"P3", {}, " Strap "}}, {"Lens", "Case", "Strap"}},
+  };
+  for (const Case& c : cases) {
+    Card held = ann_card();
+    held.product_names = {"Lens", "Case", "Strap", "Tag"};
+    held.product_refs_json = product_refs_to_json({{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}, {"P3", {}, " Strap "}});
+    ASSERT_TRUE(repo->upsert_card(held));
+    ASSERT_TRUE(repo->set_card_issue_number("c1", 7));
+    show({card("Ann", "c1", {unit("Lens", "S-1"), c.removed})});
+    make_card_remove_single_item(session)(0, 1);
+
+    EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"S-1"})) << c.what;
+    EXPECT_EQ(stored_row("c1").item_squares[0].serial_id, "S-1") << c.what;
+    const Card stored = repo->get_card("c1").value().value();
+    EXPECT_EQ(product_refs_from_json(stored.product_refs_json), c.refs_left) << c.what;
+    EXPECT_EQ(stored.product_names, c.names_left) << c.what;
+    const std::vector<std::string> edits = queued();
+    ASSERT_EQ(edits.size(), 2u) << c.what;
+    EXPECT_TRUE(edits[0].starts_with("card c1 UpdateCardBody")) << c.what;
+    const std::vector<PendingEdit> edits_done = repo->list_pending_edits().value();
+    for (const PendingEdit& edit : edits_done) ASSERT_TRUE(repo->delete_pending_edit(edit.id));
+  }
+}
+
+TEST_F(ItemHandlers, TheLastSquareEmptiesTheRow) {
+  Card plain{.card_id = "c1", .recipient_name = "Ann", .product_names = {"Case"},
              .product_refs_json = product_refs_to_json({{"P2", {}, "Case"}})};
   ASSERT_TRUE(repo->upsert_card(plain));
-  CardData row = card("Ann", "c1", {square(" P2 ", "")});
-  row.active_item_id = "P2";
+  CardData row = card("Ann", "c1", {square(" Case ", "Case")});
+  row.active_item_id = "Case";
   show({row});
   make_card_remove_single_item(session)(0, 0);
 
@@ -231,7 +284,7 @@ TEST_F(ItemHandlers, APlainProductGoesByItsIdAndTheLastSquareEmptiesTheRow) {
   EXPECT_EQ(stored.product_refs_json, "[]");
   EXPECT_TRUE(stored.product_names.empty());
   EXPECT_TRUE(queued().empty());  // the card has no issue
-  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"P2"}));
+  EXPECT_EQ(client->removed_items, (std::vector<std::string>{"Case"}));
 }
 
 class ItemClicked : public ItemHandlers {

@@ -75,10 +75,10 @@ TEST_F(LookupAssign, AReturnedUnitMovesWithoutAPromptAndTheOtherCardLosesItsSqua
   EXPECT_EQ(unit("L-1")->state, "Returned");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
   EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
-  // Bo's stored card still names the unit; its square is rebuilt from it, dimmed.
-  EXPECT_EQ(refs_of("c-bo").size(), 1u);
-  ASSERT_EQ(session.all_cards.at(1).item_squares.size(), 1u);
-  EXPECT_TRUE(session.all_cards.at(1).item_squares[0].is_dimmed);
+  // The unit left Bo's card: no reference, no name, no square.
+  EXPECT_TRUE(refs_of("c-bo").empty());
+  EXPECT_TRUE(stored_card("c-bo").product_names.empty());
+  EXPECT_TRUE(square_ids("c-bo").empty());
 }
 
 TEST_F(LookupAssign, AUnitOnAnotherCardOrMissingOnlyLogs) {
@@ -92,14 +92,19 @@ TEST_F(LookupAssign, AUnitOnAnotherCardOrMissingOnlyLogs) {
   EXPECT_TRUE(refs_of("c-ann").empty());
 }
 
-TEST_F(LookupAssign, ForcingMovesAnyUnitWithoutCardIssueEdits) {
+TEST_F(LookupAssign, ForcingMovesTheUnitOffItsOldCardWithBothCardsIssueEdits) {
   add_unit("L-1", "p-lens", "Delivered", "c-bo");
+  add_board_card("c-bo", "Bo", 52, {{"p-lens", "L-1", "Lens"}, {"p-case", {}, "Case"}}, {"Lens", "Case"});
   window->set_detail_product_id("p-lens");
   force("L-1");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
   EXPECT_EQ(unit("L-1")->state, "Delivered");
   EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{"p-lens", "L-1", "Lens"}}));
-  EXPECT_TRUE(queued().empty());  // the unit has no issue; no card edits
+  EXPECT_EQ(refs_of("c-bo"), (std::vector<ProductRef>{{"p-case", {}, "Case"}}));
+  EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Case"}));
+  // The unit has no issue; both cards have theirs.
+  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle",
+                                                "c-bo UpdateCardBody", "c-bo UpdateCardTitle"}));
   EXPECT_TRUE(window->get_detail_units().rows().empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
 
@@ -107,6 +112,45 @@ TEST_F(LookupAssign, ForcingMovesAnyUnitWithoutCardIssueEdits) {
   window->set_lookup_expanded_product_id("p-lens");
   force("NOPE");
   EXPECT_TRUE(dialog_untouched());
+}
+
+// The unit's queued state is the one stored once the card's status has
+// cascaded onto it, so GitHub and the store end equal.
+TEST_F(LookupAssign, TheQueuedStateIsTheOneStoredAfterTheCascade) {
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c-ann", .recipient_name = "Ann", .shipment_status = "In Transit"}));
+  add_unit("L-1", "p-lens", "Available", std::nullopt, 7);
+  add_unit("L-2", "p-lens", "Delivered", "c-bo", 8);
+  select("L-1");
+  open_lookup_on("c-ann", 0);
+  force("L-2");
+  for (const char* serial : {"L-1", "L-2"}) {
+    EXPECT_EQ(unit(serial)->state, "In Transit") << serial;
+    const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
+    const auto edit = std::ranges::find(edits, std::string(serial), &PendingEdit::entity_id);
+    ASSERT_NE(edit, edits.end()) << serial;
+    EXPECT_NE(edit->payload.find("In Transit"), std::string::npos) << edit->payload;
+  }
+}
+
+// A sync that re-sorts the board while the dialog is open never turns the
+// choice onto another card; a card that left the board changes nothing.
+TEST_F(LookupAssign, TheDialogsCardIsFollowedByItsKey) {
+  add_unit("L-1", "p-lens", "Available");
+  window->set_lookup_card_index(row_of("c-bo"));  // Bo now sits where Ann was opened
+  select("L-1");
+  EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
+  EXPECT_EQ(square_ids("c-bo"), std::vector<std::string>{});
+
+  add_unit("L-2", "p-lens", "Available");
+  open_lookup_on("c-gone", 0);
+  window->set_lookup_expanded_product_id("p-lens");
+  force("L-2");
+  select("L-2");
+  EXPECT_EQ(unit("L-2")->state, "Available");
+  EXPECT_FALSE(unit("L-2")->assigned_card_id);
+  EXPECT_TRUE(dialog_untouched());
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
 }
 
 TEST_F(LookupAssign, NothingWithoutAConfiguration) {

@@ -66,6 +66,7 @@ TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
   EXPECT_TRUE(queued().empty());
 
   // No product id: the name only; the serial reaches only the command.
+  open_lookup_on("c-bo", 1);
   selected(1, "", "Loose cable", "S-9");
   EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Loose cable"}));
   EXPECT_TRUE(refs_of("c-bo").empty());
@@ -78,20 +79,43 @@ TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDia
   ghost.recipient_name = "Nobody";
   session.all_cards.push_back(ghost);
   redraw_board(*window, session);
+  open_lookup_on("c-none", 2);
   make_lookup_product_selected(session)(2, "p-lens", "Lens", "");
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_FALSE(repo->get_card("c-none").value_or(std::nullopt));
 
-  window->set_lookup_modal_open(true);
+  open_lookup_on("c-ann", 0);
   worker.reset();
   make_lookup_product_selected(session)(0, "p-lens", "Lens", "");
   EXPECT_TRUE(refs_of("c-ann").empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(client->added.size(), 2u);
 
-  window->set_lookup_modal_open(true);
+  open_lookup_on("", 9);  // no key and no row at the index
   make_lookup_product_selected(session)(9, "p-lens", "Lens", "");
   EXPECT_TRUE(window->get_lookup_modal_open());
+}
+
+// The create and select choices follow the dialog's card by its key, also
+// after a sync re-sorted the board; a card gone from the board gets nothing.
+TEST_F(LookupCreate, TheChoicesFollowTheDialogsCardByItsKey) {
+  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/80\n").ok({"api"}, "9001\n");
+  const int bo = row_of("c-bo");  // the row Ann was opened at now shows Bo
+  make_lookup_product_selected(session)(bo, "p-lens", "Lens", "");
+  open_lookup_on("c-ann", bo);
+  make_lookup_create_product(session)(bo, "Tripod", "");
+  EXPECT_EQ(stored_card("c-ann").product_names, (std::vector<std::string>{"Lens", "Tripod"}));
+  EXPECT_TRUE(stored_card("c-bo").product_names.empty());
+
+  open_lookup_on("c-gone", 0);
+  make_lookup_product_selected(session)(0, "p-lens", "Lens", "");
+  make_lookup_create_product(session)(0, "Monopod", "");
+  EXPECT_TRUE(stored_card("c-bo").product_names.empty());
+  EXPECT_TRUE(products_named("Monopod").empty());
+  EXPECT_EQ(client->added.size(), 2u);
+  EXPECT_TRUE(window->get_lookup_modal_open());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return created_issues().size() == 1; }, 5000));
 }
 
 // --- A new product made from the dialog.
@@ -129,6 +153,7 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
 TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/78\n").ok({"api"}, "9001\n");
   const auto create = make_lookup_create_product(session);
+  open_lookup_on("c-bo", 1);
   create(1, "Tripod", "");
   open_lookup_on("c-bo", 1);
   create(1, "Tripod", "");

@@ -76,6 +76,14 @@ class LookupTest : public DbTest {
     return out;
   }
 
+  // The row of card `card_id` in the window's `cards`, -1 when none.
+  int row_of(const std::string& card_id) const {
+    const auto& rows = window->get_cards().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].package_id == card_id) return static_cast<int>(i);
+    return -1;
+  }
+
   // Opens the dialog the way the window does: key and index set.
   void open_lookup_on(const std::string& card_id, int index) {
     window->set_lookup_card_id(card_id);

@@ -167,6 +167,30 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   EXPECT_FALSE(window->get_toast_visible());
 }
 
+// The picker's card is recorded by its key when it opens: a board re-sorted
+// meanwhile never turns the choice onto another card, and a card gone from
+// the board changes nothing and warns.
+TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
+  session.all_cards[2].recipient_name = session.all_cards[2].unassigned_customer_name = "Cust B";
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  make_pick_recipient_clicked(session)(index_of("c2"));
+  EXPECT_EQ(window->get_picker_card_id(), "c2");
+  make_assign_recipient(session)(index_of("Bob"), "anna");  // the index now shows Bob
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "Bob", "anna"}));
+
+  make_pick_recipient_clicked(session)(index_of("c1"));
+  make_create_recipient(session)(index_of("c2"), "Newcomer");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "Bob", "anna"}));
+
+  make_pick_recipient_clicked(session)(index_of("Bob"));
+  std::erase_if(session.all_cards, [](const CardData& row) { return row.package_id == "Bob"; });
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  make_assign_recipient(session)(0, "anna");
+  make_create_recipient(session)(0, "Other");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "anna"}));
+  EXPECT_TRUE(window->get_toast_visible() && window->get_toast_is_warning());
+}
+
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
   make_assign_recipient(session)(index_of("c1"), "Stranger");

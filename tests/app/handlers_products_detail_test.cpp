@@ -62,8 +62,7 @@ TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
   EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C2", "C1"}));
   EXPECT_EQ(window->get_search_result_count(), 2);
 
-  select("P", "");
-  select("P", "XAB-9");  // no issue of its own: the product's link stays
+  select("P", "XAB-9");  // no issue of its own: the product's link, not the earlier unit's
   EXPECT_EQ(window->get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/70");
   EXPECT_TRUE(shown_packages().empty());
   select("P", "");  // the product brings the whole board back
@@ -90,6 +89,26 @@ TEST_F(ProductDetail, UnitSearchKeepsSerialsContainingTheTextIgnoringCase) {
   EXPECT_EQ(serials(), (std::vector<std::string>{"AB-001", "XAB-9"}));
   search("");
   EXPECT_EQ(serials(), (std::vector<std::string>{"A-B", "AB-001", "XAB-9"}));
+}
+
+// Whenever the unit rows are written again, the selection follows the
+// selected serial (the breadcrumb) to its new row, or goes with the
+// breadcrumb when the unit is no longer listed.
+TEST_F(ProductDetail, TheSelectionFollowsItsSerialWhenTheUnitRowsChange) {
+  window->set_detail_product_id("P");
+  window->set_breadcrumb_label("XAB-9");
+  window->set_detail_selected_unit_index(0);
+  auto search = make_detail_unit_search_changed(session);
+  const struct {
+    const char* search;
+    int index;
+    const char* breadcrumb;
+  } cases[] = {{"", 2, "XAB-9"}, {"ab", 1, "XAB-9"}, {"a-", -1, ""}, {"", -1, ""}};
+  for (const auto& c : cases) {
+    search(c.search);
+    EXPECT_EQ(window->get_detail_selected_unit_index(), c.index) << c.search;
+    EXPECT_EQ(window->get_breadcrumb_label(), c.breadcrumb) << c.search;
+  }
 }
 
 TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {

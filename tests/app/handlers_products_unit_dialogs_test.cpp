@@ -135,31 +135,50 @@ TEST_F(UnitDialogs, AUnitWithoutAnIssueOrARowIsStoredButNothingIsQueued) {
   EXPECT_TRUE(window->get_detail_units().rows().empty());  // no product in the detail
 }
 
-TEST_F(UnitDialogs, DeleteRemovesTheItemAtItsPositionFromTheStoredCard) {
+// The delete dialog takes off the square it was opened for, found by the
+// card key and item id recorded then, and queues the card's issue edits.
+TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   add_unit("HEA-001", "C1", 7);
   add_unit("HEA-002", "C1", 8);
   add_unit("HEA-003", "C1", 9);
-  // The stored card has fewer names than references: only the reference goes.
+  add_card_with("C2", {unit_ref("HEA-009")});
   add_card_with("C1", {unit_ref("HEA-001"), unit_ref("HEA-002"), unit_ref("HEA-003")}, {"Headset", "Headset"});
-  add_card_with("C1", {unit_ref("HEA-001"), unit_ref("HEA-002"), unit_ref("HEA-003")}, {"Headset", "Headset"});
-
+  ASSERT_TRUE(repo->set_card_issue_number("C1", 41));
+  const auto open_on = [&](const std::string& card, const std::string& item, int card_index, int item_index) {
+    window->set_delete_modal_card_id(card);
+    window->set_delete_modal_item_id(item);
+    window->set_delete_modal_card_index(card_index);
+    window->set_delete_modal_item_index(item_index);
+  };
   auto confirm = make_delete_modal_confirmed(session);
-  confirm(0, 2);
+
+  open_on("C1", "HEA-003", 1, 2);
+  std::ranges::reverse(session.all_cards);  // a sync re-sorted the board meanwhile
+  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  confirm(1, 2);
   const Card stored = repo->get_card("C1").value().value();
   EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Headset", "Headset"}));
   EXPECT_EQ(product_refs_from_json(stored.product_refs_json),
             (std::vector<ProductRef>{unit_ref("HEA-001"), unit_ref("HEA-002")}));
   EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-001", "HEA-002"}));
-  EXPECT_EQ(squares(1).size(), 3u);  // only the first row of the key is rebuilt
+  EXPECT_EQ(squares(1), (std::vector<std::string>{"HEA-009"}));
   EXPECT_TRUE(catalogue.empty());
   EXPECT_EQ(rows("SELECT assigned_card_id FROM serial_instances WHERE serial_id='HEA-003'"), (test::Rows{{"C1"}}));
+  EXPECT_EQ(rows("SELECT entity_id, edit_type FROM pending_edits ORDER BY id"),
+            (test::Rows{{"C1", "UpdateCardBody"}, {"C1", "UpdateCardTitle"}}));
 
-  confirm(0, 0);
-  EXPECT_EQ(repo->get_card("C1").value()->product_names, (std::vector<std::string>{"Headset"}));
-  confirm(-1, 0);
-  confirm(0, 5);
-  confirm(9, 0);
-  EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-002"}));
+  // The item or the card gone: a warning, and nothing changes.
+  const struct {
+    const char* card;
+    const char* item;
+  } gone[] = {{"C1", "HEA-003"}, {"C9", "HEA-001"}};
+  for (const auto& c : gone) {
+    window->set_toast_visible(false);
+    open_on(c.card, c.item, 0, 0);
+    confirm(0, 0);
+    EXPECT_TRUE(window->get_toast_visible() && window->get_toast_is_warning()) << c.card << c.item;
+    EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-001", "HEA-002"})) << c.card << c.item;
+  }
 }
 
 }  // namespace

@@ -100,13 +100,17 @@ TEST_F(StartReturnTest, ActsOnTheCardItWasOpenedForWhereverItsRowIsNow) {
   click_item("StartReturnOpenButton");
   EXPECT_EQ(raised, std::vector<std::string>{"card_start_return 0"});
 
-  // A card that left the board is not replaced by whatever took its row.
+  // A card that left the board is not replaced by whatever took its row:
+  // nothing is raised and a warning says so.
   raised.clear();
   start_return(1);
   set_cards({card("c2", "Grace", ""), card("c4", "Edsger", "")});
   click_item("StartReturnOpenButton");
   EXPECT_FALSE(shown());
   EXPECT_TRUE(raised.empty());
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "That card is no longer on the board. Nothing was changed.");
 }
 
 }  // namespace

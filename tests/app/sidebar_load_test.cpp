@@ -86,8 +86,13 @@ TEST_F(SidebarLoad, FillsEveryPropertyFromTheRecipientItsFirstCardAndTheAvatarCa
                                  "ada", "ada", "Research", std::to_string(0xff102030u), "-1.25", "-1.50", "ada.l", "",
                                  "https://admin.shopify.com/store/my-store/customers/777", "", "A", "4", "true"}));
   EXPECT_EQ(window->get_sidebar_avatar().pixelColor(0, 0), QColor(Qt::red));
-  // Visibility and the editors belong to the callers.
+  // Visibility belongs to the callers; the editor closed because the sidebar
+  // now shows another recipient, whose drafts these are not.
   EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_FALSE(window->get_editing_purpose());
+  // A reload of the same recipient (after a sync) keeps an open editor.
+  window->set_editing_purpose(true);
+  EXPECT_EQ(load("ada"), "");
   EXPECT_TRUE(window->get_editing_purpose());
 }
 

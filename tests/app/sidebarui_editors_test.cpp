@@ -183,6 +183,29 @@ TEST_F(SidebarFieldEditors, FlagsAndDraftsAreTheWindowsOwn) {
   EXPECT_EQ(item("RxOdEditor-input")->property("text").toString(), QStringLiteral("+0.50"));
 }
 
+// A draft typed for one recipient is never saved onto another's: when the
+// sidebar shows another recipient, every editor closes and its draft goes.
+TEST_F(SidebarFieldEditors, AnotherRecipientClosesTheEditorsAndDropsTheDrafts) {
+  for (const Field& field : kFields) {
+    open_and_focus(field);
+    type("9");
+  }
+  window->set_editing_purpose(true);
+  root->setProperty("sidebar_purpose_input", QStringLiteral("Research"));
+  window->set_sidebar_recipient_id("someone-else");
+  settle();
+  for (const Field& field : kFields) {
+    SCOPED_TRACE(field.key);
+    EXPECT_FALSE((window.get()->*field.editing)());
+    EXPECT_EQ(draft(field), QString());
+    EXPECT_EQ(item(field.editor), nullptr);
+  }
+  EXPECT_FALSE(window->get_editing_purpose());
+  EXPECT_EQ(root->property("sidebar_purpose_input").toString(), QString());
+  key(Qt::Key_Return);
+  EXPECT_TRUE(raised.empty());
+}
+
 TEST_F(SidebarFieldEditors, PencilBrightensWhileThePointerIsAnywhereOnTheRow) {
   QQuickItem* pencil = item("RxOdDisplay-pencil");
   EXPECT_EQ(color_of(pencil), QColor("#8a92a8"));

@@ -29,7 +29,9 @@ QMetaProperty meta_property(const MainWindow& window, std::string_view system_na
 }
 
 TEST(WindowContract, TableHasTheSystemsCounts) {
-  EXPECT_EQ(kWindowProperties.size(), 101u);
+  // The system's 101, and the keys of the cards and item the picker and the
+  // delete dialog were opened for.
+  EXPECT_EQ(kWindowProperties.size(), 104u);
   EXPECT_EQ(kWindowCallbacks.size(), 77u);
   int reads = 0, writes = 0, raises = 0;
   for (const auto& p : kWindowProperties) reads += p.bridge_reads, writes += p.bridge_writes;
