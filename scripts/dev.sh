@@ -15,7 +15,7 @@ packages=(
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   libsqlite3-dev nlohmann-json3-dev libtomlplusplus-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsecret-1-dev libxcb1-dev libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-inter fonts-noto-color-emoji gh xdg-utils
+  fonts-inter fonts-noto-color-emoji gh xdg-utils curl
   gnome-keyring dbus xvfb xauth
 )
 
