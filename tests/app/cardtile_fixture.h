@@ -27,12 +27,6 @@ class CardTileTest : public ShownWindow {
     window->set_cards(std::move(rows));
     settle();
   }
-  // Lets bindings and loaders settle, then lets positioners and popups place
-  // their items.
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
-  }
 
   // The tile of row `index`, or nullptr.
   QQuickItem* tile(int index = 0) {

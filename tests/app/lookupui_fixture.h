@@ -90,10 +90,6 @@ class LookupDialogTest : public ShownWindow {
     window->set_lookup_results(std::move(rows));
     settle();
   }
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
-  }
 
   QQuickItem* dialog() const { return item("ProductLookupDialog"); }
   QQuickItem* list() const { return item("lookup-result-list"); }
@@ -139,15 +135,6 @@ class LookupDialogTest : public ShownWindow {
     settle();
   }
   void click_on(const char* name) { click_on(item(name)); }
-  // QTest types whole texts into widgets only.
-  void type(const char* text) {
-    for (; *text; ++text) QTest::keyClick(root, *text);
-    settle();
-  }
-  void key(Qt::Key key) {
-    QTest::keyClick(root, key);
-    settle();
-  }
   QVariant dialog_value(const char* name) const { return dialog()->property(name); }
 
   std::vector<std::string> raised;

@@ -36,18 +36,12 @@ class NotesPopupTest : public CardTileTest {
   QRectF in_box(const char* name) { return in_box(item(name)); }
 
  public:  // also for the steps of case tables
+  using ShownWindow::key;
+  using ShownWindow::type;
   void click_item(const char* name) {
     QQuickItem* found = item(name);
     ASSERT_NE(found, nullptr) << name;
     click(found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint());
-  }
-  void type(const char* text) {
-    for (; *text; ++text) QTest::keyClick(root, *text);
-    settle();
-  }
-  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
-    QTest::keyClick(root, key, modifiers);
-    settle();
   }
 
  protected:

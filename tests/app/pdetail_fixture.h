@@ -41,10 +41,6 @@ class ProductDetailTest : public ShownWindow {
     window->set_product_detail_visible(true);
     settle();
   }
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
-  }
 
   QQuickItem* panel() const { return item("ProductDetail"); }
   // The unit row of model row `index` while it exists.
@@ -76,15 +72,6 @@ class ProductDetailTest : public ShownWindow {
     click_item(row(index) ? find_item(row(index), QStringLiteral("unit-row-touch")) : nullptr);
   }
   QString text_of(const char* name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
-  // QTest types whole texts into widgets only.
-  void type(const char* text) {
-    for (; *text; ++text) QTest::keyClick(root, *text);
-    settle();
-  }
-  void key(Qt::Key key) {
-    QTest::keyClick(root, key);
-    settle();
-  }
 
   std::vector<std::string> raised;
 

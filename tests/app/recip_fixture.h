@@ -49,10 +49,6 @@ class RecipientTest : public ShownWindow {
     });
   }
 
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
-  }
 
   // Cards whose unassigned customer names are `customers`, and opens the
   // picker for row `index` as a card's menu does.
@@ -74,11 +70,6 @@ class RecipientTest : public ShownWindow {
   void click_on(const char* name) {
     ASSERT_NE(item(name), nullptr) << name;
     click(centre_of(name));
-    settle();
-  }
-  // QTest types whole texts into widgets only.
-  void type(const char* text) {
-    for (; *text; ++text) QTest::keyClick(root, *text);
     settle();
   }
   QString focused_name() const {

@@ -2,6 +2,7 @@
 // A shown window for the tests of the window's components, with lookups by
 // the elements' names and pointer helpers in window coordinates.
 
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 #include <QColor>
 #include <QQuickItem>
@@ -41,6 +42,21 @@ class ShownWindow : public testing::Test {
   QRectF geometry(const char* name) const { return geometry(item(name)); }
   static QColor color_of(const QQuickItem* found, const char* property = "color") {
     return found ? found->property(property).value<QColor>() : QColor();
+  }
+  // Lets bindings and loaders settle, then lets positioners and popups place
+  // their items.
+  void settle() const {
+    test::settle();
+    QQuickTest::qWaitForPolish(root);
+  }
+  // QTest types whole texts into widgets only.
+  void type(const char* text) const {
+    for (; *text; ++text) QTest::keyClick(root, *text);
+    settle();
+  }
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const {
+    QTest::keyClick(root, key, modifiers);
+    settle();
   }
   void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
   void hover(QPointF at) const { QTest::mouseMove(root, at.toPoint()); }

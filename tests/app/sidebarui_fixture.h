@@ -30,10 +30,6 @@ class SidebarTest : public ShownWindow {
     settle();
   }
 
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
-  }
   QQuickItem* panel() const { return item("RecipientSidebar"); }
   // An element's rectangle relative to the panel's top-left corner.
   QRectF in_panel(const char* name) const {
@@ -58,15 +54,6 @@ class SidebarTest : public ShownWindow {
   // A click on the panel's empty lower part: the sidebar takes the focus.
   void focus_panel() {
     click_on("RecipientSidebar", {160, 560});
-  }
-  void key(Qt::Key key) {
-    QTest::keyClick(root, key);
-    settle();
-  }
-  // QTest types whole texts into widgets only.
-  void type(const char* text) {
-    for (; *text; ++text) QTest::keyClick(root, *text);
-    settle();
   }
 
   std::vector<std::string> raised;
