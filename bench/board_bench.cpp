@@ -62,7 +62,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) searched(texts[i++ % 8]);
   searched("");
-  state.counters["cards"] = static_cast<double>(f.session->all_cards.size());
+  state.counters["cards"] = static_cast<double>(f.session->board.size());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@ namespace mw {
 using nlohmann::json;
 
 json read_cards(const MainWindow& window) {
-  const std::vector<CardData>& rows = window.get_cards().rows();
+  const auto rows = window.get_cards().rows();
   std::vector<snagrove::CardDataJson> cards;
   cards.reserve(rows.size());
   for (const CardData& row : rows) cards.push_back(card_to_json(row));
@@ -63,7 +63,7 @@ json read_detail_units(const MainWindow& window) {
       .units = {},
       .visible = window.get_product_detail_visible(),
   };
-  const std::vector<DetailUnit>& rows = window.get_detail_units().rows();
+  const auto rows = window.get_detail_units().rows();
   detail.units.reserve(rows.size());
   for (const DetailUnit& unit : rows) {
     detail.units.push_back(

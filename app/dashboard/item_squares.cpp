@@ -63,21 +63,23 @@ std::string word_initials(std::string_view s) {
   return text::to_upper_full(letters);
 }
 
-// What the store says about the square at `i`: read now when a repository
-// is given, else the facts the sync thread read with the card.
-ItemFacts facts_of(const CardViewModel& vm, std::size_t i, SqliteRepository* repository,
-                   std::string_view display_name_if_unreferenced) {
-  if (!repository) return i < vm.item_facts.size() ? vm.item_facts[i] : ItemFacts{};
+ItemFacts facts_of(const CardViewModel& vm, std::size_t i) {
+  return i < vm.item_facts.size() ? vm.item_facts[i] : ItemFacts{};
+}
+
+// What the store says about the square at `i`.
+ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& repository) {
   ItemFacts facts;
   const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   if (!ref) {
-    facts.product = found(repository->find_product_by_name(display_name_if_unreferenced));
+    const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
+    if (name) facts.product = found(repository.find_product_by_name(text::trim(*name)));
     return facts;
   }
   facts.has_reference = true;
-  facts.product = found(repository->get_product(ref->product_id));
+  facts.product = found(repository.get_product(ref->product_id));
   if (ref->serial_id) {
-    if (auto unit = found(repository->get_serial_instance(*ref->serial_id))) {
+    if (auto unit = found(repository.get_serial_instance(*ref->serial_id))) {
       facts.unit_found = true;
       facts.unit_card = unit->assigned_card_id;
     }
@@ -85,11 +87,14 @@ ItemFacts facts_of(const CardViewModel& vm, std::size_t i, SqliteRepository* rep
   return facts;
 }
 
-ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepository* repository) {
+std::size_t square_count(const CardViewModel& vm) { return std::max(vm.product_refs.size(), vm.product_names.size()); }
+
+enum class Picture : bool { Skip, Find };
+
+ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, Picture picture = Picture::Find) {
   const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
-  const std::string unreferenced_name = !ref && name ? std::string(text::trim(*name)) : std::string();
-  const ItemFacts facts = facts_of(vm, i, repository, unreferenced_name);
+  const ItemFacts facts = facts_of(vm, i);
   const bool looked_up = facts.has_reference && ref;
   const std::optional<Product>& product = facts.product;
 
@@ -109,6 +114,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, SqliteRepos
   square.initials = square.product_name.empty() ? "?" : text::first_char_upper_full(square.product_name);
   square.item_id = square.serial_id.empty() ? square.display_name : square.serial_id;
   square.serial_label = short_serial_label(square.serial_id);
+  if (picture == Picture::Skip) return square;
 
   std::optional<std::filesystem::path> cache_file;
   if (looked_up) {
@@ -136,11 +142,18 @@ std::string short_serial_label(std::string_view serial) {
   return first_chars(serial, 2) + "..." + last_chars(serial, 4);
 }
 
-void build_item_squares(CardData& row, const CardViewModel& vm, SqliteRepository* repository) {
-  const std::size_t count = std::max(vm.product_refs.size(), vm.product_names.size());
+std::vector<ItemFacts> read_item_facts(const CardViewModel& vm, SqliteRepository& repository) {
+  std::vector<ItemFacts> facts;
+  facts.reserve(square_count(vm));
+  for (std::size_t i = 0; i < square_count(vm); ++i) facts.push_back(read_facts(vm, i, repository));
+  return facts;
+}
+
+void build_item_squares(CardData& row, const CardViewModel& vm) {
+  const std::size_t count = square_count(vm);
   std::vector<ItemSquare> squares;
   squares.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) squares.push_back(square_from_model(vm, i, repository));
+  for (std::size_t i = 0; i < count; ++i) squares.push_back(square_from_model(vm, i));
 
   std::string base;
   if (!squares.empty()) base = squares.front().product_name;
@@ -172,24 +185,33 @@ void set_card_item_squares(CardData& row, std::span<const std::string> texts) {
   row.item_squares = std::move(squares);
 }
 
-void remove_item_square(CardData& row, std::string_view item_id) {
-  const auto square = std::ranges::find(row.item_squares, item_id, &ItemSquare::item_id);
-  if (square == row.item_squares.end()) return;
-  row.item_squares.erase(square);
-  if (row.item_squares.empty()) {
-    row.item_display_label.clear();
-    row.active_item_id.clear();
-    return;
+bool remove_item(CardViewModel& vm, std::string_view item_id) {
+  for (std::size_t i = 0; i < square_count(vm); ++i) {
+    if (square_from_model(vm, i, Picture::Skip).item_id != item_id) continue;
+    const auto erase_at = [i](auto& list) {
+      if (i < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    };
+    erase_at(vm.product_refs);
+    erase_at(vm.product_names);
+    erase_at(vm.item_facts);
+    if (square_count(vm) == 0) vm.active_item_id.clear();
+    return true;
   }
-  row.item_display_label = item_line(row.item_squares.front().product_name, row.item_squares.size());
+  return false;
 }
 
-void clear_card_items(std::vector<CardData>& rows, std::string_view recipient_name) {
-  for (CardData& row : rows) {
-    if (row.recipient_name != recipient_name) continue;
-    row.active_item_id.clear();
-    set_card_items(row, {});
+bool holds_item(const CardViewModel& vm, std::string_view item_id) {
+  for (std::size_t i = 0; i < square_count(vm); ++i) {
+    if (square_from_model(vm, i, Picture::Skip).item_id == item_id) return true;
   }
+  return false;
+}
+
+void clear_items(CardViewModel& vm) {
+  vm.product_names.clear();
+  vm.product_refs.clear();
+  vm.item_facts.clear();
+  vm.active_item_id.clear();
 }
 
 }  // namespace mw

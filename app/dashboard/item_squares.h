@@ -1,8 +1,7 @@
 #pragma once
 // A card row's item squares and item line: one square per product or unit
-// packed for the recipient, built from the card's view model (with products
-// and units looked up in the local database when one is given) or from plain
-// item texts. UI thread only.
+// packed for the recipient, built from the card's view model and what the
+// store said about its items, or from plain item texts. UI thread only.
 
 #include <span>
 #include <string>
@@ -23,19 +22,24 @@ int square_color_index(std::string_view text);
 // characters, "..." and its last four characters.
 std::string short_serial_label(std::string_view serial);
 
-// Replaces the row's squares and item line with those of the view model. A
-// failed database read counts as a lookup that found nothing.
-void build_item_squares(CardData& row, const CardViewModel& vm, SqliteRepository* repository);
+// Replaces the row's squares and item line with those of the view model,
+// with what its item facts say about each item.
+void build_item_squares(CardData& row, const CardViewModel& vm);
+// Reads from the store what it knows of each of the view model's items: the
+// referenced product and unit, or the product named like an unreferenced
+// item. A failed read counts as a lookup that found nothing.
+std::vector<ItemFacts> read_item_facts(const CardViewModel& vm, SqliteRepository& repository);
 
 // Replaces the row's squares and item line with plain squares, one per text.
 void set_card_items(CardData& row, std::span<const std::string> texts);
 void set_card_item_squares(CardData& row, std::span<const std::string> texts);
-// Takes the first square with the item id off the row and redoes its item
-// line; the other squares stay as they are, serials and pictures with them.
-// A row left without squares loses its active item too.
-void remove_item_square(CardData& row, std::string_view item_id);
-// Empties the items and the active item of every row of the recipient (exact
-// name); other rows and fields stay as they are.
-void clear_card_items(std::vector<CardData>& rows, std::string_view recipient_name);
+// Takes the first item whose square has the item id off the card; the other
+// items stay as they are, serials and pictures with them. A card left
+// without items loses its active item too. False when no square has the id.
+bool remove_item(CardViewModel& vm, std::string_view item_id);
+// Whether one of the card's squares has the item id.
+bool holds_item(const CardViewModel& vm, std::string_view item_id);
+// Takes every item and the active item off the card.
+void clear_items(CardViewModel& vm);
 
 }  // namespace mw

@@ -27,7 +27,7 @@ bool holds(const CardViewModel& card, std::string_view wanted, bool by_serial) {
 
 }  // namespace
 
-bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
+bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardViewModel> cards,
                          std::string_view product_name) {
   const auto products = repository.list_products();
   if (!products) return false;
@@ -47,16 +47,16 @@ bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::
           ? fmt::format("{}/{}#{}", github::kRepoOwner, github::kRepoName, *product->github_issue_number)
           : std::string());
 
-  show_detail_units(window, repository, product->product_id, rows);
+  show_detail_units(window, repository, product->product_id, cards);
   return true;
 }
 
 std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
-                                         std::span<const CardData> rows) {
+                                         std::span<const CardViewModel> cards) {
   std::vector<DetailUnit> units;
   for (const SerialInstance& unit :
        repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{})) {
-    units.push_back(DetailUnit{.assigned_card_name = assigned_card_name(unit, rows),
+    units.push_back(DetailUnit{.assigned_card_name = assigned_card_name(unit, cards),
                                .serial_id = unit.serial_id,
                                .state = unit.state,
                                .state_color = argb_of(unit_state_color(unit.state))});
@@ -74,8 +74,8 @@ void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units) {
 }
 
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
-                       std::span<const CardData> rows) {
-  set_detail_unit_rows(window, detail_unit_rows(repository, product_id, rows));
+                       std::span<const CardViewModel> cards) {
+  set_detail_unit_rows(window, detail_unit_rows(repository, product_id, cards));
 }
 
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,

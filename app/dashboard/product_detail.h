@@ -18,24 +18,24 @@ class SqliteRepository;
 
 // Fills the detail properties and `detail-units` for the first product whose
 // trimmed name equals the trimmed text ignoring ASCII letter case; each
-// unit's card name comes from `rows`. False, with the panel untouched, when
+// unit's card name comes from `cards`. False, with the panel untouched, when
 // the catalogue cannot be read or has no such product; a failed unit read
 // shows no units.
-bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardData> rows,
+bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardViewModel> cards,
                          std::string_view product_name);
 
 // The product's units (ordered by serial) as detail rows, each with the name
-// of its card among `rows`; a failed read gives no rows.
+// of its card among `cards`; a failed read gives no rows.
 std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::string_view product_id,
-                                         std::span<const CardData> rows);
+                                         std::span<const CardViewModel> cards);
 // Writes `detail-units` and keeps the selection on the selected unit (the
 // serial in `breadcrumb-label`): its index among the new rows, or, when it
 // is no longer listed, no selection and no breadcrumb.
 void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
 // Sets `detail-units` to every unit of the product, ordered by serial, each
-// with the card name that `rows` give it; a failed read shows no units.
+// with the card name that `cards` give it; a failed read shows no units.
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
-                       std::span<const CardData> rows);
+                       std::span<const CardViewModel> cards);
 
 // The cards holding the unit `serial` (or, without one, the product
 // `product`), matched on whole lower-cased texts of their references and

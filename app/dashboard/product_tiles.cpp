@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
@@ -60,22 +61,19 @@ std::vector<ProductSummary> filter_products(std::span<const Product> products, s
   return rows;
 }
 
-void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, std::span<const CardData> all_cards,
+void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, const CardBoard& board,
                            const DashboardState& state) {
   if (!repository) return;
   // An unreadable catalogue shows like an empty one: the grid of the cards.
   std::vector<Product> products = repository->list_products().value_or(std::vector<Product>{});
   if (products.empty()) {
-    apply_filters(window, all_cards, state.discovery);
+    apply_filters(window, board, state.discovery);
     return;
   }
-  std::vector<CardViewModel> cards;
-  cards.reserve(all_cards.size());
-  for (const CardData& row : all_cards) cards.push_back(card_data_to_view_model(row));
 
   std::vector<ProductTile> tiles;
   tiles.reserve(products.size());
-  for (const ProductSummary& summary : filter_products(products, cards)) {
+  for (const ProductSummary& summary : filter_products(products, board.models())) {
     tiles.push_back(product_tile(summary.product_id, summary.name, summary.image_url.value_or(""),
                                  static_cast<int>(summary.recipient_count)));
   }

@@ -17,6 +17,7 @@
 
 namespace mw {
 
+class CardBoard;
 class MainWindow;
 class SqliteRepository;
 
@@ -48,7 +49,7 @@ std::vector<ProductSummary> filter_products(std::span<const Product> products, s
 // Rewrites `product-tiles` from the catalogue and the cards. Without a
 // repository nothing happens; with an empty (or unreadable) catalogue the
 // board refresh fills the grid from the cards instead.
-void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, std::span<const CardData> all_cards,
+void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, const CardBoard& board,
                            const DashboardState& state);
 
 // The catalogue in the store's order (by name); empty without a repository or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/text.h"
@@ -45,19 +46,16 @@ std::string group_letter(std::string_view name) {
   return letter;
 }
 
-const CardData* source_row(std::span<const CardData> rows, std::string_view name) {
-  for (const CardData& row : rows) {
-    if (row.recipient_name == name) return &row;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
-std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const CardData> rows,
+std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const SharedRow<CardData>> rows,
                                                                  const FilterSet& dimmed) {
   DistinctNames distinct;
-  for (const CardData& row : rows) distinct.add(row.recipient_name);
+  std::unordered_map<std::string_view, const CardData*> first_row;  // by the exact name
+  for (const SharedRow<CardData>& row : rows) {
+    distinct.add(row->recipient_name);
+    first_row.try_emplace(row->recipient_name, row.get());
+  }
   const std::vector<SortName> names = std::move(distinct).sorted();
 
   std::vector<RecipientTile> tiles;
@@ -81,7 +79,8 @@ std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const
     tile.grid_col = grid_col;
     tile.grid_row = grid_row;
     tile.dimmed = dimmed.contains(entry.name);
-    if (const CardData* source = source_row(rows, entry.name)) {
+    if (const auto found = first_row.find(entry.name); found != first_row.end()) {
+      const CardData* source = found->second;
       tile.avatar = source->avatar;
       tile.has_avatar = !source->avatar.isNull();
       tile.purpose_color = source->purpose_color;
@@ -98,10 +97,11 @@ std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const
   return {std::move(tiles), row_count};
 }
 
-std::vector<ProductTile> build_shipped_product_tiles(std::span<const CardData> rows, const FilterSet& dimmed) {
+std::vector<ProductTile> build_shipped_product_tiles(std::span<const SharedRow<CardData>> rows,
+                                                     const FilterSet& dimmed) {
   DistinctNames distinct;
-  for (const CardData& row : rows) {
-    for (const ItemSquare& square : row.item_squares) {
+  for (const SharedRow<CardData>& row : rows) {
+    for (const ItemSquare& square : row->item_squares) {
       const std::string_view name = text::trim(square.display_name);
       if (!name.empty()) distinct.add(name);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dashboard/filters.h"
+#include "app/window/list_model.h"
 #include "app/window/rows.h"
 
 namespace mw {
@@ -18,11 +19,12 @@ inline constexpr int kRecipientGridColumns = 5;
 // One tile per recipient name (letter case folded, first form met kept),
 // sorted and grouped under heading rows by first letter; with the number of
 // grid rows used, heading rows included. Names in `dimmed` give dimmed tiles.
-std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const CardData> rows,
+std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const SharedRow<CardData>> rows,
                                                                  const FilterSet& dimmed);
 
 // One tile per product name on the rows' item squares (trimmed, letter case
 // folded, blanks skipped), sorted.
-std::vector<ProductTile> build_shipped_product_tiles(std::span<const CardData> rows, const FilterSet& dimmed);
+std::vector<ProductTile> build_shipped_product_tiles(std::span<const SharedRow<CardData>> rows,
+                                                     const FilterSet& dimmed);
 
 }  // namespace mw

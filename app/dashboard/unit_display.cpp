@@ -34,11 +34,11 @@ Rgb unit_state_color(std::string_view state) {
   return kOtherStateColor;
 }
 
-std::string assigned_card_name(const SerialInstance& unit, std::span<const CardData> rows) {
+std::string assigned_card_name(const SerialInstance& unit, std::span<const CardViewModel> cards) {
   if (std::ranges::find(kOnCardStates, unit.state) == kOnCardStates.end()) return {};
   if (!unit.assigned_card_id || unit.assigned_card_id->empty()) return {};
-  const auto row = std::ranges::find(rows, *unit.assigned_card_id, &CardData::package_id);
-  return row == rows.end() ? std::string() : row->recipient_name;
+  const auto card = std::ranges::find(cards, *unit.assigned_card_id, &CardViewModel::package_id);
+  return card == cards.end() ? std::string() : card->recipient_name;
 }
 
 }  // namespace mw

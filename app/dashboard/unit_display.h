@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/dashboard/color.h"
-#include "app/window/rows.h"
+#include "app/dashboard/view_model.h"
 #include "service/db/records.h"
 
 namespace mw {
@@ -17,10 +17,10 @@ namespace mw {
 // without its own colour ("Packing", "Preparing", the empty text).
 Rgb unit_state_color(std::string_view state);
 
-// The recipient name of the first row whose `package_id` is the unit's card,
+// The recipient name of the first card whose `package_id` is the unit's card,
 // for a unit in a state that puts it on a card ("Assigned" or a shipping or
 // return state, but not "Processing" or "Returned"); empty otherwise, and
-// when no row is that card.
-std::string assigned_card_name(const SerialInstance& unit, std::span<const CardData> rows);
+// when no card is that card.
+std::string assigned_card_name(const SerialInstance& unit, std::span<const CardViewModel> cards);
 
 }  // namespace mw

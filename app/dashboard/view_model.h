@@ -33,8 +33,8 @@ struct NoteRow {
 };
 
 // Everything the board needs to draw one card, as plain values; copied
-// freely. Built from a snapshot by the projection or from a window row by the
-// filters; lives on the UI thread.
+// freely. Built from a snapshot by the projection, changed by the board's
+// handlers; lives on the UI thread.
 struct CardViewModel {
   std::string recipient_id;
   std::string recipient_name;
@@ -71,6 +71,7 @@ struct CardViewModel {
   std::vector<std::string> item_status_products;
   bool has_unassigned_units = false;
   bool partial_return_warning = false;
+  bool remove_confirming = false;  // the card asks whether to take its items off
   std::vector<NoteRow> notes;
   std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
 

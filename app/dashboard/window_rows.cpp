@@ -2,21 +2,17 @@
 
 #include <QImage>
 
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/item_squares.h"
 #include "app/dashboard/recipient_tiles.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "platform/log.h"
-#include "service/api/product_refs.h"
-#include "service/db/repository.h"
 
 namespace mw {
 namespace {
 
 std::string or_empty(const std::optional<std::string>& text) { return text.value_or(""); }
-std::optional<std::string> unless_empty(const std::string& text) {
-  return text.empty() ? std::nullopt : std::optional<std::string>(text);
-}
 
 std::string_view missing_label(CardWarning warning) {
   switch (warning) {
@@ -32,39 +28,9 @@ std::string_view missing_label(CardWarning warning) {
   return "";
 }
 
-// The squares come from the stored card's references when it has some; its
-// product names fill in only when the view model has none.
-void fill_item_squares(CardData& row, const CardViewModel& vm, SqliteRepository* repository) {
-  if (repository) {
-    auto stored = repository->get_card(vm.package_id);
-    if (stored && *stored) {
-      std::vector<ProductRef> refs = product_refs_from_json((*stored)->product_refs_json);
-      if (!refs.empty()) {
-        CardViewModel with_refs = vm;
-        with_refs.product_refs = std::move(refs);
-        if (with_refs.product_names.empty()) with_refs.product_names = (*stored)->product_names;
-        build_item_squares(row, with_refs, repository);
-        return;
-      }
-    }
-  }
-  build_item_squares(row, vm, repository);
-}
-
-ArchiveState archive_state_of(int value) {
-  return value == 1 ? ArchiveState::ToBeArchived : value == 2 ? ArchiveState::Archived : ArchiveState::Active;
-}
-
-std::vector<CardData> rows_at(std::span<const CardData> all_cards, const std::vector<std::size_t>& indices) {
-  std::vector<CardData> rows;
-  rows.reserve(indices.size());
-  for (std::size_t i : indices) rows.push_back(all_cards[i]);
-  return rows;
-}
-
 }  // namespace
 
-CardData view_model_to_card_data(const CardViewModel& vm, SqliteRepository* repository) {
+CardData view_model_to_card_data(const CardViewModel& vm) {
   CardData row;
   row.recipient_name = vm.recipient_name;
   row.status_pill = vm.status;
@@ -88,7 +54,7 @@ CardData view_model_to_card_data(const CardViewModel& vm, SqliteRepository* repo
   row.email = or_empty(vm.email);
   row.package_id = vm.package_id;
   row.active_item_id = vm.active_item_id;
-  row.remove_confirming = false;
+  row.remove_confirming = vm.remove_confirming;
   row.is_unassigned = vm.is_unassigned;
   row.unassigned_customer_name = vm.unassigned_customer_name;
   row.purpose_color = argb_of(parse_hex_color(vm.purpose_color.value_or("#ffffff")));
@@ -102,40 +68,9 @@ CardData view_model_to_card_data(const CardViewModel& vm, SqliteRepository* repo
     row.notes.push_back(CardNote{
         .author = note.author, .content = note.content, .date = note.date, .relative_time = note.relative_time});
   }
-  fill_item_squares(row, vm, repository);
+  build_item_squares(row, vm);
   return row;
 }
-
-CardViewModel card_data_to_view_model(const CardData& row) {
-  std::vector<std::string> names;
-  std::vector<ProductRef> refs;
-  names.reserve(row.item_squares.size());
-  refs.reserve(row.item_squares.size());
-  for (const ItemSquare& square : row.item_squares) {
-    names.push_back(square.display_name);
-    refs.push_back(ProductRef{
-        .product_id = square.product_name.empty() ? square.display_name : square.product_name,
-        .serial_id = unless_empty(square.serial_id),
-        .product_name = square.display_name,
-    });
-  }
-  CardViewModel vm = CardViewModel::make("", row.recipient_name, row.status_pill, row.status_date, std::move(names));
-  vm.product_refs = std::move(refs);
-  vm.package_id = row.package_id;
-  vm.archive_state = archive_state_of(row.archive_state);
-  vm.discord_user_id = unless_empty(row.discord_user_id);
-  vm.shopify_customer_url = unless_empty(row.shopify_customer_url);
-  vm.shopify_order_url = unless_empty(row.shopify_order_url);
-  vm.github_issue_url = unless_empty(row.github_issue_url);
-  vm.email = unless_empty(row.email);
-  vm.purpose_label = unless_empty(row.purpose_label);
-  vm.contact_secondary = row.contact_secondary;
-  vm.recipient_initial = row.recipient_initial;
-  vm.has_unassigned_units = row.has_unassigned_units;
-  return vm;
-}
-
-void update_cards_model(MainWindow& window, std::vector<CardData> rows) { window.set_cards(std::move(rows)); }
 
 StatusChip status_chip_row(const Chip& chip) {
   return StatusChip{.color = argb_of(chip.color), .count = chip.count, .label = chip.label, .selected = chip.selected};
@@ -147,39 +82,37 @@ std::vector<StatusChip> initial_status_chip_rows() {
   return rows;
 }
 
-void update_status_chips(MainWindow& window, const DiscoveryState& discovery, std::span<const CardData> all_cards) {
+void update_status_chips(MainWindow& window, const DiscoveryState& discovery, const CardBoard& board) {
   std::vector<ChipCard> cards;
-  cards.reserve(all_cards.size());
-  for (const CardData& row : all_cards) {
-    cards.push_back(ChipCard{.status = row.status_pill,
-                             .archive_state = archive_state_of(row.archive_state),
-                             .purpose_label = row.purpose_label,
-                             .purpose_color = Rgb{static_cast<std::uint8_t>(row.purpose_color.value >> 16),
-                                                  static_cast<std::uint8_t>(row.purpose_color.value >> 8),
-                                                  static_cast<std::uint8_t>(row.purpose_color.value)},
-                             .has_unassigned_units = row.has_unassigned_units});
+  cards.reserve(board.size());
+  for (const CardViewModel& card : board) {
+    const Rgb purpose = parse_hex_color(card.purpose_color.value_or("#ffffff"));
+    cards.push_back(ChipCard{.status = card.status,
+                             .archive_state = card.archive_state,
+                             .purpose_label = card.purpose_label ? std::string_view(*card.purpose_label) : "",
+                             .purpose_color = purpose,
+                             .has_unassigned_units = card.has_unassigned_units});
   }
   std::vector<StatusChip> rows;
   for (const Chip& chip : status_chips(cards, discovery.current())) rows.push_back(status_chip_row(chip));
   window.set_status_chips(std::move(rows));
 }
 
-void evaluate_archive_states(std::vector<CardData>& rows, ArchiveStore& store, std::chrono::sys_seconds now,
-                             bool at_startup) {
+void evaluate_archive_states(CardBoard& board, ArchiveStore& store, std::chrono::sys_seconds now, bool at_startup) {
   std::vector<CardKeyStatus> cards;
-  cards.reserve(rows.size());
-  for (const CardData& row : rows) cards.push_back({row.recipient_name, row.status_pill});
+  cards.reserve(board.size());
+  for (const CardViewModel& card : board) cards.push_back({card.recipient_name, card.status});
   const std::vector<ArchiveState> states =
       at_startup ? startup_archive_states(store, cards, now) : store.evaluate_all(cards, now);
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].archive_state = static_cast<int>(states[i]);
+  for (std::size_t i = 0; i < board.size(); ++i) {
+    if (board[i].archive_state != states[i])
+      board.edit(i, [&](CardViewModel& card) { card.archive_state = states[i]; });
+  }
 }
 
-void apply_filters(MainWindow& window, std::span<const CardData> all_cards, const DiscoveryState& discovery) {
-  std::vector<CardViewModel> working;
-  working.reserve(all_cards.size());
-  for (const CardData& row : all_cards) working.push_back(card_data_to_view_model(row));
-  const Board board = compute_board(working, discovery);
-  for (const std::string& line : board_log_lines(board, discovery.current(), all_cards.size())) log_line(line);
+void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoveryState& discovery) {
+  const Board board = compute_board(cards.models(), discovery);
+  for (const std::string& line : board_log_lines(board, discovery.current(), cards.size())) log_line(line);
 
   window.set_hidden_archived_count(board.hidden_archived);
   window.set_current_show_archived(board.show_archived);
@@ -188,7 +121,7 @@ void apply_filters(MainWindow& window, std::span<const CardData> all_cards, cons
       window.set_show_option_grid(true);
       window.set_show_recipient_grid(board.show_recipient_grid);
       window.set_show_filtered_breadcrumb(false);
-      const std::vector<CardData> tile_rows = rows_at(all_cards, board.tile_rows);
+      const std::vector<SharedRow<CardData>> tile_rows = cards.rows_at(board.tile_rows);
       if (board.mode == ViewMode::ByRecipient) {
         auto [tiles, row_count] = build_recipient_tiles(tile_rows, board.dimmed_recipients);
         window.set_recipient_tiles(std::move(tiles));
@@ -209,15 +142,15 @@ void apply_filters(MainWindow& window, std::span<const CardData> all_cards, cons
       break;
   }
   window.set_search_result_count(board.search_result_count());
-  window.set_cards(rows_at(all_cards, board.cards));
+  window.get_cards().replace(cards.rows_at(board.cards));
 }
 
-void sync_search_ui(MainWindow& window, std::span<const CardData> all_cards, DiscoveryState& discovery) {
+void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {
   ModeState& state = discovery.current_mut();
   if (is_option_mode(discovery.mode()) && !state.tile_selected && !state.selected_tile) state.tile_selected = false;
   window.set_search_text(state.search_text);
-  update_status_chips(window, discovery, all_cards);
-  apply_filters(window, all_cards, discovery);
+  update_status_chips(window, discovery, board);
+  apply_filters(window, board, discovery);
 }
 
 }  // namespace mw

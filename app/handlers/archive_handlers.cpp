@@ -12,9 +12,9 @@ namespace {
 
 enum class ArchiveAction { Archive, ArchiveNow, Unarchive };
 
-void mark_rows(std::vector<CardData>& rows, std::string_view key, ArchiveState state) {
-  for (CardData& row : rows)
-    if (row.recipient_name == key) row.archive_state = static_cast<int>(state);
+void mark_cards(CardBoard& board, std::string_view key, ArchiveState state) {
+  board.edit_if([key](const CardViewModel& card) { return card.recipient_name == key; },
+                [state](CardViewModel& card) { card.archive_state = state; });
 }
 
 std::function<void(int)> make_archive_action(Session& session, ArchiveAction action) {
@@ -41,7 +41,7 @@ std::function<void(int)> make_archive_action(Session& session, ArchiveAction act
         store.unarchive(key);
         break;
     }
-    mark_rows(session.all_cards, key, state);
+    mark_cards(session.board, key, state);
     if (action != ArchiveAction::Unarchive) session.archive_undo = {key};
     redraw_board(*window, session);
     if (action == ArchiveAction::Unarchive)
@@ -73,7 +73,7 @@ std::function<void()> make_toast_undo(Session& session) {
     window->set_toast_has_undo(false);
     const std::vector<std::string> keys = std::exchange(session.archive_undo, {});
     for (const std::string& key : keys) session.dashboard.archive.undo(key);
-    for (const std::string& key : keys) mark_rows(session.all_cards, key, ArchiveState::Active);
+    for (const std::string& key : keys) mark_cards(session.board, key, ArchiveState::Active);
     redraw_board(*window, session);
   };
 }
@@ -84,7 +84,7 @@ std::function<void()> make_toggle_show_archived(Session& session) {
     discovery.toggle_show_archived();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, session.all_cards);
+    update_status_chips(*window, discovery, session.board);
     redraw_board(*window, session);
   };
 }

@@ -13,14 +13,13 @@ std::optional<CardData> card_row(const MainWindow& window, int index) { return w
 std::optional<CardData> chosen_card(const MainWindow& window, const Session& session, std::string_view key,
                                     int index) {
   if (key.empty()) return card_row(window, index);
-  const auto row = std::ranges::find(session.all_cards, key, &CardData::package_id);
-  if (row != session.all_cards.end()) return *row;
+  if (const auto i = session.board.find(key)) return *session.board.row(*i);
   warn_card_gone(session.window);
   return std::nullopt;
 }
 
 void redraw_board(MainWindow& window, const Session& session) {
-  apply_filters(window, session.all_cards, session.dashboard.discovery);
+  apply_filters(window, session.board, session.dashboard.discovery);
 }
 
 }  // namespace mw

@@ -1,7 +1,7 @@
 #pragma once
 // What the board handlers share: the session (window handle, dashboard state,
-// every board row unfiltered, the client in use), and the helpers every
-// board handler uses. UI thread only.
+// every card of the board unfiltered, the client in use), and the helpers
+// every board handler uses. UI thread only.
 
 #include <optional>
 #include <string_view>

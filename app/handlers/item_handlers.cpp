@@ -19,9 +19,9 @@ const ItemSquare* square_at(const CardData& row, int square_index) {
   return &row.item_squares[static_cast<std::size_t>(square_index)];
 }
 
-void set_remove_confirming(std::vector<CardData>& rows, std::string_view key, bool confirming) {
-  for (CardData& row : rows)
-    if (row.recipient_name == key) row.remove_confirming = confirming;
+void set_remove_confirming(CardBoard& board, std::string_view key, bool confirming) {
+  board.edit_if([key](const CardViewModel& card) { return card.recipient_name == key; },
+                [confirming](CardViewModel& card) { card.remove_confirming = confirming; });
 }
 
 // The first square of the row showing the item, or -1.
@@ -38,7 +38,7 @@ std::function<void(int)> make_card_remove_item(Session& session) {
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
-    set_remove_confirming(session.all_cards, row->recipient_name, !row->remove_confirming);
+    set_remove_confirming(session.board, row->recipient_name, !row->remove_confirming);
     redraw_board(*window, session);
   };
 }
@@ -51,8 +51,12 @@ std::function<void(int)> make_card_confirm_remove_item(Session& session) {
     if (!window) return;
     const std::optional<CardData> row = card_row(*window, index);
     if (!row) return;
-    clear_card_items(session.all_cards, row->recipient_name);
-    set_remove_confirming(session.all_cards, row->recipient_name, false);
+    // Every card of the recipient (exact name) loses its items.
+    session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == row->recipient_name; },
+                          [](CardViewModel& card) {
+                            clear_items(card);
+                            card.remove_confirming = false;
+                          });
     lookup_catalogue.clear();
     (void)run_item_command(*client, RemoveItem{row->recipient_name, row->active_item_id});
     redraw_board(*window, session);
@@ -72,8 +76,8 @@ std::function<void(int, int)> make_card_remove_single_item(Session& session) {
     const std::string item_id = square->item_id;
     const std::string name(text::trim(square->display_name));
     const CardItem item = item_of_square(*square);
-    for (CardData& held : session.all_cards)
-      if (held.package_id == row->package_id) remove_item_square(held, item_id);
+    session.board.edit_if([&](const CardViewModel& card) { return card.package_id == row->package_id; },
+                          [&](CardViewModel& card) { remove_item(card, item_id); });
     session.lookup_catalogue.clear();
     if (SqliteRepository* database = session.database()) (void)remove_stored_card_item(*database, row->package_id, item);
     if (!name.empty()) (void)run_item_command(*session.client, RemoveItem{row->recipient_name, name});

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/dashboard/assignment.h"
+#include "app/dashboard/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_detail.h"
@@ -47,13 +48,12 @@ void finish_assignment(MainWindow& window, Session& session, SqliteRepository& d
   if (previous_card && !previous_card->empty() && *previous_card != card_id)
     (void)remove_stored_card_item(database, *previous_card, CardItem{.serial = serial_id, .name = product_name});
 
-  rebuild_card_squares(session.all_cards, database, [&](const CardData& row) {
-    return row.package_id == card_id ||
-           std::ranges::any_of(row.item_squares, [&](const ItemSquare& square) { return square.item_id == serial_id; });
+  reload_card_items(session.board, database, [&](const CardViewModel& card) {
+    return card.package_id == card_id || holds_item(card, serial_id);
   });
   if (selected) {
     if (const std::string product = window.get_detail_product_id(); !product.empty())
-      show_detail_units(window, database, product, session.all_cards);
+      show_detail_units(window, database, product, session.board.models());
   }
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);

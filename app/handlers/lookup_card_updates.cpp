@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/item_squares.h"
 #include "app/handlers/card_issue_edits.h"
 #include "platform/text.h"
@@ -82,23 +83,23 @@ bool remove_stored_card_item(SqliteRepository& database, std::string_view card_i
   return true;
 }
 
-void rebuild_card_squares(std::vector<CardData>& rows, SqliteRepository& database,
-                          const std::function<bool(const CardData&)>& affected) {
-  const std::vector<Card> stored = database.load_cards().value_or(std::vector<Card>{});
-  for (CardData& row : rows) {
-    if (!affected(row)) continue;
-    const auto card = std::ranges::find(stored, row.package_id, &Card::card_id);
-    if (card == stored.end()) continue;
-    CardViewModel scratch;
-    scratch.product_refs = product_refs_from_json(card->product_refs_json);
-    scratch.product_names = card->product_names;
-    scratch.package_id = card->card_id;
-    build_item_squares(row, scratch, &database);
+void reload_card_items(CardBoard& board, SqliteRepository& database,
+                       const std::function<bool(const CardViewModel&)>& affected) {
+  for (std::size_t i = 0; i < board.size(); ++i) {
+    if (!affected(board[i])) continue;
+    auto stored = database.get_card(board[i].package_id);
+    if (!stored || !*stored) continue;
+    const Card& card = **stored;
+    board.edit(i, [&](CardViewModel& model) {
+      model.product_refs = product_refs_from_json(card.product_refs_json);
+      model.product_names = card.product_names;
+      model.item_facts = read_item_facts(model, database);
+    });
   }
 }
 
-void rebuild_card_squares(std::vector<CardData>& rows, SqliteRepository& database, std::string_view card_id) {
-  rebuild_card_squares(rows, database, [card_id](const CardData& row) { return row.package_id == card_id; });
+void reload_card_items(CardBoard& board, SqliteRepository& database, std::string_view card_id) {
+  reload_card_items(board, database, [card_id](const CardViewModel& card) { return card.package_id == card_id; });
 }
 
 }  // namespace mw

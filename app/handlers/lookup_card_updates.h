@@ -1,7 +1,7 @@
 #pragma once
 // What the item handlers do to a stored card: record a product or unit put
-// on it, take one of its items off again, and rebuild the item squares of
-// the board rows it touched (the issue's edits: card_issue_edits.h). UI
+// on it, take one of its items off again, and read the items of the board's
+// cards it touched again (the issue's edits: card_issue_edits.h). UI
 // thread only.
 
 #include <functional>
@@ -16,7 +16,9 @@
 
 namespace mw {
 
+class CardBoard;
 class SqliteRepository;
+struct CardViewModel;
 
 // Adds the product name unless an equal name is there, and the reference
 // unless the card already has it: the same serial for a unit's reference, the
@@ -44,12 +46,12 @@ bool remove_card_item(Card& card, const CardItem& item);
 // False when the card is not stored or holds no such item.
 bool remove_stored_card_item(SqliteRepository& database, std::string_view card_id, const CardItem& item);
 
-// Rebuilds the squares and item line of every row `affected` picks from the
-// stored card of its key; rows without a stored card are left alone.
-void rebuild_card_squares(std::vector<CardData>& rows, SqliteRepository& database,
-                          const std::function<bool(const CardData&)>& affected);
+// Reads the items of every card `affected` picks again from its stored card,
+// with what the store knows of them; cards not stored are left alone.
+void reload_card_items(CardBoard& board, SqliteRepository& database,
+                       const std::function<bool(const CardViewModel&)>& affected);
 
-// The squares of the rows whose key is `card_id`.
-void rebuild_card_squares(std::vector<CardData>& rows, SqliteRepository& database, std::string_view card_id);
+// The items of the cards whose key is `card_id`.
+void reload_card_items(CardBoard& board, SqliteRepository& database, std::string_view card_id);
 
 }  // namespace mw

@@ -33,7 +33,7 @@ void put_on_card(Session& session, SqliteRepository& database, const std::string
     (void)database.upsert_card(card);
     if (queue_issue_edits) queue_card_issue_edits(database, card);
   }
-  rebuild_card_squares(session.all_cards, database, card_id);
+  reload_card_items(session.board, database, card_id);
 }
 
 void close_lookup(MainWindow& window, const Session& session) {

@@ -27,10 +27,10 @@ std::vector<ProductRef> card_refs(const std::optional<WorkerContext>& worker, st
 }
 
 LookupUnit unit_row(const SerialInstance& unit, const std::vector<ProductRef>& refs,
-                    std::span<const CardData> rows, bool matches_query) {
+                    std::span<const CardViewModel> cards, bool matches_query) {
   const bool assignable = is_assignable_state(unit.state);
   return LookupUnit{
-      .assigned_card_name = assignable ? std::string{} : assigned_card_name(unit, rows),
+      .assigned_card_name = assignable ? std::string{} : assigned_card_name(unit, cards),
       .available = assignable,
       .is_on_card = std::ranges::any_of(refs, [&](const ProductRef& ref) { return ref.serial_id == unit.serial_id; }),
       .matches_query = matches_query,
@@ -45,7 +45,7 @@ LookupUnit unit_row(const SerialInstance& unit, const std::vector<ProductRef>& r
 // One product's row; without a query every unit matches and the matching
 // count is 0.
 LookupProduct product_row(const CatalogueEntry& entry, const std::vector<ProductRef>& refs,
-                          std::span<const CardData> rows, const std::string* query, int matching_units) {
+                          std::span<const CardViewModel> cards, const std::string* query, int matching_units) {
   LookupProduct product{
       .assigned_count = 0,
       .available_count = 0,
@@ -62,7 +62,7 @@ LookupProduct product_row(const CatalogueEntry& entry, const std::vector<Product
   for (const bool assignable : {true, false}) {
     for (const SerialInstance& unit : entry.units) {
       if (is_assignable_state(unit.state) != assignable) continue;
-      product.units.push_back(unit_row(unit, refs, rows, !query || name_matches_query(unit.serial_id, *query)));
+      product.units.push_back(unit_row(unit, refs, cards, !query || name_matches_query(unit.serial_id, *query)));
       ++(assignable ? product.available_count : product.assigned_count);
     }
   }
@@ -94,7 +94,8 @@ std::function<void(int)> make_card_add_item(Session& session) {
     const std::vector<ProductRef> refs = card_refs(worker, row->package_id);
     std::vector<LookupProduct> results;
     results.reserve(catalogue.size());
-    for (const CatalogueEntry& entry : catalogue) results.push_back(product_row(entry, refs, session.all_cards, nullptr, 0));
+    for (const CatalogueEntry& entry : catalogue)
+      results.push_back(product_row(entry, refs, session.board.models(), nullptr, 0));
     show_results(*window, std::move(results));
     window->set_lookup_modal_open(true);
     window->focus_lookup_search();
@@ -115,7 +116,7 @@ std::function<void(const std::string&)> make_lookup_search_changed(Session& sess
       for (const SerialInstance& unit : entry.units) serials.push_back(unit.serial_id);
       const ProductQueryMatch match = product_matches_query(entry.product.name, serials, query);
       if (!match.matches) continue;
-      results.push_back(product_row(entry, refs, session.all_cards, &query, match.matching_serials));
+      results.push_back(product_row(entry, refs, session.board.models(), &query, match.matching_serials));
     }
     show_results(*window, std::move(results));
   };

@@ -23,7 +23,7 @@ SqliteRepository* database_of(const std::optional<WorkerContext>& worker) {
 }
 
 void refresh_tiles(MainWindow& window, const Session& session) {
-  refresh_product_tiles(window, database_of(session.worker), session.all_cards, session.dashboard);
+  refresh_product_tiles(window, database_of(session.worker), session.board, session.dashboard);
 }
 
 // Shows the mode hint; a timer hides it again (timers are never cancelled,
@@ -42,7 +42,7 @@ void load_sidebar(MainWindow& window, const WorkerContext& worker, const std::st
 
 void load_detail(MainWindow& window, const Session& session, const std::string& product) {
   if (!session.worker) return;
-  if (load_product_detail(window, *session.worker->database, session.all_cards, product))
+  if (load_product_detail(window, *session.worker->database, session.board.models(), product))
     window.set_product_detail_visible(true);
 }
 
@@ -53,7 +53,7 @@ std::function<void()> make_mode_switch(Session& session, bool up) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, session.all_cards, discovery);
+    sync_search_ui(*window, session.board, discovery);
     if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, session);
     show_mode_hint(*window);
   };
@@ -143,7 +143,7 @@ std::function<void()> make_esc_pressed(Session& session) {
       case EscapeAction::BackToStatusUpdated:
         window->set_active_mode_index(mode_index(ViewMode::ByStatusUpdated));
         show_mode_hint(*window);
-        sync_search_ui(*window, session.all_cards, discovery);
+        sync_search_ui(*window, session.board, discovery);
         break;
     }
     const std::string_view label = escape_label(action);
@@ -162,15 +162,14 @@ std::function<void(int)> make_tab_clicked(Session& session) {
     DiscoveryState& discovery = session.dashboard.discovery;
     const ViewMode old_mode = discovery.mode();
     const ViewMode mode = discovery.select_tab(index);
-    logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode),
-         session.all_cards.size());
+    logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode), session.board.size());
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (index != mode_index(ViewMode::ByRecipient)) window->set_sidebar_visible(false);
     if (old_mode == ViewMode::ByProductShipped && mode != ViewMode::ByProductShipped)
       window->set_product_detail_visible(false);
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, session.all_cards, discovery);
+    sync_search_ui(*window, session.board, discovery);
     const std::optional<std::string> tile = discovery.current().selected_tile;
     if (mode == ViewMode::ByProductShipped) {
       refresh_tiles(*window, session);

@@ -36,18 +36,33 @@ std::optional<SerialInstance> stored_unit(const std::optional<WorkerContext>& co
 
 std::string product_key(std::string_view name) { return text::to_lower(text::trim(name)); }
 
-// The cards that hold the unit, its own card first, as copies of their board rows.
-std::vector<CardData> rows_holding_unit(std::span<const CardData> all_cards, std::string_view product_id,
-                                        std::string_view serial, std::optional<std::string_view> card_id) {
-  std::vector<CardViewModel> models;
-  models.reserve(all_cards.size());
-  for (const CardData& row : all_cards) models.push_back(card_data_to_view_model(row));
-  std::vector<CardData> rows;
-  for (const CardViewModel& model : filter_detail_units(models, product_id, serial, card_id)) {
-    const auto row = std::ranges::find(all_cards, model.recipient_name, &CardData::recipient_name);
-    if (row != all_cards.end()) rows.push_back(*row);
+// The board rows of the cards that hold the unit, its own card first.
+std::vector<SharedRow<CardData>> rows_holding_unit(const CardBoard& board, std::string_view product_id,
+                                                   std::string_view serial, std::optional<std::string_view> card_id) {
+  std::vector<SharedRow<CardData>> rows;
+  for (const CardViewModel& model : filter_detail_units(board.models(), product_id, serial, card_id)) {
+    if (const auto i = board.find(model.package_id)) rows.push_back(board.row(*i));
   }
   return rows;
+}
+
+// Takes the catalogue's current pictures onto the cards' items of known
+// products, so their squares show the images cached since.
+void refresh_item_pictures(CardBoard& board, const std::map<std::string, std::string, std::less<>>& image_by_name) {
+  const auto known = [&](const ItemFacts& facts) {
+    if (!facts.product) return image_by_name.end();
+    return image_by_name.find(product_key(facts.product->name));
+  };
+  board.edit_if(
+      [&](const CardViewModel& card) {
+        return std::ranges::any_of(card.item_facts,
+                                   [&](const ItemFacts& facts) { return known(facts) != image_by_name.end(); });
+      },
+      [&](CardViewModel& card) {
+        for (ItemFacts& facts : card.item_facts) {
+          if (const auto found = known(facts); found != image_by_name.end()) facts.product->image_url = found->second;
+        }
+      });
 }
 
 }  // namespace
@@ -77,22 +92,21 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
     }
     std::optional<std::string_view> card_id;
     if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
-    std::vector<CardData> rows = rows_holding_unit(session.all_cards, product_id, serial, card_id);
+    std::vector<SharedRow<CardData>> rows = rows_holding_unit(session.board, product_id, serial, card_id);
     window->set_search_result_count(static_cast<int>(rows.size()));
-    window->set_cards(std::move(rows));
+    window->get_cards().replace(std::move(rows));
   };
 }
 
 std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session) {
   return [&session](const std::string& search) {
     const WeakWindow& window_handle = session.window;
-    std::vector<CardData>& all_cards = session.all_cards;
     const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     const std::string product_id = window->get_detail_product_id();
     if (product_id.empty()) return;
-    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, all_cards);
+    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, session.board.models());
     const std::string needle = text::to_lower(search);
     if (!needle.empty())
       std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
@@ -146,23 +160,10 @@ std::function<void()> make_refresh_products(Session& session) {
   return [&session] {
     const std::optional<WorkerContext> context = session.worker;
     if (context) {
-      struct Known {
-        std::string product_id;
-        std::string image_url;
-      };
-      std::map<std::string, Known, std::less<>> by_name;
+      std::map<std::string, std::string, std::less<>> image_by_name;
       for (const Product& product : context->database->list_products().value_or(std::vector<Product>{}))
-        by_name.insert_or_assign(product_key(product.name), Known{product.product_id, product.image_url.value_or("")});
-      for (CardData& row : session.all_cards) {
-        for (ItemSquare& square : row.item_squares) {
-          const auto known = by_name.find(product_key(square.product_name));
-          if (known == by_name.end()) continue;
-          std::optional<QImage> image = cached_product_image(known->second.product_id, known->second.image_url);
-          if (!image && !square.has_image) continue;
-          square.has_image = image.has_value();
-          square.image = image.value_or(QImage());
-        }
-      }
+        image_by_name.insert_or_assign(product_key(product.name), product.image_url.value_or(""));
+      refresh_item_pictures(session.board, image_by_name);
     }
     if (MainWindow* window = session.window.upgrade()) redraw_board(*window, session);
   };

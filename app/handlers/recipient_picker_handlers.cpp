@@ -92,15 +92,15 @@ std::vector<ProjectRecipientEntry> entries_of(const std::shared_ptr<RecipientLis
   return list ? list->copy() : std::vector<ProjectRecipientEntry>{};
 }
 
-// Gives every board row of the old card key the new key, closes the picker
-// and redraws. The store is left alone: the sync files the order later.
+// Gives every card of the old card key the new key, closes the picker and
+// redraws. The store is left alone: the sync files the order later.
 void relabel_card(MainWindow& window, Session& session, const std::string& old_key, const std::string& new_key) {
-  for (CardData& row : session.all_cards) {
-    if (row.recipient_name != old_key) continue;
-    row.is_unassigned = false;
-    row.recipient_name = new_key;
-    row.unassigned_customer_name.clear();
-  }
+  session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == old_key; },
+                        [&](CardViewModel& card) {
+                          card.is_unassigned = false;
+                          card.recipient_name = new_key;
+                          card.unassigned_customer_name.clear();
+                        });
   window.set_show_recipient_picker(false);
   redraw_board(window, session);
 }

@@ -25,16 +25,10 @@ std::chrono::sys_seconds now_seconds() {
   return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
-// The refresh button's looks on a row.
-void set_refresh_look(CardData& row, bool refreshing, bool failed) {
-  row.refresh_disabled = refreshing;
-  row.refresh_label = refreshing ? "Refreshing..." : "Refresh";
-  row.refresh_error = failed;
-}
-
-// The archive rule of a row after a refresh, with the record's new state.
-void evaluate_archive(CardData& row, ArchiveStore& store, std::chrono::sys_seconds now) {
-  row.archive_state = static_cast<int>(store.evaluate(row.recipient_name, row.status_pill, now).state);
+// Sets the refresh state of every card of the recipient (exact name).
+void set_refresh_status(CardBoard& board, std::string_view key, RefreshStatus status) {
+  board.edit_if([key](const CardViewModel& card) { return card.recipient_name == key; },
+                [status](CardViewModel& card) { card.refresh_status = status; });
 }
 
 }  // namespace
@@ -59,7 +53,7 @@ std::function<void(int)> make_chip_toggled(Session& session) {
     }
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, session.all_cards);
+    update_status_chips(*window, discovery, session.board);
     redraw_board(*window, session);
   };
 }
@@ -73,8 +67,7 @@ std::function<void(int)> make_card_refresh(Session& session) {
     if (!clicked) return;
     const std::string key = clicked->recipient_name;
     DashboardState& state = session.dashboard;
-    for (CardData& row : session.all_cards)
-      if (row.recipient_name == key) set_refresh_look(row, /*refreshing=*/true, /*failed=*/false);
+    set_refresh_status(session.board, key, RefreshStatus::Refreshing);
     state.set_refreshing(key, true);
     redraw_board(*window, session);
 
@@ -82,15 +75,15 @@ std::function<void(int)> make_card_refresh(Session& session) {
     if (result.success) {
       state.set_refreshing(key, false);
       const auto now = now_seconds();
-      for (CardData& row : session.all_cards) {
-        if (row.recipient_name != key) continue;
-        evaluate_archive(row, state.archive, now);
-        set_refresh_look(row, false, false);
-      }
+      // The archive rule of the refreshed cards, with the record's new state.
+      session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == key; },
+                            [&](CardViewModel& card) {
+                              card.archive_state = state.archive.evaluate(card.recipient_name, card.status, now).state;
+                              card.refresh_status = RefreshStatus::Idle;
+                            });
     } else {
       state.set_refresh_failed(key, result.error.value_or(std::string(kRefreshFailed)));
-      for (CardData& row : session.all_cards)
-        if (row.recipient_name == key) set_refresh_look(row, false, /*failed=*/true);
+      set_refresh_status(session.board, key, RefreshStatus::Failed);
     }
     redraw_board(*window, session);
   };
@@ -108,8 +101,9 @@ std::function<void()> make_refresh_all_clicked(Session& session) {
       ArchiveStore& store = session.dashboard.archive;
       const auto now = now_seconds();
       // One pass over every card, archived and hidden ones too; one save.
-      evaluate_archive_states(session.all_cards, store, now, /*at_startup=*/false);
-      for (CardData& row : session.all_cards) set_refresh_look(row, false, false);
+      evaluate_archive_states(session.board, store, now, /*at_startup=*/false);
+      session.board.edit_if([](const CardViewModel& card) { return card.refresh_status != RefreshStatus::Idle; },
+                            [](CardViewModel& card) { card.refresh_status = RefreshStatus::Idle; });
       store.promote_due(now);
       redraw_board(*window, session);
     } else {

@@ -73,7 +73,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
     (void)repository.upsert_serial_instance(
         SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
-    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, window->get_cards().rows()));
+    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.models()));
     auto claim = claim_unit_issue(repository, product_id, serial);
     if (!claim) {
       logf("[unit-create] No subissue for '{}': {}", serial, claim.error());

@@ -18,10 +18,6 @@ namespace {
 
 bool is_assigned(const SerialInstance& unit) { return unit.assigned_card_id && !unit.assigned_card_id->empty(); }
 
-bool shows_item(const CardData& row, std::string_view item_id) {
-  return std::ranges::any_of(row.item_squares, [&](const ItemSquare& square) { return square.item_id == item_id; });
-}
-
 // The square the dialog was opened for: by its item id, or by its index when
 // no id was recorded.
 const ItemSquare* chosen_square(const CardData& row, const std::string& item_id, int item_index) {
@@ -79,8 +75,7 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
       if (auto released = release_unit(repository, serial); !released)
         logf("[state-modal-confirmed] Failed to remove unit {} from card: {}", serial, released.error());
       lookup_catalogue.clear();
-      rebuild_card_squares(session.all_cards, repository,
-                           [&](const CardData& row) { return shows_item(row, serial); });
+      reload_card_items(session.board, repository, [&](const CardViewModel& card) { return holds_item(card, serial); });
     } else if (auto unit = repository.get_serial_instance(serial); unit && *unit) {
       card_to_keep = (*unit)->assigned_card_id;
     }
@@ -91,7 +86,7 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     queue_unit_state_edit(repository, serial, new_state, card_to_keep);
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
-      show_detail_units(*window, repository, product_id, session.all_cards);
+      show_detail_units(*window, repository, product_id, session.board.models());
     redraw_board(*window, session);
   };
 }
@@ -112,7 +107,7 @@ std::function<void(int, int)> make_delete_modal_confirmed(Session& session) {
       return;
     }
     if (remove_stored_card_item(*repository, row->package_id, item_of_square(*square)))
-      rebuild_card_squares(session.all_cards, *repository, row->package_id);
+      reload_card_items(session.board, *repository, row->package_id);
     session.lookup_catalogue.clear();
     redraw_board(*window, session);
   };

@@ -19,6 +19,7 @@
 
 #include "app/catalog_poll.h"
 #include "app/config.h"
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/discovery.h"
 #include "app/service_client.h"
 #include "app/session/purpose_options.h"
@@ -65,9 +66,9 @@ struct Session {
   std::uint64_t generation = 0;
   bool flusher_running = false;
 
-  // The board: every row unfiltered.
+  // The board: every card unfiltered.
   DashboardState dashboard;
-  std::vector<CardData> all_cards;
+  CardBoard board;
   std::vector<std::string> archive_undo;
   LookupCatalogue lookup_catalogue;
   std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);

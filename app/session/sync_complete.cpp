@@ -19,16 +19,15 @@ std::chrono::sys_seconds now_seconds() {
 
 }  // namespace
 
-std::vector<CardData> board_rows(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                 std::chrono::sys_seconds now) {
-  std::vector<CardData> rows;
-  rows.reserve(snapshots.size());
+std::vector<CardViewModel> board_models(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
+                                        std::chrono::sys_seconds now) {
+  std::vector<CardViewModel> models;
+  models.reserve(snapshots.size());
   for (const CardSnapshot& snapshot : snapshots) {
-    CardViewModel vm = project_card(snapshot, store_slug, now);
-    complete_from_store(vm, snapshot, now);
-    rows.push_back(view_model_to_card_data(vm, nullptr));
+    models.push_back(project_card(snapshot, store_slug, now));
+    complete_from_store(models.back(), snapshot, now);
   }
-  return rows;
+  return models;
 }
 
 namespace {
@@ -51,9 +50,9 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     const std::string store_slug = session.config ? session.config->shopify_store_slug : std::string();
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
-    session.all_cards = board_rows(outcome.cards, store_slug, now_seconds());
-    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", outcome.cards.size(),
-         session.all_cards.size(), w->get_cards().rows().size());
+    session.board.assign(board_models(outcome.cards, store_slug, now_seconds()));
+    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", outcome.cards.size(), session.board.size(),
+         w->get_cards().rows().size());
     // The handler evaluates the archive rule and writes the filtered board.
     w->invoke_sync_cards_updated();
     reload_open_sidebar(*w, session.database(), store_slug);
@@ -65,10 +64,10 @@ std::function<void()> make_on_sync_cards_updated(Session& session) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
     logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().rows().size());
-    evaluate_archive_states(session.all_cards, session.dashboard.archive, now_seconds(), /*at_startup=*/false);
-    apply_filters(*w, session.all_cards, session.dashboard.discovery);
-    update_status_chips(*w, session.dashboard.discovery, session.all_cards);
-    refresh_product_tiles(*w, session.database(), session.all_cards, session.dashboard);
+    evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/false);
+    apply_filters(*w, session.board, session.dashboard.discovery);
+    update_status_chips(*w, session.dashboard.discovery, session.board);
+    refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
   };
 }
 

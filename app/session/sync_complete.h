@@ -1,8 +1,8 @@
 #pragma once
 // The live client's update callback and the `sync-cards-updated` handler that
-// start-up installs: a finished sync cycle becomes the window's card rows, and
-// the rows become the whole board, its chips and tiles. Both run on the UI
-// thread over the session.
+// start-up installs: a finished sync cycle becomes the session's board, and
+// the board is written into the window with its chips and tiles. Both run on
+// the UI thread over the session.
 
 #include <chrono>
 #include <cstdint>
@@ -10,16 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dashboard/view_model.h"
 #include "app/sync/sync_thread.h"
-#include "app/window/rows.h"
 
 namespace mw {
 
 struct Session;
 
-// The board rows of finished snapshots at `now`; reads nothing from the store.
-std::vector<CardData> board_rows(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                 std::chrono::sys_seconds now);
+// The board's cards of finished snapshots at `now`; reads nothing from the store.
+std::vector<CardViewModel> board_models(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
+                                        std::chrono::sys_seconds now);
 
 // The update callback of the session's client number `generation`: sets the
 // connection status and the pending-edit count, makes the snapshots the

@@ -48,8 +48,8 @@ std::chrono::sys_seconds now_seconds() {
 
 // The live client made the session's client, the Purpose options and the
 // first board rows.
-std::expected<std::vector<CardData>, std::string> start_live_client(MainWindow& window, const AppConfig& config,
-                                                                    Session& session) {
+std::expected<std::vector<CardViewModel>, std::string> start_live_client(MainWindow& window, const AppConfig& config,
+                                                                         Session& session) {
   StepTimer timer;
   if (auto connected = connect_live_client(session, config); !connected)
     return std::unexpected(std::move(connected.error()));
@@ -60,11 +60,11 @@ std::expected<std::vector<CardData>, std::string> start_live_client(MainWindow& 
 
   const std::vector<CardSnapshot> snapshots = session.live->fetch_card_snapshots();
   timer.log("fetch_card_snapshots");
-  std::vector<CardData> rows = board_rows(snapshots, config.shopify_store_slug, now_seconds());
-  timer.log(fmt::format("view_model_to_card_data ({}cards)", rows.size()));
+  std::vector<CardViewModel> cards = board_models(snapshots, config.shopify_store_slug, now_seconds());
+  timer.log(fmt::format("view_model_to_card_data ({}cards)", cards.size()));
 
   window.set_connection_status(1);
-  return rows;
+  return cards;
 }
 
 // With a configuration, after the recipient handlers: the Discord token flag
@@ -188,24 +188,21 @@ std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window
   auto session = std::make_unique<Session>(window.as_weak(), ArchiveStore::load(archive_store_path()), std::move(secrets));
   Session& s = *session;
 
-  std::vector<CardData> rows;
   if (!config) {
     window.set_connection_status(0);
   } else {
     auto live = start_live_client(window, *config, s);
     if (!live) return std::unexpected(std::move(live.error()));
-    rows = std::move(*live);
+    s.board.assign(std::move(*live));
   }
 
-  window.set_cards(rows);
   window.set_status_chips(initial_status_chip_rows());
-  s.all_cards = std::move(rows);
-  evaluate_archive_states(s.all_cards, s.dashboard.archive, now_seconds(), /*at_startup=*/true);
+  evaluate_archive_states(s.board, s.dashboard.archive, now_seconds(), /*at_startup=*/true);
 
   DiscoveryState& discovery = s.dashboard.discovery;
-  apply_filters(window, s.all_cards, discovery);
-  update_status_chips(window, discovery, s.all_cards);
-  refresh_product_tiles(window, s.database(), s.all_cards, s.dashboard);
+  apply_filters(window, s.board, discovery);
+  update_status_chips(window, discovery, s.board);
+  refresh_product_tiles(window, s.database(), s.board, s.dashboard);
 
   if (auto installed = install_handlers(window, s); !installed) return std::unexpected(std::move(installed.error()));
   return session;

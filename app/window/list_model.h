@@ -2,13 +2,20 @@
 // One list model for every row record of the window. The window owns one
 // instance per model property for its whole life, so QML views keep their
 // model object; replacing the rows updates changed rows in place
-// (dataChanged) and resets the model only when the row count changes.
+// (dataChanged) and resets the model only when the row count changes. Rows
+// are held shared and immutable, so a caller that keeps its rows (the board
+// keeps one per card) hands the same row over again at the cost of a
+// pointer, and an unchanged row is recognised without comparing it.
 // UI thread only.
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
+#include <algorithm>
+#include <concepts>
+#include <memory>
 #include <optional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -31,6 +38,14 @@ class RowListModel : public QAbstractListModel {
  signals:
   void count_changed();
 };
+
+template <typename Row>
+using SharedRow = std::shared_ptr<const Row>;
+
+// A model's rows compare with a list of rows element by element.
+template <std::ranges::view View, typename Row>
+requires std::same_as<std::ranges::range_value_t<View>, Row>
+bool operator==(const View& view, const std::vector<Row>& rows) { return std::ranges::equal(view, rows); }
 
 template <typename Row>
 class ListModel final : public RowListModel {
@@ -64,12 +79,15 @@ class ListModel final : public RowListModel {
     return row ? row_to_map(*row) : QVariantMap{};
   }
 
-  const std::vector<Row>& rows() const { return rows_; }
+  // The rows in order, as `const Row&`.
+  auto rows() const {
+    return std::views::transform(rows_, [](const SharedRow<Row>& row) -> const Row& { return *row; });
+  }
 
   // The row at `index`, or nothing when the model has no such row.
   const Row* at(int index) const {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
-    return &rows_[static_cast<std::size_t>(index)];
+    return rows_[static_cast<std::size_t>(index)].get();
   }
   std::optional<Row> row(int index) const {
     const Row* found = at(index);
@@ -77,17 +95,16 @@ class ListModel final : public RowListModel {
   }
 
   // Writes one row back; false when there is no row at `index`.
-  bool set_row(int index, Row row) {
-    if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
-    Row& slot = rows_[static_cast<std::size_t>(index)];
-    if (slot == row) return true;
-    slot = std::move(row);
-    const QModelIndex changed = this->index(index);
-    emit dataChanged(changed, changed);
-    return true;
-  }
+  bool set_row(int index, Row row) { return set_shared(index, std::make_shared<const Row>(std::move(row))); }
 
   void replace(std::vector<Row> rows) {
+    std::vector<SharedRow<Row>> shared;
+    shared.reserve(rows.size());
+    for (Row& row : rows) shared.push_back(std::make_shared<const Row>(std::move(row)));
+    replace(std::move(shared));
+  }
+
+  void replace(std::vector<SharedRow<Row>> rows) {
     if (rows.size() != rows_.size()) {
       beginResetModel();
       rows_ = std::move(rows);
@@ -95,11 +112,23 @@ class ListModel final : public RowListModel {
       emit count_changed();
       return;
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) set_row(static_cast<int>(i), std::move(rows[i]));
+    for (std::size_t i = 0; i < rows.size(); ++i) set_shared(static_cast<int>(i), std::move(rows[i]));
   }
 
  private:
-  std::vector<Row> rows_;
+  bool set_shared(int index, SharedRow<Row> row) {
+    if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
+    SharedRow<Row>& slot = rows_[static_cast<std::size_t>(index)];
+    if (slot == row) return true;
+    const bool same = *slot == *row;
+    slot = std::move(row);
+    if (same) return true;
+    const QModelIndex changed = this->index(index);
+    emit dataChanged(changed, changed);
+    return true;
+  }
+
+  std::vector<SharedRow<Row>> rows_;
 };
 
 }  // namespace mw

@@ -66,34 +66,38 @@ void append_unit_list(std::vector<LookupEntry>& out, const LookupProduct& produc
   add(LookupEntryKind::create_unit);
 }
 
+// The product's header and, when it is the expanded one, its unit list.
+void append_entries(std::vector<LookupEntry>& out, const LookupProduct& product, std::string_view expanded_product_id,
+                    std::string_view new_unit_product_id) {
+  LookupEntry header{.kind = LookupEntryKind::product};
+  header.product = LookupProduct{.assigned_count = product.assigned_count,
+                                 .available_count = product.available_count,
+                                 .enabled = product.enabled,
+                                 .is_on_card = product.is_on_card,
+                                 .matching_unit_count = product.matching_unit_count,
+                                 .name = product.name,
+                                 .needs_serial = product.needs_serial,
+                                 .product_id = product.product_id,
+                                 .units = {}};
+  const bool expanded = product.product_id == expanded_product_id;
+  if (expanded) {
+    for (const LookupUnit& unit : product.units) {
+      if (!unit.matches_query) continue;
+      ++(unit.available ? header.shown_available : header.shown_assigned);
+    }
+    header.new_serial_open = product.product_id == new_unit_product_id;
+  }
+  out.push_back(header);
+  if (expanded) append_unit_list(out, product, header, header.new_serial_open);
+}
+
 }  // namespace
 
 std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, std::string_view expanded_product_id,
                                         std::string_view new_unit_product_id) {
   std::vector<LookupEntry> out;
   out.reserve(results.size());
-  for (const LookupProduct& product : results) {
-    LookupEntry header{.kind = LookupEntryKind::product};
-    header.product = LookupProduct{.assigned_count = product.assigned_count,
-                                   .available_count = product.available_count,
-                                   .enabled = product.enabled,
-                                   .is_on_card = product.is_on_card,
-                                   .matching_unit_count = product.matching_unit_count,
-                                   .name = product.name,
-                                   .needs_serial = product.needs_serial,
-                                   .product_id = product.product_id,
-                                   .units = {}};
-    const bool expanded = product.product_id == expanded_product_id;
-    if (expanded) {
-      for (const LookupUnit& unit : product.units) {
-        if (!unit.matches_query) continue;
-        ++(unit.available ? header.shown_available : header.shown_assigned);
-      }
-      header.new_serial_open = product.product_id == new_unit_product_id;
-    }
-    out.push_back(header);
-    if (expanded) append_unit_list(out, product, header, header.new_serial_open);
-  }
+  for (const LookupProduct& product : results) append_entries(out, product, expanded_product_id, new_unit_product_id);
   return out;
 }
 
@@ -173,8 +177,12 @@ void LookupEntriesModel::set_new_unit_product_id(const QString& id) {
 void LookupEntriesModel::rebuild() {
   rebuild_pending_ = false;
   std::vector<LookupEntry> next;
-  if (rows_)
-    next = lookup_entries(rows_->rows(), expanded_product_id_.toStdString(), new_unit_product_id_.toStdString());
+  if (rows_) {
+    const std::string expanded = expanded_product_id_.toStdString();
+    const std::string new_unit = new_unit_product_id_.toStdString();
+    next.reserve(static_cast<std::size_t>(rows_->rowCount()));
+    for (const LookupProduct& product : rows_->rows()) append_entries(next, product, expanded, new_unit);
+  }
 
   // The unchanged head and tail need no keys: a header click changes the
   // entries between the two products only.

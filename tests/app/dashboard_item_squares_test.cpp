@@ -22,11 +22,14 @@ CardViewModel card(std::vector<std::string> names, std::vector<ProductRef> refs 
   return vm;
 }
 
-CardData built(const CardViewModel& vm, SqliteRepository* repository = nullptr) {
+// The squares of the card, with what the store knows of its items when a
+// repository is given.
+CardData built(CardViewModel vm, SqliteRepository* repository = nullptr) {
   CardData row;
   row.item_squares = {ItemSquare{.display_name = "old"}};
   row.item_display_label = "old";
-  build_item_squares(row, vm, repository);
+  if (repository) vm.item_facts = read_item_facts(vm, *repository);
+  build_item_squares(row, vm);
   return row;
 }
 
@@ -175,22 +178,33 @@ TEST(CardItems, PlainSquaresAndClearing) {
   set_card_items(row, two);
   EXPECT_EQ(row.item_display_label, "a +1");
   EXPECT_EQ(row.item_squares[1].initials, "B");
+}
 
-  std::vector<CardData> rows(2);
-  rows[0].recipient_name = "Anna";
-  rows[1].recipient_name = "anna";
-  for (CardData& r : rows) {
-    set_card_items(r, two);
-    r.active_item_id = "a";
-  }
-  const std::vector<CardData> before = rows;
-  clear_card_items(rows, "Nobody");
-  EXPECT_EQ(rows, before);
-  clear_card_items(rows, "Anna");
-  EXPECT_TRUE(rows[0].item_squares.empty());
-  EXPECT_EQ(rows[0].item_display_label, "");
-  EXPECT_EQ(rows[0].active_item_id, "");
-  EXPECT_EQ(rows[1], before[1]);  // exact name only
+TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {
+  CardViewModel vm = card({"Lens", "Lens", "Case"}, {{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}});
+  vm.item_facts = {ItemFacts{.has_reference = true}, ItemFacts{.has_reference = true}};
+  vm.active_item_id = "S-2";
+  EXPECT_TRUE(holds_item(vm, "S-2"));
+  EXPECT_FALSE(holds_item(vm, "Lens"));  // a unit's square goes by its serial
+
+  EXPECT_FALSE(remove_item(vm, "S-9"));
+  EXPECT_TRUE(remove_item(vm, "S-1"));
+  CardData row = built(vm);
+  ASSERT_EQ(row.item_squares.size(), 2u);
+  EXPECT_EQ(row.item_squares[0].serial_id, "S-2");
+  EXPECT_EQ(row.item_squares[1].item_id, "Case");
+  EXPECT_EQ(vm.active_item_id, "S-2");
+
+  EXPECT_TRUE(remove_item(vm, "Case"));
+  EXPECT_TRUE(remove_item(vm, "S-2"));
+  EXPECT_EQ(vm.active_item_id, "");  // nothing left on the card
+
+  vm = card({"a", "b"});
+  vm.active_item_id = "a";
+  clear_items(vm);
+  EXPECT_TRUE(built(vm).item_squares.empty());
+  EXPECT_EQ(built(vm).item_display_label, "");
+  EXPECT_EQ(vm.active_item_id, "");
 }
 
 }  // namespace

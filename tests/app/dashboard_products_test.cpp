@@ -43,9 +43,13 @@ TEST(UnitStateColor, EachStateHasItsBadgeAndOthersAreGrey) {
 }
 
 TEST(AssignedCardName, OnlyUnitsOnACardNameIt) {
-  const std::vector<CardData> rows = {{.recipient_name = "Ada", .package_id = "c1"},
-                                      {.recipient_name = "Ada twin", .package_id = "c1"},
-                                      {.recipient_name = "Bo", .package_id = "c2"}};
+  std::vector<CardViewModel> rows(3);
+  rows[0].recipient_name = "Ada";
+  rows[0].package_id = "c1";
+  rows[1].recipient_name = "Ada twin";
+  rows[1].package_id = "c1";
+  rows[2].recipient_name = "Bo";
+  rows[2].package_id = "c2";
   struct Case {
     std::string state;
     std::optional<std::string> card;

@@ -1,5 +1,6 @@
 // The recipient grid and the shipped-product tiles built from board rows.
 #include "app/dashboard/recipient_tiles.h"
+#include "tests/app/board_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -59,14 +60,15 @@ TEST(RecipientTiles, GroupsAndPositions) {
       {rows_named({"Bob", "bob", ""}), {{"", 1, 0, "?"}, {"Bob", 3, 0, "B"}}, 4},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    auto [tiles, count] = build_recipient_tiles(cases[i].rows, {});
+    auto [tiles, count] = build_recipient_tiles(test::shared_rows(cases[i].rows), {});
     EXPECT_EQ(placed(tiles), cases[i].tiles) << "case " << i;
     EXPECT_EQ(count, cases[i].row_count) << "case " << i;
   }
 }
 
 TEST(RecipientTiles, GroupLetters) {
-  auto [tiles, count] = build_recipient_tiles(rows_named({"\xc3\xa9lise", "7up", "zed", "\xc3\x89mile"}), {});
+  auto [tiles, count] =
+      build_recipient_tiles(test::shared_rows(rows_named({"\xc3\xa9lise", "7up", "zed", "\xc3\x89mile"})), {});
   ASSERT_EQ(tiles.size(), 4u);
   // Sorted by lower-cased bytes: 7up, zed, émile / élise (equal first letters fold to é).
   EXPECT_EQ(tiles[0].initial, "7");
@@ -89,7 +91,7 @@ TEST(RecipientTiles, FieldsFromTheFirstSourceRowAndDimming) {
       CardData{.recipient_name = "Anna", .email = "second@x"},
       CardData{.recipient_name = "Bob", .contact_secondary = "@bob", .email = "bob@x"},
   };
-  auto [tiles, count] = build_recipient_tiles(rows, FilterSet{"Bob", "anna"});
+  auto [tiles, count] = build_recipient_tiles(test::shared_rows(rows), FilterSet{"Bob", "anna"});
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].detail, "@anna");
   EXPECT_TRUE(tiles[0].has_avatar);
@@ -107,7 +109,7 @@ TEST(ShippedProductTiles, TrimmedFoldedSorted) {
   rows[0].item_squares = {ItemSquare{.display_name = "  Widget "}, ItemSquare{.display_name = "   "},
                           ItemSquare{.display_name = "strap"}};
   rows[1].item_squares = {ItemSquare{.display_name = "widget"}, ItemSquare{.display_name = "Case"}};
-  const std::vector<ProductTile> tiles = build_shipped_product_tiles(rows, FilterSet{"strap"});
+  const std::vector<ProductTile> tiles = build_shipped_product_tiles(test::shared_rows(rows), FilterSet{"strap"});
   std::vector<std::string> names;
   for (const ProductTile& t : tiles) names.push_back(t.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Case", "strap", "Widget"}));

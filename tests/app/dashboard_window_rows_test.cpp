@@ -1,8 +1,10 @@
-// View models to window card rows and back, and chip rows.
+// View models to window card rows, chip rows, and the board written into
+// the window.
 #include "app/dashboard/window_rows.h"
 
 #include <gtest/gtest.h>
 
+#include "app/dashboard/card_board.h"
 #include "app/window/main_window.h"
 
 namespace mw {
@@ -26,7 +28,7 @@ TEST(WindowRows, LabelsFlagsAndColours) {
   vm.warning = CardWarning::PartialData;
   vm.is_stale = true;
   vm.refresh_status = RefreshStatus::Refreshing;
-  CardData row = view_model_to_card_data(vm, nullptr);
+  CardData row = view_model_to_card_data(vm);
   EXPECT_EQ(row.missing_label, "Partial data");
   EXPECT_EQ(row.stale_label, "STALE");
   EXPECT_TRUE(row.refresh_disabled);
@@ -43,33 +45,12 @@ TEST(WindowRows, LabelsFlagsAndColours) {
   vm.is_stale = false;
   vm.refresh_status = RefreshStatus::Failed;
   vm.purpose_color = "#4a7cff";
-  row = view_model_to_card_data(vm, nullptr);
+  row = view_model_to_card_data(vm);
   EXPECT_EQ(row.missing_label, "");
   EXPECT_EQ(row.stale_label, "");
   EXPECT_TRUE(row.refresh_error && row.show_error);
   EXPECT_FALSE(row.refresh_disabled);
   EXPECT_EQ(row.purpose_color, (Argb{0xff4a7cff}));
-}
-
-TEST(WindowRows, RowBackToViewModelKeepsWhatTheRowShows) {
-  const CardViewModel vm = sample();
-  const CardViewModel back = card_data_to_view_model(view_model_to_card_data(vm, nullptr));
-  EXPECT_EQ(back.recipient_id, "");
-  EXPECT_EQ(back.recipient_name, "Anna");
-  EXPECT_EQ(back.status, "Delivered");
-  EXPECT_EQ(back.status_date, "2024-03-05");
-  EXPECT_EQ(back.product_names, (std::vector<std::string>{"Headset", "Strap"}));
-  EXPECT_EQ(back.package_id, "Anna");
-  EXPECT_EQ(back.archive_state, ArchiveState::ToBeArchived);
-  EXPECT_EQ(back.contact_secondary, "@anna");
-  EXPECT_EQ(back.shopify_customer_url, vm.shopify_customer_url);
-  EXPECT_FALSE(back.shopify_order_url);  // empty on the row: absent again
-  EXPECT_TRUE(back.has_unassigned_units);
-  EXPECT_TRUE(back.notes.empty());
-
-  CardData odd = view_model_to_card_data(vm, nullptr);
-  odd.archive_state = 7;
-  EXPECT_EQ(card_data_to_view_model(odd).archive_state, ArchiveState::Active);
 }
 
 TEST(WindowRows, ChipRows) {
@@ -85,17 +66,18 @@ TEST(WindowRows, ChipRows) {
 namespace mw {
 namespace {
 
-CardData row(std::string name, std::string status, std::vector<std::string> items = {}) {
+CardViewModel row(std::string name, std::string status, std::vector<std::string> items = {}) {
   CardViewModel vm = CardViewModel::make("", std::move(name), std::move(status), std::nullopt, std::move(items));
   vm.package_id = vm.recipient_name;
-  return view_model_to_card_data(vm, nullptr);
+  return vm;
 }
 
 TEST(ApplyFilters, WritesTheBoardAndKeepsRowsThatShareNameAndStatus) {
   MainWindow window;
-  std::vector<CardData> all = {row("Anna", "Packing", {"Headset"}), row("Anna", "Packing", {"Strap"}),
-                               row("Bob", "Delivered")};
-  all[2].archive_state = 2;
+  std::vector<CardViewModel> cards = {row("Anna", "Packing", {"Headset"}), row("Anna", "Packing", {"Strap"}),
+                                      row("Bob", "Delivered")};
+  cards[2].archive_state = ArchiveState::Archived;
+  const CardBoard all(std::move(cards));
   DiscoveryState discovery;
   discovery.set_search_text("strap");
   apply_filters(window, all, discovery);
@@ -112,7 +94,7 @@ TEST(ApplyFilters, WritesTheBoardAndKeepsRowsThatShareNameAndStatus) {
 
 TEST(ApplyFilters, ModeChangeOpensTheGrid) {
   MainWindow window;
-  std::vector<CardData> all = {row("Anna", "Packing")};
+  const CardBoard all({row("Anna", "Packing")});
   DiscoveryState discovery;
   discovery.select_tab(2);
   discovery.set_search_text("an");
@@ -134,11 +116,13 @@ TEST(ApplyFilters, ModeChangeOpensTheGrid) {
 }
 
 TEST(ApplyFilters, ArchiveStatesGoOntoTheRows) {
-  std::vector<CardData> all = {row("Anna", "Returned"), row("Bob", "Packing")};
+  CardBoard all({row("Anna", "Returned"), row("Bob", "Packing")});
+  const SharedRow<CardData> bob = all.row(1);
   ArchiveStore store;
   evaluate_archive_states(all, store, std::chrono::sys_seconds{std::chrono::seconds{1700000000}}, true);
-  EXPECT_EQ(all[0].archive_state, 2);
-  EXPECT_EQ(all[1].archive_state, 0);
+  EXPECT_EQ(all.row(0)->archive_state, 2);
+  EXPECT_EQ(all.row(1)->archive_state, 0);
+  EXPECT_EQ(all.row(1), bob);  // an unchanged card keeps its row
 }
 
 }  // namespace

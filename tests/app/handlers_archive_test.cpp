@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard/window_rows.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
 
-CardData card(std::string name, std::string status = "Delivered") {
-  CardData row;
-  row.recipient_name = name;
-  row.package_id = name;
-  row.status_pill = std::move(status);
-  return row;
+CardViewModel card(std::string name, std::string status = "Delivered") {
+  return test::board_card(name, name, std::move(status));
 }
 
 class ArchiveHandlers : public ::testing::Test {
@@ -29,14 +26,11 @@ class ArchiveHandlers : public ::testing::Test {
 
   std::filesystem::path store_path() const { return env.root() / "archive_store.json"; }
 
-  void show(std::vector<CardData> rows) {
-    session.all_cards = std::move(rows);
-    apply_filters(*window, session.all_cards, session.dashboard.discovery);
-  }
+  void show(std::vector<CardViewModel> cards) { test::show_board(*window, session, std::move(cards)); }
 
   std::vector<int> states() const {
     std::vector<int> out;
-    for (const CardData& row : session.all_cards) out.push_back(row.archive_state);
+    for (const CardViewModel& card : session.board) out.push_back(static_cast<int>(card.archive_state));
     return out;
   }
   std::vector<std::string> shown() const {

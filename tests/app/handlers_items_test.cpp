@@ -8,6 +8,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -15,28 +16,23 @@
 namespace mw {
 namespace {
 
-ItemSquare square(std::string display_name, std::string item_id) {
-  ItemSquare s;
-  s.display_name = std::move(display_name);
-  s.product_name = s.display_name;
-  s.item_id = std::move(item_id);
-  return s;
-}
-// A unit's square: it holds the serial.
-ItemSquare unit(std::string display_name, std::string serial) {
-  ItemSquare s = square(std::move(display_name), serial);
-  s.serial_id = std::move(serial);
-  return s;
-}
+// A card's item: a unit when it has a serial, else a plain product.
+struct Item {
+  std::string name;
+  std::string serial;
+};
+Item square(std::string name) { return Item{std::move(name), ""}; }
+Item unit(std::string name, std::string serial) { return Item{std::move(name), std::move(serial)}; }
 
-CardData card(std::string name, std::string package_id, std::vector<ItemSquare> squares = {}) {
-  CardData row;
-  row.recipient_name = std::move(name);
-  row.package_id = std::move(package_id);
-  row.status_pill = "Delivered";
-  row.item_squares = std::move(squares);
-  if (!row.item_squares.empty()) row.item_display_label = row.item_squares.front().display_name;
-  return row;
+CardViewModel card(std::string name, std::string package_id, std::vector<Item> items = {}) {
+  CardViewModel card = test::board_card(std::move(name), std::move(package_id));
+  for (Item& item : items) {
+    if (item.serial.empty())
+      test::add_item(card, std::move(item.name));
+    else
+      test::add_unit(card, std::move(item.name), std::move(item.serial));
+  }
+  return card;
 }
 
 class ItemHandlers : public test::DbTest {
@@ -52,10 +48,7 @@ class ItemHandlers : public test::DbTest {
     add_recipient("rec-1");
   }
 
-  void show(std::vector<CardData> rows) {
-    session.all_cards = std::move(rows);
-    apply_filters(*window, session.all_cards, session.dashboard.discovery);
-  }
+  void show(std::vector<CardViewModel> cards) { test::show_board(*window, session, std::move(cards)); }
   // The window's row index of a card, whatever order the board shows.
   int at(std::string_view package_id) const {
     const auto rows = window->get_cards().rows();
@@ -64,8 +57,9 @@ class ItemHandlers : public test::DbTest {
     ADD_FAILURE() << "no row " << package_id;
     return -1;
   }
+  // The board's row of a card, shown or not.
   const CardData& stored_row(std::string_view package_id) const {
-    return *std::ranges::find(session.all_cards, package_id, &CardData::package_id);
+    return *session.board.row(session.board.find(package_id).value());
   }
   static std::vector<std::string> names(const CardData& row) {
     std::vector<std::string> out;
@@ -106,8 +100,8 @@ class ItemHandlers : public test::DbTest {
   }
   // Two rows of Ann (one card key) and one of Bo.
   void show_ann_twice() {
-    show({card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-2"), square("Case", "Case")}),
-          card("Bo", "c2", {square("Cap", "Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1"), square("Bag", "Bag")})});
+    show({card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-2"), square("Case")}),
+          card("Bo", "c2", {square("Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1"), square("Bag")})});
   }
 
   std::shared_ptr<MainWindow> window;
@@ -118,9 +112,9 @@ class ItemHandlers : public test::DbTest {
 };
 
 TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCard) {
-  show({card("Ann", "c1"), card("Bo", "c2"), card("Ann", "c3")});
-  session.all_cards[2].remove_confirming = true;
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  std::vector<CardViewModel> cards{card("Ann", "c1"), card("Bo", "c2"), card("Ann", "c3")};
+  cards[2].remove_confirming = true;
+  show(std::move(cards));
   const auto remove_item = make_card_remove_item(session);
 
   remove_item(at("c3"));  // it was armed: both rows of Ann disarm
@@ -139,9 +133,10 @@ TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCar
 TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
   const Card before = store_ann();
   show_ann_twice();
-  session.all_cards[0].active_item_id = "S-1";
-  for (CardData& row : session.all_cards) row.remove_confirming = true;
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  session.board.edit(0, [](CardViewModel& card) { card.active_item_id = "S-1"; });
+  session.board.edit_if([](const CardViewModel&) { return true; },
+                        [](CardViewModel& card) { card.remove_confirming = true; });
+  apply_filters(*window, session.board, session.dashboard.discovery);
   const auto confirm = make_card_confirm_remove_item(session);
 
   confirm(at("c1"));
@@ -202,7 +197,7 @@ TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheI
 TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
   struct Case {
     const char* what;
-    CardData row;
+    CardViewModel row;
     int square;
     bool configured;
     std::vector<std::string> left;   // the row's squares afterwards
@@ -211,9 +206,8 @@ TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
   const std::vector<Case> cases = {
       {"no square at the index", card("Ann", "c1", {unit("Lens", "S-1")}), 5, true, {"Lens"}, {}},
       {"a negative index", card("Ann", "c1", {unit("Lens", "S-1")}), -1, true, {"Lens"}, {}},
-      {"an item the stored card does not hold", card("Ann", "c1", {square("Cap", "Cap")}), 0, true, {}, {"Cap"}},
-      {"no configuration", card("Ann", "c1", {unit("Lens", "S-1"), square("Case", "Case")}), 0, false, {"Case"},
-       {"Lens"}},
+      {"an item the stored card does not hold", card("Ann", "c1", {square("Cap")}), 0, true, {}, {"Cap"}},
+      {"no configuration", card("Ann", "c1", {unit("Lens", "S-1"), square("Case")}), 0, false, {"Case"}, {"Lens"}},
   };
   const Card before = store_ann();
   const std::optional<WorkerContext> configured = worker;
@@ -235,16 +229,20 @@ TEST_F(ItemHandlers, RemovalsThatLeaveTheStoredCardAlone) {
 TEST_F(ItemHandlers, AnItemWithoutASerialGoesByProductIdOrTrimmedName) {
   struct Case {
     const char* what;
-    ItemSquare removed;
+    Item removed;
     std::vector<ProductRef> refs_left;
     std::vector<std::string> names_left;
   };
   const std::vector<Case> cases = {
-      {"by product id", square("P2", "P2"), {{"P1", "S-1", "Lens"}, {"P3", {}, " Strap "}}, {"Lens", "Strap", "Tag"}},
-      {"by trimmed reference name", square("Strap", "Strap"), {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}},
+      {"by product id", square("P2"), {{"P1", "S-1", "Lens"}, {"P3", {}, " Strap "}}, {"Lens", "Strap", "Tag"}},
+      {"by trimmed reference name",
+       square("Strap"),
+       {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}},
        {"Lens", "Case", "Tag"}},
-      {"a name without a reference", square("Tag", "Tag"),
-       {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}, {"P3", {}, " Strap "}}, {"Lens", "Case", "Strap"}},
+      {"a name without a reference",
+       square("Tag"),
+       {{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}, {"P3", {}, " Strap "}},
+       {"Lens", "Case", "Strap"}},
   };
   for (const Case& c : cases) {
     Card held = ann_card();
@@ -272,7 +270,7 @@ TEST_F(ItemHandlers, TheLastSquareEmptiesTheRow) {
   Card plain{.card_id = "c1", .recipient_name = "Ann", .product_names = {"Case"},
              .product_refs_json = product_refs_to_json({{"P2", {}, "Case"}})};
   ASSERT_TRUE(repo->upsert_card(plain));
-  CardData row = card("Ann", "c1", {square(" Case ", "Case")});
+  CardViewModel row = card("Ann", "c1", {square(" Case ")});
   row.active_item_id = "Case";
   show({row});
   make_card_remove_single_item(session)(0, 0);
@@ -300,8 +298,7 @@ class ItemClicked : public ItemHandlers {
                                                       .assigned_card_id = "c-other"},
                                        SerialInstance{.serial_id = "S-5", .product_id = "P1", .state = "Available"}})
       ASSERT_TRUE(repo->upsert_serial_instance(unit));
-    show({card("Bo", "c2"),
-          card("Ann", "c1", {square("Lens", "S-1"), square("Lens", "S-9"), square("Case", "Case")})});
+    show({card("Bo", "c2"), card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-9"), square("Case")})});
   }
 
   // The two dialogs as one line each; "-" when closed.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/handlers/unit_creation.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/dashboard_gh_support.h"
 #include "tests/app/handlers_lookup_fixture.h"
 #include "tests/support/fake_gh_harness.h"
@@ -74,11 +75,9 @@ TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
 }
 
 TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDialog) {
-  CardData ghost;
-  ghost.package_id = "c-none";
-  ghost.recipient_name = "Nobody";
-  session.all_cards.push_back(ghost);
-  redraw_board(*window, session);
+  std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+  cards.push_back(test::board_card("Nobody", "c-none", ""));
+  test::show_board(*window, session, std::move(cards));
   open_lookup_on("c-none", 2);
   make_lookup_product_selected(session)(2, "p-lens", "Lens", "");
   EXPECT_FALSE(window->get_lookup_modal_open());

@@ -12,6 +12,7 @@
 #include "app/handlers/lookup_handlers.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -38,10 +39,9 @@ class LookupTest : public DbTest {
     if (issue) {
       ASSERT_TRUE(repo->set_card_issue_number(id, *issue));
     }
-    CardData row;
-    row.package_id = id;
-    row.recipient_name = name;
-    session.all_cards.push_back(row);
+    std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+    cards.push_back(test::board_card(name, id, ""));
+    session.board.assign(std::move(cards));
     redraw_board(*window, session);
   }
 
@@ -70,15 +70,15 @@ class LookupTest : public DbTest {
 
   std::vector<std::string> square_ids(const std::string& card_id) {
     std::vector<std::string> out;
-    for (const CardData& row : session.all_cards)
-      if (row.package_id == card_id)
-        for (const ItemSquare& square : row.item_squares) out.push_back(square.item_id);
+    for (std::size_t i = 0; i < session.board.size(); ++i)
+      if (session.board[i].package_id == card_id)
+        for (const ItemSquare& square : session.board.row(i)->item_squares) out.push_back(square.item_id);
     return out;
   }
 
   // The row of card `card_id` in the window's `cards`, -1 when none.
   int row_of(const std::string& card_id) const {
-    const auto& rows = window->get_cards().rows();
+    const auto rows = window->get_cards().rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i].package_id == card_id) return static_cast<int>(i);
     return -1;

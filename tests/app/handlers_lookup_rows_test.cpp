@@ -20,7 +20,7 @@ class LookupRows : public test::LookupTest {
     add_unit("ZZ-9", "p-lens", "Available");
   }
 
-  const std::vector<LookupProduct>& results() const { return window->get_lookup_results().rows(); }
+  auto results() const { return window->get_lookup_results().rows(); }
 };
 
 TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "app/dashboard/window_rows.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
@@ -18,17 +19,12 @@ class Navigation : public test::DbTest {
     ASSERT_TRUE(window);
     add_recipient("Ann");
     add_product("p1", "Lens");
-    CardData ann;
-    ann.recipient_name = "Ann";
-    ann.package_id = "Ann";
-    ann.recipient_id = "Ann";
-    ann.status_pill = "Delivered";
     session.window = window->as_weak();
-    session.all_cards = {ann};
+    session.board.assign({test::board_card("Ann", "Ann")});
     session.worker = WorkerContext{repo, std::make_shared<const AppConfig>(AppConfig{.shopify_store_slug = "s"})};
     window->on_breadcrumb_back(make_breadcrumb_back(session));
     window->on_tab_clicked(make_tab_clicked(session));
-    apply_filters(*window, session.all_cards, discovery());
+    apply_filters(*window, session.board, discovery());
   }
 
   DiscoveryState& discovery() { return session.dashboard.discovery; }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dashboard/window_rows.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/dashboard_gh_support.h"
 #include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
@@ -47,24 +48,19 @@ class Picker : public ::testing::Test {
                    {"Linked", "Linked", "PVTI_l", true},
                    {"Joanne", "Joanne", "PVTI_jo", false}});
     const auto unassigned = [](std::string card, std::string url) {
-      CardData row;
-      row.package_id = std::move(card);
-      row.recipient_name = "Cust A";
+      CardViewModel row = test::board_card("Cust A", std::move(card));
       row.unassigned_customer_name = "Cust A";
       row.is_unassigned = true;
       row.shopify_customer_url = std::move(url);
-      row.status_pill = "Delivered";
       return row;
     };
-    CardData bob;
-    bob.package_id = bob.recipient_name = bob.recipient_id = "Bob";
-    bob.status_pill = "Delivered";
+    const CardViewModel bob = test::board_card("Bob", "Bob");
     session.window = window->as_weak();
     session.recipients = list;
     session.config = AppConfig{.github_project_node_id = "PVT_p"};
     session.sync_now = sync_now;
-    session.all_cards = {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))};
-    apply_filters(*window, session.all_cards, session.dashboard.discovery);
+    test::show_board(*window, session,
+                     {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))});
   }
 
   // The board row of card `card_id`.
@@ -76,7 +72,8 @@ class Picker : public ::testing::Test {
   }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
-    for (const CardData& row : session.all_cards) out.push_back(row.recipient_name + (row.is_unassigned ? "?" : ""));
+    for (const CardViewModel& card : session.board)
+      out.push_back(card.recipient_name + (card.is_unassigned ? "?" : ""));
     return out;
   }
   // A project whose "Shopify Profile URL" field is F_url (or that has none).
@@ -158,7 +155,7 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   window->set_show_recipient_picker(true);
   make_assign_recipient(session)(index_of("c1"), "Joanne");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Joanne", "Bob", "Joanne"}));
-  EXPECT_EQ(session.all_cards[0].unassigned_customer_name, "");
+  EXPECT_EQ(session.board[0].unassigned_customer_name, "");
   EXPECT_FALSE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_cards().rows()[static_cast<std::size_t>(index_of("c2"))].recipient_name, "Joanne");
 
@@ -171,8 +168,8 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 // meanwhile never turns the choice onto another card, and a card gone from
 // the board changes nothing and warns.
 TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
-  session.all_cards[2].recipient_name = session.all_cards[2].unassigned_customer_name = "Cust B";
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  session.board.edit(2, [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
+  apply_filters(*window, session.board, session.dashboard.discovery);
   make_pick_recipient_clicked(session)(index_of("c2"));
   EXPECT_EQ(window->get_picker_card_id(), "c2");
   make_assign_recipient(session)(index_of("Bob"), "anna");  // the index now shows Bob
@@ -183,8 +180,8 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "Bob", "anna"}));
 
   make_pick_recipient_clicked(session)(index_of("Bob"));
-  std::erase_if(session.all_cards, [](const CardData& row) { return row.package_id == "Bob"; });
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  session.board.erase_if([](const CardViewModel& card) { return card.package_id == "Bob"; });
+  apply_filters(*window, session.board, session.dashboard.discovery);
   make_assign_recipient(session)(0, "anna");
   make_create_recipient(session)(0, "Other");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "anna"}));
@@ -194,11 +191,11 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
   make_assign_recipient(session)(index_of("c1"), "Stranger");
-  session.all_cards[1].shopify_customer_url.clear();
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  apply_filters(*window, session.board, session.dashboard.discovery);
   make_assign_recipient(session)(index_of("Bob"), "anna");
   // Without a configuration nothing is looked up at all.
-  session.all_cards[1].shopify_customer_url = kCustomer;
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url = std::string(kCustomer); });
   go_offline();
   make_assign_recipient(session)(index_of("c2"), "anna");
   make_assign_recipient(session)(99, "anna");
@@ -263,8 +260,8 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
-  session.all_cards[1].shopify_customer_url.clear();
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  apply_filters(*window, session.board, session.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));

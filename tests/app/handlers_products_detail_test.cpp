@@ -5,9 +5,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
+#include "app/product_image_cache.h"
 #include "app/window/main_window.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/fake_xdg_open.h"
 #include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
@@ -16,14 +17,11 @@
 namespace mw {
 namespace {
 
-CardData card(std::string package, std::string recipient, std::vector<std::string> serials) {
-  CardData row;
-  row.package_id = std::move(package);
-  row.recipient_id = recipient;
-  row.recipient_name = std::move(recipient);
-  for (std::string& serial : serials)
-    row.item_squares.push_back(ItemSquare{.item_id = serial, .product_name = "Headset", .serial_id = serial});
-  return row;
+CardViewModel card(std::string package, std::string recipient, std::vector<std::string> serials) {
+  CardViewModel card = test::board_card(recipient, std::move(package), "");
+  card.recipient_id = std::move(recipient);
+  for (std::string& serial : serials) test::add_unit(card, "Headset", std::move(serial), "P");
+  return card;
 }
 
 class ProductDetail : public test::ProductHandlerTest {
@@ -40,8 +38,8 @@ class ProductDetail : public test::ProductHandlerTest {
     ASSERT_TRUE(repo->set_serial_state("AB-001", "Assigned", std::string("C2"), std::nullopt));
   }
 
-  void show(std::vector<CardData> rows) {
-    session.all_cards = std::move(rows);
+  void show(std::vector<CardViewModel> cards) {
+    session.board.assign(std::move(cards));
     redraw_board(*window, session);
   }
   std::vector<std::string> shown_packages() const {
@@ -69,10 +67,10 @@ TEST_F(ProductDetail, SelectingAUnitNarrowsTheBoardToItsCardsOwnCardFirst) {
   EXPECT_EQ(shown_packages().size(), 3u);
 }
 
-TEST_F(ProductDetail, RowsAreFoundByRecipientNameSoTwoCardsOfOneRecipientShowItsFirstRowTwice) {
+TEST_F(ProductDetail, TwoCardsOfOneRecipientShowOnceEachOwnCardFirst) {
   show({card("C1", "Ann", {"AB-001"}), card("C2", "Ann", {"AB-001"})});
   make_on_product_unit_selection_changed(session)("P", "AB-001");
-  EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C1", "C1"}));
+  EXPECT_EQ(shown_packages(), (std::vector<std::string>{"C2", "C1"}));
 }
 
 TEST_F(ProductDetail, UnitSearchKeepsSerialsContainingTheTextIgnoringCase) {
@@ -166,24 +164,34 @@ TEST_F(ProductDetail, ViewShopifyOpensOnlyAPageOfTheStoresAdmin) {
 TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
   QImage picture(4, 4, QImage::Format_ARGB32);
   picture.fill(Qt::red);
-  store_cached_product_image("P", picture);
-  std::vector<CardData> rows = {card("C1", "Ann", {"AB-001"})};
-  rows[0].item_squares.push_back(ItemSquare{.item_id = "x", .has_image = false, .product_name = "Unknown"});
-  rows[0].item_squares.push_back(ItemSquare{.item_id = "y", .has_image = true, .product_name = "Unknown"});
-  rows[0].item_squares[0].product_name = "  HEADSET ";
-  show(std::move(rows));
+  const auto cache_file = [](std::string_view product_id) { return cache_path_for_url(product_id, "p.png").value(); };
+  const auto cache = [&](std::string_view product_id) {
+    std::filesystem::create_directories(cache_file(product_id).parent_path());
+    ASSERT_TRUE(picture.save(QString::fromStdString(cache_file(product_id).string())));
+  };
+  cache("U");  // a product the catalogue does not hold
+  CardViewModel shown = card("C1", "Ann", {"AB-001"});
+  test::add_unit(shown, "Unknown", "x", "V");
+  test::add_unit(shown, "Unknown", "y", "U");
+  shown.item_facts[0].product->name = "  HEADSET ";  // matched trimmed, in any letter case
+  shown.item_facts[2].product->image_url = "https://img.example/u.png";
+  show({shown});
+  EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
 
+  // A picture given to the product since: the catalogue has its address.
+  ASSERT_TRUE(repo->set_product_image_url("P", "https://img.example/p.png"));
+  cache("P");
   make_refresh_products(session)();
   const std::vector<ItemSquare>& squares = window->get_cards().rows()[0].item_squares;
   EXPECT_TRUE(squares[0].has_image);
-  EXPECT_EQ(squares[0].image, picture);
+  EXPECT_EQ(squares[0].image.decode().convertToFormat(picture.format()), picture);
   EXPECT_FALSE(squares[1].has_image);
   EXPECT_TRUE(squares[2].has_image);  // no such product: left alone
 
-  evict_cached_product_image("P");  // nothing cached any more: the image goes
+  std::filesystem::remove(cache_file("P"));  // nothing cached any more: the image goes
   make_refresh_products(session)();
   EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
-  EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.isNull());
+  EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.decode().isNull());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -35,20 +36,17 @@ class UnitDialogs : public test::ProductHandlerTest {
                                        .recipient_name = id,
                                        .product_names = std::move(names),
                                        .product_refs_json = product_refs_to_json(refs)}));
-    CardData row;
-    row.package_id = id;
-    row.recipient_name = id;
-    CardViewModel vm;
-    vm.package_id = id;
-    vm.product_refs = std::move(refs);
-    build_item_squares(row, vm, repo.get());
-    session.all_cards.push_back(row);
-    apply_filters(*window, session.all_cards, session.dashboard.discovery);
+    CardViewModel card = test::board_card(id, id, "");
+    card.product_refs = std::move(refs);
+    card.item_facts = read_item_facts(card, *repo);
+    std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+    cards.push_back(std::move(card));
+    test::show_board(*window, session, std::move(cards));
   }
 
   std::vector<std::string> squares(std::size_t row) const {
     std::vector<std::string> ids;
-    for (const ItemSquare& square : session.all_cards[row].item_squares) ids.push_back(square.item_id);
+    for (const ItemSquare& square : session.board.row(row)->item_squares) ids.push_back(square.item_id);
     return ids;
   }
 
@@ -153,8 +151,9 @@ TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   auto confirm = make_delete_modal_confirmed(session);
 
   open_on("C1", "HEA-003", 1, 2);
-  std::ranges::reverse(session.all_cards);  // a sync re-sorted the board meanwhile
-  apply_filters(*window, session.all_cards, session.dashboard.discovery);
+  std::vector<CardViewModel> reversed(session.board.begin(), session.board.end());
+  std::ranges::reverse(reversed);  // a sync re-sorted the board meanwhile
+  test::show_board(*window, session, std::move(reversed));
   confirm(1, 2);
   const Card stored = repo->get_card("C1").value().value();
   EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Headset", "Headset"}));

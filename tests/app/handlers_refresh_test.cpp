@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dashboard/window_rows.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 
@@ -14,17 +15,13 @@ class ChipToggled : public ::testing::Test {
   void SetUp() override {
     window = test::create_window();
     ASSERT_TRUE(window);
-    CardData ann;
-    ann.recipient_name = "Ann";
-    ann.status_pill = "Delivered";
+    CardViewModel ann = test::board_card("Ann", "", "Delivered");
     ann.purpose_label = "Research";
-    CardData order;
-    order.recipient_name = "Dee";
-    order.status_pill = "Preparing";
+    CardViewModel order = test::board_card("Dee", "", "Preparing");
     order.is_unassigned = true;
-    session.all_cards = {ann, order};
-    update_status_chips(*window, discovery(), session.all_cards);
-    apply_filters(*window, session.all_cards, discovery());
+    session.board.assign({ann, order});
+    update_status_chips(*window, discovery(), session.board);
+    apply_filters(*window, session.board, discovery());
     toggled = make_chip_toggled(session);
   }
 
@@ -90,17 +87,13 @@ class RefreshHandlers : public ::testing::Test {
     ASSERT_TRUE(window);
     session.window = window->as_weak();
     session.client = client;
-    session.all_cards = {row("Ann", "Returned"), row("Bo", "Preparing"), row("Ann", "Returned")};
-    apply_filters(*window, session.all_cards, session.dashboard.discovery);
+    test::show_board(*window, session,
+                     {test::board_card("Ann", "", "Returned"), test::board_card("Bo", "", "Preparing"),
+                      test::board_card("Ann", "", "Returned")});
   }
 
-  static CardData row(std::string name, std::string status) {
-    CardData card;
-    card.recipient_name = std::move(name);
-    card.status_pill = std::move(status);
-    card.refresh_label = "Refresh";
-    return card;
-  }
+  // The board's row of card `i`, shown or not.
+  const CardData& rows(std::size_t i) const { return *session.board.row(i); }
 
   std::shared_ptr<MainWindow> window;
   Session session{{}};
@@ -110,20 +103,19 @@ class RefreshHandlers : public ::testing::Test {
 TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule) {
   make_card_refresh(session)(0);
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"Ann"});
-  const auto& rows = session.all_cards;
-  for (int i : {0, 2}) {
-    EXPECT_FALSE(rows[i].refresh_disabled);
-    EXPECT_EQ(rows[i].refresh_label, "Refresh");
-    EXPECT_FALSE(rows[i].refresh_error);
-    EXPECT_EQ(rows[i].archive_state, static_cast<int>(ArchiveState::ToBeArchived));  // returned
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_FALSE(rows(i).refresh_disabled);
+    EXPECT_EQ(rows(i).refresh_label, "Refresh");
+    EXPECT_FALSE(rows(i).refresh_error);
+    EXPECT_EQ(rows(i).archive_state, static_cast<int>(ArchiveState::ToBeArchived));  // returned
   }
-  EXPECT_EQ(rows[1].archive_state, 0);
+  EXPECT_EQ(rows(1).archive_state, 0);
   EXPECT_EQ(session.dashboard.refresh.at("Ann").status, RefreshStatus::Idle);
 
   client->refresh_error = "sync busy";
   make_card_refresh(session)(1);
-  EXPECT_TRUE(rows[1].refresh_error);
-  EXPECT_FALSE(rows[1].refresh_disabled);
+  EXPECT_TRUE(rows(1).refresh_error);
+  EXPECT_FALSE(rows(1).refresh_disabled);
   EXPECT_EQ(session.dashboard.refresh.at("Bo"),
             (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
   EXPECT_FALSE(window->get_toast_visible());
@@ -133,11 +125,11 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
 }
 
 TEST_F(RefreshHandlers, RefreshAllEvaluatesEveryCardAndRestoresItsButton) {
-  session.all_cards[1].refresh_error = true;
+  session.board.edit(1, [](CardViewModel& card) { card.refresh_status = RefreshStatus::Failed; });
   make_refresh_all_clicked(session)();
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"*"});
-  EXPECT_EQ(session.all_cards[0].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
-  EXPECT_FALSE(session.all_cards[1].refresh_error);
+  EXPECT_EQ(rows(0).archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_FALSE(rows(1).refresh_error);
   EXPECT_EQ(window->get_refresh_all_label(), "Refresh all");
   EXPECT_FALSE(window->get_refresh_all_disabled());
 

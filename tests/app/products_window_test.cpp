@@ -7,6 +7,7 @@
 #include <QImage>
 #include <filesystem>
 
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
@@ -20,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-CardData card_row(std::string name, std::string package_id, std::vector<std::string> items) {
-  CardData row{.recipient_name = std::move(name), .package_id = std::move(package_id)};
-  for (std::string& item : items) row.item_squares.push_back(ItemSquare{.display_name = std::move(item)});
-  return row;
+CardViewModel card_row(std::string name, std::string package_id, std::vector<std::string> items) {
+  CardViewModel card = CardViewModel::make("", std::move(name), "", std::nullopt, std::move(items));
+  card.package_id = std::move(package_id);
+  return card;
 }
 
 struct TileView {
@@ -65,8 +66,8 @@ class ProductsWindow : public test::DbTest {
 
   MainWindow window;
   DashboardState state{ArchiveStore{}};
-  std::vector<CardData> all_cards = {card_row("Ada", "c1", {"Widget", "widget"}), card_row("Bo", "c2", {"WIDGET"}),
-                                     card_row("Cy", "c3", {"Gadget"})};
+  CardBoard all_cards{{card_row("Ada", "c1", {"Widget", "widget"}), card_row("Bo", "c2", {"WIDGET"}),
+                       card_row("Cy", "c3", {"Gadget"})}};
 };
 
 bool same_color(const std::optional<QImage>& image, Qt::GlobalColor color) {
@@ -174,7 +175,7 @@ TEST_F(ProductsWindow, DetailFillsThePanelForATrimmedCaseFoldedName) {
     ASSERT_TRUE(repo->upsert_serial_instance(unit));
   }
 
-  ASSERT_TRUE(load_product_detail(window, *repo, all_cards, "  headset \t"));
+  ASSERT_TRUE(load_product_detail(window, *repo, all_cards.models(), "  headset \t"));
   EXPECT_EQ(window.get_detail_product_name(), "Headset");
   EXPECT_EQ(window.get_detail_product_id(), "det-h");
   EXPECT_TRUE(window.get_detail_has_image());
@@ -189,7 +190,7 @@ TEST_F(ProductsWindow, DetailFillsThePanelForATrimmedCaseFoldedName) {
   EXPECT_EQ(window.get_detail_units().rows(), want);
 
   // Another product clears what the first one set.
-  ASSERT_TRUE(load_product_detail(window, *repo, all_cards, "OTHER"));
+  ASSERT_TRUE(load_product_detail(window, *repo, all_cards.models(), "OTHER"));
   EXPECT_FALSE(window.get_detail_has_image());
   EXPECT_TRUE(window.get_detail_image().isNull());
   EXPECT_EQ(window.get_detail_shopify_url(), "");
@@ -200,12 +201,12 @@ TEST_F(ProductsWindow, DetailFillsThePanelForATrimmedCaseFoldedName) {
 
 TEST_F(ProductsWindow, DetailLeavesThePanelAloneWhenNoProductIsFound) {
   add({.product_id = "miss-h", .name = "Headset"});
-  ASSERT_TRUE(load_product_detail(window, *repo, all_cards, "Headset"));
+  ASSERT_TRUE(load_product_detail(window, *repo, all_cards.models(), "Headset"));
   for (const char* text : {"Head set", "Headsets", "", "miss-h"}) {
-    EXPECT_FALSE(load_product_detail(window, *repo, all_cards, text)) << text;
+    EXPECT_FALSE(load_product_detail(window, *repo, all_cards.models(), text)) << text;
   }
   break_catalogue();
-  EXPECT_FALSE(load_product_detail(window, *repo, all_cards, "Headset"));
+  EXPECT_FALSE(load_product_detail(window, *repo, all_cards.models(), "Headset"));
   EXPECT_EQ(window.get_detail_product_name(), "Headset");
   EXPECT_EQ(window.get_detail_product_id(), "miss-h");
 }
@@ -215,7 +216,7 @@ TEST_F(ProductsWindow, DetailShowsNoUnitsWhenTheyCannotBeRead) {
   ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "SN", .product_id = "unread", .state = "Available"}));
   exec("DROP TABLE serial_instances");
   window.set_detail_units({DetailUnit{.serial_id = "stale"}});
-  ASSERT_TRUE(load_product_detail(window, *repo, all_cards, "widget"));
+  ASSERT_TRUE(load_product_detail(window, *repo, all_cards.models(), "widget"));
   EXPECT_TRUE(window.get_detail_units().rows().empty());
 }
 

@@ -2,6 +2,7 @@
 // in five columns under their letter headings, how a tile shows its row, the
 // click, the empty notices, and that a long grid builds only what is shown.
 #include "app/dashboard/recipient_tiles.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/recip_fixture.h"
 
 namespace mw::test {
@@ -11,7 +12,7 @@ class RecipientGrid : public RecipientTest {
  protected:
   // The grid as the board refresh fills it from card rows.
   void show_grid(const std::vector<CardData>& cards, const FilterSet& dimmed = {}) {
-    auto [tiles, row_count] = build_recipient_tiles(cards, dimmed);
+    auto [tiles, row_count] = build_recipient_tiles(test::shared_rows(cards), dimmed);
     window->set_recipient_tiles(std::move(tiles));
     window->set_recipient_tiles_row_count(row_count);
     window->set_show_option_grid(true);

@@ -31,7 +31,7 @@ class SyncComplete : public test::DbTest {
 
   std::vector<std::string> all_card_names() const {
     std::vector<std::string> names;
-    for (const CardData& row : session.all_cards) names.push_back(row.recipient_name);
+    for (const CardViewModel& card : session.board) names.push_back(card.recipient_name);
     return names;
   }
 
@@ -60,7 +60,7 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
   EXPECT_EQ(window->get_connection_status(), 3);
   EXPECT_EQ(window->get_pending_edit_count(), 1);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
-  EXPECT_EQ(session.all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
   EXPECT_GT(window->get_status_chips().rows().size(), 0u);
 
   // A raise without a sync (the debug bridge) keeps the whole board.
@@ -71,11 +71,11 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
 TEST_F(SyncComplete, AnEmptySyncEmptiesTheBoardAndLeavesTheCountWithoutADatabase) {
   window->set_pending_edit_count(5);
   run_sync({snapshot("Ada", "Delivered")}, 2);
-  ASSERT_EQ(session.all_cards.size(), 1u);
+  ASSERT_EQ(session.board.size(), 1u);
 
   const std::string log = run_sync({}, 4);
   EXPECT_NE(log.find("[on_sync_complete] snapshots=0 new_cards=0 existing_w_cards=1\n"), std::string::npos) << log;
-  EXPECT_TRUE(session.all_cards.empty());
+  EXPECT_TRUE(session.board.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
   EXPECT_EQ(window->get_connection_status(), 4);
   EXPECT_EQ(window->get_pending_edit_count(), 5);  // no database shared: untouched
@@ -112,14 +112,14 @@ TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
   SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
   window.reset();
   on_sync_complete(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
-  EXPECT_TRUE(session.all_cards.empty());
+  EXPECT_TRUE(session.board.empty());
 }
 
 TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
   SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
   ++session.generation;
   replaced(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
-  EXPECT_TRUE(session.all_cards.empty());
+  EXPECT_TRUE(session.board.empty());
   EXPECT_EQ(window->get_connection_status(), 0);
   run_sync({snapshot("Bo", "Delivered")}, 2);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Bo"}));

@@ -1,5 +1,6 @@
 #include "app/session/sync_results.h"
 
+#include "app/dashboard/card_board.h"
 #include "app/dashboard/window_rows.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,13 @@ namespace {
 using std::chrono::sys_seconds;
 constexpr sys_seconds kNow{std::chrono::seconds{1'800'000'000}};
 
-CardData row(std::string name, std::string status) {
-  CardData card;
-  card.recipient_name = std::move(name);
-  card.status_pill = std::move(status);
-  return card;
+CardViewModel row(std::string name, std::string status) {
+  return CardViewModel::make("", std::move(name), std::move(status), std::nullopt, {});
 }
 
-std::vector<std::string> names_of(const std::vector<CardData>& rows) {
+std::vector<std::string> names_of(const CardBoard& board) {
   std::vector<std::string> names;
-  for (const CardData& card : rows) names.push_back(card.recipient_name);
+  for (const CardViewModel& card : board) names.push_back(card.recipient_name);
   return names;
 }
 
@@ -49,12 +47,12 @@ TEST(SyncResults, PendingCountForAGoneWindowIsDropped) {
 
 TEST(SyncResults, TheArchiveRuleRunsOverEveryRowOfTheBoard) {
   // The board shows only "Ada" (filtered); all_cards still holds both.
-  std::vector<CardData> all_cards = {row("Ada", "Delivered"), row("Bo", "Returned")};
+  CardBoard all_cards({row("Ada", "Delivered"), row("Bo", "Returned")});
   ArchiveStore archive;
   evaluate_archive_states(all_cards, archive, kNow, /*at_startup=*/false);
   EXPECT_EQ(names_of(all_cards), (std::vector<std::string>{"Ada", "Bo"}));
-  EXPECT_EQ(all_cards[0].archive_state, static_cast<int>(ArchiveState::Active));
-  EXPECT_EQ(all_cards[1].archive_state, static_cast<int>(ArchiveState::ToBeArchived));
+  EXPECT_EQ(all_cards[0].archive_state, ArchiveState::Active);
+  EXPECT_EQ(all_cards[1].archive_state, ArchiveState::ToBeArchived);
   EXPECT_EQ(archive.state_of("Bo"), ArchiveState::ToBeArchived);
 }
 

@@ -84,7 +84,7 @@ TEST(WindowRows, CountChangeResetsTheModel) {
   QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
   QSignalSpy counts(&model, &RowListModel::count_changed);
   model.replace({DetailUnit{.serial_id = "A"}});
-  model.replace({});
+  model.replace(std::vector<DetailUnit>{});
   EXPECT_EQ(resets.count(), 2);
   EXPECT_EQ(counts.count(), 2);
   EXPECT_EQ(model.count(), 0);

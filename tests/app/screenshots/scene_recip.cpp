@@ -6,6 +6,7 @@
 #include <QQuickWindow>
 
 #include "app/dashboard/recipient_tiles.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -67,7 +68,7 @@ void open_picker(MainWindow& window) {
 
 const bool tiles = mw::test::register_scene("recipient_tiles.png", [](MainWindow& window) {
   const std::vector<CardData> cards = recipient_cards();
-  auto [rows, row_count] = mw::build_recipient_tiles(cards, mw::FilterSet{"Dario Fenn"});
+  auto [rows, row_count] = mw::build_recipient_tiles(mw::test::shared_rows(cards), mw::FilterSet{"Dario Fenn"});
   window.set_active_mode_index(2);
   window.set_recipient_tiles(std::move(rows));
   window.set_recipient_tiles_row_count(row_count);
