@@ -8,7 +8,7 @@
 
 namespace mw {
 
-void CardBoard::assign(std::vector<CardViewModel> models) {
+void CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states) {
   std::vector<SharedRow<CardData>> rows(models.size());
   // A sync hands the cards over in the same order each time; the key map is
   // built only for cards that moved.
@@ -23,7 +23,9 @@ void CardBoard::assign(std::vector<CardViewModel> models) {
       }
       if (const auto found = old_by_key.find(models[i].package_id); found != old_by_key.end()) old = found->second;
     }
-    if (old && rows_[*old] && models_[*old] == models[i]) rows[i] = rows_[*old];
+    if (!old) continue;
+    if (keep_archive_states) models[i].archive_state = models_[*old].archive_state;
+    if (rows_[*old] && models_[*old] == models[i]) rows[i] = rows_[*old];
   }
   models_ = std::move(models);
   rows_ = std::move(rows);

@@ -33,8 +33,10 @@ class CardBoard {
   auto end() const { return models_.cend(); }
 
   // Replaces every card. A card equal to the one it replaces (the card with
-  // its key) keeps that card's row.
-  void assign(std::vector<CardViewModel> models);
+  // its key) keeps that card's row. With `keep_archive_states` a card takes
+  // the archive state of the card it replaces, for callers that run the
+  // archive rule right after (the sync's cards come without one).
+  void assign(std::vector<CardViewModel> models, bool keep_archive_states = false);
 
   // Changes card `i`; its row is built again when next shown.
   void edit(std::size_t i, const std::function<void(CardViewModel&)>& change);

@@ -7,7 +7,9 @@
 #include "app/dashboard/card_board.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
+#include "app/product_image_cache.h"
 #include "app/window/main_window.h"
+#include "app/window/window_images.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 #include "service/db/repository.h"
@@ -15,12 +17,15 @@
 namespace mw {
 namespace {
 
+// The tile shows the cached file, decoded off the UI thread when drawn.
 ProductTile product_tile(const std::string& product_id, const std::string& name, const std::string& image_url,
                          int recipient_count) {
-  std::optional<QImage> image = cached_product_image(product_id, image_url);
+  const std::optional<std::filesystem::path> file = cached_image_path(product_id, image_url);
+  WindowImage image = file ? image_file(*file) : WindowImage{};
+  const bool has_image = !image.isNull();
   return ProductTile{.dimmed = false,
-                     .has_image = image.has_value(),
-                     .image = image.value_or(QImage()),
+                     .has_image = has_image,
+                     .image = std::move(image),
                      .image_hint = image_url,
                      .name = name,
                      .product_id = product_id,
@@ -65,7 +70,11 @@ void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, con
                            const DashboardState& state) {
   if (!repository) return;
   // An unreadable catalogue shows like an empty one: the grid of the cards.
-  std::vector<Product> products = repository->list_products().value_or(std::vector<Product>{});
+  show_product_tiles(window, repository->list_products().value_or(std::vector<Product>{}), board, state);
+}
+
+void show_product_tiles(MainWindow& window, std::span<const Product> products, const CardBoard& board,
+                        const DashboardState& state) {
   if (products.empty()) {
     apply_filters(window, board, state.discovery);
     return;

@@ -51,6 +51,9 @@ std::vector<ProductSummary> filter_products(std::span<const Product> products, s
 // board refresh fills the grid from the cards instead.
 void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, const CardBoard& board,
                            const DashboardState& state);
+// The same from a catalogue already read.
+void show_product_tiles(MainWindow& window, std::span<const Product> products, const CardBoard& board,
+                        const DashboardState& state);
 
 // The catalogue in the store's order (by name); empty without a repository or
 // when the read fails.

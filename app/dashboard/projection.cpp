@@ -63,16 +63,23 @@ ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots) {
   };
 }
 
-CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
-                           const AvatarFiles& avatars) {
-  CardViewModel vm =
-      CardViewModel::make(snapshot.card_id, snapshot.recipient_name, snapshot.shipment_status.value_or("Missing"),
-                          snapshot.shipment_status_date, snapshot.product_names);
-  vm.product_refs = snapshot.product_refs;
+namespace {
+
+// One body for both projections: members of a snapshot handed over as an
+// rvalue are moved out, which spares a sync result at 10,000 cards most of
+// its copies. Only the members read here move; the store's completion reads
+// the others afterwards.
+template <class Snapshot>
+CardViewModel project(Snapshot&& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                      const AvatarFiles& avatars) {
+  ItemStatus items = item_squares_for({&snapshot});
+  CardViewModel vm;
+  vm.recipient_id = snapshot.card_id;
+  vm.status = snapshot.shipment_status.value_or("Missing");
+  vm.status_date = snapshot.shipment_status_date;
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
   vm.last_updated_at = snapshot.last_updated_at;
-  vm.discord_user_id = snapshot.discord_user_id;
   vm.contact_secondary = contact_text(snapshot.discord_username);
   vm.recipient_initial = recipient_initial(snapshot.recipient_name);
   if (snapshot.shopify_customer_id) {
@@ -81,33 +88,63 @@ CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_
   if (snapshot.shopify_order_id) {
     vm.shopify_order_url = shopify_order_admin_url(store_slug, *snapshot.shopify_order_id);
   }
-  vm.email = snapshot.email;
-  vm.package_id = snapshot.card_id;
-  vm.is_unassigned = snapshot.is_unassigned;
-  vm.unassigned_customer_name = snapshot.unassigned_customer_name.value_or("");
-  vm.purpose_color = snapshot.purpose_color;
-  vm.purpose_label = snapshot.purpose;
-  vm.vision_rx_od = snapshot.vision_rx_od;
-  vm.vision_rx_os = snapshot.vision_rx_os;
-  vm.recipient_product_names = snapshot.recipient_product_names;
-  vm.product_shopify_urls = snapshot.recipient_product_shopify_urls;
-  vm.discord_username = snapshot.discord_username;
   vm.avatar_path = avatar_path(snapshot, avatars);
-  ItemStatus items = item_squares_for({&snapshot});
+  vm.is_unassigned = snapshot.is_unassigned;
   vm.item_status_label = std::move(items.label);
   vm.item_status_date = std::move(items.date);
   vm.item_status_products = std::move(items.products);
+  vm.package_id = snapshot.card_id;
+  vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
+  vm.product_names = std::forward<Snapshot>(snapshot).product_names;
+  vm.product_refs = std::forward<Snapshot>(snapshot).product_refs;
+  vm.discord_user_id = std::forward<Snapshot>(snapshot).discord_user_id;
+  vm.email = std::forward<Snapshot>(snapshot).email;
+  vm.unassigned_customer_name = std::forward<Snapshot>(snapshot).unassigned_customer_name.value_or("");
+  vm.purpose_color = std::forward<Snapshot>(snapshot).purpose_color;
+  vm.purpose_label = std::forward<Snapshot>(snapshot).purpose;
+  vm.vision_rx_od = std::forward<Snapshot>(snapshot).vision_rx_od;
+  vm.vision_rx_os = std::forward<Snapshot>(snapshot).vision_rx_os;
+  vm.recipient_product_names = std::forward<Snapshot>(snapshot).recipient_product_names;
+  vm.product_shopify_urls = std::forward<Snapshot>(snapshot).recipient_product_shopify_urls;
+  vm.discord_username = std::forward<Snapshot>(snapshot).discord_username;
   return vm;
 }
 
-void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now) {
+template <class Snapshot>
+void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds now) {
   if (snapshot.github_issue_number)
     vm.github_issue_url = std::string(kCardIssuesUrl) + std::to_string(*snapshot.github_issue_number);
   vm.has_unassigned_units = snapshot.has_unassigned_units;
   vm.partial_return_warning = snapshot.partial_return_warning;
-  vm.item_facts = snapshot.item_facts;
   vm.notes.reserve(snapshot.notes.size());
   for (const Note& note : snapshot.notes) vm.notes.push_back(NoteRow::from_note(note, now.time_since_epoch().count()));
+  vm.item_facts = std::forward<Snapshot>(snapshot).item_facts;
+}
+
+}  // namespace
+
+CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                           const AvatarFiles& avatars) {
+  return project(snapshot, store_slug, now, avatars);
+}
+
+void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now) {
+  complete(vm, snapshot, now);
+}
+
+CardViewModel project_board_card(CardSnapshot&& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                                 const AvatarFiles& avatars) {
+  CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
+  complete(vm, std::move(snapshot), now);  // reads only what the projection left
+  return vm;
+}
+
+std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
+                                               std::chrono::sys_seconds now) {
+  std::vector<CardViewModel> models;
+  models.reserve(snapshots.size());
+  for (CardSnapshot& snapshot : snapshots) models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+  return models;
 }
 
 std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,

@@ -19,17 +19,6 @@ std::chrono::sys_seconds now_seconds() {
 
 }  // namespace
 
-std::vector<CardViewModel> board_models(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                        std::chrono::sys_seconds now) {
-  std::vector<CardViewModel> models;
-  models.reserve(snapshots.size());
-  for (const CardSnapshot& snapshot : snapshots) {
-    models.push_back(project_card(snapshot, store_slug, now));
-    complete_from_store(models.back(), snapshot, now);
-  }
-  return models;
-}
-
 namespace {
 
 // An open sidebar shows the stored recipient as this sync left it.
@@ -50,8 +39,10 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     const std::string store_slug = session.config ? session.config->shopify_store_slug : std::string();
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
-    session.board.assign(board_models(outcome.cards, store_slug, now_seconds()));
-    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", outcome.cards.size(), session.board.size(),
+    const std::size_t snapshots = outcome.cards.size();
+    session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true);
+    session.catalogue = std::move(outcome.products);
+    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),
          w->get_cards().rows().size());
     // The handler evaluates the archive rule and writes the filtered board.
     w->invoke_sync_cards_updated();
@@ -67,7 +58,12 @@ std::function<void()> make_on_sync_cards_updated(Session& session) {
     evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/false);
     apply_filters(*w, session.board, session.dashboard.discovery);
     update_status_chips(*w, session.dashboard.discovery, session.board);
-    refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
+    // The catalogue a sync result brought serves its own redraw only; any
+    // other raise reads the store as it is now.
+    if (const auto catalogue = std::exchange(session.catalogue, std::nullopt))
+      show_product_tiles(*w, *catalogue, session.board, session.dashboard);
+    else
+      refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
   };
 }
 

@@ -17,10 +17,6 @@ namespace mw {
 
 struct Session;
 
-// The board's cards of finished snapshots at `now`; reads nothing from the store.
-std::vector<CardViewModel> board_models(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                        std::chrono::sys_seconds now);
-
 // The update callback of the session's client number `generation`: sets the
 // connection status and the pending-edit count, makes the snapshots the
 // session's whole board, raises `sync-cards-updated` (which writes the

@@ -9,6 +9,7 @@
 #include "app/dashboard/discord_avatars.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_tiles.h"
+#include "app/dashboard/projection.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/archive_handlers.h"
@@ -58,9 +59,9 @@ std::expected<std::vector<CardViewModel>, std::string> start_live_client(MainWin
   load_purpose_options(session);
   timer.log("Purpose options fetch");
 
-  const std::vector<CardSnapshot> snapshots = session.live->fetch_card_snapshots();
+  std::vector<CardSnapshot> snapshots = session.live->fetch_card_snapshots();
   timer.log("fetch_card_snapshots");
-  std::vector<CardViewModel> cards = board_models(snapshots, config.shopify_store_slug, now_seconds());
+  std::vector<CardViewModel> cards = project_board_cards(std::move(snapshots), config.shopify_store_slug, now_seconds());
   timer.log(fmt::format("view_model_to_card_data ({}cards)", cards.size()));
 
   window.set_connection_status(1);

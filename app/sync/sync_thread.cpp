@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/card_snapshot.h"
+#include "app/dashboard/projection.h"
 #include "app/ui_thread.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
@@ -61,7 +62,8 @@ bool wait_for_next_cycle(const SyncThreadInputs& inputs) {
 // Builds the outcome here, so the UI thread only takes it over.
 void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
   if (stopped(inputs)) return;
-  SyncOutcome outcome = sync_outcome(*inputs.database, *inputs.unassigned_snapshots, ok, token_present);
+  SyncOutcome outcome = sync_outcome(*inputs.database, *inputs.unassigned_snapshots, ok, token_present,
+                                     inputs.config.shopify_store_slug);
   (void)post_to_ui([callback = inputs.on_sync_complete, stop = inputs.stop_flag,
                     outcome = std::move(outcome)]() mutable {
     // The client may have been replaced while the task waited in the queue.
@@ -103,13 +105,16 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
 }
 
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
-                         bool cycle_succeeded, bool token_present) {
+                         bool cycle_succeeded, bool token_present, std::string_view store_slug) {
   const auto count = database.count_pending_edits();
-  return SyncOutcome{.cards = build_card_snapshots(database, unassigned_snapshots),
+  auto products = database.list_products();
+  const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  return SyncOutcome{.cards = project_board_cards(build_card_snapshots(database, unassigned_snapshots), store_slug, now),
                      .status = !cycle_succeeded ? kStatusDisconnected
                                : token_present  ? kStatusConnected
                                                 : kStatusConnectedWithoutShopify,
-                     .pending_count = count ? static_cast<std::int32_t>(*count) : 0};
+                     .pending_count = count ? static_cast<std::int32_t>(*count) : 0,
+                     .products = products ? std::optional(std::move(*products)) : std::nullopt};
 }
 
 }  // namespace mw

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/dashboard/view_model.h"
 #include "app/service_client.h"
 #include "app/sync/locked_list.h"
 #include "app/sync/sync_cycle.h"
@@ -29,9 +30,10 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // What the sync thread hands to the UI thread after each cycle: finished
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
-  std::vector<CardSnapshot> cards;  // every card, completed (see build_card_snapshots)
+  std::vector<CardViewModel> cards;  // every card, completed (see build_card_snapshots) and projected
   std::int32_t status = kStatusDisconnected;
   std::optional<std::int32_t> pending_count;  // live queued edits; none when nobody counted
+  std::optional<std::vector<Product>> products;  // the catalogue the cycle left; none when unread
 };
 
 // Receives every outcome on the UI thread; start-up gives `on_sync_complete`.
@@ -61,7 +63,7 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 // unassigned ones, the number of queued edits (0 when it cannot be read),
 // with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
-                         bool cycle_succeeded, bool token_present);
+                         bool cycle_succeeded, bool token_present, std::string_view store_slug = {});
 
 // The Shopify token behind the configuration's secret reference; a failure
 // is logged and gives none.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dashboard/projection.h"
 #include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "service/db/repository.h"
@@ -35,6 +36,12 @@ class SyncComplete : public test::DbTest {
     return names;
   }
 
+  // The cards the sync thread makes of the snapshots.
+  static std::vector<CardViewModel> cards_of(std::vector<CardSnapshot> snapshots) {
+    return project_board_cards(std::move(snapshots), "store", std::chrono::time_point_cast<std::chrono::seconds>(
+                                                                  std::chrono::system_clock::now()));
+  }
+
   // Hands the callback an outcome as the sync thread builds it: the count
   // comes with the store (see SyncOutcomes in the live tests).
   std::string run_sync(std::vector<CardSnapshot> snapshots, std::int32_t status) {
@@ -42,7 +49,7 @@ class SyncComplete : public test::DbTest {
     std::optional<std::int32_t> count;
     if (session.worker) count = static_cast<std::int32_t>(repo->count_pending_edits().value_or(0));
     testing::internal::CaptureStderr();
-    on_sync_complete(SyncOutcome{.cards = std::move(snapshots), .status = status, .pending_count = count});
+    on_sync_complete(SyncOutcome{.cards = cards_of(std::move(snapshots)), .status = status, .pending_count = count});
     return testing::internal::GetCapturedStderr();
   }
 
@@ -111,14 +118,14 @@ TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
   SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
   window.reset();
-  on_sync_complete(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
+  on_sync_complete(SyncOutcome{.cards = cards_of({snapshot("Ada", "Delivered")}), .status = 3});
   EXPECT_TRUE(session.board.empty());
 }
 
 TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
   SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
   ++session.generation;
-  replaced(SyncOutcome{.cards = {snapshot("Ada", "Delivered")}, .status = 3});
+  replaced(SyncOutcome{.cards = cards_of({snapshot("Ada", "Delivered")}), .status = 3});
   EXPECT_TRUE(session.board.empty());
   EXPECT_EQ(window->get_connection_status(), 0);
   run_sync({snapshot("Bo", "Delivered")}, 2);
