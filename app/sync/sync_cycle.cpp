@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "app/sync/products_sync.h"
 #include "app/sync/return_state_sync.h"
 #include "platform/debug_form.h"
@@ -142,6 +144,22 @@ void write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
   }
 }
 
+// Queues the units' issue edits of a cascade in one go: queuing them one by
+// one would read the whole queue once per unit.
+void queue_unit_edits(SqliteRepository& database, const std::vector<NewPendingEdit>& edits) {
+  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (!queued[i]) {
+      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", edits[i].entity_id,
+           to_string(queued[i].error()));
+    }
+  }
+  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
+}
+
+// Copies each changed cascading status onto the card's units as `cascade`
+// does for one card; the units' issue edits are queued together at the end,
+// and each product's Shopify id is read once.
 void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card>& before,
                               const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
   const auto old_cards = index_cards(before);
@@ -153,17 +171,44 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
     logf("[cascade] Failed to read units: {}", debug_form(units.error()));
     return;
   }
+  std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
+  std::vector<NewPendingEdit> edits;
   for (const Card& card : after) {
     const auto old = old_cards.find(card.card_id);
     if (old == old_cards.end() || !card.shipment_status) continue;
-    if (old->second->shipment_status == card.shipment_status) continue;
+    const std::string& status = *card.shipment_status;
+    if (old->second->shipment_status == status || !is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
+    const std::vector<std::string>& shipped_ids = products == shipped.end() ? kNone : products->second;
+    const std::unordered_set<std::string_view> shipped_set(shipped_ids.begin(), shipped_ids.end());
     const auto on_card = std::ranges::equal_range(
         *units, std::optional<std::string_view>(card.card_id), {},
         [](const SerialInstance& u) -> std::optional<std::string_view> { return u.assigned_card_id; });
-    cascade(database, card.card_id, *card.shipment_status, products == shipped.end() ? kNone : products->second,
-            std::span<const SerialInstance>(on_card.begin(), on_card.end()));
+    for (const SerialInstance& unit : on_card) {
+      auto shopify_id = shopify_ids.find(unit.product_id);
+      if (shopify_id == shopify_ids.end()) {
+        shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
+      }
+      if (shopify_id->second && !shipped_set.contains(*shopify_id->second)) continue;
+      if (unit.state == status) continue;
+      if (auto written = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
+          !written) {
+        logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(written.error()));
+        continue;
+      }
+      if (unit.github_issue_number) {
+        edits.push_back({.entity_type = std::string(sync::kUnitEntity),
+                         .entity_id = unit.serial_id,
+                         .edit_type = std::string(sync::kUpdateUnitState),
+                         .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, status,
+                                                             unit.assigned_card_id, *unit.github_issue_number)});
+      } else {
+        logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
+      }
+      logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card.card_id);
+    }
   }
+  queue_unit_edits(database, edits);
 }
 
 ProjectRecipientEntry recipient_entry(const ProjectRecipient& r) {

@@ -109,6 +109,12 @@ class SqliteRepository {
   // own and all stay queued.
   DbResult<void> enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                       std::string_view edit_type, std::string_view payload);
+  // Queues each edit as enqueue_pending_edit would, one after the other (a
+  // later edit replaces an earlier one of the same call), all in one
+  // transaction and reading the queue once: the result of each edit, in
+  // order. A failed edit is undone alone, keeping the edit it would have
+  // replaced; the others stay.
+  std::vector<DbResult<void>> enqueue_pending_edits(std::span<const NewPendingEdit> edits);
   DbResult<std::vector<PendingEdit>> list_pending_edits();
   DbResult<void> delete_pending_edit(std::int64_t id);
   DbResult<void> record_pending_edit_failure(std::int64_t id, std::string_view attempted_at);
