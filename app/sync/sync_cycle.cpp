@@ -137,11 +137,22 @@ std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
   return rows;
 }
 
-void write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
+// The status each card was stored with, by card id; a card listed twice
+// keeps its last stored status, and a failed write leaves the stored one.
+using WrittenStatuses = std::unordered_map<std::string_view, const std::optional<std::string>*>;
+
+WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
   const std::vector<DbResult<void>> written = database.upsert_cards(rows);
+  WrittenStatuses statuses;
+  statuses.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!written[i]) logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
+    if (written[i]) {
+      statuses.insert_or_assign(rows[i].card_id, &rows[i].shipment_status);
+    } else {
+      logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
+    }
   }
+  return statuses;
 }
 
 // Queues the units' issue edits of a cascade in one go: queuing them one by
@@ -158,12 +169,11 @@ void queue_unit_edits(SqliteRepository& database, const std::vector<NewPendingEd
 }
 
 // Copies each changed cascading status onto the card's units as `cascade`
-// does for one card; the units' issue edits are queued together at the end,
-// and each product's Shopify id is read once.
+// does for one card, in card id order; the units' issue edits are queued
+// together at the end, and each product's Shopify id is read once.
 void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card>& before,
+                              const WrittenStatuses& written,
                               const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
-  const auto old_cards = index_cards(before);
-  const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
   static const std::vector<std::string> kNone;
   // The units of every card, read once: the cascade meets every changed card.
   auto units = database.assigned_serial_instances();
@@ -173,11 +183,13 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
   }
   std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
   std::vector<NewPendingEdit> edits;
-  for (const Card& card : after) {
-    const auto old = old_cards.find(card.card_id);
-    if (old == old_cards.end() || !card.shipment_status) continue;
-    const std::string& status = *card.shipment_status;
-    if (old->second->shipment_status == status || !is_cascading_status(status)) continue;
+  // The stored list is in card id order, and a card it lacks was new this
+  // cycle and has no status to change from.
+  for (const Card& card : before) {
+    const auto now = written.find(card.card_id);
+    if (now == written.end() || !*now->second) continue;
+    const std::string& status = **now->second;
+    if (card.shipment_status == status || !is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
     const std::vector<std::string>& shipped_ids = products == shipped.end() ? kNone : products->second;
     const std::unordered_set<std::string_view> shipped_set(shipped_ids.begin(), shipped_ids.end());
@@ -356,9 +368,14 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     } else {
       logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
     }
-    if (stored.stored_before) write_cards(database, card_rows(database, cards, index_cards(*stored.stored_before)));
+    if (!stored.stored_before) {
+      write_recipients(database, recipients);
+      return;
+    }
+    const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
+    const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients);
-    if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
+    cascade_changed_statuses(database, *stored.stored_before, written, cards.shipped_products);
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));

@@ -87,7 +87,7 @@ std::vector<DbResult<void>> SqliteRepository::enqueue_pending_edits(std::span<co
     for (const NewPendingEdit& edit : edits) {
       std::vector<std::int64_t>* ids =
           edit.edit_type == kSaveNote ? nullptr : &replaced->at(EditKey{edit.entity_id, edit.edit_type});
-      auto queued = sqlite::all_or_nothing(db, [&]() -> DbResult<std::int64_t> {
+      auto queued = sqlite::all_or_nothing(db, 1 + (ids ? ids->size() : 0), [&]() -> DbResult<std::int64_t> {
         for (const std::int64_t id : ids ? std::span<const std::int64_t>(*ids) : std::span<const std::int64_t>()) {
           if (auto deleted = sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); !deleted) {
             return std::unexpected(std::move(deleted.error()));
