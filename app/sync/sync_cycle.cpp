@@ -123,11 +123,12 @@ std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
                             const std::unordered_map<std::string_view, const Card*>& before) {
   std::vector<Card> rows;
   rows.reserve(cards.matched.size() + cards.unassigned.size());
+  const auto pending = database.entities_with_pending_edits("card").value_or(std::unordered_set<std::string>{});
   for (const auto* list : {&cards.matched, &cards.unassigned}) {
     for (const CardSnapshot& snapshot : *list) {
       Card row = to_card_row(snapshot);
       if (const auto old = before.find(row.card_id); old != before.end()) merge_stored_card(row, *old->second);
-      if (database.count_pending_edits_for("card", row.card_id).value_or(false)) {
+      if (pending.contains(row.card_id)) {
         logf("[sync] Skipping card upsert for {} — pending edits in flight", row.card_id);
         continue;
       }

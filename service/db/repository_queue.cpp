@@ -144,4 +144,20 @@ DbResult<bool> SqliteRepository::count_pending_edits_for(std::string_view entity
   });
 }
 
+DbResult<std::unordered_set<std::string>> SqliteRepository::entities_with_pending_edits(std::string_view entity_type) {
+  return locked([&](sqlite::Db db) -> DbResult<std::unordered_set<std::string>> {
+    auto select = sqlite::prepare_bound(
+        db, "SELECT DISTINCT entity_id FROM pending_edits WHERE entity_type = ?1 AND retry_count < 15", entity_type);
+    if (!select) return std::unexpected(std::move(select.error()));
+    std::unordered_set<std::string> ids;
+    for (;;) {
+      auto row = select->step();
+      if (!row) return std::unexpected(std::move(row.error()));
+      if (!*row) return ids;
+      // Only a TEXT id equals the TEXT an entity is asked for by.
+      if (sqlite3_column_type(select->get(), 0) == SQLITE_TEXT) ids.emplace(column_text(select->get(), 0));
+    }
+  });
+}
+
 }  // namespace mw

@@ -119,6 +119,9 @@ TEST_F(Queue, LiveCountStopsAtFifteenFailures) {
   EXPECT_TRUE(repo->count_pending_edits_for("card", "b").value());
   EXPECT_FALSE(repo->count_pending_edits_for("card", "c").value());
   EXPECT_FALSE(repo->count_pending_edits_for("serial_instance", "b").value());
+  // The same answers for every entity at once.
+  EXPECT_EQ(repo->entities_with_pending_edits("card").value(), (std::unordered_set<std::string>{"a", "b"}));
+  EXPECT_TRUE(repo->entities_with_pending_edits("serial_instance").value().empty());
 
   // Queuing the pair again revives it.
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "c", "UpdateCardBody", "again"));
