@@ -204,9 +204,9 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
       }
       if (shopify_id->second && !shipped_set.contains(*shopify_id->second)) continue;
       if (unit.state == status) continue;
-      if (auto written = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
-          !written) {
-        logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(written.error()));
+      if (auto moved = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
+          !moved) {
+        logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(moved.error()));
         continue;
       }
       if (unit.github_issue_number) {
