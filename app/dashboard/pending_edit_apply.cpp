@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 
@@ -109,16 +110,10 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view serial_i
     logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", serial_id);
     return;
   }
-  const github::ProductUnitIssueBody body{
-      .serial_id = std::string(serial_id),
-      .product_id = (*unit)->product_id,
-      .state = std::string(new_state),
-      .assigned_card_id = assigned_card_id,
-  };
-  const json payload = {{"body", github::wrap_json_block(github::unit_issue_json(body))},
-                        {"issue_number", *(*unit)->github_issue_number}};
-  const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
-  if (auto queued = database.enqueue_pending_edit("serial_instance", serial_id, "UpdateUnitState", text); !queued) {
+  const std::string text = sync::unit_state_payload(serial_id, (*unit)->product_id, new_state, assigned_card_id,
+                                                    *(*unit)->github_issue_number);
+  if (auto queued = database.enqueue_pending_edit(sync::kUnitEntity, serial_id, sync::kUpdateUnitState, text);
+      !queued) {
     logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
     return;
   }

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "integrations/github/issue_bodies.h"
+
 namespace mw::sync {
 namespace {
 
@@ -20,6 +22,17 @@ std::string card_body_payload(std::string_view body, std::int64_t issue_number) 
 
 std::string card_title_payload(std::int64_t issue_number, std::string_view title) {
   return one_line({{"issue_number", issue_number}, {"title", title}});
+}
+
+std::string unit_state_payload(std::string_view serial_id, std::string_view product_id, std::string_view state,
+                               const std::optional<std::string>& assigned_card_id, std::int64_t issue_number) {
+  const github::ProductUnitIssueBody body{
+      .serial_id = std::string(serial_id),
+      .product_id = std::string(product_id),
+      .state = std::string(state),
+      .assigned_card_id = assigned_card_id,
+  };
+  return one_line({{"body", github::wrap_json_block(github::unit_issue_json(body))}, {"issue_number", issue_number}});
 }
 
 std::string save_note_payload(std::string_view card_id, std::string_view content,

@@ -13,11 +13,17 @@ inline constexpr std::string_view kCardEntity = "card";
 inline constexpr std::string_view kUpdateCardBody = "UpdateCardBody";
 inline constexpr std::string_view kUpdateCardTitle = "UpdateCardTitle";
 inline constexpr std::string_view kSaveNote = "SaveNote";
+inline constexpr std::string_view kUnitEntity = "serial_instance";
+inline constexpr std::string_view kUpdateUnitState = "UpdateUnitState";
 
 // {"body": …, "issue_number": …}
 std::string card_body_payload(std::string_view body, std::int64_t issue_number);
 // {"issue_number": …, "title": …}
 std::string card_title_payload(std::int64_t issue_number, std::string_view title);
+
+// {"body": the unit issue body with this state and card, "issue_number": …}
+std::string unit_state_payload(std::string_view serial_id, std::string_view product_id, std::string_view state,
+                               const std::optional<std::string>& assigned_card_id, std::int64_t issue_number);
 
 // {"card_id", "content", ["issue_number"], ["note_rowid"]}. The row id ties
 // the edit to its stored note, so the flusher marks exactly that note as

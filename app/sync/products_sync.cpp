@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/product_image_cache.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
 #include "integrations/http/json_read.h"
@@ -14,8 +15,6 @@
 
 namespace mw::sync {
 namespace {
-
-constexpr std::string_view kUnitEntity = "serial_instance";
 
 // One open product issue as read from GitHub: the product, and the units of
 // its sub-issues whose bodies could be read.
@@ -50,8 +49,9 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
 // Stores one product's units; a unit with live queued edits keeps its local
 // state until the flusher has written it to GitHub.
 void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units) {
+  const auto pending = database.entities_with_pending_edits(kUnitEntity).value_or(std::unordered_set<std::string>{});
   for (const SerialInstance& unit : units) {
-    if (auto pending = database.count_pending_edits_for(kUnitEntity, unit.serial_id); pending && *pending) {
+    if (pending.contains(unit.serial_id)) {
       logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
       continue;
     }

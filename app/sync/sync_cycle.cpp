@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "app/card_snapshot.h"
 #include "app/dashboard/assignment.h"
 #include "app/dashboard/pending_edit_flusher.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "app/sync/products_sync.h"
 #include "app/sync/return_state_sync.h"
 #include "platform/debug_form.h"
@@ -121,11 +123,12 @@ std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
                             const std::unordered_map<std::string_view, const Card*>& before) {
   std::vector<Card> rows;
   rows.reserve(cards.matched.size() + cards.unassigned.size());
+  const auto pending = database.entities_with_pending_edits("card").value_or(std::unordered_set<std::string>{});
   for (const auto* list : {&cards.matched, &cards.unassigned}) {
     for (const CardSnapshot& snapshot : *list) {
       Card row = to_card_row(snapshot);
       if (const auto old = before.find(row.card_id); old != before.end()) merge_stored_card(row, *old->second);
-      if (database.count_pending_edits_for("card", row.card_id).value_or(false)) {
+      if (pending.contains(row.card_id)) {
         logf("[sync] Skipping card upsert for {} — pending edits in flight", row.card_id);
         continue;
       }
@@ -135,17 +138,43 @@ std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
   return rows;
 }
 
-void write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
+// The status each card was stored with, by card id; a card listed twice
+// keeps its last stored status, and a failed write leaves the stored one.
+using WrittenStatuses = std::unordered_map<std::string_view, const std::optional<std::string>*>;
+
+WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
   const std::vector<DbResult<void>> written = database.upsert_cards(rows);
+  WrittenStatuses statuses;
+  statuses.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!written[i]) logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
+    if (written[i]) {
+      statuses.insert_or_assign(rows[i].card_id, &rows[i].shipment_status);
+    } else {
+      logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
+    }
   }
+  return statuses;
 }
 
+// Queues the units' issue edits of a cascade in one go: queuing them one by
+// one would read the whole queue once per unit.
+void queue_unit_edits(SqliteRepository& database, const std::vector<NewPendingEdit>& edits) {
+  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (!queued[i]) {
+      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", edits[i].entity_id,
+           to_string(queued[i].error()));
+    }
+  }
+  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
+}
+
+// Copies each changed cascading status onto the card's units as `cascade`
+// does for one card, in card id order; the units' issue edits are queued
+// together at the end, and each product's Shopify id is read once.
 void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card>& before,
+                              const WrittenStatuses& written,
                               const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
-  const auto old_cards = index_cards(before);
-  const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
   static const std::vector<std::string> kNone;
   // The units of every card, read once: the cascade meets every changed card.
   auto units = database.assigned_serial_instances();
@@ -153,17 +182,46 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
     logf("[cascade] Failed to read units: {}", debug_form(units.error()));
     return;
   }
-  for (const Card& card : after) {
-    const auto old = old_cards.find(card.card_id);
-    if (old == old_cards.end() || !card.shipment_status) continue;
-    if (old->second->shipment_status == card.shipment_status) continue;
+  std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
+  std::vector<NewPendingEdit> edits;
+  // The stored list is in card id order, and a card it lacks was new this
+  // cycle and has no status to change from.
+  for (const Card& card : before) {
+    const auto now = written.find(card.card_id);
+    if (now == written.end() || !*now->second) continue;
+    const std::string& status = **now->second;
+    if (card.shipment_status == status || !is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
+    const std::vector<std::string>& shipped_ids = products == shipped.end() ? kNone : products->second;
+    const std::unordered_set<std::string_view> shipped_set(shipped_ids.begin(), shipped_ids.end());
     const auto on_card = std::ranges::equal_range(
         *units, std::optional<std::string_view>(card.card_id), {},
         [](const SerialInstance& u) -> std::optional<std::string_view> { return u.assigned_card_id; });
-    cascade(database, card.card_id, *card.shipment_status, products == shipped.end() ? kNone : products->second,
-            std::span<const SerialInstance>(on_card.begin(), on_card.end()));
+    for (const SerialInstance& unit : on_card) {
+      auto shopify_id = shopify_ids.find(unit.product_id);
+      if (shopify_id == shopify_ids.end()) {
+        shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
+      }
+      if (shopify_id->second && !shipped_set.contains(*shopify_id->second)) continue;
+      if (unit.state == status) continue;
+      if (auto moved = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
+          !moved) {
+        logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(moved.error()));
+        continue;
+      }
+      if (unit.github_issue_number) {
+        edits.push_back({.entity_type = std::string(sync::kUnitEntity),
+                         .entity_id = unit.serial_id,
+                         .edit_type = std::string(sync::kUpdateUnitState),
+                         .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, status,
+                                                             unit.assigned_card_id, *unit.github_issue_number)});
+      } else {
+        logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
+      }
+      logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card.card_id);
+    }
   }
+  queue_unit_edits(database, edits);
 }
 
 ProjectRecipientEntry recipient_entry(const ProjectRecipient& r) {
@@ -311,9 +369,14 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     } else {
       logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
     }
-    if (stored.stored_before) write_cards(database, card_rows(database, cards, index_cards(*stored.stored_before)));
+    if (!stored.stored_before) {
+      write_recipients(database, recipients);
+      return;
+    }
+    const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
+    const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients);
-    if (stored.stored_before) cascade_changed_statuses(database, *stored.stored_before, cards.shipped_products);
+    cascade_changed_statuses(database, *stored.stored_before, written, cards.shipped_products);
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));

@@ -109,6 +109,14 @@ struct PendingEdit {
   bool operator==(const PendingEdit&) const = default;
 };
 
+// An edit on its way into the queue, before the queue numbers and stamps it.
+struct NewPendingEdit {
+  std::string entity_type;
+  std::string entity_id;
+  std::string edit_type;
+  std::string payload;
+};
+
 // An edit that has failed this many times stays queued but is no longer
 // applied, counted or allowed to shield its entity from the sync.
 inline constexpr std::int32_t kPendingEditMaxRetries = 15;

@@ -14,9 +14,12 @@ DbResult<std::shared_ptr<SqliteRepository>> SqliteRepository::open(const std::fi
   if (!db) return std::unexpected(std::move(db.error()));
   sqlite3_extended_result_codes(db->get(), 1);
   sqlite3_busy_timeout(db->get(), 5000);
+  // The savepoints of the operations inside a sync step's transaction keep
+  // their undo pages in a temporary file unless temp_store is MEMORY: a write
+  // to disk for every row of the step.
   if (auto set = sqlite::exec(db->get(),
                               "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; "
-                              "PRAGMA synchronous = NORMAL;");
+                              "PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY;");
       !set) {
     return std::unexpected(std::move(set.error()));
   }

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "service/db/db_error.h"
@@ -109,11 +110,20 @@ class SqliteRepository {
   // own and all stay queued.
   DbResult<void> enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                       std::string_view edit_type, std::string_view payload);
+  // Queues each edit as enqueue_pending_edit would, one after the other (a
+  // later edit replaces an earlier one of the same call), all in one
+  // transaction and reading the queue once: the result of each edit, in
+  // order. A failed edit is undone alone, keeping the edit it would have
+  // replaced; the others stay.
+  std::vector<DbResult<void>> enqueue_pending_edits(std::span<const NewPendingEdit> edits);
   DbResult<std::vector<PendingEdit>> list_pending_edits();
   DbResult<void> delete_pending_edit(std::int64_t id);
   DbResult<void> record_pending_edit_failure(std::int64_t id, std::string_view attempted_at);
   DbResult<std::int64_t> count_pending_edits();  // live edits only
   DbResult<bool> count_pending_edits_for(std::string_view entity_type, std::string_view entity_id);
+  // The ids for which count_pending_edits_for gives true, read in one pass
+  // over the queue: asking for each entity would read the queue every time.
+  DbResult<std::unordered_set<std::string>> entities_with_pending_edits(std::string_view entity_type);
 
   // For the debug bridge.
   DbResult<std::optional<std::int32_t>> get_archive_state(std::string_view card_id);

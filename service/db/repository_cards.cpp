@@ -159,16 +159,30 @@ DbResult<void> write_product_names(sqlite::Db db, const Card& c, const StoredRow
 // another date (the caller changed the date): a note whose content the record
 // does not hold was stored after the caller read the card, by another thread,
 // and must survive.
-DbResult<void> write_notes(sqlite::Db db, const Card& c, const StoredRows& stored) {
+struct NoteWrites {
+  std::vector<std::int64_t> deleted;
+  std::vector<const Note*> inserted;
+};
+
+NoteWrites note_writes(const Card& c, const StoredRows& stored) {
+  NoteWrites writes;
   for (const StoredNote& note : stored.notes) {
-    if (has_note(c, note.key) || !has_content(c, note.key.content)) continue;
-    if (auto deleted = sqlite::run(db, "DELETE FROM notes WHERE id = ?1", note.id); !deleted) return deleted;
+    if (!has_note(c, note.key) && has_content(c, note.key.content)) writes.deleted.push_back(note.id);
   }
   for (const Note& note : c.notes) {
     const db::StoredNoteKey key{note.note_date, note.content};
-    if (std::ranges::find(stored.notes, key, &StoredNote::key) != stored.notes.end()) continue;
+    if (std::ranges::find(stored.notes, key, &StoredNote::key) == stored.notes.end()) writes.inserted.push_back(&note);
+  }
+  return writes;
+}
+
+DbResult<void> write_notes(sqlite::Db db, const Card& c, const NoteWrites& writes) {
+  for (const std::int64_t id : writes.deleted) {
+    if (auto deleted = sqlite::run(db, "DELETE FROM notes WHERE id = ?1", id); !deleted) return deleted;
+  }
+  for (const Note* note : writes.inserted) {
     if (auto inserted = sqlite::run(db, "INSERT INTO notes (card_id, note_date, content) VALUES (?1, ?2, ?3)",
-                                    c.card_id, note.note_date, note.content);
+                                    c.card_id, note->note_date, note->content);
         !inserted) {
       return inserted;
     }
@@ -177,10 +191,18 @@ DbResult<void> write_notes(sqlite::Db db, const Card& c, const StoredRows& store
 }
 
 // The whole card over the rows `stored` says it has.
-DbResult<void> write_card(sqlite::Db db, const Card& card, const StoredRows& stored) {
+DbResult<void> write_card(sqlite::Db db, const Card& card, const StoredRows& stored, const NoteWrites& notes) {
   if (auto row = write_card_row(db, card); !row) return row;
   if (auto names = write_product_names(db, card, stored); !names) return names;
-  return write_notes(db, card, stored);
+  return write_notes(db, card, notes);
+}
+
+// The same, all or nothing on its own inside a larger transaction.
+DbResult<void> write_card_alone(sqlite::Db db, const Card& card, const StoredRows& stored) {
+  const NoteWrites notes = note_writes(card, stored);
+  const std::size_t statements =
+      1 + stored.name_ids.size() + card.product_names.size() + notes.deleted.size() + notes.inserted.size();
+  return sqlite::all_or_nothing(db, statements, [&] { return write_card(db, card, stored, notes); });
 }
 
 }  // namespace
@@ -189,7 +211,7 @@ DbResult<void> SqliteRepository::upsert_card(const Card& card) {
   return atomically([&](sqlite::Db db) -> DbResult<void> {
     auto stored = stored_rows_of(db, card.card_id);
     if (!stored) return std::unexpected(std::move(stored.error()));
-    return write_card(db, card, *stored);
+    return write_card(db, card, *stored, note_writes(card, *stored));
   });
 }
 
@@ -201,13 +223,13 @@ std::vector<DbResult<void>> SqliteRepository::upsert_cards(std::span<const Card>
     if (!stored) return std::unexpected(std::move(stored.error()));
     std::unordered_set<std::string_view> written;
     for (const Card& card : cards) {
-      results.push_back(sqlite::all_or_nothing(db, [&]() -> DbResult<void> {
-        if (written.insert(card.card_id).second) return write_card(db, card, stored->at(card.card_id));
-        // A card listed twice finds the rows its first write left.
-        auto again = stored_rows_of(db, card.card_id);
-        if (!again) return std::unexpected(std::move(again.error()));
-        return write_card(db, card, *again);
-      }));
+      if (written.insert(card.card_id).second) {
+        results.push_back(write_card_alone(db, card, stored->at(card.card_id)));
+        continue;
+      }
+      // A card listed twice finds the rows its first write left.
+      auto again = stored_rows_of(db, card.card_id);
+      results.push_back(again ? write_card_alone(db, card, *again) : std::unexpected(std::move(again.error())));
     }
     return {};
   });

@@ -100,8 +100,8 @@ std::expected<Statement, DbError> Statement::prepare(sqlite3* db, std::string_vi
 }
 
 void Statement::Release::operator()(sqlite3_stmt* stmt) const noexcept {
-  if (cache) {
-    cache->give_back(stmt);
+  if (slot) {
+    StatementCache::give_back(slot, stmt);
   } else {
     sqlite3_finalize(stmt);
   }
@@ -115,7 +115,7 @@ std::expected<Statement, DbError> StatementCache::take(sqlite3* db, std::string_
   const auto found = idle_.find(sql);
   if (found != idle_.end()) {
     if (!found->second) return Statement::prepare(db, sql);
-    return Statement(std::exchange(found->second, nullptr), this);
+    return Statement(std::exchange(found->second, nullptr), &found->second);
   }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
@@ -123,22 +123,19 @@ std::expected<Statement, DbError> StatementCache::take(sqlite3* db, std::string_
     sqlite3_finalize(stmt);
     return std::unexpected(last_error(db));
   }
-  idle_.emplace(std::string(sql), nullptr);
-  return Statement(stmt, this);
+  return Statement(stmt, &idle_.emplace(std::string(sql), nullptr).first->second);
 }
 
 // Reset at once: a statement left stepping would keep its read snapshot (and
 // its bound copies of large texts) alive until its next use.
-void StatementCache::give_back(sqlite3_stmt* stmt) noexcept {
+void StatementCache::give_back(sqlite3_stmt** slot, sqlite3_stmt* stmt) noexcept {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  const char* sql = sqlite3_sql(stmt);
-  const auto found = sql ? idle_.find(std::string_view(sql)) : idle_.end();
-  if (found == idle_.end() || found->second) {
+  if (*slot) {
     sqlite3_finalize(stmt);
     return;
   }
-  found->second = stmt;
+  *slot = stmt;
 }
 
 std::expected<bool, DbError> Statement::step() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "service/db/db_error.h"
@@ -135,11 +136,13 @@ class Statement {
 
  private:
   friend class StatementCache;
+  // A cached statement goes back to its cache slot, found once when it was
+  // lent: looking it up again by text would hash the whole SQL on every use.
   struct Release {
-    StatementCache* cache = nullptr;
+    sqlite3_stmt** slot = nullptr;
     void operator()(sqlite3_stmt* stmt) const noexcept;
   };
-  explicit Statement(sqlite3_stmt* stmt, StatementCache* cache = nullptr) : stmt_(stmt, Release{cache}) {}
+  explicit Statement(sqlite3_stmt* stmt, sqlite3_stmt** slot = nullptr) : stmt_(stmt, Release{slot}) {}
   std::unique_ptr<sqlite3_stmt, Release> stmt_;
 };
 
@@ -159,13 +162,14 @@ class StatementCache {
 
  private:
   friend class Statement;
-  void give_back(sqlite3_stmt* stmt) noexcept;
+  static void give_back(sqlite3_stmt** slot, sqlite3_stmt* stmt) noexcept;
 
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
   };
-  // By SQL text; null while the statement is lent out.
+  // By SQL text; null while the statement is lent out. Nodes never move, so
+  // a lent statement keeps the address of its slot.
   std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> idle_;
 };
 
@@ -252,6 +256,15 @@ auto all_or_nothing(Db db, F&& body) -> decltype(body()) {
     (void)run(db, "RELEASE operation");
   }
   return result;
+}
+
+// The same for a body that runs `statements` statements: one statement is
+// all or nothing by itself, so it runs without the savepoint, whose cost is
+// more than its own in a step that writes thousands of rows.
+template <class F>
+auto all_or_nothing(Db db, std::size_t statements, F&& body) -> decltype(body()) {
+  if (statements <= 1) return body();
+  return all_or_nothing(db, std::forward<F>(body));
 }
 
 // Runs `body` (-> std::expected<T, DbError>) on one snapshot of the file, so

@@ -50,23 +50,78 @@ TEST_F(Queue, EverySaveNoteStaysQueued) {
 TEST_F(Queue, FailedInsertKeepsTheReplacedEdit) {
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "old"));
   // A constraint the insert trips on, after the delete ran.
-  exec("CREATE TRIGGER refuse BEFORE INSERT ON pending_edits WHEN NEW.payload = 'new' "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON pending_edits WHEN NEW.payload = 'new' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_FALSE(repo->enqueue_pending_edit("card", "C1", "UpdateCardBody", "new"));
   EXPECT_EQ(rows("SELECT payload FROM pending_edits"), (Rows{{"old"}}));
   // The connection is usable again: no transaction was left open.
   EXPECT_TRUE(repo->enqueue_pending_edit("card", "C2", "UpdateCardBody", "other"));
 }
 
+// Queuing a batch at once leaves the queue that queuing its edits one by one
+// leaves: the same rows, ids, order and results, a failed edit included.
+TEST_F(Queue, QueuingABatchMatchesQueuingOneByOne) {
+  const std::vector<NewPendingEdit> earlier = {
+      {"card", "C1", "UpdateCardBody", "old body"},
+      {"serial_instance", "S1", "UpdateUnitState", "old state"},
+      {"card", "C1", "SaveNote", "note 1"},
+      {"card", "C2", "UpdateCardTitle", "kept"},
+      {"card", "C3", "UpdateCardBody", "survives its refused successor"},
+  };
+  const std::vector<NewPendingEdit> batch = {
+      {"serial_instance", "S1", "UpdateUnitState", "replaces a queued edit"},
+      {"card", "C1", "SaveNote", "note 2"},
+      {"serial_instance", "C1", "UpdateCardBody", "the entity type plays no part"},
+      {"card", "C3", "UpdateCardBody", "refused"},
+      {"serial_instance", "S2", "UpdateUnitState", "replaced within the batch"},
+      {"card", "C1", "SaveNote", "note 2"},
+      {"serial_instance", "S2", "UpdateUnitState", "replaces the batch's own"},
+  };
+  const auto queue_after = [&](const std::filesystem::path& file, bool at_once) {
+    auto repository = SqliteRepository::open(file).value();
+    for (const NewPendingEdit& e : earlier) {
+      EXPECT_TRUE(repository->enqueue_pending_edit(e.entity_type, e.entity_id, e.edit_type, e.payload));
+    }
+    test::raw_exec(file,
+                   "UPDATE pending_edits SET retry_count = 3, last_attempted_at = '5';"
+                   "CREATE TRIGGER refuse BEFORE INSERT ON pending_edits WHEN NEW.payload = 'refused' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::vector<bool> results;
+    if (at_once) {
+      for (const DbResult<void>& r : repository->enqueue_pending_edits(batch)) results.push_back(r.has_value());
+    } else {
+      for (const NewPendingEdit& e : batch) {
+        results.push_back(
+            repository->enqueue_pending_edit(e.entity_type, e.entity_id, e.edit_type, e.payload).has_value());
+      }
+    }
+    // Equal stamps: the two runs may straddle a second.
+    test::raw_exec(file, "UPDATE pending_edits SET created_at = '-'");
+    return std::pair(results, repository->list_pending_edits().value());
+  };
+  const auto one_by_one = queue_after(env.root() / "one-by-one.db", false);
+  const auto at_once = queue_after(env.root() / "at-once.db", true);
+  EXPECT_EQ(at_once.first, one_by_one.first);
+  EXPECT_EQ(at_once.first, (std::vector<bool>{true, true, true, false, true, true, true}));
+  EXPECT_EQ(at_once.second, one_by_one.second);
+  EXPECT_EQ(at_once.second.size(), 8u);
+  EXPECT_TRUE(repo->enqueue_pending_edits({}).empty());
+}
+
 TEST_F(Queue, LiveCountStopsAtFifteenFailures) {
   for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(repo->enqueue_pending_edit("card", id, "UpdateCardBody", "p"));
-  exec("UPDATE pending_edits SET retry_count = 14 WHERE entity_id = 'b';"
-       "UPDATE pending_edits SET retry_count = 15 WHERE entity_id = 'c';");
+  exec(
+      "UPDATE pending_edits SET retry_count = 14 WHERE entity_id = 'b';"
+      "UPDATE pending_edits SET retry_count = 15 WHERE entity_id = 'c';");
   EXPECT_EQ(repo->list_pending_edits().value().size(), 3u);
   EXPECT_EQ(repo->count_pending_edits().value(), 2);
   EXPECT_TRUE(repo->count_pending_edits_for("card", "b").value());
   EXPECT_FALSE(repo->count_pending_edits_for("card", "c").value());
   EXPECT_FALSE(repo->count_pending_edits_for("serial_instance", "b").value());
+  // The same answers for every entity at once.
+  EXPECT_EQ(repo->entities_with_pending_edits("card").value(), (std::unordered_set<std::string>{"a", "b"}));
+  EXPECT_TRUE(repo->entities_with_pending_edits("serial_instance").value().empty());
 
   // Queuing the pair again revives it.
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "c", "UpdateCardBody", "again"));
