@@ -94,12 +94,12 @@ void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std
   const std::string title = fmt::format("{} ({})", product_name, serial);
   const std::string body = github::wrap_json_block(github::unit_issue_json(github::ProductUnitIssueBody{
       .serial_id = serial, .product_id = product_id, .state = "Available", .assigned_card_id = std::nullopt}));
-  auto client = github::GhIssuesClient::create();
+  const github::SharedIssuesClient client = worker_issues_client(context);
   if (!client) {
     logf("[unit-create] GhIssuesClient init failed: {}", client.error());
     return;
   }
-  auto created = client->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
+  auto created = (*client)->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
   if (!created) {
     logf("[unit-create] Failed to create subissue: {}", created.error().display());
     return;

@@ -160,6 +160,12 @@ std::expected<GhIssuesClient, std::string> GhIssuesClient::create() {
   return GhIssuesClient(std::move(*gh));
 }
 
+SharedIssuesClient make_shared_issues_client() {
+  auto client = GhIssuesClient::create();
+  if (!client) return std::unexpected(std::move(client.error()));
+  return std::make_shared<const GhIssuesClient>(std::move(*client));
+}
+
 GhIssuesClient::GhIssuesClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
 
 std::string GhIssuesClient::repo_slug() const { return fmt::format("{}/{}", kRepoOwner, kRepoName); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,11 @@ class GhIssuesClient {
 
   std::string gh_path_;
 };
+
+// One issues client made once (gh looked for once) and shared by every
+// thread that files issues for one live client, or why gh was not found.
+using SharedIssuesClient = std::expected<std::shared_ptr<const GhIssuesClient>, std::string>;
+SharedIssuesClient make_shared_issues_client();
 
 // The notes among an issue's comments, as `issue view --json comments` prints them.
 GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes);
