@@ -8,6 +8,7 @@
 #include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
+#include "app/handlers/unit_creation.h"
 #include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
@@ -77,34 +78,6 @@ void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const st
   if (auto stored = database.get_product(product->product_id); !stored || !*stored) return;
   (void)database.set_product_image_url(product->product_id, *image);
   logf("[lookup-create] Fetched image for '{}': {}", product->product_id, *image);
-}
-
-void create_unit_sub_issue(const std::optional<std::int64_t>& parent, const Product& product,
-                           const std::string& serial, const WorkerContext& worker) {
-  if (!parent) {
-    logf("[create-unit] Product {} has no GH issue, skipping subissue", product.product_id);
-    return;
-  }
-  const std::string title = fmt::format("{} ({})", product.name, serial);
-  const std::string body = github::wrap_json_block(github::unit_issue_json(
-      {.schema_version = 1, .serial_id = serial, .product_id = product.product_id, .state = "Available",
-       .assigned_card_id = std::nullopt}));
-  const github::SharedIssuesClient& issues = worker.issues;
-  if (!issues) {
-    logf("[create-unit] GhIssuesClient init failed: {}", issues.error());
-    return;
-  }
-  auto issue = (*issues)->create_unit_sub_issue(static_cast<std::uint64_t>(*parent), title, body);
-  if (!issue) {
-    logf("[create-unit] Failed to create subissue: {}", issue.error().debug());
-    return;
-  }
-  const auto number = static_cast<std::int64_t>(issue->number);
-  if (auto stored = worker.database->set_serial_issue_number(serial, number); !stored) {
-    logf("[create-unit] Failed to set issue number for {}: {}", serial, debug_form(stored.error()));
-    return;
-  }
-  logf("[create-unit] Created mw-unit subissue #{} for '{}'", number, serial);
 }
 
 }  // namespace
@@ -200,10 +173,10 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       logf("[create-unit] No subissue for '{}': {}", serial, claim.error());
       return;
     }
-    (void)spawn_detached("create-unit", [parent = (**product).github_issue_number, found = **product, serial,
-                                   worker = *worker, claim = std::move(*claim)] {
+    (void)spawn_detached("create-unit", [found = **product, serial, worker, claim = std::move(*claim)] {
       try {
-        create_unit_sub_issue(parent, found, serial, worker);
+        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial, worker,
+                              {.tag = "[create-unit]", .no_product_issue = "has no GH issue"});
       } catch (const std::exception& error) {
         logf("[create-unit] PANIC caught: {}", error.what());
       } catch (...) {
