@@ -143,11 +143,7 @@ std::optional<RecipientSummary> LiveClient::get_recipient(std::string_view recip
   std::lock_guard lock(item_store_mutex_);
   auto view = recipients::recipient_view(item_store_, std::string(recipient_id));
   if (!view) return std::nullopt;
-  return RecipientSummary{.recipient_id = std::move(view->recipient_id),
-                          .product_names = std::move(view->product_names),
-                          .product_shopify_urls = std::move(view->product_shopify_urls),
-                          .discord_username = std::move(view->discord_username),
-                          .discord_user_id = std::move(view->discord_user_id)};
+  return std::move(*view);
 }
 
 std::optional<std::string> resolve_gh_login() {
