@@ -76,15 +76,15 @@ void NotesInFlight::finish(std::string_view card_id) {
 void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
                       std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
                       WakeFlusher wake_flusher) {
-  auto cards = database->load_cards();
-  if (!cards) {
-    logf("[note-sync] Failed to read cards: {}", debug_form(cards.error()));
+  auto read = database->get_card(card_id);
+  if (!read) {
+    logf("[note-sync] Failed to read cards: {}", debug_form(read.error()));
     return;
   }
-  const auto card = std::ranges::find(*cards, card_id, &Card::card_id);
-  const std::optional<std::int64_t> issue_number = card == cards->end() ? std::nullopt : card->github_issue_number;
+  const std::optional<Card>& card = *read;
+  const std::optional<std::int64_t> issue_number = card ? card->github_issue_number : std::nullopt;
   if (!issue_number) {
-    if (card != cards->end() && card->is_unassigned) {
+    if (card && card->is_unassigned) {
       logf("[note-sync] {} is unassigned, note kept locally", card_id);
       return;
     }
