@@ -38,7 +38,7 @@ std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const 
 
 std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& result, std::string_view prefix) {
   if (result) return {};
-  return std::unexpected(std::string(prefix) + result.error().debug());
+  return std::unexpected(std::string(prefix) + debug_form(result.error()));
 }
 
 std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }

@@ -126,7 +126,7 @@ void product_issue_worker(std::string name, std::string body, std::string produc
   if (!client) {
     logf("GhIssuesClient init failed: {}", client.error());
   } else if (auto issue = (*client)->create_issue(name, body, github::kProductLabel); !issue) {
-    logf("Failed to create product GH Issue: {}", issue.error().display());
+    logf("Failed to create product GH Issue: {}", to_string(issue.error()));
   } else {
     created = *issue;
   }

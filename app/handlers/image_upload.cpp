@@ -81,7 +81,7 @@ void record_image_url(SqliteRepository& database, const github::SharedIssuesClie
   if (!issues) return;
   if (auto updated = (*issues)->update_issue_body(static_cast<std::uint64_t>(*product.github_issue_number), body);
       !updated)
-    logf("Failed to update product issue body: {}", updated.error().display());
+    logf("Failed to update product issue body: {}", to_string(updated.error()));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void create_product_issue(const std::shared_ptr<ProductWrites>& product, const s
   }
   auto issue = (*issues)->create_issue(product->name, body, github::kProductLabel);
   if (!issue) {
-    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, issue.error().debug());
+    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, debug_form(issue.error()));
     return;
   }
   if (!product->worker) return;

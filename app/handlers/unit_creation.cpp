@@ -102,7 +102,7 @@ void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, con
   }
   auto created = (*client)->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
   if (!created) {
-    logf("{} Failed to create subissue: {}", log.tag, created.error().debug());
+    logf("{} Failed to create subissue: {}", log.tag, debug_form(created.error()));
     return;
   }
   if (!context) return;

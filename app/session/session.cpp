@@ -56,7 +56,7 @@ void load_purpose_options(Session& session) {
   if (!gh) return;
   auto field = gh->fetch_single_select_field(session.config->github_project_node_id, "Purpose");
   if (!field) {
-    logf("[startup] Failed to fetch Purpose options: {}", field.error().debug());
+    logf("[startup] Failed to fetch Purpose options: {}", debug_form(field.error()));
     return;
   }
   std::vector<PurposeOption> options = purpose_options_from(*field);

@@ -319,8 +319,8 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   logf("[sync] Fetching GH Project rows for project_id={}", config.github_project_node_id);
   auto ingest = sync::ingest_project_recipients(*clients.project, config.github_project_node_id, "", {});
   if (!ingest) {
-    logf("[sync] GitHub ingest FAILED: {}", ingest.error().debug());
-    return std::unexpected(fmt::format("GitHub ingest failed: {}", ingest.error().debug()));
+    logf("[sync] GitHub ingest FAILED: {}", debug_form(ingest.error()));
+    return std::unexpected(fmt::format("GitHub ingest failed: {}", debug_form(ingest.error())));
   }
   log_ingest(*ingest);
 

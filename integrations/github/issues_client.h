@@ -24,14 +24,14 @@ struct GhIssuesError {
 
   static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
 
-  // "GitHub authentication failed", "GitHub issue not found",
-  // "GitHub transport error: {}".
-  std::string display() const;
-  // `Unauthorized`, `NotFound` or `Transport("...")`.
-  std::string debug() const;
-
   bool operator==(const GhIssuesError&) const = default;
 };
+
+// "GitHub authentication failed", "GitHub issue not found",
+// "GitHub transport error: {}".
+std::string to_string(const GhIssuesError& error);
+// `Unauthorized`, `NotFound` or `Transport("...")`.
+std::string debug_form(const GhIssuesError& error);
 
 // The GitHub reading of gh's standard error after an unsuccessful exit.
 GhIssuesError classify_issues_error(std::string_view stderr_bytes);
