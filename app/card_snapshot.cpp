@@ -103,17 +103,41 @@ CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipien
       .github_issue_number = card.github_issue_number,
   };
   if (card.last_updated_at) s.last_updated_at = std::chrono::sys_seconds(std::chrono::seconds(*card.last_updated_at));
-  if (recipient) {
-    s.recipient_product_names = split_stored_list(recipient->product_names);
-    s.recipient_product_shopify_urls = split_stored_list(recipient->product_shopify_urls);
-    s.discord_username = recipient->discord_username;
-    s.discord_user_id = recipient->discord_user_id;
-    s.purpose = recipient->purpose;
-    s.purpose_color = recipient->purpose_color;
-    s.vision_rx_od = recipient->vision_rx_od;
-    s.vision_rx_os = recipient->vision_rx_os;
-  }
+  if (recipient) set_recipient_fields(s, recipient_fields(*recipient));
   return s;
+}
+
+RecipientFields recipient_fields(const Recipient& stored) {
+  return {.product_names = split_stored_list(stored.product_names),
+          .product_shopify_urls = split_stored_list(stored.product_shopify_urls),
+          .discord_username = stored.discord_username,
+          .discord_user_id = stored.discord_user_id,
+          .purpose = stored.purpose,
+          .purpose_color = stored.purpose_color,
+          .vision_rx_od = stored.vision_rx_od,
+          .vision_rx_os = stored.vision_rx_os};
+}
+
+RecipientFields recipient_fields(const github::ProjectRecipient& project) {
+  return {.product_names = project.product_names,
+          .product_shopify_urls = project.product_shopify_urls,
+          .discord_username = project.discord_username,
+          .discord_user_id = project.discord_user_id,
+          .purpose = project.purpose,
+          .purpose_color = project.purpose_color,
+          .vision_rx_od = project.vision_rx_od,
+          .vision_rx_os = project.vision_rx_os};
+}
+
+void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields) {
+  snapshot.recipient_product_names = std::move(fields.product_names);
+  snapshot.recipient_product_shopify_urls = std::move(fields.product_shopify_urls);
+  snapshot.discord_username = std::move(fields.discord_username);
+  snapshot.discord_user_id = std::move(fields.discord_user_id);
+  snapshot.purpose = std::move(fields.purpose);
+  snapshot.purpose_color = std::move(fields.purpose_color);
+  snapshot.vision_rx_od = std::move(fields.vision_rx_od);
+  snapshot.vision_rx_os = std::move(fields.vision_rx_os);
 }
 
 Card to_card_row(const CardSnapshot& s) {

@@ -7,10 +7,28 @@
 
 #include "app/service_client.h"
 #include "app/sync/locked_list.h"
+#include "integrations/github/project_recipients.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
 namespace mw {
+
+// What a card shows of its recipient, read from the stored row or from the
+// project's row; a snapshot takes it whole through `set_recipient_fields`.
+struct RecipientFields {
+  std::vector<std::string> product_names;
+  std::vector<std::string> product_shopify_urls;
+  std::optional<std::string> discord_username;
+  std::optional<std::string> discord_user_id;
+  std::optional<std::string> purpose;
+  std::optional<std::string> purpose_color;
+  std::optional<std::string> vision_rx_od;
+  std::optional<std::string> vision_rx_os;
+};
+
+RecipientFields recipient_fields(const Recipient& stored);
+RecipientFields recipient_fields(const github::ProjectRecipient& project);
+void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields);
 
 // The stored card joined with its recipient (none: the recipient fields stay
 // empty). Unparsable product references give an empty list.

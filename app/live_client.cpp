@@ -56,11 +56,9 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
     return std::unexpected(std::string("Failed to spawn sync thread"));
   }
 
-  if (auto issues = github::GhIssuesClient::create()) {
-    client->issues_client_ = std::make_shared<const github::GhIssuesClient>(std::move(*issues));
-  } else {
-    logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", issues.error());
-  }
+  client->issues_ = github::make_shared_issues_client();
+  if (!client->issues_)
+    logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", client->issues_.error());
   client->gh_login_ = resolve_gh_login();
   remove_legacy_pending_edits(*path);
   return client;
@@ -109,10 +107,10 @@ std::expected<void, std::string> LiveClient::save_note(std::string_view card_id,
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login_};
   auto rowid = database_->insert_note(card_id, note);
   if (!rowid) return std::unexpected("SQLite note write error: " + debug_form(rowid.error()));
-  if (text::trim(content).empty() || !issues_client_) return {};
+  if (text::trim(content).empty() || !issues_client()) return {};
   // The post's outcome never reaches the caller: a failed post is queued.
   const bool started = spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content),
-                                                    rowid = *rowid, database = database_, issues = issues_client_] {
+                                                    rowid = *rowid, database = database_, issues = issues_client()] {
     sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
   });
   if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
@@ -126,7 +124,7 @@ void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_
   }
   const bool started =
       spawn_detached("notes-fetch", [card_id = std::string(card_id), database = database_, in_flight = notes_in_flight_,
-                                     on_done, issues = issues_client_]() mutable {
+                                     on_done, issues = issues_client()]() mutable {
         sync::notes_fetch_worker(std::move(card_id), std::move(database), std::move(in_flight), std::move(on_done),
                                  std::move(issues));
       });
@@ -145,11 +143,7 @@ std::optional<RecipientSummary> LiveClient::get_recipient(std::string_view recip
   std::lock_guard lock(item_store_mutex_);
   auto view = recipients::recipient_view(item_store_, std::string(recipient_id));
   if (!view) return std::nullopt;
-  return RecipientSummary{.recipient_id = std::move(view->recipient_id),
-                          .product_names = std::move(view->product_names),
-                          .product_shopify_urls = std::move(view->product_shopify_urls),
-                          .discord_username = std::move(view->discord_username),
-                          .discord_user_id = std::move(view->discord_user_id)};
+  return std::move(*view);
 }
 
 std::optional<std::string> resolve_gh_login() {

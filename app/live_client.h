@@ -51,7 +51,10 @@ class LiveClient final : public ServiceClient {
   const std::optional<std::string>& gh_login() const { return gh_login_; }
   std::shared_ptr<SqliteRepository> database() const { return database_; }
   std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
-  std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_client_; }
+  // Made once when the client starts; the handlers' workers file issues
+  // through it, so gh is looked for once per client.
+  const github::SharedIssuesClient& shared_issues_client() const { return issues_; }
+  std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_ ? *issues_ : nullptr; }
   // The project recipients of the last good cycle, shared with the handlers.
   std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries() const {
     return project_recipient_entries_;
@@ -84,7 +87,7 @@ class LiveClient final : public ServiceClient {
   std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries_ =
       std::make_shared<LockedList<ProjectRecipientEntry>>();
   std::shared_ptr<sync::NotesInFlight> notes_in_flight_ = std::make_shared<sync::NotesInFlight>();
-  std::shared_ptr<const github::GhIssuesClient> issues_client_;
+  github::SharedIssuesClient issues_ = std::unexpected(std::string("gh not looked for"));
 };
 
 // The login of gh's user (`gh api user --jq .login`), trimmed; none when gh is

@@ -14,6 +14,7 @@
 
 #include "service/api/items.h"
 #include "service/api/product_refs.h"
+#include "service/api/recipients.h"
 #include "service/db/records.h"
 
 namespace mw {
@@ -65,16 +66,9 @@ struct CardSnapshot {
   bool operator==(const CardSnapshot&) const = default;
 };
 
-// What get_recipient answers; the live client never finds one.
-struct RecipientSummary {
-  std::string recipient_id;
-  std::vector<std::string> product_names;
-  std::vector<std::string> product_shopify_urls;
-  std::optional<std::string> discord_username;
-  std::optional<std::string> discord_user_id;
-
-  bool operator==(const RecipientSummary&) const = default;
-};
+// What get_recipient answers: the service's recipient view as it is; the
+// live client never finds one.
+using RecipientSummary = RecipientView;
 
 // The service operations, in their fixed order. Errors are texts. Called on
 // the UI thread; fetch_notes' completion may run on any thread.

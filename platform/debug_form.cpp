@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <system_error>
+
 namespace mw {
+
+std::string errno_text(int error_number) { return std::system_category().message(error_number); }
 
 std::string debug_quoted(std::string_view text) {
   std::string out;

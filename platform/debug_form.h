@@ -1,4 +1,8 @@
 #pragma once
+// Error values as text, in one place for every layer. The display form of a
+// layer's own error type is `to_string` beside the type, its diagnostic form
+// `debug_form`, built from the helpers here.
+//
 // The diagnostic form of error values: the variant name alone, or the variant
 // name followed by its text as a quoted, backslash-escaped string in
 // parentheses (`Transport("timed out")`); a record shows its type name and its
@@ -11,6 +15,9 @@
 #include <utility>
 
 namespace mw {
+
+// The operating system's message for an error number (`errno`).
+std::string errno_text(int error_number);
 
 // `"text"` with `"`, `\`, and control characters escaped.
 std::string debug_quoted(std::string_view text);

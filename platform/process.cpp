@@ -11,14 +11,14 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/debug_form.h"
+
 extern char** environ;
 
 namespace mw::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string errno_text(int err) { return std::system_category().message(err); }
 
 struct Pipe {
   int fd[2] = {-1, -1};

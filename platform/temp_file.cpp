@@ -11,12 +11,11 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/debug_form.h"
 #include "platform/known_folders.h"
 
 namespace mw::platform {
 namespace {
-
-std::string errno_text(int err) { return std::system_category().message(err); }
 
 bool write_all(int fd, std::string_view data) {
   while (!data.empty()) {

@@ -1,6 +1,8 @@
 #include "snagrove/answers.h"
 
-#include <array>
+#include <string>
+
+#include "snagrove/router.h"
 
 namespace mw::snagrove {
 
@@ -9,22 +11,14 @@ using nlohmann::json;
 json health_answer() { return json{{"ok", true}, {"server", "snagrove"}, {"version", "0.1.0"}}; }
 
 json endpoints_answer() {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kEndpoints{{
-      {"GET", "/api/debug/health"},
-      {"GET", "/api/debug/endpoints"},
-      {"GET", "/api/ui/cards"},
-      {"GET", "/api/ui/property/{name}"},
-      {"PUT", "/api/ui/property/{name}"},
-      {"POST", "/api/ui/callback"},
-      {"GET", "/api/ui/registry"},
-      {"GET", "/api/data/query?sql=..."},
-      {"GET", "/api/state/discovery"},
-      {"GET", "/api/state/archive"},
-      {"GET", "/api/app/config"},
-      {"GET", "/api/app/window"},
-  }};
   json list = json::array();
-  for (const auto& [method, path] : kEndpoints) list.push_back(json{{"method", method}, {"path", path}});
+  for (const Route& route : ROUTES) {
+    if (!route.listed) continue;
+    std::string path;
+    path.reserve(route.path.size() + route.shown_query.size());
+    path.append(route.path).append(route.shown_query);
+    list.push_back(json{{"method", route.method}, {"path", std::move(path)}});
+  }
   return list;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/debug_form.h"
 #include "platform/loopback_peer.h"
 #include "platform/thread.h"
 #include "snagrove/router.h"
@@ -220,7 +221,7 @@ std::expected<std::uint16_t, std::string> DebugServer::bind(std::uint16_t port) 
       port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     const int error = errno;
-    return std::unexpected(error ? std::system_category().message(error) : std::string("bind failed"));
+    return std::unexpected(error ? errno_text(error) : std::string("bind failed"));
   }
   port_ = static_cast<std::uint16_t>(bound);
   return port_;

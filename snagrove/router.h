@@ -36,6 +36,10 @@ inline constexpr std::string_view kJsonContentType = "application/json; charset=
 struct Route {
   std::string_view method;
   std::string_view path;  // a final "{name}" stands for any rest of the path
+  // How the endpoints answer shows the route: with an example query after
+  // the path, or not at all for the routes added after that list was fixed.
+  std::string_view shown_query = {};
+  bool listed = true;
 };
 
 // Every route the router serves, in the order the not-found answer lists them.
@@ -47,17 +51,17 @@ inline constexpr std::array<Route, 18> ROUTES{{
     {"PUT", "/api/ui/property/{name}"},
     {"POST", "/api/ui/callback"},
     {"GET", "/api/ui/registry"},
-    {"GET", "/api/data/query"},
+    {"GET", "/api/data/query", "?sql=..."},
     {"GET", "/api/state/discovery"},
     {"GET", "/api/state/archive"},
     {"GET", "/api/app/config"},
     {"GET", "/api/app/window"},
-    {"POST", "/api/app/quit"},
-    {"GET", "/api/ui/product-tiles"},
-    {"GET", "/api/ui/detail-units"},
-    {"DELETE", "/api/data/test-cleanup"},
-    {"GET", "/api/ui/element/{name}"},
-    {"POST", "/api/ui/click"},
+    {"POST", "/api/app/quit", {}, false},
+    {"GET", "/api/ui/product-tiles", {}, false},
+    {"GET", "/api/ui/detail-units", {}, false},
+    {"DELETE", "/api/data/test-cleanup", {}, false},
+    {"GET", "/api/ui/element/{name}", {}, false},
+    {"POST", "/api/ui/click", {}, false},
 }};
 
 BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request);

@@ -34,17 +34,12 @@ std::optional<std::string> text_field(const json& payload, const char* key) {
 
 std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
   if (!card_id) return std::nullopt;
-  auto cards = database.load_cards();
-  if (!cards) return std::nullopt;
-  for (const Card& card : *cards) {
-    if (card.card_id == *card_id) return card.github_issue_number;
-  }
-  return std::nullopt;
+  return database.read_card_issue_number(*card_id).value_or(std::nullopt);
 }
 
 std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& result, std::string_view prefix) {
   if (result) return {};
-  return std::unexpected(std::string(prefix) + result.error().debug());
+  return std::unexpected(std::string(prefix) + debug_form(result.error()));
 }
 
 std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }

@@ -27,14 +27,14 @@ std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repos
   }
   if (config.github_project_node_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
   auto client = github::GhCliClient::create();
-  if (!client) return std::unexpected(fmt::format("gh CLI not found: {}", client.error().debug()));
+  if (!client) return std::unexpected(fmt::format("gh CLI not found: {}", debug_form(client.error())));
   return ItemWrite{std::move(*client), std::move(*(*recipient)->github_item_id)};
 }
 
 std::expected<std::string, std::string> field_id(const github::GhCliClient& client, std::string_view project_id,
                                                  std::string_view field_name) {
   auto id = client.fetch_field_id(project_id, field_name);
-  if (!id) return std::unexpected(fmt::format("fetch_field_id error: {}", id.error().debug()));
+  if (!id) return std::unexpected(fmt::format("fetch_field_id error: {}", debug_form(id.error())));
   if (!*id) return std::unexpected(fmt::format("Field '{}' not found in GH Project", field_name));
   return std::move(**id);
 }
@@ -50,7 +50,7 @@ WriteResult write_recipient_project_field(SqliteRepository& repository, const Ap
   auto field = field_id(write->client, project, field_name);
   if (!field) return std::unexpected(std::move(field.error()));
   if (auto done = write->client.update_field_text(project, write->item_id, *field, value); !done) {
-    return std::unexpected(fmt::format("update_field_text error: {}", done.error().debug()));
+    return std::unexpected(fmt::format("update_field_text error: {}", debug_form(done.error())));
   }
   return {};
 }
@@ -72,7 +72,7 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   auto field = field_id(write->client, project, kPurposeField);
   if (!field) return std::unexpected(std::move(field.error()));
   if (auto done = write->client.update_field_single_select(project, write->item_id, *field, option->id); !done) {
-    return std::unexpected(fmt::format("update_field_single_select error: {}", done.error().debug()));
+    return std::unexpected(fmt::format("update_field_single_select error: {}", debug_form(done.error())));
   }
   return {};
 }

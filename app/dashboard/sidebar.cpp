@@ -21,12 +21,7 @@ namespace {
 // The recipient's first card in stored order; a failed read counts as none,
 // since the sidebar then merely lacks the card's e-mail and customer link.
 std::optional<Card> first_card_of(SqliteRepository& repository, std::string_view recipient_id) {
-  auto cards = repository.load_cards();
-  if (!cards) return std::nullopt;
-  for (Card& card : *cards) {
-    if (card.recipient_id == recipient_id) return std::move(card);
-  }
-  return std::nullopt;
+  return repository.first_card_of_recipient(recipient_id).value_or(std::nullopt);
 }
 
 std::string shopify_customer_link(const std::optional<Card>& card, std::string_view store_slug) {

@@ -121,12 +121,12 @@ std::function<void()> make_on_add_product_noop() {
 void product_issue_worker(std::string name, std::string body, std::string product_id,
                           std::optional<std::string> shopify_url, WeakWindow window,
                           std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save) {
-  auto client = github::GhIssuesClient::create();
+  const github::SharedIssuesClient client = worker_issues_client(context);
   std::optional<github::CreatedIssue> created;
   if (!client) {
     logf("GhIssuesClient init failed: {}", client.error());
-  } else if (auto issue = client->create_issue(name, body, github::kProductLabel); !issue) {
-    logf("Failed to create product GH Issue: {}", issue.error().display());
+  } else if (auto issue = (*client)->create_issue(name, body, github::kProductLabel); !issue) {
+    logf("Failed to create product GH Issue: {}", to_string(issue.error()));
   } else {
     created = *issue;
   }

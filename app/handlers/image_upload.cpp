@@ -65,7 +65,8 @@ std::optional<std::filesystem::path> cache_picked_image(const std::string& produ
 }
 
 // Stores the new address with the product and rewrites its issue body.
-void record_image_url(SqliteRepository& database, std::string_view product_id, const std::string& image_url) {
+void record_image_url(SqliteRepository& database, const github::SharedIssuesClient& issues, std::string_view product_id,
+                      const std::string& image_url) {
   if (auto read = database.get_product(product_id); !read || !*read) return;
   // Only the address: an issue number or a name stored since stays.
   if (auto stored = database.set_product_image_url(product_id, image_url); !stored)
@@ -77,11 +78,10 @@ void record_image_url(SqliteRepository& database, std::string_view product_id, c
   if (!product.github_issue_number) return;
   const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
       .product_id = product.product_id, .image_url = image_url, .shopify_product_url = product.shopify_product_url}));
-  auto issues = github::GhIssuesClient::create();
   if (!issues) return;
-  if (auto updated = issues->update_issue_body(static_cast<std::uint64_t>(*product.github_issue_number), body);
+  if (auto updated = (*issues)->update_issue_body(static_cast<std::uint64_t>(*product.github_issue_number), body);
       !updated)
-    logf("Failed to update product issue body: {}", updated.error().display());
+    logf("Failed to update product issue body: {}", to_string(updated.error()));
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     });
     return;
   }
-  record_image_url(*context->database, product_id, github::raw_image_url(product_id));
+  record_image_url(*context->database, context->issues, product_id, github::raw_image_url(product_id));
 
   const bool posted = post_to_ui([window, rows = load_product_list(context->database.get())]() mutable {
     MainWindow* w = window.upgrade();

@@ -8,6 +8,7 @@
 #include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
+#include "app/handlers/unit_creation.h"
 #include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
@@ -47,23 +48,23 @@ void close_lookup(MainWindow& window, const Session& session) {
 struct ProductWrites {
   std::string product_id;
   std::string name;
-  std::shared_ptr<SqliteRepository> database;
+  std::optional<WorkerContext> worker;
 };
 
 void create_product_issue(const std::shared_ptr<ProductWrites>& product, const std::string& body) {
-  auto issues = github::GhIssuesClient::create();
+  const github::SharedIssuesClient issues = worker_issues_client(product->worker);
   if (!issues) {
     logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
     return;
   }
-  auto issue = issues->create_issue(product->name, body, github::kProductLabel);
+  auto issue = (*issues)->create_issue(product->name, body, github::kProductLabel);
   if (!issue) {
-    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, issue.error().debug());
+    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, debug_form(issue.error()));
     return;
   }
-  if (!product->database) return;
+  if (!product->worker) return;
   const auto number = static_cast<std::int64_t>(issue->number);
-  if (auto stored = product->database->set_product_issue_number(product->product_id, number); !stored) {
+  if (auto stored = product->worker->database->set_product_issue_number(product->product_id, number); !stored) {
     logf("[lookup-create] Failed to write issue number for {}: {}", product->product_id, debug_form(stored.error()));
     return;
   }
@@ -72,38 +73,11 @@ void create_product_issue(const std::shared_ptr<ProductWrites>& product, const s
 
 void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const std::string& handle) {
   const std::optional<std::string> image = shopify::fetch_shopify_product_image(handle);
-  if (!image || !product->database) return;
-  if (auto stored = product->database->get_product(product->product_id); !stored || !*stored) return;
-  (void)product->database->set_product_image_url(product->product_id, *image);
+  if (!image || !product->worker) return;
+  SqliteRepository& database = *product->worker->database;
+  if (auto stored = database.get_product(product->product_id); !stored || !*stored) return;
+  (void)database.set_product_image_url(product->product_id, *image);
   logf("[lookup-create] Fetched image for '{}': {}", product->product_id, *image);
-}
-
-void create_unit_sub_issue(const std::optional<std::int64_t>& parent, const Product& product,
-                           const std::string& serial, const std::shared_ptr<SqliteRepository>& database) {
-  if (!parent) {
-    logf("[create-unit] Product {} has no GH issue, skipping subissue", product.product_id);
-    return;
-  }
-  const std::string title = fmt::format("{} ({})", product.name, serial);
-  const std::string body = github::wrap_json_block(github::unit_issue_json(
-      {.schema_version = 1, .serial_id = serial, .product_id = product.product_id, .state = "Available",
-       .assigned_card_id = std::nullopt}));
-  auto issues = github::GhIssuesClient::create();
-  if (!issues) {
-    logf("[create-unit] GhIssuesClient init failed: {}", issues.error());
-    return;
-  }
-  auto issue = issues->create_unit_sub_issue(static_cast<std::uint64_t>(*parent), title, body);
-  if (!issue) {
-    logf("[create-unit] Failed to create subissue: {}", issue.error().debug());
-    return;
-  }
-  const auto number = static_cast<std::int64_t>(issue->number);
-  if (auto stored = database->set_serial_issue_number(serial, number); !stored) {
-    logf("[create-unit] Failed to set issue number for {}: {}", serial, debug_form(stored.error()));
-    return;
-  }
-  logf("[create-unit] Created mw-unit subissue #{} for '{}'", number, serial);
 }
 
 }  // namespace
@@ -141,7 +115,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     product->product_id = items::new_uuid_v4();
     product->name = name;
     if (worker) {
-      product->database = worker->database;
+      product->worker = worker;
       const Product record{.product_id = product->product_id, .name = name, .image_url = std::nullopt,
                            .shopify_product_url = url, .github_issue_number = std::nullopt};
       if (auto stored = worker->database->upsert_product(record); !stored)
@@ -199,10 +173,10 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       logf("[create-unit] No subissue for '{}': {}", serial, claim.error());
       return;
     }
-    (void)spawn_detached("create-unit", [parent = (**product).github_issue_number, found = **product, serial,
-                                   database = worker->database, claim = std::move(*claim)] {
+    (void)spawn_detached("create-unit", [found = **product, serial, worker, claim = std::move(*claim)] {
       try {
-        create_unit_sub_issue(parent, found, serial, database);
+        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial, worker,
+                              {.tag = "[create-unit]", .no_product_issue = "has no GH issue"});
       } catch (const std::exception& error) {
         logf("[create-unit] PANIC caught: {}", error.what());
       } catch (...) {

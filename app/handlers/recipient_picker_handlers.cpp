@@ -41,7 +41,7 @@ void link_customer(const github::GhCliClient& client, const CustomerLink& link, 
                    const LinkTexts& texts) {
   auto field = client.fetch_field_id(link.project_id, kProfileUrlField);
   if (!field) {
-    logf("{}{}", texts.field_id_failed, field.error().debug());
+    logf("{}{}", texts.field_id_failed, debug_form(field.error()));
     if (texts.warn_when_field_id_failed) warn_write_back_failed(link.window);
     return;
   }
@@ -50,7 +50,7 @@ void link_customer(const github::GhCliClient& client, const CustomerLink& link, 
     return;
   }
   if (auto updated = client.update_field_text(link.project_id, item_id, **field, link.customer_url); !updated) {
-    logf("{}{}", texts.update_failed, updated.error().debug());
+    logf("{}{}", texts.update_failed, debug_form(updated.error()));
     warn_write_back_failed(link.window);
   }
   if (link.sync_now) link.sync_now->store(true, std::memory_order_relaxed);
@@ -59,7 +59,7 @@ void link_customer(const github::GhCliClient& client, const CustomerLink& link, 
 void assign_worker(const CustomerLink& link, const std::string& item_id) {
   auto client = github::GhCliClient::create();
   if (!client) {
-    logf("GH write-back failed: {}", client.error().debug());
+    logf("GH write-back failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
     return;
   }
@@ -69,13 +69,13 @@ void assign_worker(const CustomerLink& link, const std::string& item_id) {
 void create_worker(const CustomerLink& link, const std::string& name) {
   auto client = github::GhCliClient::create();
   if (!client) {
-    logf("GH create failed: {}", client.error().debug());
+    logf("GH create failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
     return;
   }
   auto item_id = client->create_draft_item(link.project_id, name);
   if (!item_id) {
-    logf("Failed to create GH Project item: {}", item_id.error().debug());
+    logf("Failed to create GH Project item: {}", debug_form(item_id.error()));
     warn_write_back_failed(link.window);
     return;
   }

@@ -39,13 +39,13 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
-    auto units = repository.serials_for_product(product_id);
-    if (!units) {
+    auto read = repository.get_product_unit(product_id, serial);
+    if (!read) {
       logf("[change-unit-state] Failed to read units for product {}", product_id);
       return;
     }
-    const auto unit = std::ranges::find(*units, serial, &SerialInstance::serial_id);
-    if (unit == units->end()) {
+    const std::optional<SerialInstance>& unit = *read;
+    if (!unit) {
       logf("[change-unit-state] Unit {} not found in product {}", serial, product_id);
       return;
     }

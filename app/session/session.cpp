@@ -17,6 +17,10 @@ Session::Session(WeakWindow window_handle, ArchiveStore archive, std::shared_ptr
       client(std::make_shared<OfflineClient>()),
       dashboard(std::move(archive)) {}
 
+github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context) {
+  return context ? context->issues : github::make_shared_issues_client();
+}
+
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config) {
   const std::uint64_t generation = session.generation + 1;
   auto created = LiveClient::create(config, make_on_sync_complete(session, generation), session.secrets);
@@ -28,7 +32,8 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
   if (session.live) session.live->stop();
   session.generation = generation;
   session.live = client;
-  session.worker = WorkerContext{client->database(), std::make_shared<const AppConfig>(client->config())};
+  session.worker = WorkerContext{client->database(), std::make_shared<const AppConfig>(client->config()),
+                                 client->shared_issues_client()};
   session.config = client->config();
   session.recipients = client->project_recipient_entries();
   session.sync_now = client->sync_now_flag();
@@ -51,7 +56,7 @@ void load_purpose_options(Session& session) {
   if (!gh) return;
   auto field = gh->fetch_single_select_field(session.config->github_project_node_id, "Purpose");
   if (!field) {
-    logf("[startup] Failed to fetch Purpose options: {}", field.error().debug());
+    logf("[startup] Failed to fetch Purpose options: {}", debug_form(field.error()));
     return;
   }
   std::vector<PurposeOption> options = purpose_options_from(*field);

@@ -27,6 +27,7 @@
 #include "app/sync/sync_cycle.h"
 #include "app/window/rows.h"
 #include "app/window/weak_window.h"
+#include "integrations/github/issues_client.h"
 #include "service/security/secret_store.h"
 
 namespace mw {
@@ -39,7 +40,13 @@ class SqliteRepository;
 struct WorkerContext {
   std::shared_ptr<SqliteRepository> database;
   std::shared_ptr<const AppConfig> config;
+  // The live client's issues client, so a worker never looks for gh itself.
+  github::SharedIssuesClient issues = std::unexpected(std::string("gh not looked for"));
 };
+
+// The issues client a worker files through: the live client's; without a
+// configuration there is none to lend, and the worker makes its own.
+github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context);
 
 using RecipientList = LockedList<ProjectRecipientEntry>;
 using LookupCatalogue = std::vector<CatalogueEntry>;

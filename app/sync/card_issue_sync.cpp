@@ -78,7 +78,7 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
     if (card.github_issue_number || card.is_unassigned) continue;
     auto issue = issues.create_issue(card_issue_title_of(card), render_card_body(card), github::kCardLabel);
     if (!issue) {
-      logf("[sync] Failed to create mw-card issue for {}: {}", card.card_id, issue.error().debug());
+      logf("[sync] Failed to create mw-card issue for {}: {}", card.card_id, debug_form(issue.error()));
       continue;
     }
     const auto number = static_cast<std::int64_t>(issue->number);

@@ -76,15 +76,15 @@ void NotesInFlight::finish(std::string_view card_id) {
 void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
                       std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
                       WakeFlusher wake_flusher) {
-  auto cards = database->load_cards();
-  if (!cards) {
-    logf("[note-sync] Failed to read cards: {}", debug_form(cards.error()));
+  auto read = database->get_card(card_id);
+  if (!read) {
+    logf("[note-sync] Failed to read cards: {}", debug_form(read.error()));
     return;
   }
-  const auto card = std::ranges::find(*cards, card_id, &Card::card_id);
-  const std::optional<std::int64_t> issue_number = card == cards->end() ? std::nullopt : card->github_issue_number;
+  const std::optional<Card>& card = *read;
+  const std::optional<std::int64_t> issue_number = card ? card->github_issue_number : std::nullopt;
   if (!issue_number) {
-    if (card != cards->end() && card->is_unassigned) {
+    if (card && card->is_unassigned) {
       logf("[note-sync] {} is unassigned, note kept locally", card_id);
       return;
     }
@@ -96,7 +96,7 @@ void post_note_worker(std::string card_id, std::string note_text, std::int64_t n
   if (note_already_posted(*database, card_id, note_rowid)) return;
   auto posted = issues->add_comment(static_cast<std::uint64_t>(*issue_number), github::format_note_comment(note_text));
   if (!posted) {
-    logf("[note-sync] GH comment failed, queueing: {}", posted.error().debug());
+    logf("[note-sync] GH comment failed, queueing: {}", debug_form(posted.error()));
     queue_save_note(*database, card_id, note_text, issue_number, note_rowid, wake_flusher);
     return;
   }
@@ -118,7 +118,7 @@ void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository&
     auto posted =
         issues.add_comment(static_cast<std::uint64_t>(issue_number), github::format_note_comment(note.content));
     if (!posted) {
-      logf("[sync] Failed to post note comment for {} (rowid {}): {}", card_id, note.rowid, posted.error().debug());
+      logf("[sync] Failed to post note comment for {} (rowid {}): {}", card_id, note.rowid, debug_form(posted.error()));
       return;
     }
     if (auto marked = database.mark_note_synced(note.rowid, today_date()); !marked) {
@@ -144,7 +144,7 @@ std::expected<void, std::string> refresh_notes_from_issue(SqliteRepository& data
   if (!issue_number) return std::unexpected("read_card_issue_number: " + debug_form(issue_number.error()));
   if (!*issue_number) return {};
   auto remote = issues->list_issue_comments(static_cast<std::uint64_t>(**issue_number));
-  if (!remote) return std::unexpected("list_issue_comments: " + remote.error().debug());
+  if (!remote) return std::unexpected("list_issue_comments: " + debug_form(remote.error()));
   std::vector<Note> notes;
   notes.reserve(remote->size());
   for (github::RemoteNote& note : *remote) {

@@ -27,7 +27,7 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
   std::vector<SerialInstance> units;
   auto subs = issues.list_sub_issues(product_issue);
   if (!subs) {
-    logf("Failed to list subissues for product #{}: {}", product_issue, subs.error().debug());
+    logf("Failed to list subissues for product #{}: {}", product_issue, debug_form(subs.error()));
     return units;
   }
   for (const github::SubIssue& sub : *subs) {
@@ -149,7 +149,7 @@ std::optional<std::string> shopify_product_id(std::string_view shopify_product_u
 std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
                                                       const shopify::ShopifyClient* store) {
   auto listed = issues.list_issues(github::kProductLabel);
-  if (!listed) return std::unexpected("Failed to list mw-product issues: " + listed.error().debug());
+  if (!listed) return std::unexpected("Failed to list mw-product issues: " + debug_form(listed.error()));
   // Everything is read from GitHub first, so the store is held only for the
   // writes, which land together.
   std::vector<ProductIssue> read;
@@ -212,7 +212,7 @@ std::expected<void, std::string> update_product_issue_body(const github::GhIssue
       .shopify_product_url = shopify_product_url,
   }));
   if (auto updated = issues.update_issue_body(static_cast<std::uint64_t>(issue_number), body); !updated) {
-    return std::unexpected(fmt::format("Failed to update issue #{} body: {}", issue_number, updated.error().debug()));
+    return std::unexpected(fmt::format("Failed to update issue #{} body: {}", issue_number, debug_form(updated.error())));
   }
   return {};
 }

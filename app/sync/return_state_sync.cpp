@@ -106,7 +106,7 @@ std::optional<shopify::ReverseDeliveryStatus> first_open_return_tracking(const s
   auto deliveries = client.fetch_return_tracking(first_open->id);
   if (!deliveries) {
     logf("[sync_return_states] Failed to query tracking for return {}: {}", first_open->id,
-         shopify::display_text(deliveries.error()));
+         shopify::to_string(deliveries.error()));
     return std::nullopt;
   }
   if (has_delivery(*deliveries, DeliveryKind::Delivered))
@@ -189,13 +189,13 @@ bool log_return_trackings(const shopify::ShopifyGraphqlClient& client, std::stri
   auto deliveries = client.fetch_return_tracking(order_return.id);
   if (!deliveries) {
     logf("[sync_return_states] Card {} tracking query failed for return {}: {}", card_id, order_return.id,
-         shopify::display_text(deliveries.error()));
+         shopify::to_string(deliveries.error()));
     return false;
   }
   logf("[sync_return_states] Card {} return {} has {} reverse delivery trackings", card_id, order_return.id,
        deliveries->size());
   for (const ReverseDelivery& delivery : *deliveries) {
-    logf("[sync_return_states]   tracking {}: {}", delivery.id, shopify::debug_text(delivery.status));
+    logf("[sync_return_states]   tracking {}: {}", delivery.id, shopify::debug_form(delivery.status));
   }
   return has_delivery(*deliveries, DeliveryKind::InTransit) || has_delivery(*deliveries, DeliveryKind::Delivered);
 }
@@ -210,7 +210,7 @@ void sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepos
     auto returns = client.fetch_order_returns(order_id);
     if (!returns) {
       logf("[sync_return_states] Failed to query returns for order {}: {}", order_id,
-           shopify::display_text(returns.error()));
+           shopify::to_string(returns.error()));
       continue;
     }
     logf("[sync_return_states] Card {} has {} returns", snapshot.card_id, returns->size());

@@ -335,14 +335,7 @@ CycleCards cards_from_orders(const std::vector<ProjectRecipient>& recipients, co
     if (found != customer_ids.end()) {
       const ProjectRecipient& r = recipients[found->second];
       CardSnapshot s = order_snapshot(o, r.recipient_key, r.recipient_key, now);
-      s.recipient_product_names = r.product_names;
-      s.recipient_product_shopify_urls = r.product_shopify_urls;
-      s.discord_username = r.discord_username;
-      s.discord_user_id = r.discord_user_id;
-      s.purpose = r.purpose;
-      s.purpose_color = r.purpose_color;
-      s.vision_rx_od = r.vision_rx_od;
-      s.vision_rx_os = r.vision_rx_os;
+      set_recipient_fields(s, recipient_fields(r));
       cards.shipped_products[s.card_id] = o.shipment.product_ids;
       cards.matched.push_back(std::move(s));
     } else {
@@ -389,8 +382,8 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   logf("[sync] Fetching GH Project rows for project_id={}", config.github_project_node_id);
   auto ingest = sync::ingest_project_recipients(*clients.project, config.github_project_node_id, "", {});
   if (!ingest) {
-    logf("[sync] GitHub ingest FAILED: {}", ingest.error().debug());
-    return std::unexpected(fmt::format("GitHub ingest failed: {}", ingest.error().debug()));
+    logf("[sync] GitHub ingest FAILED: {}", debug_form(ingest.error()));
+    return std::unexpected(fmt::format("GitHub ingest failed: {}", debug_form(ingest.error())));
   }
   log_ingest(*ingest);
 

@@ -32,7 +32,7 @@ OwnedClients build_clients(const AppConfig& config, const std::optional<std::str
   if (auto project = github::GhCliClient::create()) {
     clients.project.emplace(std::move(*project));
   } else {
-    logf("gh CLI not found: {}", project.error().debug());
+    logf("gh CLI not found: {}", debug_form(project.error()));
   }
   if (token) {
     clients.rest.emplace(config.shopify_store_slug, *token);

@@ -100,7 +100,7 @@ std::string_view first_chars(std::string_view text, size_t limit) {
 
 }  // namespace
 
-std::string GhCliError::debug() const { return debug_gh_error(kind, text); }
+std::string debug_form(const GhCliError& error) { return debug_gh_error(error.kind, error.text); }
 
 bool is_gh_auth_error(std::string_view stderr_bytes) {
   const std::string lower = text::to_lower(lossy(stderr_bytes));

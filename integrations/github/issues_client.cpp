@@ -128,19 +128,19 @@ SubIssue read_sub_issue(const json& element) {
 
 }  // namespace
 
-std::string GhIssuesError::display() const {
-  switch (kind) {
-    case Kind::Unauthorized:
+std::string to_string(const GhIssuesError& error) {
+  switch (error.kind) {
+    case GhIssuesError::Kind::Unauthorized:
       return "GitHub authentication failed";
-    case Kind::NotFound:
+    case GhIssuesError::Kind::NotFound:
       return "GitHub issue not found";
-    case Kind::Transport:
+    case GhIssuesError::Kind::Transport:
       break;
   }
-  return fmt::format("GitHub transport error: {}", text);
+  return fmt::format("GitHub transport error: {}", error.text);
 }
 
-std::string GhIssuesError::debug() const { return debug_gh_error(kind, text); }
+std::string debug_form(const GhIssuesError& error) { return debug_gh_error(error.kind, error.text); }
 
 bool is_auth_failure(std::string_view text) {
   const std::string lower = text::to_lower(text);
@@ -158,6 +158,12 @@ std::expected<GhIssuesClient, std::string> GhIssuesClient::create() {
   auto gh = require_gh_binary();
   if (!gh) return std::unexpected(std::move(gh.error()));
   return GhIssuesClient(std::move(*gh));
+}
+
+SharedIssuesClient make_shared_issues_client() {
+  auto client = GhIssuesClient::create();
+  if (!client) return std::unexpected(std::move(client.error()));
+  return std::make_shared<const GhIssuesClient>(std::move(*client));
 }
 
 GhIssuesClient::GhIssuesClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
@@ -290,7 +296,7 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t pare
   if (!issue) return issue;
   if (auto linked = add_sub_issue(parent_number, issue->database_id); !linked) {
     logf("[GhIssuesClient] Failed to link unit issue #{} as subissue of #{}: {}", issue->number, parent_number,
-         linked.error().display());
+         to_string(linked.error()));
     return std::unexpected(linked.error());
   }
   return issue;

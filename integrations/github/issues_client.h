@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +24,14 @@ struct GhIssuesError {
 
   static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
 
-  // "GitHub authentication failed", "GitHub issue not found",
-  // "GitHub transport error: {}".
-  std::string display() const;
-  // `Unauthorized`, `NotFound` or `Transport("...")`.
-  std::string debug() const;
-
   bool operator==(const GhIssuesError&) const = default;
 };
+
+// "GitHub authentication failed", "GitHub issue not found",
+// "GitHub transport error: {}".
+std::string to_string(const GhIssuesError& error);
+// `Unauthorized`, `NotFound` or `Transport("...")`.
+std::string debug_form(const GhIssuesError& error);
 
 // The GitHub reading of gh's standard error after an unsuccessful exit.
 GhIssuesError classify_issues_error(std::string_view stderr_bytes);
@@ -112,6 +113,11 @@ class GhIssuesClient {
 
   std::string gh_path_;
 };
+
+// One issues client made once (gh looked for once) and shared by every
+// thread that files issues for one live client, or why gh was not found.
+using SharedIssuesClient = std::expected<std::shared_ptr<const GhIssuesClient>, std::string>;
+SharedIssuesClient make_shared_issues_client();
 
 // The notes among an issue's comments, as `issue view --json comments` prints them.
 GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes);

@@ -21,11 +21,12 @@ struct GhCliError {
   std::string text;  // Transport only
 
   static GhCliError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
-  // `Unauthorized`, `NotFound` or `Transport("...")`.
-  std::string debug() const;
 
   bool operator==(const GhCliError&) const = default;
 };
+
+// `Unauthorized`, `NotFound` or `Transport("...")`.
+std::string debug_form(const GhCliError& error);
 
 // One project item: its node id and its text and single-select values by
 // field name; a single-select value with a colour adds "<name>_color".

@@ -28,11 +28,11 @@ KindNames names(ShopifyError::Kind kind) {
 
 }  // namespace
 
-std::string display_text(const ShopifyError& error) {
+std::string to_string(const ShopifyError& error) {
   return fmt::format("{}{}", names(error.kind).display_prefix, error.message);
 }
 
-std::string debug_text(const ShopifyError& error) { return debug_variant(names(error.kind).variant, error.message); }
+std::string debug_form(const ShopifyError& error) { return debug_variant(names(error.kind).variant, error.message); }
 
 http::Header access_token_header(std::string_view token) {
   return {"X-Shopify-Access-Token", std::string(token), true};

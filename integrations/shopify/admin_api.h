@@ -21,9 +21,9 @@ struct ShopifyError {
 };
 
 // "HTTP error: {}", "Parse error: {}", "GraphQL error: {}", "Throttled: {}".
-std::string display_text(const ShopifyError& error);
+std::string to_string(const ShopifyError& error);
 // `Http("...")`, `Parse("...")`, `GraphQl("...")`, `Throttled("...")`.
-std::string debug_text(const ShopifyError& error);
+std::string debug_form(const ShopifyError& error);
 
 // "X-Shopify-Access-Token" marked secret, so the request follows no redirect.
 http::Header access_token_header(std::string_view token);

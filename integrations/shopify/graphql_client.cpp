@@ -146,7 +146,7 @@ bool is_open(ReturnStatus status) {
   return status == ReturnStatus::Requested || status == ReturnStatus::Approved || status == ReturnStatus::Open;
 }
 
-std::string debug_text(const ReverseDeliveryStatus& status) {
+std::string debug_form(const ReverseDeliveryStatus& status) {
   switch (status.kind) {
     case ReverseDeliveryStatus::Kind::InTransit:
       return debug_variant("InTransit");

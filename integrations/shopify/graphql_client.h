@@ -64,7 +64,7 @@ struct ReverseDeliveryStatus {
   }
 };
 // `InTransit`, `Delivered`, `Unknown("...")`.
-std::string debug_text(const ReverseDeliveryStatus& status);
+std::string debug_form(const ReverseDeliveryStatus& status);
 
 struct ReverseDelivery {
   std::string id;

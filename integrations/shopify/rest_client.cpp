@@ -69,7 +69,7 @@ std::expected<std::string, ShopifyError> ShopifyClient::rest_base_url() const {
 std::vector<ShopifyOrder> ShopifyClient::orders_by_tag(std::string_view tag) const {
   auto orders = ShopifyGraphqlClient(store_slug_, access_token_).fetch_tagged_orders(tag);
   if (!orders) {
-    logf("[shopify] GraphQL orders_by_tag failed: {} — returning empty", display_text(orders.error()));
+    logf("[shopify] GraphQL orders_by_tag failed: {} — returning empty", to_string(orders.error()));
     return {};
   }
   return std::move(*orders);

@@ -19,6 +19,8 @@ struct RecipientView {
   std::vector<std::string> product_shopify_urls;
   std::optional<std::string> discord_username;
   std::optional<std::string> discord_user_id;
+
+  bool operator==(const RecipientView&) const = default;
 };
 
 namespace recipients {

@@ -60,6 +60,8 @@ class SqliteRepository {
   std::vector<DbResult<void>> upsert_cards(std::span<const Card> cards);
   DbResult<std::vector<Card>> load_cards();
   DbResult<std::optional<Card>> get_card(std::string_view card_id);
+  // The recipient's card with the lowest card_id, its lists filled.
+  DbResult<std::optional<Card>> first_card_of_recipient(std::string_view recipient_id);
   DbResult<void> set_card_shipment_status(std::string_view card_id, std::string_view status);
   DbResult<void> set_card_issue_number(std::string_view card_id, std::int64_t issue_number);
   DbResult<std::optional<std::int64_t>> read_card_issue_number(std::string_view card_id);

@@ -269,6 +269,17 @@ DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_i
   });
 }
 
+DbResult<std::optional<Card>> SqliteRepository::first_card_of_recipient(std::string_view recipient_id) {
+  return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::optional<Card>> {
+    auto card = sqlite::query_first(
+        db, fmt::format("SELECT {} FROM cards WHERE recipient_id = ?1 ORDER BY card_id LIMIT 1", db::kCardColumns),
+        db::read_card, recipient_id);
+    if (!card || !*card) return card;
+    if (auto filled = fill_card_lists(db, **card); !filled) return std::unexpected(std::move(filled.error()));
+    return card;
+  });
+}
+
 DbResult<void> SqliteRepository::set_card_shipment_status(std::string_view card_id, std::string_view status) {
   return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE cards SET shipment_status = ?1 WHERE card_id = ?2", status, card_id);

@@ -59,7 +59,7 @@ std::string_view kind_text(SecretStoreErrorKind kind) {
   return "backend_unavailable";
 }
 
-std::string display_form(const SecretStoreError& error) {
+std::string to_string(const SecretStoreError& error) {
   return fmt::format("{}: {}", kind_text(error.kind), error.message);
 }
 

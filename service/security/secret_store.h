@@ -24,7 +24,7 @@ struct SecretStoreError {
 std::string_view kind_text(SecretStoreErrorKind kind);
 
 // For people: "missing: no credential found for reference: …".
-std::string display_form(const SecretStoreError& error);
+std::string to_string(const SecretStoreError& error);
 
 // For logs: `SecretStoreError { kind: Missing, message: "…" }`.
 std::string debug_form(const SecretStoreError& error);

@@ -16,6 +16,7 @@
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
+#include "tests/support/fake_gh_harness.h"
 
 namespace mw::test {
 
@@ -26,7 +27,9 @@ class LookupTest : public DbTest {
     window = create_window();
     ASSERT_TRUE(window);
     session.window = window->as_weak();
-    worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    // The live client's issues client, made over the fake gh without a probe.
+    worker = WorkerContext{repo, std::make_shared<const AppConfig>(),
+                           std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
     client = std::make_shared<FakeServiceClient>(repo);
     session.client = client;
   }

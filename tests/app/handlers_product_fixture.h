@@ -11,6 +11,7 @@
 #include "app/window/main_window.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
+#include "tests/support/fake_gh_harness.h"
 
 namespace mw::test {
 
@@ -22,7 +23,9 @@ class ProductHandlerTest : public DbTest {
     ASSERT_TRUE(window);
     session.window = window->as_weak();
     session.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
-    context = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    // The live client's issues client, made over the fake gh without a probe.
+    context = WorkerContext{repo, std::make_shared<const AppConfig>(),
+                           std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
   }
 
   std::shared_ptr<MainWindow> window;

@@ -23,7 +23,7 @@ TEST_F(IssuesClient, CreateIssuePassesTextsLiterallyAndTheBodyThroughAPrivateFil
   const std::string body = render_card_issue_body({.card_id = "#1", .recipient_key = "Z\u00fcrich \u2603"});
 
   auto created = client.create_issue("@/etc/hostname", body, kCardLabel);
-  ASSERT_TRUE(created) << created.error().debug();
+  ASSERT_TRUE(created) << debug_form(created.error());
   EXPECT_EQ(created->url, "https://github.com/Harbrook/lumet-dispatch/issues/42");
   EXPECT_EQ(created->number, 42u);
   EXPECT_EQ(created->database_id, 123u);
@@ -79,7 +79,7 @@ TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
       EXPECT_TRUE(r) << c.stderr_text;
     } else {
       ASSERT_FALSE(r) << c.stderr_text;
-      EXPECT_EQ(r.error(), *c.want) << c.stderr_text << " gave " << r.error().debug();
+      EXPECT_EQ(r.error(), *c.want) << c.stderr_text << " gave " << debug_form(r.error());
     }
   }
 
@@ -93,12 +93,12 @@ TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
 }
 
 TEST(GhIssuesErrorForms, DisplayAndDiagnostic) {
-  EXPECT_EQ((GhIssuesError{Kind::Unauthorized, ""}).display(), "GitHub authentication failed");
-  EXPECT_EQ((GhIssuesError{Kind::NotFound, ""}).display(), "GitHub issue not found");
-  EXPECT_EQ(GhIssuesError::transport("x").display(), "GitHub transport error: x");
-  EXPECT_EQ((GhIssuesError{Kind::Unauthorized, ""}).debug(), "Unauthorized");
-  EXPECT_EQ((GhIssuesError{Kind::NotFound, ""}).debug(), "NotFound");
-  EXPECT_EQ(GhIssuesError::transport("a \"b\"\n").debug(), "Transport(\"a \\\"b\\\"\\n\")");
+  EXPECT_EQ(to_string(GhIssuesError{Kind::Unauthorized, ""}), "GitHub authentication failed");
+  EXPECT_EQ(to_string(GhIssuesError{Kind::NotFound, ""}), "GitHub issue not found");
+  EXPECT_EQ(to_string(GhIssuesError::transport("x")), "GitHub transport error: x");
+  EXPECT_EQ(debug_form(GhIssuesError{Kind::Unauthorized, ""}), "Unauthorized");
+  EXPECT_EQ(debug_form(GhIssuesError{Kind::NotFound, ""}), "NotFound");
+  EXPECT_EQ(debug_form(GhIssuesError::transport("a \"b\"\n")), "Transport(\"a \\\"b\\\"\\n\")");
 }
 
 TEST_F(IssuesClient, UnreadableAnswersBecomeTransportErrors) {
@@ -133,7 +133,7 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
   gh.ok({"issue", "list"}, "[]");
 
   auto rows = client.list_issues("mw-product");
-  ASSERT_TRUE(rows) << rows.error().debug();
+  ASSERT_TRUE(rows) << debug_form(rows.error());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0].number, 3u);
   EXPECT_EQ((*rows)[1].url, "v");
@@ -166,7 +166,7 @@ TEST_F(IssuesClient, SubIssuesLinkWithAnIntegerAndListAcrossPages) {
                                       "-F", "sub_issue_id=900"}));
 
   auto subs = client.list_sub_issues(10);
-  ASSERT_TRUE(subs) << subs.error().debug();
+  ASSERT_TRUE(subs) << debug_form(subs.error());
   ASSERT_EQ(subs->size(), 3u);
   EXPECT_EQ((*subs)[0].number, 11u);
   EXPECT_EQ((*subs)[0].id, 900u);
@@ -193,7 +193,7 @@ TEST_F(IssuesClient, CommentsYieldOnlyNotes) {
   gh.ok({"issue", "view"}, "{");
 
   auto notes = client.list_issue_comments(5);
-  ASSERT_TRUE(notes) << notes.error().debug();
+  ASSERT_TRUE(notes) << debug_form(notes.error());
   EXPECT_EQ(gh.calls()[0].args,
             (Args{"issue", "view", "5", "--repo", "Harbrook/lumet-dispatch", "--comments", "--json", "comments"}));
   ASSERT_EQ(notes->size(), 2u);

@@ -52,7 +52,7 @@ TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
   testing::internal::CaptureStderr();
   auto rows = client.fetch_project_rows("PVT_1", "");
   const std::string log = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(rows) << rows.error().debug();
+  ASSERT_TRUE(rows) << debug_form(rows.error());
   ASSERT_EQ(rows->size(), 4u);
   EXPECT_EQ((*rows)[0].item_id, "I1");
   EXPECT_EQ((*rows)[3].item_id, "I4");
@@ -205,9 +205,9 @@ TEST_F(ProjectClientTest, FailuresAndUnreadableAnswers) {
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().text.starts_with("JSON parse error: ")) << bad.error().text;
 
-  EXPECT_EQ(GhCliError::transport("a\"b").debug(), "Transport(\"a\\\"b\")");
-  EXPECT_EQ((GhCliError{Kind::Unauthorized, ""}).debug(), "Unauthorized");
-  EXPECT_EQ((GhCliError{Kind::NotFound, ""}).debug(), "NotFound");
+  EXPECT_EQ(debug_form(GhCliError::transport("a\"b")), "Transport(\"a\\\"b\")");
+  EXPECT_EQ(debug_form(GhCliError{Kind::Unauthorized, ""}), "Unauthorized");
+  EXPECT_EQ(debug_form(GhCliError{Kind::NotFound, ""}), "NotFound");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
   ::testing::internal::CaptureStderr();
   auto orders = client.fetch_tagged_orders("merro-win");
   const std::string log = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(orders) << shopify::display_text(orders.error());
+  ASSERT_TRUE(orders) << shopify::to_string(orders.error());
   ASSERT_EQ(orders->size(), 120u);
   EXPECT_EQ(orders->at(119).legacy_resource_id, "1119");
   EXPECT_EQ(log, "[shopify-graphql] Fetched 120 orders with tag 'merro-win'\n");
@@ -149,8 +149,8 @@ TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
     answer_body = c.body;
     auto data = client.post_query("{ shop { name } }", std::nullopt);
     ASSERT_FALSE(data) << c.body;
-    EXPECT_EQ(shopify::display_text(data.error()), c.display) << c.body;
-    EXPECT_THAT(shopify::display_text(data.error()), Not(HasSubstr(kToken)));
+    EXPECT_EQ(shopify::to_string(data.error()), c.display) << c.body;
+    EXPECT_THAT(shopify::to_string(data.error()), Not(HasSubstr(kToken)));
   }
 
   answer_status = 200;
@@ -158,7 +158,7 @@ TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
   auto bad = client.post_query("{ shop { name } }", std::nullopt);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind, shopify::ShopifyError::Kind::Parse);
-  EXPECT_THAT(shopify::debug_text(bad.error()), ::testing::StartsWith("Parse(\""));
+  EXPECT_THAT(shopify::debug_form(bad.error()), ::testing::StartsWith("Parse(\""));
 
   answer_body = R"({"errors":[],"data":{"shop":1}})";
   auto ok = client.post_query("{ shop { name } }", std::nullopt);
@@ -174,7 +174,7 @@ TEST_F(ShopifyGraphql, ReadsReturnsWithGlobalIdsAndRefusesUnknownStatuses) {
        "returnLineItems":{"nodes":[{"quantity":2},{},{"quantity":"3"}]}},
       {"status":"CLOSED"}]}}}})";
   auto returns = client.fetch_order_returns("123");
-  ASSERT_TRUE(returns) << shopify::display_text(returns.error());
+  ASSERT_TRUE(returns) << shopify::to_string(returns.error());
   ASSERT_EQ(returns->size(), 2u);
   EXPECT_EQ(returns->at(0),
             (shopify::OrderReturn{
@@ -191,7 +191,7 @@ TEST_F(ShopifyGraphql, ReadsReturnsWithGlobalIdsAndRefusesUnknownStatuses) {
   answer_body = R"({"data":{"order":{"returns":{"nodes":[{"status":"OPEN"},{"status":"LOST"}]}}}})";
   auto unknown = client.fetch_order_returns("123");
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(shopify::display_text(unknown.error()), "Parse error: Unknown return status: LOST");
+  EXPECT_EQ(shopify::to_string(unknown.error()), "Parse error: Unknown return status: LOST");
 
   answer_body = R"({"data":{"order":null}})";
   auto none = client.fetch_order_returns("123");
@@ -209,7 +209,7 @@ TEST_F(ShopifyGraphql, ReadsReverseDeliveriesAcrossFulfilmentOrders) {
         {"id":"d3","deliverable":{"tracking":{"number":"9X"}}},
         {"deliverable":{}}]}}]}}}})";
   auto deliveries = client.fetch_return_tracking("77");
-  ASSERT_TRUE(deliveries) << shopify::display_text(deliveries.error());
+  ASSERT_TRUE(deliveries) << shopify::to_string(deliveries.error());
   using K = shopify::ReverseDeliveryStatus::Kind;
   const std::vector<shopify::ReverseDelivery> expected = {
       {"d1", {K::Delivered, ""}},
@@ -218,8 +218,8 @@ TEST_F(ShopifyGraphql, ReadsReverseDeliveriesAcrossFulfilmentOrders) {
       {"", {K::Unknown, "no_tracking_number"}},
   };
   EXPECT_EQ(*deliveries, expected);
-  EXPECT_EQ(shopify::debug_text(deliveries->at(1).status), R"(Unknown("no_tracking_number"))");
-  EXPECT_EQ(shopify::debug_text(deliveries->at(0).status), "Delivered");
+  EXPECT_EQ(shopify::debug_form(deliveries->at(1).status), R"(Unknown("no_tracking_number"))");
+  EXPECT_EQ(shopify::debug_form(deliveries->at(0).status), "Delivered");
   EXPECT_NE((shopify::ReverseDeliveryStatus{K::Unknown, "a"}), (shopify::ReverseDeliveryStatus{K::Unknown, "b"}));
   EXPECT_THAT(requests(1).at(0).body, ::testing::EndsWith(R"("variables":{"id":"gid://shopify/Return/77"}})"));
 }

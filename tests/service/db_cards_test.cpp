@@ -82,6 +82,23 @@ TEST_F(Cards, UpsertNeverTouchesTheIssueNumber) {
   EXPECT_EQ(repo->get_card("c1").value()->shipment_status, "Delivered");
 }
 
+TEST_F(Cards, FirstCardOfARecipientIsItsLowestIdWithItsLists) {
+  add_recipient("r1");
+  add_recipient("r2");
+  for (const char* id : {"c3", "c2", "c9"}) {
+    ASSERT_TRUE(repo->upsert_card(Card{.card_id = id,
+                                       .recipient_id = std::string(id) == "c9" ? "r2" : "r1",
+                                       .recipient_name = id,
+                                       .product_names = {std::string("P-") + id}}));
+  }
+  const std::optional<Card> first = repo->first_card_of_recipient("r1").value();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, repo->get_card("c2").value());
+  EXPECT_EQ(first->product_names, std::vector<std::string>{"P-c2"});
+  EXPECT_EQ(repo->first_card_of_recipient("r2").value()->card_id, "c9");
+  EXPECT_EQ(repo->first_card_of_recipient("nobody").value(), std::nullopt);
+}
+
 TEST_F(Cards, UpsertMatchesNotesByDateAndContent) {
   add_card("c1", {{"d1", "same", std::nullopt}, {"d1", "moved", std::nullopt}});
   exec("UPDATE notes SET author = 'alice', synced_at = 'd2'");

@@ -22,15 +22,15 @@ std::string repeat(std::string_view piece, size_t times) {
 
 TEST(SecretStoreError, DisplayAndDebugForms) {
   const SecretStoreError missing{Kind::Missing, "no credential found for reference: wincred:shopify/token"};
-  EXPECT_EQ(display_form(missing), "missing: no credential found for reference: wincred:shopify/token");
+  EXPECT_EQ(to_string(missing), "missing: no credential found for reference: wincred:shopify/token");
   EXPECT_EQ(
       debug_form(missing),
       "SecretStoreError { kind: Missing, message: \"no credential found for reference: wincred:shopify/token\" }");
   EXPECT_EQ(debug_form(SecretStoreError{Kind::WriteFailed, "say \"x\"\n"}),
             "SecretStoreError { kind: WriteFailed, message: \"say \\\"x\\\"\\n\" }");
-  EXPECT_EQ(display_form({Kind::BackendUnavailable, "m"}), "backend_unavailable: m");
-  EXPECT_EQ(display_form({Kind::InvalidReference, "m"}), "invalid_reference: m");
-  EXPECT_EQ(display_form({Kind::WriteFailed, "m"}), "write_failed: m");
+  EXPECT_EQ(to_string({Kind::BackendUnavailable, "m"}), "backend_unavailable: m");
+  EXPECT_EQ(to_string({Kind::InvalidReference, "m"}), "invalid_reference: m");
+  EXPECT_EQ(to_string({Kind::WriteFailed, "m"}), "write_failed: m");
 }
 
 TEST(CredentialEntry, NamesTheEntryAndChecksFormAndLimits) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "snagrove/router.h"
 #include "snagrove/snapshot_json.h"
 
@@ -22,6 +24,25 @@ TEST(Answers, FixedAnswers) {
   EXPECT_EQ(endpoints[7]["path"], "/api/data/query?sql=...");
   EXPECT_EQ(compact_json(endpoints[11]), R"({"method":"GET","path":"/api/app/window"})");
   EXPECT_EQ(compact_json(endpoints).find("quit"), std::string::npos);
+}
+
+TEST(Answers, EndpointsAreTheListedRoutesOfTheRouter) {
+  EXPECT_EQ(compact_json(endpoints_answer()),
+            R"([{"method":"GET","path":"/api/debug/health"},{"method":"GET","path":"/api/debug/endpoints"},)"
+            R"({"method":"GET","path":"/api/ui/cards"},{"method":"GET","path":"/api/ui/property/{name}"},)"
+            R"({"method":"PUT","path":"/api/ui/property/{name}"},{"method":"POST","path":"/api/ui/callback"},)"
+            R"({"method":"GET","path":"/api/ui/registry"},{"method":"GET","path":"/api/data/query?sql=..."},)"
+            R"({"method":"GET","path":"/api/state/discovery"},{"method":"GET","path":"/api/state/archive"},)"
+            R"({"method":"GET","path":"/api/app/config"},{"method":"GET","path":"/api/app/window"}])");
+  // Every entry names a route the router serves, under its method.
+  for (const json& entry : endpoints_answer()) {
+    const std::string path = entry["path"].get<std::string>().substr(0, entry["path"].get<std::string>().find('?'));
+    EXPECT_TRUE(std::ranges::any_of(ROUTES, [&](const Route& route) {
+      return route.listed && route.method == entry["method"].get<std::string>() && route.path == path;
+    })) << entry.dump();
+  }
+  EXPECT_EQ(endpoints_answer().size(),
+            static_cast<std::size_t>(std::ranges::count_if(ROUTES, [](const Route& route) { return route.listed; })));
 }
 
 TEST(Answers, QueryRowsKeepTextsAndTheLaterOfTwoLikeNamedColumns) {
