@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "app/card_snapshot.h"
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/sync/note_sync.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/today_date.h"
 #include "integrations/github/gh_runner.h"
 #include "platform/log.h"

@@ -1,7 +1,7 @@
 #include "app/handlers/card_issue_edits.h"
 
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/sync/card_issue_sync.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/sync/pending_edit_payloads.h"
 #include "service/db/repository.h"
 

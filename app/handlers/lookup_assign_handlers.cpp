@@ -1,15 +1,15 @@
 #include <algorithm>
 #include <string>
 
-#include "app/dashboard/assignment.h"
 #include "app/dashboard/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
+#include "app/sync/assignment.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 #include "service/db/repository.h"

@@ -6,10 +6,10 @@
 #include <ranges>
 #include <string_view>
 
-#include "app/dashboard/assignment.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/unit_display.h"
 #include "app/dashboard/window_rows.h"
+#include "app/sync/assignment.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "app/dashboard/assignment.h"
 #include "app/dashboard/item_squares.h"
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
+#include "app/sync/assignment.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/toast.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"

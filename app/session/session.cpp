@@ -1,10 +1,10 @@
 #include "app/session/session.h"
 
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/live_client.h"
 #include "app/offline_client.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"

@@ -7,7 +7,6 @@
 
 #include "app/dashboard/archive.h"
 #include "app/dashboard/discord_avatars.h"
-#include "app/dashboard/pending_edit_flusher.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/projection.h"
 #include "app/dashboard/window_rows.h"
@@ -32,6 +31,7 @@
 #include "app/product_image_cache.h"
 #include "app/session/sync_complete.h"
 #include "app/startup/timing.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_recipients.h"

@@ -7,10 +7,10 @@
 #include <unordered_set>
 
 #include "app/card_snapshot.h"
-#include "app/dashboard/assignment.h"
-#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/assignment.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/sync/pending_edit_payloads.h"
 #include "app/sync/products_sync.h"
 #include "app/sync/return_state_sync.h"

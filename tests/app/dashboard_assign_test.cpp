@@ -1,6 +1,6 @@
 // Putting units on cards, taking them off, and the two status cascades,
 // against a real store.
-#include "app/dashboard/assignment.h"
+#include "app/sync/assignment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "integrations/github/issue_bodies.h"
 #include "service/db/timestamp.h"
 #include "tests/app/live_test_support.h"

@@ -1,4 +1,4 @@
-#include "app/dashboard/assignment.h"
+#include "app/sync/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "platform/log.h"
 
 namespace mw {

@@ -1,4 +1,4 @@
-#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/pending_edit_flusher.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/dashboard/pending_edit_flusher.h"
+#include "app/sync/pending_edit_flusher.h"
 #include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
