@@ -47,29 +47,10 @@ std::size_t CardBoard::edit_if(const std::function<bool(const CardViewModel&)>& 
   return count;
 }
 
-void CardBoard::erase_if(const std::function<bool(const CardViewModel&)>& pick) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < models_.size(); ++i) {
-    if (pick(models_[i])) continue;
-    if (kept != i) {
-      models_[kept] = std::move(models_[i]);
-      rows_[kept] = std::move(rows_[i]);
-    }
-    ++kept;
-  }
-  models_.resize(kept);
-  rows_.resize(kept);
-}
-
 std::optional<std::size_t> CardBoard::find(std::string_view package_id) const {
   const auto found = std::ranges::find(models_, package_id, &CardViewModel::package_id);
   if (found == models_.end()) return std::nullopt;
   return static_cast<std::size_t>(found - models_.begin());
-}
-
-const CardViewModel* CardBoard::find_model(std::string_view package_id) const {
-  const auto i = find(package_id);
-  return i ? &models_[*i] : nullptr;
 }
 
 const SharedRow<CardData>& CardBoard::row(std::size_t i) const {

@@ -43,12 +43,9 @@ class CardBoard {
   // Changes every card `pick` selects; returns how many there were.
   std::size_t edit_if(const std::function<bool(const CardViewModel&)>& pick,
                       const std::function<void(CardViewModel&)>& change);
-  // Removes every card `pick` selects.
-  void erase_if(const std::function<bool(const CardViewModel&)>& pick);
 
   // The first card with the key.
   std::optional<std::size_t> find(std::string_view package_id) const;
-  const CardViewModel* find_model(std::string_view package_id) const;
 
   // The window row of card `i`, built now when the card has none.
   const SharedRow<CardData>& row(std::size_t i) const;

@@ -132,18 +132,14 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
   complete(vm, snapshot, now);
 }
 
-CardViewModel project_board_card(CardSnapshot&& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
-                                 const AvatarFiles& avatars) {
-  CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
-  complete(vm, std::move(snapshot), now);  // reads only what the projection left
-  return vm;
-}
-
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
                                                std::chrono::sys_seconds now) {
   std::vector<CardViewModel> models;
   models.reserve(snapshots.size());
-  for (CardSnapshot& snapshot : snapshots) models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+  for (CardSnapshot& snapshot : snapshots) {
+    CardViewModel& vm = models.emplace_back(project(std::move(snapshot), store_slug, now, AvatarFiles{}));
+    complete(vm, std::move(snapshot), now);  // reads only what the projection left
+  }
   return models;
 }
 

@@ -43,11 +43,9 @@ CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_
 // model: the issue link, the two unit flags, the item facts and the notes
 // (made at `now`).
 void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now);
-// The projection and the store's completion of a snapshot the caller gives
-// up: its texts and lists move into the view model.
-CardViewModel project_board_card(CardSnapshot&& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
-                                 const AvatarFiles& avatars = {});
-// The board's cards of finished snapshots at `now`; reads nothing from the store.
+// The board's cards of finished snapshots at `now`, projected and completed
+// from the store's facts the snapshots carry; their texts and lists move
+// into the view models. Reads nothing from the store.
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
                                                std::chrono::sys_seconds now);
 

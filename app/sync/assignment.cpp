@@ -45,25 +45,24 @@ void cascade(SqliteRepository& database, std::string_view card_id, std::string_v
     logf("[cascade] Failed to read units for card {}: {}", card_id, to_string(units.error()));
     return;
   }
-  cascade(database, card_id, status, shipped_product_ids, *units);
-}
-
-void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
-             const std::vector<std::string>& shipped_product_ids, std::span<const SerialInstance> units) {
-  if (!is_cascading_status(status)) return;
   const std::unordered_set<std::string_view> shipped(shipped_product_ids.begin(), shipped_product_ids.end());
-  for (const SerialInstance& unit : units) {
-    const auto shopify_id = product_shopify_id(database, unit.product_id);
-    if (shopify_id && !shipped.contains(*shopify_id)) continue;
-    if (unit.state == status) continue;
-    if (auto written = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
-        !written) {
-      logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(written.error()));
-      continue;
-    }
+  for (const SerialInstance& unit : *units) {
+    if (!cascade_unit(database, unit, status, product_shopify_id(database, unit.product_id), shipped)) continue;
     queue_unit_state_edit(database, unit.serial_id, status, unit.assigned_card_id);
     logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card_id);
   }
+}
+
+bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,
+                  const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped) {
+  if (shopify_id && !shipped.contains(*shopify_id)) return false;
+  if (unit.state == status) return false;
+  if (auto written = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
+      !written) {
+    logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(written.error()));
+    return false;
+  }
+  return true;
 }
 
 AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view serial_id, std::string_view card_id,

@@ -7,9 +7,9 @@
 
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -76,10 +76,12 @@ std::expected<void, std::string> release_unit(SqliteRepository& database, std::s
 // changed; failures are logged per unit and nothing is rolled back.
 void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
              const std::vector<std::string>& shipped_product_ids);
-// The same with the card's units already read, for a caller that reads the
-// units of many cards at once.
-void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
-             const std::vector<std::string>& shipped_product_ids, std::span<const SerialInstance> units);
+// One unit's step of a cascade: the unit takes the status when its product
+// has no Shopify id (`shopify_id`) or one among `shipped`, and its state
+// differs. True when the new state was written; a failed write is logged.
+// The caller queues the unit's issue edit.
+bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,
+                  const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped);
 
 // Copies the card's status onto the one unit just put on it, when the status
 // cascades: the unit is written (its assignment time kept) and its issue edit

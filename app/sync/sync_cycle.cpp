@@ -202,13 +202,7 @@ void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card
       if (shopify_id == shopify_ids.end()) {
         shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
       }
-      if (shopify_id->second && !shipped_set.contains(*shopify_id->second)) continue;
-      if (unit.state == status) continue;
-      if (auto moved = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
-          !moved) {
-        logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(moved.error()));
-        continue;
-      }
+      if (!cascade_unit(database, unit, status, shopify_id->second, shipped_set)) continue;
       if (unit.github_issue_number) {
         edits.push_back({.entity_type = std::string(sync::kUnitEntity),
                          .entity_id = unit.serial_id,

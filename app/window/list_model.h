@@ -11,8 +11,6 @@
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
-#include <algorithm>
-#include <concepts>
 #include <memory>
 #include <optional>
 #include <ranges>
@@ -41,11 +39,6 @@ class RowListModel : public QAbstractListModel {
 
 template <typename Row>
 using SharedRow = std::shared_ptr<const Row>;
-
-// A model's rows compare with a list of rows element by element.
-template <std::ranges::view View, typename Row>
-requires std::same_as<std::ranges::range_value_t<View>, Row>
-bool operator==(const View& view, const std::vector<Row>& rows) { return std::ranges::equal(view, rows); }
 
 template <typename Row>
 class ListModel final : public RowListModel {

@@ -180,7 +180,10 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
   EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "Bob", "anna"}));
 
   make_pick_recipient_clicked(session)(index_of("Bob"));
-  session.board.erase_if([](const CardViewModel& card) { return card.package_id == "Bob"; });
+  std::vector<CardViewModel> without_bob;
+  std::ranges::copy_if(session.board, std::back_inserter(without_bob),
+                       [](const CardViewModel& card) { return card.package_id != "Bob"; });
+  session.board.assign(std::move(without_bob));
   apply_filters(*window, session.board, session.dashboard.discovery);
   make_assign_recipient(session)(0, "anna");
   make_create_recipient(session)(0, "Other");

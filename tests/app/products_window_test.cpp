@@ -27,6 +27,13 @@ CardViewModel card_row(std::string name, std::string package_id, std::vector<std
   return card;
 }
 
+// A model's rows as a list, to compare with one.
+template <typename Row>
+std::vector<Row> listed(const ListModel<Row>& model) {
+  const auto rows = model.rows();
+  return {rows.begin(), rows.end()};
+}
+
 struct TileView {
   std::string name;
   std::string product_id;
@@ -95,14 +102,14 @@ TEST_F(ProductsWindow, WithoutACatalogueTheBoardFillsTheGridFromTheCards) {
   // No repository: nothing at all.
   window.set_product_tiles(sentinel);
   refresh_product_tiles(window, nullptr, all_cards, state);
-  EXPECT_EQ(window.get_product_tiles().rows(), sentinel);
+  EXPECT_EQ(listed(window.get_product_tiles()), sentinel);
   EXPECT_TRUE(window.get_cards().rows().empty());
 
   // An empty catalogue: the board refresh runs; in the list mode it writes
   // the cards and leaves the tiles alone.
   refresh_product_tiles(window, repo.get(), all_cards, state);
   EXPECT_EQ(window.get_cards().rows().size(), 3u);
-  EXPECT_EQ(window.get_product_tiles().rows(), sentinel);
+  EXPECT_EQ(listed(window.get_product_tiles()), sentinel);
 
   // In the product grid the tiles are the cards' item names.
   state.discovery.select_tab(mode_index(ViewMode::ByProductShipped));
@@ -120,7 +127,7 @@ TEST_F(ProductsWindow, WithoutACatalogueTheBoardFillsTheGridFromTheCards) {
   state.discovery.select_tab(0);
   break_catalogue();
   refresh_product_tiles(window, repo.get(), all_cards, state);
-  EXPECT_EQ(window.get_product_tiles().rows(), sentinel);
+  EXPECT_EQ(listed(window.get_product_tiles()), sentinel);
 }
 
 TEST_F(ProductsWindow, WorkersReadTheCatalogueAsRowsForTheUiThread) {
@@ -187,7 +194,7 @@ TEST_F(ProductsWindow, DetailFillsThePanelForATrimmedCaseFoldedName) {
       {.assigned_card_name = "Bo", .serial_id = "SN-2", .state = "In Transit", .state_color = Argb{0xff7a6520}},
       {.assigned_card_name = "", .serial_id = "SN-3", .state = "Packing", .state_color = Argb{0xff555555}},
   };
-  EXPECT_EQ(window.get_detail_units().rows(), want);
+  EXPECT_EQ(listed(window.get_detail_units()), want);
 
   // Another product clears what the first one set.
   ASSERT_TRUE(load_product_detail(window, *repo, all_cards.models(), "OTHER"));
