@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "app/dashboard/filters.h"
+#include "app/board/filters.h"
 
 namespace mw {
 namespace {

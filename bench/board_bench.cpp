@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/card_snapshot.h"
+#include "app/core/card_snapshot.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/config.h"
+#include "app/core/config.h"
 #include "app/window/weak_window.h"
 #include "snagrove/bridge.h"
 #include "snagrove/bridge_handler.h"

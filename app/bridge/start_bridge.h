@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/config.h"
+#include "app/core/config.h"
 
 namespace mw {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <utility>
 
-#include "app/ui_thread.h"
+#include "app/core/ui_thread.h"
 
 namespace mw {
 

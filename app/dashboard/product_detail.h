@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dashboard/view_model.h"
+#include "app/board/view_model.h"
 #include "app/window/rows.h"
 
 namespace mw {

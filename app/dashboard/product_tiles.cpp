@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/dashboard/card_board.h"
+#include "app/board/card_board.h"
+#include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
-#include "app/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "platform/text.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/dashboard/discovery.h"
-#include "app/dashboard/view_model.h"
+#include "app/board/discovery.h"
+#include "app/board/view_model.h"
 #include "app/window/rows.h"
 #include "service/db/records.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dashboard/color.h"
-#include "app/dashboard/projection.h"
-#include "app/dashboard/shopify_links.h"
+#include "app/board/color.h"
+#include "app/board/projection.h"
+#include "app/board/shopify_links.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "integrations/discord/avatar_fetcher.h"

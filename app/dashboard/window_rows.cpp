@@ -2,9 +2,9 @@
 
 #include <QImage>
 
-#include "app/dashboard/card_board.h"
-#include "app/dashboard/item_squares.h"
-#include "app/dashboard/recipient_tiles.h"
+#include "app/board/card_board.h"
+#include "app/board/item_squares.h"
+#include "app/board/recipient_tiles.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "platform/log.h"

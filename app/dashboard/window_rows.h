@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-#include "app/dashboard/archive.h"
-#include "app/dashboard/chips.h"
-#include "app/dashboard/discovery.h"
-#include "app/dashboard/filters.h"
-#include "app/dashboard/view_model.h"
+#include "app/board/archive.h"
+#include "app/board/chips.h"
+#include "app/board/discovery.h"
+#include "app/board/filters.h"
+#include "app/board/view_model.h"
 #include "app/window/rows.h"
 
 namespace mw {

@@ -1,7 +1,7 @@
 #include "app/handlers/add_product_handlers.h"
 
+#include "app/core/ui_thread.h"
 #include "app/dashboard/product_tiles.h"
-#include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"

@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "app/dashboard/window_rows.h"
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 
 namespace mw {
 namespace {

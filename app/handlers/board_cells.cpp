@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/dashboard/window_rows.h"
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 
 namespace mw {
 

@@ -1,6 +1,6 @@
 #include "app/handlers/discord_token_handlers.h"
 
-#include "app/config.h"
+#include "app/core/config.h"
 #include "app/handlers/token_delete.h"
 #include "app/window/main_window.h"
 #include "integrations/discord/user_client.h"

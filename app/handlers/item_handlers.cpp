@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dashboard/item_commands.h"
-#include "app/dashboard/item_squares.h"
+#include "app/board/item_squares.h"
+#include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/window/main_window.h"
 #include "platform/text.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/dashboard/external_pages.h"
 #include "app/handlers/board_cells.h"
-#include "app/toast.h"
+#include "app/handlers/external_pages.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "platform/thread.h"
 #include "platform/url_opener.h"
 

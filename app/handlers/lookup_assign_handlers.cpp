@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/dashboard/item_squares.h"
+#include "app/board/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/window_rows.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dashboard/card_board.h"
-#include "app/dashboard/item_squares.h"
+#include "app/board/card_board.h"
+#include "app/board/item_squares.h"
 #include "app/handlers/card_issue_edits.h"
 #include "platform/text.h"
 #include "service/db/repository.h"

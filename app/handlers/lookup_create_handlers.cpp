@@ -3,9 +3,9 @@
 #include <exception>
 #include <string>
 
-#include "app/dashboard/item_commands.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/handlers/card_issue_edits.h"
+#include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/handlers/unit_creation.h"

@@ -6,8 +6,8 @@
 #include <ranges>
 #include <string_view>
 
+#include "app/board/unit_display.h"
 #include "app/dashboard/lookup_helpers.h"
-#include "app/dashboard/unit_display.h"
 #include "app/dashboard/window_rows.h"
 #include "app/sync/assignment.h"
 #include "app/window/main_window.h"

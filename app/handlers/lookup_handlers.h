@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog_poll.h"
+#include "app/core/service_client.h"
+#include "app/dashboard/catalog_poll.h"
 #include "app/handlers/board_cells.h"
-#include "app/service_client.h"
 
 namespace mw {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "app/dashboard/view_model.h"
+#include "app/board/view_model.h"
+#include "app/core/ui_thread.h"
 #include "app/handlers/board_cells.h"
-#include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 #include "service/db/repository.h"

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "app/dashboard/external_pages.h"
-#include "app/dashboard/projection.h"
+#include "app/board/projection.h"
+#include "app/board/shopify_links.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
-#include "app/dashboard/shopify_links.h"
 #include "app/dashboard/window_rows.h"
-#include "app/toast.h"
+#include "app/handlers/external_pages.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "integrations/http/endpoints.h"
 #include "platform/log.h"
 #include "platform/text.h"

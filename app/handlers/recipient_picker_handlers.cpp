@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/toast.h"
-#include "app/ui_thread.h"
+#include "app/core/ui_thread.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
 #include "platform/text.h"

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/config.h"
+#include "app/core/config.h"
+#include "app/core/locked_list.h"
 #include "app/handlers/board_cells.h"
-#include "app/sync/locked_list.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/rows.h"
 

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/dashboard/chips.h"
-#include "app/dashboard/item_commands.h"
+#include "app/board/chips.h"
 #include "app/dashboard/window_rows.h"
-#include "app/toast.h"
+#include "app/handlers/item_commands.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 
 namespace mw {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/core/service_client.h"
 #include "app/handlers/board_cells.h"
-#include "app/service_client.h"
 
 namespace mw {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/dashboard/project_url.h"
 #include "app/handlers/discord_token_handlers.h"
 #include "app/handlers/token_delete.h"
+#include "app/remote/project_url.h"
 #include "app/window/main_window.h"
 #include "integrations/http/endpoints.h"
 #include "integrations/shopify/token_check.h"

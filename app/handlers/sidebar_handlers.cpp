@@ -7,15 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dashboard/color.h"
-#include "app/dashboard/discord_avatars.h"
-#include "app/dashboard/external_pages.h"
-#include "app/dashboard/recipient_writes.h"
+#include "app/board/color.h"
+#include "app/core/ui_thread.h"
 #include "app/dashboard/window_rows.h"
+#include "app/handlers/external_pages.h"
+#include "app/remote/discord_avatars.h"
+#include "app/remote/recipient_writes.h"
 #include "app/session/purpose_options.h"
-#include "app/toast.h"
-#include "app/ui_thread.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "app/window/window_images.h"
 #include "platform/log.h"
 #include "platform/thread.h"

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "platform/log.h"
 
 namespace mw {

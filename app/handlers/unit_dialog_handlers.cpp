@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/dashboard/item_squares.h"
+#include "app/board/item_squares.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/sync/assignment.h"
 #include "app/sync/pending_edit_flusher.h"
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "platform/log.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"

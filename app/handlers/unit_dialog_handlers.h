@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog_poll.h"
+#include "app/dashboard/catalog_poll.h"
 #include "app/handlers/board_cells.h"
 
 namespace mw {

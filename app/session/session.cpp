@@ -1,7 +1,7 @@
 #include "app/session/session.h"
 
-#include "app/live_client.h"
-#include "app/offline_client.h"
+#include "app/client/live_client.h"
+#include "app/client/offline_client.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
 #include "app/sync/pending_edit_flusher.h"

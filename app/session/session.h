@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/catalog_poll.h"
-#include "app/config.h"
-#include "app/dashboard/card_board.h"
-#include "app/dashboard/discovery.h"
-#include "app/service_client.h"
+#include "app/board/card_board.h"
+#include "app/board/discovery.h"
+#include "app/core/config.h"
+#include "app/core/locked_list.h"
+#include "app/core/service_client.h"
+#include "app/dashboard/catalog_poll.h"
 #include "app/session/purpose_options.h"
-#include "app/sync/locked_list.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/rows.h"
 #include "app/window/weak_window.h"

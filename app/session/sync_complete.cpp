@@ -2,11 +2,11 @@
 
 #include <chrono>
 
+#include "app/board/projection.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/sidebar.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/session.h"
-#include "app/dashboard/projection.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/dashboard/view_model.h"
+#include "app/board/view_model.h"
 #include "app/sync/sync_thread.h"
 
 namespace mw {

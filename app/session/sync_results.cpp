@@ -1,6 +1,6 @@
 #include "app/session/sync_results.h"
 
-#include "app/ui_thread.h"
+#include "app/core/ui_thread.h"
 #include "app/window/main_window.h"
 
 namespace mw {

@@ -3,7 +3,7 @@
 // bot belongs to becomes the configuration's guild. Runs at start-up on the
 // loaded configuration, before the window is shown.
 
-#include "app/config.h"
+#include "app/core/config.h"
 #include "service/security/secret_store.h"
 
 namespace mw {

@@ -8,16 +8,16 @@
 #include <string_view>
 
 #include "app/bridge/start_bridge.h"
-#include "app/config.h"
+#include "app/core/config.h"
+#include "app/core/ui_thread.h"
 #include "app/startup/discord_guild.h"
 #include "app/startup/signals.h"
 #include "app/startup/startup.h"
 #include "app/startup/timing.h"
-#include "app/ui_thread.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
-#include "snagrove/lib.h"
 #include "service/security/keyring_secret_store.h"
+#include "snagrove/lib.h"
 
 namespace mw {
 namespace {

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <utility>
 
-#include "app/dashboard/archive.h"
-#include "app/dashboard/discord_avatars.h"
+#include "app/board/archive.h"
+#include "app/board/projection.h"
+#include "app/client/live_client.h"
+#include "app/client/offline_client.h"
+#include "app/core/product_image_cache.h"
 #include "app/dashboard/product_tiles.h"
-#include "app/dashboard/projection.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/archive_handlers.h"
@@ -26,9 +28,7 @@
 #include "app/handlers/sidebar_handlers.h"
 #include "app/handlers/unit_creation.h"
 #include "app/handlers/unit_dialog_handlers.h"
-#include "app/live_client.h"
-#include "app/offline_client.h"
-#include "app/product_image_cache.h"
+#include "app/remote/discord_avatars.h"
 #include "app/session/sync_complete.h"
 #include "app/startup/timing.h"
 #include "app/sync/pending_edit_flusher.h"

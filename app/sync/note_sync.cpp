@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/card_snapshot.h"
+#include "app/core/card_snapshot.h"
+#include "app/core/today_date.h"
 #include "app/sync/pending_edit_payloads.h"
-#include "app/today_date.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 

@@ -6,9 +6,9 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/core/today_date.h"
 #include "app/sync/note_sync.h"
 #include "app/sync/pending_edit_payloads.h"
-#include "app/today_date.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/service_client.h"
+#include "app/core/service_client.h"
 #include "app/sync/edit_hooks.h"
 #include "integrations/shopify/graphql_client.h"
 #include "service/db/repository.h"

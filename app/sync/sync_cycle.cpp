@@ -6,7 +6,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "app/card_snapshot.h"
+#include "app/core/card_snapshot.h"
 #include "app/sync/assignment.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"

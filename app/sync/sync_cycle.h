@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/config.h"
-#include "app/service_client.h"
+#include "app/core/config.h"
+#include "app/core/service_client.h"
 #include "integrations/github/issues_client.h"
 #include "integrations/github/project_client.h"
 #include "integrations/github/project_recipients.h"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/card_snapshot.h"
-#include "app/dashboard/projection.h"
-#include "app/ui_thread.h"
+#include "app/board/projection.h"
+#include "app/core/card_snapshot.h"
+#include "app/core/ui_thread.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/dashboard/view_model.h"
-#include "app/service_client.h"
-#include "app/sync/locked_list.h"
+#include "app/board/view_model.h"
+#include "app/core/config.h"
+#include "app/core/locked_list.h"
+#include "app/core/service_client.h"
 #include "app/sync/sync_cycle.h"
 #include "service/db/repository.h"
 #include "service/security/secret_store.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 
 namespace mw {
 namespace {

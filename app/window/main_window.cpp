@@ -8,8 +8,8 @@
 #include <QQuickWindow>
 #include <QUrl>
 
-#include "app/fonts.h"
 #include "app/window/board_cards.h"
+#include "app/window/fonts.h"
 #include "app/window/keys.h"
 #include "app/window/lookup_entries.h"
 #include "app/window/style_palette.h"

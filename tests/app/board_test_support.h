@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dashboard/card_board.h"
+#include "app/board/card_board.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/session.h"
 #include "app/window/main_window.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "app/bridge/app_bridge_handler.h"
-#include "app/ui_thread.h"
+#include "app/core/ui_thread.h"
 #include "app/window/main_window.h"
 
 namespace mw {

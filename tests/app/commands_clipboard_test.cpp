@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <thread>
 
-#include "app/dashboard/external_pages.h"
+#include "app/handlers/external_pages.h"
 
 namespace mw {
 namespace {

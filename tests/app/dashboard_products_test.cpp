@@ -2,10 +2,10 @@
 // unit badges, the detail filter and the lookup's query matching.
 #include <gtest/gtest.h>
 
+#include "app/board/unit_display.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_tiles.h"
-#include "app/dashboard/unit_display.h"
 
 namespace mw {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dashboard/card_board.h"
+#include "app/board/card_board.h"
 #include "app/window/main_window.h"
 
 namespace mw {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/config.h"
+#include "app/core/config.h"
 #include "service/db/repository.h"
 #include "service/security/keyring_secret_store.h"
 #include "tests/integrations/http_test_fixture.h"

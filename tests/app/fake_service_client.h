@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/service_client.h"
+#include "app/core/service_client.h"
 #include "service/db/repository.h"
 
 namespace mw::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config.h"
+#include "app/core/config.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/window_test_app.h"
 #include "tests/integrations/http_test_fixture.h"

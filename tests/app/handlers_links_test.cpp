@@ -7,8 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/toast.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "tests/app/fake_xdg_open.h"
 #include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"

@@ -6,7 +6,7 @@
 
 #include "app/handlers/unit_creation.h"
 #include "tests/app/board_test_support.h"
-#include "tests/app/dashboard_gh_support.h"
+#include "tests/app/gh_test_support.h"
 #include "tests/app/handlers_lookup_fixture.h"
 #include "tests/support/fake_gh_harness.h"
 

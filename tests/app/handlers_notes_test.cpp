@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/offline_client.h"
+#include "app/client/offline_client.h"
 #include "app/window/main_window.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"

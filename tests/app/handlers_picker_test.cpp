@@ -8,7 +8,7 @@
 
 #include "app/dashboard/window_rows.h"
 #include "tests/app/board_test_support.h"
-#include "tests/app/dashboard_gh_support.h"
+#include "tests/app/gh_test_support.h"
 #include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"

@@ -6,8 +6,8 @@
 
 #include <fstream>
 
+#include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
-#include "app/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "platform/thread.h"
 #include "tests/app/handlers_product_fixture.h"

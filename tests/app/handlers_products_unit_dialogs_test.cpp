@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dashboard/item_squares.h"
+#include "app/board/item_squares.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"

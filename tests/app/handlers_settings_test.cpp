@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <gmock/gmock.h>
 
-#include "app/config.h"
+#include "app/client/live_client.h"
+#include "app/core/config.h"
 #include "app/handlers/discord_token_handlers.h"
-#include "app/live_client.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/window_test_app.h"
 #include "tests/integrations/http_test_fixture.h"

@@ -17,7 +17,7 @@
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"
-#include "tests/app/dashboard_gh_support.h"
+#include "tests/app/gh_test_support.h"
 #include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"

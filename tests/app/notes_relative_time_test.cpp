@@ -2,7 +2,7 @@
 #include <fmt/chrono.h>
 #include <gtest/gtest.h>
 
-#include "app/dashboard/view_model.h"
+#include "app/board/view_model.h"
 
 namespace mw {
 namespace {

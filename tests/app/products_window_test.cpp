@@ -7,12 +7,12 @@
 #include <QImage>
 #include <filesystem>
 
-#include "app/dashboard/card_board.h"
+#include "app/board/card_board.h"
+#include "app/core/product_image_cache.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/product_tiles.h"
-#include "app/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "tests/service/db_test_support.h"
 

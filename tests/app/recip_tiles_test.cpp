@@ -1,7 +1,7 @@
 // The recipient grid of the by-recipient view: where the builder's tiles land
 // in five columns under their letter headings, how a tile shows its row, the
 // click, the empty notices, and that a long grid builds only what is shown.
-#include "app/dashboard/recipient_tiles.h"
+#include "app/board/recipient_tiles.h"
 #include "tests/app/board_test_support.h"
 #include "tests/app/recip_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/dashboard/projection.h"
+#include "app/board/projection.h"
 #include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "service/db/repository.h"

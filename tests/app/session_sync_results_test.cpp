@@ -1,6 +1,6 @@
 #include "app/session/sync_results.h"
 
-#include "app/dashboard/card_board.h"
+#include "app/board/card_board.h"
 #include "app/dashboard/window_rows.h"
 
 #include <gtest/gtest.h>

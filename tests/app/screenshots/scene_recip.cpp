@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 
-#include "app/dashboard/recipient_tiles.h"
+#include "app/board/recipient_tiles.h"
 #include "tests/app/board_test_support.h"
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"

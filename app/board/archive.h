@@ -1,0 +1,106 @@
+#pragma once
+// The archive store: one archive record per card key (the recipient name the
+// card row shows), the archive rule that marks returned cards, and the file
+// "archive_store.json" that keeps the records between runs. Part of the
+// dashboard state, so UI thread only; the caller passes the wall-clock time.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/board/view_model.h"
+
+namespace mw {
+
+struct ArchiveRecord {
+  ArchiveState state = ArchiveState::Active;
+  std::optional<std::chrono::sys_seconds> archived_at;
+  bool auto_archived = false;
+  bool manual_unarchive_override = false;
+
+  bool operator==(const ArchiveRecord&) const = default;
+};
+
+// A marked card becomes archived this long after it was marked.
+inline constexpr std::chrono::seconds kArchiveDelay{43200};
+
+// One card row as the archive rule sees it.
+struct CardKeyStatus {
+  std::string_view key;     // the row's recipient name
+  std::string_view status;  // the row's status text
+};
+
+class ArchiveStore {
+ public:
+  using Records = std::map<std::string, ArchiveRecord, std::less<>>;
+
+  // A store that lives in memory only.
+  ArchiveStore() = default;
+  // The records of the file at `path`, or none when it is missing, unreadable
+  // or not valid; saves go to `path` either way.
+  static ArchiveStore load(std::filesystem::path path);
+
+  // Writes every record to the file through a temporary file renamed over it,
+  // so a crash mid-write leaves the old file whole. Failures are ignored.
+  void save() const;
+
+  // Applies the archive rule to one card, stores and saves the result.
+  ArchiveRecord evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now);
+  // `evaluate` for every card of a pass (start-up, a sync or refresh-all
+  // result), in order, then one save: the file ends as after one save per
+  // card. Returns each card's new state.
+  std::vector<ArchiveState> evaluate_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
+
+  void archive(std::string_view key, std::chrono::sys_seconds now);
+  void archive_now(std::string_view key);
+  void unarchive(std::string_view key);
+  void undo(std::string_view key);
+  void promote_due(std::chrono::sys_seconds now);
+  void complete_pending();
+
+  ArchiveState state_of(std::string_view key) const;
+  const Records& records() const { return records_; }
+  const std::optional<std::filesystem::path>& path() const { return path_; }
+
+ private:
+  ArchiveRecord& record(std::string_view key);
+  ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now);
+
+  std::optional<std::filesystem::path> path_;
+  Records records_;
+};
+
+// The place of the store's file: "merro-win/archive_store.json" in the local
+// application-data folder (the current folder when there is none).
+std::filesystem::path archive_store_path();
+
+// The new record of a card from its status and its current record.
+ArchiveRecord archive_rule(std::string_view status, const std::optional<ArchiveRecord>& existing,
+                           std::chrono::sys_seconds now);
+// The record made Archived once it has been marked for twelve hours.
+ArchiveRecord promote_if_due(ArchiveRecord record, std::chrono::sys_seconds now);
+
+// Start-up: every card evaluated, every marked card archived at once, and
+// then each card's state as the store holds it.
+std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
+                                                 std::chrono::sys_seconds now);
+
+// Whether the board hides a card in `state`.
+inline bool hidden_by_archive(ArchiveState state, bool show_archived) {
+  return !show_archived && state == ArchiveState::Archived;
+}
+// The view models the board keeps and how many Archived ones it hides.
+std::pair<std::vector<CardViewModel>, int> filter_archived(const std::vector<CardViewModel>& cards, bool show_archived);
+
+// The file's text of the records, and the records of a file's text (nothing
+// when the text is not a valid store).
+std::string archive_records_to_json(const ArchiveStore::Records& records);
+std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text);
+
+}  // namespace mw

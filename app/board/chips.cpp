@@ -1,0 +1,75 @@
+#include "app/board/chips.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/text.h"
+
+namespace mw {
+namespace {
+
+Chip status_chip(std::string_view label, int count, bool selected) {
+  return Chip{
+      .color = parse_hex_color(kStatusChipColor), .count = count, .label = std::string(label), .selected = selected};
+}
+
+bool is_active(const ChipCard& card) { return card.archive_state == ArchiveState::Active; }
+
+}  // namespace
+
+std::vector<Chip> initial_status_chips() {
+  std::vector<Chip> chips;
+  for (std::string_view label : kStatusLabels) chips.push_back(status_chip(label, 0, false));
+  chips.push_back(status_chip(kShowArchivedChip, 0, false));
+  return chips;
+}
+
+std::vector<Chip> status_chips(std::span<const ChipCard> cards, const ModeState& state) {
+  std::vector<Chip> chips;
+  for (std::string_view label : kStatusLabels) {
+    const auto count =
+        std::ranges::count_if(cards, [&](const ChipCard& c) { return is_active(c) && c.status == label; });
+    chips.push_back(status_chip(label, static_cast<int>(count), state.status_filters.contains(label)));
+  }
+  const auto archived = std::ranges::count_if(cards, [](const ChipCard& c) { return !is_active(c); });
+  chips.push_back(status_chip(kShowArchivedChip, static_cast<int>(archived), state.show_archived));
+
+  // Purposes in byte order; each takes the colour of the row it first occurs in.
+  std::map<std::string_view, Chip> purposes;
+  for (const ChipCard& card : cards) {
+    if (card.purpose_label.empty()) continue;
+    auto [it, added] = purposes.try_emplace(card.purpose_label);
+    Chip& chip = it->second;
+    if (added) {
+      chip.color = card.purpose_color;
+      chip.label = std::string(card.purpose_label);
+      chip.selected = state.purpose_filters.contains(card.purpose_label);
+    }
+    if (is_active(card)) ++chip.count;
+  }
+  for (auto& [label, chip] : purposes) chips.push_back(std::move(chip));
+
+  const auto unassigned =
+      std::ranges::count_if(cards, [](const ChipCard& c) { return is_active(c) && c.has_unassigned_units; });
+  chips.push_back(Chip{.color = parse_hex_color(kUnassignedChipColor),
+                       .count = static_cast<int>(unassigned),
+                       .label = std::string(kUnassignedChip),
+                       .selected = state.status_filters.contains(kUnassignedChip)});
+  return chips;
+}
+
+bool toggle_chip(DiscoveryState& discovery, const std::vector<Chip>& chips, int index) {
+  if (index < 0 || index >= static_cast<int>(chips.size())) return false;
+  if (index < static_cast<int>(kStatusLabels.size())) {
+    discovery.add_chip(kStatusLabels[static_cast<size_t>(index)]);
+  } else if (index == static_cast<int>(kStatusLabels.size())) {
+    discovery.toggle_show_archived();
+  } else if (chips[static_cast<size_t>(index)].label == kUnassignedChip) {
+    discovery.add_chip(kUnassignedChip);
+  } else {
+    discovery.toggle_purpose(chips[static_cast<size_t>(index)].label);
+  }
+  return true;
+}
+
+}  // namespace mw

@@ -1,0 +1,70 @@
+#pragma once
+// The card projection: stored card snapshots to the dashboard's view models.
+// Settles the contact line, avatar letter and file, stale flag, partial-data
+// warning, store links and the short item status; then what the sync thread
+// read from the store (issue link, unit flags, item facts, notes). Runs on
+// the UI thread; pure apart from the avatar file test, which the caller
+// supplies.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "app/board/view_model.h"
+#include "app/core/service_client.h"
+
+namespace mw {
+
+// Where a recipient's cached avatar would be and whether a file is there.
+// Without `cache_path` no card gets an avatar.
+struct AvatarFiles {
+  std::function<std::optional<std::filesystem::path>(std::string_view discord_user_id)> cache_path;
+  std::function<bool(const std::filesystem::path&)> exists = [](const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+  };
+};
+
+inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
+
+// A card is stale once its stored data is more than this old.
+inline constexpr std::chrono::seconds kStaleAfter{43200};
+
+std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
+                                         std::chrono::sys_seconds now, const AvatarFiles& avatars = {});
+CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                           const AvatarFiles& avatars = {});
+// Copies what the sync thread read from the store onto the card's view
+// model: the issue link, the two unit flags, the item facts and the notes
+// (made at `now`).
+void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now);
+// The board's cards of finished snapshots at `now`, projected and completed
+// from the store's facts the snapshots carry; their texts and lists move
+// into the view models. Reads nothing from the store.
+std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
+                                               std::chrono::sys_seconds now);
+
+// "@name", or "No contact info" for an absent or empty name.
+std::string contact_text(const std::optional<std::string>& discord_username);
+// The first character upper-cased by full case mapping; "?" for "".
+std::string recipient_initial(std::string_view name);
+
+// The short label of a status for a card's items: "Shipped", "Delivered",
+// "Returning", "Returned"; nothing for any other status.
+std::optional<std::string> item_status_label(std::string_view status);
+
+struct ItemStatus {
+  std::string label;
+  std::string date;
+  std::vector<std::string> products;
+};
+// The item status of the snapshot with the latest labelled status date (the
+// later one of equal dates); empty when none has a labelled status.
+ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots);
+
+}  // namespace mw

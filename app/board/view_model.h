@@ -1,0 +1,97 @@
+#pragma once
+// The dashboard's in-memory card row and the note lines of a card, plus the
+// date helpers that say how long ago a stored timestamp lies. Pure values
+// and functions: the caller passes the current moment.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/core/service_client.h"
+#include "service/api/product_refs.h"
+
+namespace mw {
+
+enum class CardWarning : std::uint8_t { None = 0, MissingImage = 1, MissingNote = 2, PartialData = 3 };
+enum class RefreshStatus : std::uint8_t { Idle = 0, Refreshing = 1, Failed = 2 };
+enum class ArchiveState : std::uint8_t { Active = 0, ToBeArchived = 1, Archived = 2 };
+
+// One note line of a card as its notes popup shows it. Made on the UI thread.
+struct NoteRow {
+  std::string date;
+  std::string content;
+  std::string author;
+  std::string relative_time;
+
+  // "You" stands in for an absent or empty author.
+  static NoteRow from_note(const Note& note, std::int64_t now_secs);
+
+  bool operator==(const NoteRow&) const = default;
+};
+
+// Everything the board needs to draw one card, as plain values; copied
+// freely. Built from a snapshot by the projection, changed by the board's
+// handlers; lives on the UI thread.
+struct CardViewModel {
+  std::string recipient_id;
+  std::string recipient_name;
+  std::string status;
+  std::optional<std::string> status_date;
+  std::vector<std::string> product_names;
+  std::vector<ProductRef> product_refs;
+  CardWarning warning = CardWarning::None;
+  RefreshStatus refresh_status = RefreshStatus::Idle;
+  bool is_stale = false;
+  std::optional<std::chrono::sys_seconds> last_updated_at;
+  ArchiveState archive_state = ArchiveState::Active;
+  std::optional<std::string> discord_user_id;
+  std::string contact_secondary = "No contact info";
+  std::string recipient_initial = "?";
+  std::optional<std::string> shopify_customer_url;
+  std::optional<std::string> shopify_order_url;
+  std::optional<std::string> github_issue_url;
+  std::optional<std::string> email;
+  std::string package_id;
+  std::string active_item_id;
+  bool is_unassigned = false;
+  std::string unassigned_customer_name;
+  std::optional<std::string> purpose_color;
+  std::optional<std::string> purpose_label;
+  std::optional<std::string> vision_rx_od;
+  std::optional<std::string> vision_rx_os;
+  std::vector<std::string> recipient_product_names;
+  std::vector<std::string> product_shopify_urls;
+  std::optional<std::string> discord_username;
+  std::optional<std::string> avatar_path;
+  std::string item_status_label;
+  std::string item_status_date;
+  std::vector<std::string> item_status_products;
+  bool has_unassigned_units = false;
+  bool partial_return_warning = false;
+  bool remove_confirming = false;  // the card asks whether to take its items off
+  std::vector<NoteRow> notes;
+  std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
+
+  // The five given values; every other field at its default.
+  static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,
+                            std::optional<std::string> status_date, std::vector<std::string> product_names);
+
+  bool operator==(const CardViewModel&) const = default;
+};
+
+// How long ago `timestamp` lies before `now_secs`: "just now", "5m ago", "3h
+// ago", "2d ago", "1w ago", "4mo ago"; the text itself when it is no
+// timestamp or a year or more old; empty for an empty text.
+std::string relative_time(std::string_view timestamp, std::int64_t now_secs);
+
+// Seconds since 1970 (UTC) of a year-first date or timestamp text (anything
+// after the seconds is ignored); nothing when the text is not one.
+std::optional<std::int64_t> parse_timestamp_secs(std::string_view text);
+
+// Days from 1970-01-01 to the given proleptic Gregorian date.
+std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day);
+
+}  // namespace mw

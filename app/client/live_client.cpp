@@ -1,0 +1,159 @@
+#include "app/client/live_client.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/core/card_snapshot.h"
+#include "app/core/today_date.h"
+#include "app/sync/note_sync.h"
+#include "app/sync/pending_edit_flusher.h"
+#include "integrations/github/gh_runner.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "platform/thread.h"
+#include "service/api/recipients.h"
+#include "service/db/database_path.h"
+
+namespace mw {
+namespace {
+
+void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
+  if (!database_file.has_parent_path()) return;
+  const std::filesystem::path legacy = database_file.parent_path() / "pending_edits.json";
+  std::error_code ec;
+  if (!std::filesystem::exists(legacy, ec)) return;
+  std::filesystem::remove(legacy, ec);
+  log_line("[startup] Removed legacy pending_edits.json");
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppConfig config,
+                                                                           SyncCompleteCallback on_sync_complete,
+                                                                           std::shared_ptr<const SecretStore> secrets) {
+  const auto path = database_path();
+  if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
+  std::error_code ignored;
+  std::filesystem::create_directories(path->parent_path(), ignored);
+  auto database = SqliteRepository::open(*path);
+  if (!database) return std::unexpected("Failed to open SQLite database: " + debug_form(database.error()));
+
+  std::shared_ptr<LiveClient> client(new LiveClient());
+  client->config_ = std::move(config);
+  client->database_ = std::move(*database);
+
+  SyncThreadInputs inputs{
+      .config = client->config_,
+      .database = client->database_,
+      .unassigned_snapshots = client->unassigned_snapshots_,
+      .project_recipient_entries = client->project_recipient_entries_,
+      .on_sync_complete = std::make_shared<const SyncCompleteCallback>(std::move(on_sync_complete)),
+      .sync_now_flag = client->sync_now_flag_,
+      .stop_flag = client->stop_flag_,
+      .secrets = std::move(secrets),
+  };
+  if (!spawn_detached("sync-thread", [inputs = std::move(inputs)] { sync_thread_main(inputs); })) {
+    return std::unexpected(std::string("Failed to spawn sync thread"));
+  }
+
+  client->issues_ = github::make_shared_issues_client();
+  if (!client->issues_)
+    logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", client->issues_.error());
+  client->gh_login_ = resolve_gh_login();
+  remove_legacy_pending_edits(*path);
+  return client;
+}
+
+LiveClient::~LiveClient() { stop(); }
+
+void LiveClient::stop() { stop_flag_->store(true, std::memory_order_relaxed); }
+
+std::vector<CardSnapshot> LiveClient::fetch_card_snapshots() {
+  return build_card_snapshots(*database_, *unassigned_snapshots_);
+}
+
+std::expected<void, std::string> LiveClient::refresh_card(std::string_view) { return refresh_all(); }
+
+std::expected<void, std::string> LiveClient::refresh_all() {
+  sync_now_flag_->store(true, std::memory_order_relaxed);
+  return {};
+}
+
+std::expected<std::string, std::string> LiveClient::add_item(std::string_view card_id, std::string_view product_name,
+                                                             std::optional<std::string> serial_id,
+                                                             std::optional<std::string> shopify_product_id) {
+  std::lock_guard lock(item_store_mutex_);
+  return items::add_item(item_store_, std::string(card_id), std::string(product_name), std::move(serial_id),
+                         std::move(shopify_product_id));
+}
+
+std::expected<void, std::string> LiveClient::remove_item(std::string_view item_id) {
+  std::lock_guard lock(item_store_mutex_);
+  if (auto removed = items::remove_item(item_store_, std::string(item_id)); !removed) {
+    return std::unexpected(debug_form(removed.error()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> LiveClient::update_item(std::string_view item_id, std::string_view product_name) {
+  std::lock_guard lock(item_store_mutex_);
+  if (auto updated = items::update_item(item_store_, std::string(item_id), std::string(product_name)); !updated) {
+    return std::unexpected(debug_form(updated.error()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> LiveClient::save_note(std::string_view card_id, std::string_view content) {
+  const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login_};
+  auto rowid = database_->insert_note(card_id, note);
+  if (!rowid) return std::unexpected("SQLite note write error: " + debug_form(rowid.error()));
+  if (text::trim(content).empty() || !issues_client()) return {};
+  // The post's outcome never reaches the caller: a failed post is queued.
+  const bool started = spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content),
+                                                    rowid = *rowid, database = database_, issues = issues_client()] {
+    sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
+  });
+  if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
+  return {};
+}
+
+void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_done) {
+  if (!notes_in_flight_->try_begin(card_id)) {
+    if (on_done) on_done();
+    return;
+  }
+  const bool started =
+      spawn_detached("notes-fetch", [card_id = std::string(card_id), database = database_, in_flight = notes_in_flight_,
+                                     on_done, issues = issues_client()]() mutable {
+        sync::notes_fetch_worker(std::move(card_id), std::move(database), std::move(in_flight), std::move(on_done),
+                                 std::move(issues));
+      });
+  if (!started) {
+    notes_in_flight_->finish(card_id);
+    if (on_done) on_done();
+  }
+}
+
+std::vector<ItemSummary> LiveClient::search_catalog(std::string_view query) {
+  std::lock_guard lock(item_store_mutex_);
+  return items::search_items(item_store_, query);
+}
+
+std::optional<RecipientSummary> LiveClient::get_recipient(std::string_view recipient_id) {
+  std::lock_guard lock(item_store_mutex_);
+  auto view = recipients::recipient_view(item_store_, std::string(recipient_id));
+  if (!view) return std::nullopt;
+  return std::move(*view);
+}
+
+std::optional<std::string> resolve_gh_login() {
+  const auto gh = github::find_gh_binary();
+  if (!gh) return std::nullopt;
+  auto run = github::run_gh(*gh, {"api", "user", "--jq", ".login"});
+  if (!run || !run->success()) return std::nullopt;
+  std::string login(text::trim(github::lossy(run->stdout_text)));
+  if (login.empty()) return std::nullopt;
+  return login;
+}
+
+}  // namespace mw

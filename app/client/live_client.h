@@ -1,0 +1,97 @@
+#pragma once
+// LiveClient: the service the window uses whenever a configuration exists. It
+// owns the shared database handle, the in-memory item store, the sync thread,
+// the optional GitHub issues client and the note workers it starts. Its
+// operations run on the UI thread; the sync thread and the workers hold their
+// own shares of what they use.
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/core/config.h"
+#include "app/core/locked_list.h"
+#include "app/core/service_client.h"
+#include "app/sync/note_sync.h"
+#include "app/sync/sync_cycle.h"
+#include "app/sync/sync_thread.h"
+#include "integrations/github/issues_client.h"
+#include "service/api/versioned_repository.h"
+#include "service/db/repository.h"
+#include "service/security/secret_store.h"
+
+namespace mw {
+
+class LiveClient final : public ServiceClient {
+ public:
+  // Opens the database beside config.toml, starts the sync thread, finds the
+  // issues client and the gh login, and deletes a legacy pending_edits.json.
+  // Fails with "Could not resolve $XDG_CONFIG_HOME for database path",
+  // "Failed to open SQLite database: …" or "Failed to spawn sync thread";
+  // start-up ends the program then.
+  static std::expected<std::shared_ptr<LiveClient>, std::string> create(AppConfig config,
+                                                                        SyncCompleteCallback on_sync_complete,
+                                                                        std::shared_ptr<const SecretStore> secrets);
+  ~LiveClient() override;  // stops the sync thread
+
+  LiveClient(const LiveClient&) = delete;
+  LiveClient& operator=(const LiveClient&) = delete;
+
+  // Ends the sync thread within a second (or after the cycle it runs) and
+  // drops any outcome not yet handed to the window. Called when a new client
+  // replaces this one, so an old configuration or a cleared token is never
+  // used again.
+  void stop();
+  bool stopped() const { return stop_flag_->load(); }
+
+  const AppConfig& config() const { return config_; }
+  const std::optional<std::string>& gh_login() const { return gh_login_; }
+  std::shared_ptr<SqliteRepository> database() const { return database_; }
+  std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
+  // Made once when the client starts; the handlers' workers file issues
+  // through it, so gh is looked for once per client.
+  const github::SharedIssuesClient& shared_issues_client() const { return issues_; }
+  std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_ ? *issues_ : nullptr; }
+  // The project recipients of the last good cycle, shared with the handlers.
+  std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries() const {
+    return project_recipient_entries_;
+  }
+
+  std::vector<CardSnapshot> fetch_card_snapshots() override;
+  std::expected<void, std::string> refresh_card(std::string_view card_id) override;
+  std::expected<void, std::string> refresh_all() override;
+  std::expected<std::string, std::string> add_item(std::string_view card_id, std::string_view product_name,
+                                                   std::optional<std::string> serial_id,
+                                                   std::optional<std::string> shopify_product_id) override;
+  std::expected<void, std::string> remove_item(std::string_view item_id) override;
+  std::expected<void, std::string> update_item(std::string_view item_id, std::string_view product_name) override;
+  std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override;
+  void fetch_notes(std::string_view card_id, std::function<void()> on_done) override;
+  std::vector<ItemSummary> search_catalog(std::string_view query) override;
+  std::optional<RecipientSummary> get_recipient(std::string_view recipient_id) override;
+
+ private:
+  LiveClient() = default;
+
+  AppConfig config_;
+  std::optional<std::string> gh_login_;
+  std::shared_ptr<SqliteRepository> database_;
+  std::mutex item_store_mutex_;
+  VersionedRepository item_store_;
+  std::shared_ptr<std::atomic<bool>> sync_now_flag_ = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<std::atomic<bool>> stop_flag_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<LockedList<CardSnapshot>> unassigned_snapshots_ = std::make_shared<LockedList<CardSnapshot>>();
+  std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries_ =
+      std::make_shared<LockedList<ProjectRecipientEntry>>();
+  std::shared_ptr<sync::NotesInFlight> notes_in_flight_ = std::make_shared<sync::NotesInFlight>();
+  github::SharedIssuesClient issues_ = std::unexpected(std::string("gh not looked for"));
+};
+
+// The login of gh's user (`gh api user --jq .login`), trimmed; none when gh is
+// missing, fails, or prints nothing.
+std::optional<std::string> resolve_gh_login();
+
+}  // namespace mw

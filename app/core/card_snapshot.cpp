@@ -1,0 +1,190 @@
+#include "app/core/card_snapshot.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "integrations/github/project_recipients.h"
+#include "platform/text.h"
+
+namespace mw {
+namespace {
+
+std::vector<std::string> split_stored_list(const std::string& text) {
+  if (text.empty()) return {};
+  return github::split_list_field(text);
+}
+
+bool is_return_state(std::string_view state) {
+  return state == "Return Created" || state == "Return Underway" || state == "Returned";
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The stored products and units, indexed once per sync.
+struct StoreIndex {
+  std::unordered_map<std::string_view, const Product*> products;
+  std::unordered_map<std::string, const Product*> products_by_name;  // names compared as SQLite's NOCASE does
+  std::unordered_map<std::string_view, const SerialInstance*> units;
+
+  StoreIndex(const std::vector<Product>& all_products, const std::vector<SerialInstance>& all_units) {
+    products.reserve(all_products.size());
+    for (const Product& p : all_products) {
+      products.try_emplace(p.product_id, &p);
+      products_by_name.try_emplace(ascii_lower(p.name), &p);
+    }
+    units.reserve(all_units.size());
+    for (const SerialInstance& u : all_units) units.try_emplace(u.serial_id, &u);
+  }
+  const Product* product(std::string_view id) const {
+    const auto it = products.find(id);
+    return it == products.end() ? nullptr : it->second;
+  }
+  const Product* product_named(std::string_view name) const {
+    const auto it = products_by_name.find(ascii_lower(name));
+    return it == products_by_name.end() ? nullptr : it->second;
+  }
+  const SerialInstance* unit(std::string_view serial) const {
+    const auto it = units.find(serial);
+    return it == units.end() ? nullptr : it->second;
+  }
+};
+
+// The unit flags and the facts of each item square of one card.
+void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
+  std::size_t found = 0, foreign = 0, returning = 0;
+  const std::size_t count = std::max(s.product_refs.size(), s.product_names.size());
+  s.item_facts.assign(count, ItemFacts{});
+  for (std::size_t i = 0; i < count; ++i) {
+    ItemFacts& facts = s.item_facts[i];
+    if (i < s.product_refs.size()) {
+      const ProductRef& ref = s.product_refs[i];
+      facts.has_reference = true;
+      if (const Product* p = store.product(ref.product_id)) facts.product = *p;
+      if (!ref.serial_id) continue;
+      const SerialInstance* unit = store.unit(*ref.serial_id);
+      if (!unit) continue;
+      facts.unit_found = true;
+      facts.unit_card = unit->assigned_card_id;
+      ++found;
+      if (unit->assigned_card_id != std::optional(s.card_id)) ++foreign;
+      if (is_return_state(unit->state)) ++returning;
+    } else {
+      // A square without a reference is known by its name.
+      if (const Product* p = store.product_named(text::trim(s.product_names[i]))) facts.product = *p;
+    }
+  }
+  s.has_unassigned_units = foreign > 0;
+  s.partial_return_warning = found >= 2 && returning >= 1 && returning < found;
+}
+
+}  // namespace
+
+CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipient) {
+  CardSnapshot s{
+      .card_id = card.card_id,
+      .recipient_name = card.recipient_name.value_or(""),
+      .product_names = card.product_names,
+      .product_refs = product_refs_from_json(card.product_refs_json),
+      .notes = card.notes,
+      .shopify_customer_id = card.shopify_customer_id,
+      .shopify_order_id = card.shopify_order_id,
+      .shopify_order_name = card.shopify_order_name,
+      .email = card.email,
+      .shipment_status = card.shipment_status,
+      .shipment_status_date = card.shipment_status_date,
+      .unassigned_customer_name = card.unassigned_customer_name,
+      .partial_data = card.partial_data,
+      .is_unassigned = card.is_unassigned,
+      .github_issue_number = card.github_issue_number,
+  };
+  if (card.last_updated_at) s.last_updated_at = std::chrono::sys_seconds(std::chrono::seconds(*card.last_updated_at));
+  if (recipient) set_recipient_fields(s, recipient_fields(*recipient));
+  return s;
+}
+
+RecipientFields recipient_fields(const Recipient& stored) {
+  return {.product_names = split_stored_list(stored.product_names),
+          .product_shopify_urls = split_stored_list(stored.product_shopify_urls),
+          .discord_username = stored.discord_username,
+          .discord_user_id = stored.discord_user_id,
+          .purpose = stored.purpose,
+          .purpose_color = stored.purpose_color,
+          .vision_rx_od = stored.vision_rx_od,
+          .vision_rx_os = stored.vision_rx_os};
+}
+
+RecipientFields recipient_fields(const github::ProjectRecipient& project) {
+  return {.product_names = project.product_names,
+          .product_shopify_urls = project.product_shopify_urls,
+          .discord_username = project.discord_username,
+          .discord_user_id = project.discord_user_id,
+          .purpose = project.purpose,
+          .purpose_color = project.purpose_color,
+          .vision_rx_od = project.vision_rx_od,
+          .vision_rx_os = project.vision_rx_os};
+}
+
+void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields) {
+  snapshot.recipient_product_names = std::move(fields.product_names);
+  snapshot.recipient_product_shopify_urls = std::move(fields.product_shopify_urls);
+  snapshot.discord_username = std::move(fields.discord_username);
+  snapshot.discord_user_id = std::move(fields.discord_user_id);
+  snapshot.purpose = std::move(fields.purpose);
+  snapshot.purpose_color = std::move(fields.purpose_color);
+  snapshot.vision_rx_od = std::move(fields.vision_rx_od);
+  snapshot.vision_rx_os = std::move(fields.vision_rx_os);
+}
+
+Card to_card_row(const CardSnapshot& s) {
+  Card card{
+      .card_id = s.card_id,
+      .recipient_id = s.is_unassigned ? std::nullopt : std::optional<std::string>(s.card_id),
+      .recipient_name = s.recipient_name,
+      .shopify_order_id = s.shopify_order_id,
+      .shopify_order_name = s.shopify_order_name,
+      .shopify_customer_id = s.shopify_customer_id,
+      .email = s.email,
+      .shipment_status = s.shipment_status,
+      .shipment_status_date = s.shipment_status_date,
+      .partial_data = s.partial_data,
+      .is_unassigned = s.is_unassigned,
+      .unassigned_customer_name = s.unassigned_customer_name,
+      .product_names = s.product_names,
+      .product_refs_json = product_refs_to_json(s.product_refs),
+      .notes = s.notes,
+  };
+  if (s.last_updated_at) {
+    const auto seconds = s.last_updated_at->time_since_epoch().count();
+    card.last_updated_at = seconds < 0 ? 0 : seconds;
+  }
+  return card;
+}
+
+std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
+  std::vector<Card> cards = database.load_cards().value_or(std::vector<Card>{});
+  std::vector<Recipient> recipients = database.list_recipients().value_or(std::vector<Recipient>{});
+  std::unordered_map<std::string_view, const Recipient*> by_id;
+  by_id.reserve(recipients.size());
+  for (const Recipient& r : recipients) by_id.try_emplace(r.recipient_id, &r);
+
+  std::vector<CardSnapshot> list;
+  list.reserve(cards.size());
+  for (const Card& card : cards) {
+    const auto found = by_id.find(card.card_id);
+    list.push_back(card_snapshot_from_rows(card, found == by_id.end() ? nullptr : found->second));
+  }
+  unassigned.append_to(list);
+
+  const std::vector<Product> products = database.list_products().value_or(std::vector<Product>{});
+  const std::vector<SerialInstance> units = database.list_serial_instances().value_or(std::vector<SerialInstance>{});
+  const StoreIndex store(products, units);
+  for (CardSnapshot& snapshot : list) complete_snapshot(snapshot, store);
+  return list;
+}
+
+}  // namespace mw

@@ -1,0 +1,50 @@
+#pragma once
+// The two mappings between a stored card and a CardSnapshot, the snapshot
+// list that the window receives. Pure apart from the reads of
+// build_card_snapshots; any thread may call them.
+
+#include <vector>
+
+#include "app/core/locked_list.h"
+#include "app/core/service_client.h"
+#include "integrations/github/project_recipients.h"
+#include "service/db/records.h"
+#include "service/db/repository.h"
+
+namespace mw {
+
+// What a card shows of its recipient, read from the stored row or from the
+// project's row; a snapshot takes it whole through `set_recipient_fields`.
+struct RecipientFields {
+  std::vector<std::string> product_names;
+  std::vector<std::string> product_shopify_urls;
+  std::optional<std::string> discord_username;
+  std::optional<std::string> discord_user_id;
+  std::optional<std::string> purpose;
+  std::optional<std::string> purpose_color;
+  std::optional<std::string> vision_rx_od;
+  std::optional<std::string> vision_rx_os;
+};
+
+RecipientFields recipient_fields(const Recipient& stored);
+RecipientFields recipient_fields(const github::ProjectRecipient& project);
+void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields);
+
+// The stored card joined with its recipient (none: the recipient fields stay
+// empty). Unparsable product references give an empty list.
+CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipient);
+
+// The row the sync writes for a snapshot: no issue number, the references as
+// compact JSON, `recipient_id` equal to `card_id` unless the card is unassigned.
+Card to_card_row(const CardSnapshot& snapshot);
+
+// Every stored card, in card_id order, joined with the recipient whose id is
+// its card_id, followed by copies of `unassigned`, each completed from the
+// store: its issue number and notes, whether a unit of it sits on another
+// card or none, whether some but not all of two or more units are returning,
+// and the product and unit behind each item square. Four bulk reads
+// whatever the number of cards; read errors give fewer snapshots or facts,
+// silently. Runs on the sync thread (and once at start-up).
+std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
+
+}  // namespace mw

@@ -1,0 +1,154 @@
+#include "app/core/config.h"
+
+#include <fmt/format.h>
+
+#include <toml++/toml.h>
+#include <system_error>
+
+#include "platform/known_folders.h"
+#include "platform/temp_file.h"
+#include "platform/text.h"
+
+namespace mw {
+namespace {
+
+// toml++ reports a bad document by throwing unless it was built without
+// exceptions; either way a bad document is simply "no table".
+std::optional<toml::table> parse_toml(std::string_view text) {
+#if TOML_EXCEPTIONS
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+#else
+  toml::parse_result result = toml::parse(text);
+  if (!result) return std::nullopt;
+  return std::move(result).table();
+#endif
+}
+
+// A key's string value; absent when the key is missing. `ok` turns false
+// when the key holds anything but a string.
+std::optional<std::string> string_key(const toml::table& table, std::string_view key, bool& ok) {
+  const toml::node* node = table.get(key);
+  if (!node) return std::nullopt;
+  const auto* value = node->as_string();
+  if (!value) {
+    ok = false;
+    return std::nullopt;
+  }
+  return value->get();
+}
+
+// A TOML basic string. TOML forbids raw control characters in one, so they
+// are escaped along with the quote and the backslash.
+std::string toml_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{:04X}", c);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> config_path() {
+  const auto roaming = platform::roaming_app_data_dir();
+  if (!roaming) return std::nullopt;
+  return *roaming / "Merrowin" / "config.toml";
+}
+
+std::optional<AppConfig> parse_app_config(std::string_view text) {
+  const std::optional<toml::table> table = parse_toml(text);
+  if (!table) return std::nullopt;
+  bool ok = true;
+  auto slug = string_key(*table, "shopify_store_slug", ok);
+  auto secret_ref = string_key(*table, "shopify_secret_ref", ok);
+  auto node_id = string_key(*table, "github_project_node_id", ok);
+  AppConfig config{
+      .shopify_secret_ref = secret_ref.value_or(""),
+      .github_project_url = string_key(*table, "github_project_url", ok),
+      .discord_bot_secret_ref = string_key(*table, "discord_bot_secret_ref", ok),
+      .discord_guild_id = string_key(*table, "discord_guild_id", ok),
+  };
+  if (!ok || !slug || !node_id) return std::nullopt;
+  config.shopify_store_slug = std::move(*slug);
+  config.github_project_node_id = std::move(*node_id);
+  return config;
+}
+
+std::expected<std::string, std::string> render_app_config(const AppConfig& config) {
+  // One entry per key, in the order the file lists them.
+  // clang-format off
+  const std::pair<std::string_view, const std::optional<std::string>> fields[] = {
+      {"shopify_store_slug", config.shopify_store_slug},
+      {"shopify_secret_ref", config.shopify_secret_ref},
+      {"github_project_node_id", config.github_project_node_id},
+      {"github_project_url", config.github_project_url},
+      {"discord_bot_secret_ref", config.discord_bot_secret_ref},
+      {"discord_guild_id", config.discord_guild_id},
+  };
+  // clang-format on
+  std::string out;
+  for (const auto& [key, value] : fields) {
+    if (!value) continue;
+    if (!text::is_valid_utf8(*value)) return std::unexpected(fmt::format("{} is not valid UTF-8", key));
+    out += fmt::format("{} = {}\n", key, toml_quoted(*value));
+  }
+  return out;
+}
+
+std::optional<AppConfig> AppConfig::load() {
+  const auto path = config_path();
+  if (!path) return std::nullopt;
+  const auto text = platform::read_file(*path);
+  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+  return parse_app_config(*text);
+}
+
+std::expected<void, std::string> AppConfig::save() const {
+  const auto path = config_path();
+  if (!path) return std::unexpected("cannot determine config directory");
+  std::error_code ec;
+  std::filesystem::create_directories(path->parent_path(), ec);
+  if (ec) return std::unexpected(fmt::format("failed to create config dir: {}", ec.message()));
+  const auto text = render_app_config(*this);
+  if (!text) return std::unexpected(fmt::format("failed to serialize config: {}", text.error()));
+  if (auto written = platform::write_file_atomically(*path, *text); !written) {
+    return std::unexpected(fmt::format("failed to write config: {}", written.error()));
+  }
+  return {};
+}
+
+}  // namespace mw

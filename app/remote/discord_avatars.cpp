@@ -1,0 +1,136 @@
+#include "app/remote/discord_avatars.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+#include "app/core/config.h"
+#include "app/remote/recipient_writes.h"
+#include "integrations/discord/avatar_fetcher.h"
+#include "integrations/discord/user_client.h"
+#include "integrations/github/avatar_branch_client.h"
+#include "integrations/http/url_encoding.h"
+#include "platform/log.h"
+#include "platform/temp_file.h"
+#include "service/db/database_path.h"
+#include "service/db/repository.h"
+#include "service/security/secret_store.h"
+
+namespace mw {
+namespace {
+
+// The project item only mirrors what the database holds, so a failed write
+// there is logged and the operation goes on.
+void write_back_non_fatal(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
+                          std::string_view field, std::string_view value) {
+  if (auto written = write_recipient_project_field(repository, config, recipient_id, field, value); !written) {
+    logf("[discord] GH write-back {} failed (non-fatal): {}", field, written.error());
+  }
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> avatar_cache_folder() {
+  const std::optional<std::filesystem::path> database = database_path();
+  if (!database) return std::nullopt;
+  return discord::avatar_cache_dir(*database);
+}
+
+std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(SqliteRepository& repository,
+                                                                                      const AppConfig& config,
+                                                                                      const SecretStore& secrets,
+                                                                                      std::string_view recipient_id,
+                                                                                      std::string_view username) {
+  if (!config.discord_bot_secret_ref) return std::unexpected(std::string("No Discord bot token configured"));
+  auto token = secrets.get_secret(*config.discord_bot_secret_ref);
+  if (!token) return std::unexpected(fmt::format("Keyring read error: {}", debug_form(token.error())));
+  if (!config.discord_guild_id) return std::unexpected(std::string("No Discord guild ID configured"));
+
+  auto found = discord::DiscordUserClient(std::move(*token)).search_member(*config.discord_guild_id, username);
+  if (!found) return std::unexpected(fmt::format("Guild search failed: {}", found.error()));
+  if (!*found) return std::unexpected(fmt::format("Discord user '{}' not found in guild", username));
+  const discord::DiscordUser& user = **found;
+
+  if (auto stored = repository.set_recipient_discord_user_id(recipient_id, user.id); !stored) {
+    return std::unexpected(fmt::format("SQLite update discord_user_id: {}", debug_form(stored.error())));
+  }
+  write_back_non_fatal(repository, config, recipient_id, kDiscordUserIdField, user.id);
+
+  if (auto stored = repository.set_recipient_avatar_hash(recipient_id, user.avatar); !stored) {
+    return std::unexpected(fmt::format("SQLite update avatar_hash: {}", debug_form(stored.error())));
+  }
+  // Without an avatar of their own the project keeps whatever hash it had.
+  if (!user.avatar) return std::optional<std::filesystem::path>();
+  write_back_non_fatal(repository, config, recipient_id, kAvatarHashField, *user.avatar);
+
+  const std::optional<std::filesystem::path> folder = avatar_cache_folder();
+  if (!folder) return std::unexpected(std::string("Avatar fetch failed: cannot determine the avatar cache folder"));
+  auto cached = discord::fetch_avatar(*folder, user.id, *user.avatar);
+  if (!cached) return std::unexpected(fmt::format("Avatar fetch failed: {}", cached.error()));
+
+  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id); !uploaded) {
+    logf("Avatar branch upload failed (non-fatal): {}", uploaded.error());
+  }
+  return std::optional<std::filesystem::path>(std::move(*cached));
+}
+
+std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
+                                                  std::string_view discord_user_id,
+                                                  const std::filesystem::path& cached_path,
+                                                  std::string_view recipient_id) {
+  // Discord's ids are all digits; only such an id names a file on the branch.
+  if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
+  auto branch = github::AvatarBranchClient::create();
+  if (!branch) return std::unexpected(std::move(branch.error()));
+  if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));
+  auto bytes = platform::read_file(cached_path);
+  if (!bytes) return std::unexpected(fmt::format("Read cached avatar: {}", bytes.error()));
+  auto current = branch->get_avatar_sha(discord_user_id);
+  if (!current) return std::unexpected(std::move(current.error()));
+  auto sha = branch->upload_avatar(discord_user_id, *bytes, *current);
+  if (!sha) return std::unexpected(std::move(sha.error()));
+
+  if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
+    return std::unexpected(fmt::format("SQLite update avatar_gh_sha: {}", debug_form(stored.error())));
+  }
+  write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha);
+  return {};
+}
+
+void sync_avatars_from_branch(SqliteRepository& repository) {
+  auto branch = github::AvatarBranchClient::create();
+  if (!branch) {
+    logf("Cannot sync avatars from branch (gh CLI not found): {}", branch.error());
+    return;
+  }
+  auto recipients = repository.list_recipients();
+  if (!recipients) {
+    logf("Cannot list recipients for avatar sync: {}", debug_form(recipients.error()));
+    return;
+  }
+  const std::optional<std::filesystem::path> folder = avatar_cache_folder();
+  if (!folder) return;
+
+  for (const Recipient& recipient : *recipients) {
+    if (!recipient.discord_user_id || recipient.discord_user_id->empty()) continue;
+    const std::string& user_id = *recipient.discord_user_id;
+    // Only an all-digit id names a cache file (and so a branch file).
+    const std::optional<std::filesystem::path> path = discord::avatar_cache_path(*folder, user_id);
+    std::error_code ec;
+    if (!path || std::filesystem::exists(*path, ec)) continue;
+
+    auto avatar = branch->download_avatar(user_id);
+    if (!avatar) {
+      logf("Branch avatar download failed for {}: {}", user_id, avatar.error());
+      continue;
+    }
+    if (!*avatar) continue;
+    if (auto written = platform::write_file_atomically(*path, (*avatar)->bytes); !written) {
+      logf("Failed to write avatar cache for {}: {}", user_id, written.error());
+      continue;
+    }
+    (void)repository.set_recipient_avatar_gh_sha(recipient.recipient_id, (*avatar)->sha);
+  }
+}
+
+}  // namespace mw

@@ -1,0 +1,80 @@
+#include "app/remote/recipient_writes.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/core/config.h"
+#include "integrations/github/gh_cli_client.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// What every write needs: a gh client and the recipient's project item.
+struct ItemWrite {
+  github::GhCliClient client;
+  std::string item_id;
+};
+
+std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repository, const AppConfig& config,
+                                                         std::string_view recipient_id) {
+  auto recipient = repository.get_recipient(recipient_id);
+  if (!recipient) return std::unexpected(fmt::format("SQLite read error: {}", debug_form(recipient.error())));
+  if (!*recipient) return std::unexpected(fmt::format("Recipient '{}' not found in SQLite", recipient_id));
+  if (!(*recipient)->github_item_id) {
+    return std::unexpected(fmt::format("Recipient '{}' has no github_item_id", recipient_id));
+  }
+  if (config.github_project_node_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  auto client = github::GhCliClient::create();
+  if (!client) return std::unexpected(fmt::format("gh CLI not found: {}", debug_form(client.error())));
+  return ItemWrite{std::move(*client), std::move(*(*recipient)->github_item_id)};
+}
+
+std::expected<std::string, std::string> field_id(const github::GhCliClient& client, std::string_view project_id,
+                                                 std::string_view field_name) {
+  auto id = client.fetch_field_id(project_id, field_name);
+  if (!id) return std::unexpected(fmt::format("fetch_field_id error: {}", debug_form(id.error())));
+  if (!*id) return std::unexpected(fmt::format("Field '{}' not found in GH Project", field_name));
+  return std::move(**id);
+}
+
+}  // namespace
+
+WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
+                                          std::string_view recipient_id, std::string_view field_name,
+                                          std::string_view value) {
+  auto write = prepare_item_write(repository, config, recipient_id);
+  if (!write) return std::unexpected(std::move(write.error()));
+  const std::string& project = config.github_project_node_id;
+  auto field = field_id(write->client, project, field_name);
+  if (!field) return std::unexpected(std::move(field.error()));
+  if (auto done = write->client.update_field_text(project, write->item_id, *field, value); !done) {
+    return std::unexpected(fmt::format("update_field_text error: {}", debug_form(done.error())));
+  }
+  return {};
+}
+
+WriteResult write_discord_username(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
+                                   std::string_view username) {
+  return write_recipient_project_field(repository, config, recipient_id, kDiscordUsernameField, username);
+}
+
+WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfig& config,
+                                    std::string_view recipient_id, std::string_view label,
+                                    std::span<const github::ProjectFieldOption> options) {
+  const auto option = std::ranges::find(options, label, &github::ProjectFieldOption::name);
+  if (option == options.end()) return std::unexpected(fmt::format("Purpose option '{}' not found", label));
+
+  auto write = prepare_item_write(repository, config, recipient_id);
+  if (!write) return std::unexpected(std::move(write.error()));
+  const std::string& project = config.github_project_node_id;
+  auto field = field_id(write->client, project, kPurposeField);
+  if (!field) return std::unexpected(std::move(field.error()));
+  if (auto done = write->client.update_field_single_select(project, write->item_id, *field, option->id); !done) {
+    return std::unexpected(fmt::format("update_field_single_select error: {}", debug_form(done.error())));
+  }
+  return {};
+}
+
+}  // namespace mw

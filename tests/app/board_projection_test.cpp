@@ -1,0 +1,131 @@
+// The card projection: contact line, avatar letter and file, stale flag,
+// store links and item status.
+#include "app/board/projection.h"
+
+#include <gtest/gtest.h>
+
+#include "app/board/shopify_links.h"
+
+namespace mw {
+namespace {
+
+using std::chrono::seconds;
+using std::chrono::sys_seconds;
+
+const sys_seconds kNow{seconds{1709640000}};
+
+CardSnapshot snapshot(std::string id, std::optional<std::string> status = std::nullopt) {
+  return CardSnapshot{.card_id = id, .recipient_name = id, .shipment_status = std::move(status)};
+}
+
+TEST(Projection, ContactLineAndInitial) {
+  EXPECT_EQ(contact_text(std::string("ab12")), "@ab12");
+  EXPECT_EQ(contact_text(std::string(" spaced ")), "@ spaced ");
+  EXPECT_EQ(contact_text(std::string()), "No contact info");
+  EXPECT_EQ(contact_text(std::nullopt), "No contact info");
+
+  EXPECT_EQ(recipient_initial(""), "?");
+  EXPECT_EQ(recipient_initial("anna"), "A");
+  EXPECT_EQ(recipient_initial("\xC3\x9F"
+                              "ara"),
+            "SS");
+  EXPECT_EQ(recipient_initial(" Bo"), " ");
+  EXPECT_EQ(recipient_initial("\xC3\xA9lise"), "\xC3\x89");
+}
+
+TEST(Projection, StaleAfterTwelveHours) {
+  const struct {
+    std::optional<sys_seconds> updated;
+    bool stale;
+  } cases[] = {
+      {kNow - seconds{43200}, false},
+      {kNow - seconds{43201}, true},
+      {kNow + seconds{60}, false},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    CardSnapshot s = snapshot("c");
+    s.last_updated_at = c.updated;
+    const CardViewModel vm = project_card(s, "shop", kNow);
+    EXPECT_EQ(vm.is_stale, c.stale);
+    EXPECT_EQ(vm.last_updated_at, c.updated);
+  }
+}
+
+TEST(Projection, StatusWarningAndItemStatus) {
+  CardViewModel missing = project_card(snapshot("c"), "shop", kNow);
+  EXPECT_EQ(missing.status, "Missing");
+  EXPECT_EQ(missing.item_status_label, "");
+
+  CardSnapshot shipped = snapshot("c", "In Transit");
+  shipped.shipment_status_date = "2024-03-05";
+  shipped.product_names = {"A", "B"};
+  shipped.partial_data = true;
+  const CardViewModel vm = project_card(shipped, "shop", kNow);
+  EXPECT_EQ(vm.item_status_label, "Shipped");
+  EXPECT_EQ(vm.item_status_date, "2024-03-05");
+  EXPECT_EQ(vm.item_status_products, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(vm.warning, CardWarning::PartialData);
+  EXPECT_EQ(vm.package_id, "c");
+
+  shipped.shipment_status = "Return Created";
+  const CardViewModel created = project_card(shipped, "shop", kNow);
+  EXPECT_EQ(created.item_status_label, "");
+  EXPECT_EQ(created.item_status_date, "");
+  EXPECT_TRUE(created.item_status_products.empty());
+}
+
+TEST(Projection, ItemStatusTakesLatestLabelledDate) {
+  CardSnapshot a = snapshot("a", "Delivered"), b = snapshot("b", "Returned"), c = snapshot("c", "Packing");
+  a.shipment_status_date = "2024-03-01";
+  b.shipment_status_date = "2024-03-01";
+  c.shipment_status_date = "2024-09-09";
+  b.product_names = {"B"};
+  const ItemStatus status = item_squares_for({&a, &b, &c});
+  EXPECT_EQ(status.label, "Returned");  // equal dates: the later one in the list
+  EXPECT_EQ(status.products, std::vector<std::string>{"B"});
+  EXPECT_EQ(item_squares_for({}).label, "");
+}
+
+TEST(Projection, StoreLinks) {
+  CardSnapshot s = snapshot("c");
+  s.shopify_customer_id = "42";
+  s.shopify_order_id = "";
+  const CardViewModel vm = project_card(s, "harbrook-shop", kNow);
+  EXPECT_EQ(vm.shopify_customer_url, "https://admin.shopify.com/store/harbrook-shop/customers/42");
+  EXPECT_EQ(vm.shopify_order_url, std::nullopt);  // an empty id is no page
+  EXPECT_FALSE(project_card(snapshot("c"), "harbrook-shop", kNow).shopify_customer_url);
+
+  // Shopify's ids are digits: stored text that is not makes no link.
+  for (const char* id : {"7/../../x?y#z", "..", "", "12 3", "gid://shopify/Order/7", "+7"}) {
+    EXPECT_EQ(shopify_order_admin_url("shop", id), std::nullopt) << id;
+    EXPECT_EQ(shopify_customer_admin_url("shop", id), std::nullopt) << id;
+  }
+  EXPECT_EQ(shopify_customer_admin_url(".", "1"), std::nullopt);
+  EXPECT_EQ(shopify_order_admin_url("sh op", "7"), "https://admin.shopify.com/store/sh%20op/orders/7");
+}
+
+TEST(Projection, AvatarOnlyWhenTheCachedFileExists) {
+  AvatarFiles avatars{
+      .cache_path = [](std::string_view id) { return std::filesystem::path("/cache") / (std::string(id) + ".png"); },
+      .exists = [](const std::filesystem::path& p) { return p == "/cache/111.png"; },
+  };
+  CardSnapshot s = snapshot("c");
+  EXPECT_FALSE(project_card(s, "shop", kNow, avatars).avatar_path);
+  s.discord_user_id = "222";
+  EXPECT_FALSE(project_card(s, "shop", kNow, avatars).avatar_path);
+  s.discord_user_id = "111";
+  EXPECT_EQ(project_card(s, "shop", kNow, avatars).avatar_path, "/cache/111.png");
+  EXPECT_FALSE(project_card(s, "shop", kNow).avatar_path);  // no cache folder
+}
+
+TEST(Projection, KeepsSnapshotOrder) {
+  EXPECT_TRUE(project_cards({}, "shop", kNow).empty());
+  const auto rows = project_cards({snapshot("b"), snapshot("a")}, "shop", kNow);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].recipient_id, "b");
+  EXPECT_EQ(rows[1].recipient_id, "a");
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,90 @@
+// Relative times, the timestamp reader and the defaults of a new view model.
+#include "app/board/view_model.h"
+
+#include <gtest/gtest.h>
+
+namespace mw {
+namespace {
+
+// 2024-03-05T12:00:00Z
+constexpr std::int64_t kNow = 1709640000;
+
+TEST(RelativeTime, CountsBackFromNow) {
+  const struct {
+    const char* stamp;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"yesterday", "yesterday"},
+      {"2024-03-05T11:59:30", "just now"},
+      {"2024-03-06T08:00:00", "just now"},  // in the future
+      {"2024-03-05T11:01:00", "59m ago"},
+      {"2024-03-05T11:55:00Z", "5m ago"},
+      {"2024-03-05T11:00:00", "1h ago"},
+      {"2024-03-04", "1d ago"},
+      {"2024-02-26T12:00:00", "1w ago"},
+      {"2024-02-04T12:00:00", "1mo ago"},
+      {"2023-03-07T12:00:00", "12mo ago"},
+      {"2023-03-06T12:00:00", "2023-03-06T12:00:00"},  // a whole year: the text itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(relative_time(c.stamp, kNow), c.expected) << c.stamp;
+}
+
+TEST(ParseTimestamp, ReadsDatesAndTimesAsUtc) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> secs;
+  } cases[] = {
+      {"1970-01-01", 0},
+      {"1970-01-01T00:00:01Z", 1},
+      {"2000-03-01", 951868800},
+      {"1969-12-31", -86400},
+      {"2024-03-05T14:07", 1709596800},  // 16 bytes: the date alone
+      {"2024-03-05 14:07:09", 1709647629},
+      {"2024-03-05T14:07:09+02:00", 1709647629},
+      {"2024-02-31", 1709337600},  // lands on 2 March
+      {"2024/03/05", std::nullopt},
+      {"2024-13-01", std::nullopt},
+      {"2024-03-00", std::nullopt},
+      {"2024-03-05T25:00:00", std::nullopt},
+      {"2024-3-5", std::nullopt},
+      {"2024-03-0\xC3\xA9", std::nullopt},  // a character across the day's bytes
+      {"2024-03-05T14:07:xx", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_timestamp_secs(c.text), c.secs) << c.text;
+}
+
+TEST(DaysFromCivil, CountsDaysAcrossEras) {
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
+  EXPECT_EQ(days_from_civil(1600, 2, 29), -135081);
+}
+
+TEST(NoteRow, AuthorFallsBackToYou) {
+  const Note base{.note_date = "2024-03-05T11:00:00", .content = "Boxed"};
+  for (const std::optional<std::string>& author : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    Note note = base;
+    note.author = author;
+    EXPECT_EQ(NoteRow::from_note(note, kNow),
+              (NoteRow{.date = "2024-03-05T11:00:00", .content = "Boxed", .author = "You", .relative_time = "1h ago"}));
+  }
+  Note named = base;
+  named.author = "octo";
+  EXPECT_EQ(NoteRow::from_note(named, kNow).author, "octo");
+}
+
+TEST(CardViewModel, NewHasDefaults) {
+  const CardViewModel vm = CardViewModel::make("c1", "Anna", "Packing", std::nullopt, {"Headset"});
+  EXPECT_EQ(vm.recipient_id, "c1");
+  EXPECT_EQ(vm.product_names, std::vector<std::string>{"Headset"});
+  EXPECT_EQ(vm.contact_secondary, "No contact info");
+  EXPECT_EQ(vm.recipient_initial, "?");
+  EXPECT_EQ(vm.warning, CardWarning::None);
+  EXPECT_EQ(vm.refresh_status, RefreshStatus::Idle);
+  EXPECT_EQ(vm.archive_state, ArchiveState::Active);
+  EXPECT_FALSE(vm.is_stale || vm.is_unassigned || vm.has_unassigned_units || vm.partial_return_warning);
+  EXPECT_TRUE(vm.package_id.empty() && vm.notes.empty() && !vm.last_updated_at);
+}
+
+}  // namespace
+}  // namespace mw

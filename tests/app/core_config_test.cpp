@@ -1,0 +1,162 @@
+// config.toml: what loads, what does not, and the exact text a save writes.
+#include "app/core/config.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+using test::read_text;
+using test::TempEnv;
+using test::write_text;
+
+AppConfig full_config() {
+  return {
+      .shopify_store_slug = "harbrook-shop",
+      .shopify_secret_ref = "wincred:shopify/token",
+      .github_project_node_id = "PVT_kwHOABC",
+      .github_project_url = "https://github.com/orgs/harbrook/projects/3",
+      .discord_bot_secret_ref = "wincred:discord/bot-token",
+      .discord_guild_id = "123456789012345678",
+  };
+}
+
+TEST(ConfigFile, SaveWritesEveryFieldInOrderAndLoadsBack) {
+  TempEnv env;
+  const auto path = env.config_home() / "Merrowin" / "config.toml";
+  ASSERT_EQ(config_path(), path);
+  ASSERT_FALSE(std::filesystem::exists(path.parent_path()));
+
+  ASSERT_TRUE(full_config().save());
+  EXPECT_EQ(read_text(path),
+            "shopify_store_slug = \"harbrook-shop\"\n"
+            "shopify_secret_ref = \"wincred:shopify/token\"\n"
+            "github_project_node_id = \"PVT_kwHOABC\"\n"
+            "github_project_url = \"https://github.com/orgs/harbrook/projects/3\"\n"
+            "discord_bot_secret_ref = \"wincred:discord/bot-token\"\n"
+            "discord_guild_id = \"123456789012345678\"\n");
+  EXPECT_EQ(AppConfig::load(), full_config());
+}
+
+TEST(ConfigFile, AbsentOptionalsAreLeftOutButEmptyOnesAreKept) {
+  TempEnv env;
+  AppConfig config{.shopify_store_slug = "", .github_project_node_id = ""};
+  ASSERT_TRUE(config.save());
+  EXPECT_EQ(read_text(*config_path()),
+            "shopify_store_slug = \"\"\nshopify_secret_ref = \"\"\ngithub_project_node_id = \"\"\n");
+  EXPECT_EQ(AppConfig::load(), config);
+
+  config.discord_guild_id = "";
+  ASSERT_TRUE(config.save());
+  EXPECT_EQ(read_text(*config_path()),
+            "shopify_store_slug = \"\"\nshopify_secret_ref = \"\"\ngithub_project_node_id = \"\"\n"
+            "discord_guild_id = \"\"\n");
+  const auto loaded = AppConfig::load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->discord_guild_id, std::optional<std::string>(""));
+}
+
+TEST(ConfigFile, UnknownKeysLoadAndAreDroppedOnTheNextSave) {
+  TempEnv env;
+  write_text(*config_path(),
+             "legacy_poll_seconds = 30\n"
+             "shopify_store_slug = \"shop\"\n"
+             "github_project_node_id = \"PVT_1\"\n"
+             "[old_section]\nkey = \"value\"\n");
+  const auto loaded = AppConfig::load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded, (AppConfig{.shopify_store_slug = "shop", .github_project_node_id = "PVT_1"}));
+  ASSERT_TRUE(loaded->save());
+  EXPECT_EQ(read_text(*config_path()),
+            "shopify_store_slug = \"shop\"\nshopify_secret_ref = \"\"\ngithub_project_node_id = \"PVT_1\"\n");
+}
+
+TEST(ConfigFile, TextsThatNeedEscapesRoundTrip) {
+  TempEnv env;
+  AppConfig config = full_config();
+  config.shopify_store_slug = "quote\" back\\slash\nline\ttab\x01 déjà 🚚";
+  config.github_project_url = "'single' \x7f";
+  ASSERT_TRUE(config.save());
+  EXPECT_EQ(AppConfig::load(), config);
+}
+
+struct ParseCase {
+  const char* name;
+  const char* text;
+  std::optional<AppConfig> expected;
+};
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseAppConfig : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseAppConfig, GivesTheConfigurationOrNone) {
+  EXPECT_EQ(parse_app_config(GetParam().text), GetParam().expected);
+}
+
+const AppConfig kMinimal{.shopify_store_slug = "s", .github_project_node_id = "p"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseAppConfig,
+    testing::Values(
+        ParseCase{"MissingSecretRefIsEmpty", "shopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"", kMinimal},
+        ParseCase{"LiteralStringsRead", "shopify_store_slug = 's'\ngithub_project_node_id = 'p'", kMinimal},
+        ParseCase{"MissingNodeId", "shopify_store_slug = \"s\"\nshopify_secret_ref = \"r\"", std::nullopt},
+        ParseCase{"MissingSlug", "github_project_node_id = \"p\"", std::nullopt},
+        ParseCase{"GuildIdAsNumber",
+                  "shopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"\ndiscord_guild_id = 42", std::nullopt},
+        ParseCase{"SlugAsTable", "github_project_node_id = \"p\"\n[shopify_store_slug]\na = \"b\"", std::nullopt},
+        ParseCase{"SecretRefAsBool",
+                  "shopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"\nshopify_secret_ref = true",
+                  std::nullopt},
+        ParseCase{"DuplicateKey",
+                  "shopify_store_slug = \"s\"\nshopify_store_slug = \"t\"\ngithub_project_node_id = \"p\"",
+                  std::nullopt},
+        ParseCase{"EmptyText", "", std::nullopt},
+        ParseCase{"NotToml", "shopify_store_slug: s\ngithub_project_node_id: p", std::nullopt},
+        ParseCase{"UnterminatedString", "shopify_store_slug = \"s\ngithub_project_node_id = \"p\"", std::nullopt},
+        ParseCase{"KeysInsideATableDoNotCount",
+                  "[settings]\nshopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"", std::nullopt}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(ConfigFile, UnreadableOrMissingFilesGiveNoConfiguration) {
+  TempEnv env;
+  EXPECT_EQ(AppConfig::load(), std::nullopt);  // no file
+
+  write_text(*config_path(), "shopify_store_slug = \"s\xff\"\ngithub_project_node_id = \"p\"\n");
+  EXPECT_EQ(AppConfig::load(), std::nullopt);  // not UTF-8
+
+  std::filesystem::remove(*config_path());
+  std::filesystem::create_directories(*config_path());
+  EXPECT_EQ(AppConfig::load(), std::nullopt);  // a folder in its place
+}
+
+TEST(ConfigFile, SaveReportsEachFailure) {
+  TempEnv env;
+  env.unset("XDG_CONFIG_HOME");
+  env.set("HOME", "relative/home");
+  EXPECT_EQ(config_path(), std::nullopt);
+  EXPECT_EQ(AppConfig::load(), std::nullopt);
+  EXPECT_EQ(full_config().save(), std::unexpected(std::string("cannot determine config directory")));
+
+  // The roaming folder is a plain file, so "Merrowin" cannot be made in it.
+  write_text(env.root() / "blocker", "");
+  env.set("XDG_CONFIG_HOME", (env.root() / "blocker").string());
+  const auto blocked = full_config().save();
+  ASSERT_FALSE(blocked);
+  EXPECT_TRUE(blocked.error().starts_with("failed to create config dir: ")) << blocked.error();
+
+  // A value TOML cannot hold is refused before anything is written.
+  env.set("XDG_CONFIG_HOME", env.config_home().string());
+  ASSERT_TRUE(full_config().save());
+  AppConfig bad = full_config();
+  bad.discord_guild_id = "\xc3";
+  const auto refused = bad.save();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "failed to serialize config: discord_guild_id is not valid UTF-8");
+  EXPECT_EQ(AppConfig::load(), full_config());
+}
+
+}  // namespace
+}  // namespace mw

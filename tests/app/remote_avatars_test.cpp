@@ -1,0 +1,352 @@
+// Discord user resolution against a mock Discord and the fake gh, the avatar
+// copy on the branch, and the start-up fill of the cache from the branch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/core/config.h"
+#include "app/remote/discord_avatars.h"
+#include "integrations/github/base64.h"
+#include "integrations/github/gh_runner.h"
+#include "platform/temp_file.h"
+#include "service/db/repository.h"
+#include "service/security/memory_secret_store.h"
+#include "tests/app/gh_test_support.h"
+#include "tests/integrations/http_test_fixture.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr std::string_view kTokenRef = "wincred:discord/bot-token";
+const std::string kRef = "repos/Harbrook/lumet-dispatch/git/ref/heads/recipient-avatars";
+
+std::string avatar_read(const std::string& user_id) {
+  return "repos/Harbrook/lumet-dispatch/contents/avatars/" + user_id + ".png?ref=recipient-avatars";
+}
+
+class DiscordAvatars : public test::RemoteTest {
+ protected:
+  void SetUp() override {
+    auto opened = SqliteRepository::open(db_path);
+    ASSERT_TRUE(opened);
+    repo = *opened;
+    ASSERT_TRUE(
+        repo->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna", .avatar_hash = "old"}));
+    ASSERT_TRUE(secrets.set_secret(kTokenRef, "bot-secret"));
+  }
+
+  // The guild's member search answers `members` to every query.
+  void guild_answers(json members) {
+    server.routes().Get(
+        "/api/v10/guilds/77/members/search",
+        [members](const httplib::Request&, httplib::Response& res) { test::answer_json(res, members.dump()); });
+  }
+  static json member(const std::string& id, const std::string& name, json avatar) {
+    return {{"user", {{"id", id}, {"username", name}, {"avatar", std::move(avatar)}}}};
+  }
+  void cdn_serves(const std::string& bytes) {
+    server.routes().Get("/cdn/avatars/42/abc.png", [bytes](const httplib::Request&, httplib::Response& res) {
+      res.set_content(bytes, "image/png");
+    });
+  }
+
+  // A project with the given text fields whose item writes succeed, and a
+  // branch that exists, has no file for user 42 at first and stores uploads
+  // as "sha1", then "sha2".
+  void github_with(const std::vector<std::string>& field_names) {
+    gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_anna"}});
+    json nodes = json::array();
+    for (const auto& name : field_names) nodes.push_back({{"id", "F_" + name}, {"name", name}});
+    gh.ok({"api", "graphql"}, json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump());
+    gh.ok({"api", kRef}, R"({"object": {"sha": "c0"}})");
+    gh.on({.args_prefix = {"api", avatar_read("42")},
+           .stderr_text = "gh: Not Found (HTTP 404)",
+           .exit_code = 1,
+           .times = 1});
+    gh.ok({"api", avatar_read("42")}, R"({"sha": "sha1"})");
+    gh.on({.args_prefix = {"api", "--method", "PUT"}, .stdout_text = R"({"content": {"sha": "sha1"}})", .times = 1});
+  }
+
+  // The values written to the project, as "fieldId=value" pairs.
+  std::vector<std::string> project_writes() const { return test::item_field_writes(gh, "PVTI_anna"); }
+
+  // The JSON bodies of the uploads to the branch.
+  std::vector<json> uploads() const {
+    std::vector<json> out;
+    for (const auto& call : test::gh_work(gh)) {
+      if (test::has_arg(call, "PUT") && call.files.size() == 1) out.push_back(json::parse(call.files.begin()->second));
+    }
+    return out;
+  }
+
+  Recipient anna() const { return repo->get_recipient("Anna")->value(); }
+
+  test::TempEnv env;
+  test::FakeGh gh{env};
+  fs::path db_path = env.root() / "merrowin.db";
+  fs::path cache = env.config_home() / "Merrowin" / "avatars";
+  std::shared_ptr<SqliteRepository> repo;
+  MemorySecretStore secrets;
+  AppConfig config{
+      .github_project_node_id = "PVT_p", .discord_bot_secret_ref = std::string(kTokenRef), .discord_guild_id = "77"};
+};
+
+TEST_F(DiscordAvatars, CacheFolderSitsBesideTheDatabase) { EXPECT_EQ(avatar_cache_folder(), cache); }
+
+TEST_F(DiscordAvatars, ConfigurationIsCheckedBeforeDiscordIsAsked) {
+  AppConfig no_token = config;
+  no_token.discord_bot_secret_ref.reset();
+  AppConfig no_guild = config;
+  no_guild.discord_guild_id.reset();
+  AppConfig other_ref = config;
+  other_ref.discord_bot_secret_ref = "wincred:discord/other";
+
+  EXPECT_EQ(resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna"),
+            std::unexpected(std::string("No Discord guild ID configured")));
+  EXPECT_EQ(resolve_discord_user(*repo, other_ref, secrets, "Anna", "anna"),
+            std::unexpected(std::string("Keyring read error: SecretStoreError { kind: Missing, message: \"no "
+                                        "credential found for reference: wincred:discord/other\" }")));
+  // The token is read before the guild is looked at, and not at all without
+  // a reference.
+  secrets.set_unavailable("bus down");
+  EXPECT_EQ(resolve_discord_user(*repo, no_token, secrets, "Anna", "anna"),
+            std::unexpected(std::string("No Discord bot token configured")));
+  auto unreadable = resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna");
+  ASSERT_FALSE(unreadable);
+  EXPECT_THAT(unreadable.error(), StartsWith("Keyring read error: SecretStoreError { kind: BackendUnavailable"));
+
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_EQ(anna().discord_user_id, std::nullopt);
+}
+
+TEST_F(DiscordAvatars, UnknownNamesAndFailedSearchesStoreNothing) {
+  guild_answers(json::array({member("9", "annabel", "h"), member("10", "Bob", nullptr)}));
+  server.routes().Get("/api/v10/guilds/78/members/search",
+                      [](const httplib::Request&, httplib::Response& res) { res.status = 401; });
+  start();
+  AppConfig locked_guild = config;
+  locked_guild.discord_guild_id = "78";
+
+  EXPECT_EQ(resolve_discord_user(*repo, config, secrets, "Anna", "anna"),
+            std::unexpected(std::string("Discord user 'anna' not found in guild")));
+  auto refused = resolve_discord_user(*repo, locked_guild, secrets, "Anna", "anna");
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error(), StartsWith("Guild search failed: Discord API request failed: "));
+  EXPECT_THAT(refused.error(), Not(HasSubstr("bot-secret")));
+
+  const auto seen = requests(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/api/v10/guilds/77/members/search?query=anna&limit=10");
+  EXPECT_EQ(seen[0].headers.find("Authorization")->second, "Bot bot-secret");
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_EQ(anna().discord_user_id, std::nullopt);
+  EXPECT_EQ(anna().avatar_hash, "old");
+}
+
+TEST_F(DiscordAvatars, MemberWithoutAvatarStoresTheIdAndClearsTheHash) {
+  guild_answers(json::array({member("42", "Anna", nullptr)}));
+  start();
+  github_with({"discord_user_id", "avatar_hash", "avatar_gh_sha"});
+
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "aNNa");
+  ASSERT_TRUE(resolved) << resolved.error();
+  EXPECT_EQ(*resolved, std::nullopt);
+  EXPECT_EQ(anna().discord_user_id, "42");
+  EXPECT_EQ(anna().avatar_hash, std::nullopt);
+  EXPECT_EQ(project_writes(), std::vector<std::string>{"F_discord_user_id=42"});
+  EXPECT_EQ(requests(1).size(), 1u);  // the search only: nothing fetched
+  EXPECT_FALSE(fs::exists(cache / "42.png"));
+}
+
+TEST_F(DiscordAvatars, AvatarIsCachedStoredOnTheBranchAndRecorded) {
+  const std::string png("\x89PNG\r\n\x1a\n\0\xff", 10);
+  guild_answers(json::array({member("42", "Anna", "abc")}));
+  cdn_serves(png);
+  start();
+  github_with({"discord_user_id", "avatar_hash", "avatar_gh_sha"});
+  gh.ok({"api", "--method", "PUT"}, R"({"content": {"sha": "sha2"}})");
+
+  auto first = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(*first, cache / "42.png");
+  EXPECT_EQ(platform::read_file(cache / "42.png"), png);
+  EXPECT_EQ(anna().discord_user_id, "42");
+  EXPECT_EQ(anna().avatar_hash, "abc");
+  EXPECT_EQ(anna().avatar_gh_sha, "sha1");
+  EXPECT_EQ(project_writes(),
+            (std::vector<std::string>{"F_discord_user_id=42", "F_avatar_hash=abc", "F_avatar_gh_sha=sha1"}));
+
+  // The second upload replaces the file the first one stored.
+  ASSERT_TRUE(resolve_discord_user(*repo, config, secrets, "Anna", "anna"));
+  EXPECT_EQ(anna().avatar_gh_sha, "sha2");
+  const auto bodies = uploads();
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_FALSE(bodies[0].contains("sha"));
+  EXPECT_EQ(bodies[0]["content"], github::base64_encode(png));
+  EXPECT_EQ(bodies[1]["sha"], "sha1");
+}
+
+TEST_F(DiscordAvatars, ProjectAndBranchFailuresAreOnlyLogged) {
+  guild_answers(json::array({member("42", "Anna", "abc")}));
+  cdn_serves("png");
+  start();
+  gh.on({.args_prefix = {"api", "--method", "PUT"}, .stderr_text = "HTTP 409", .exit_code = 1});
+  github_with({"avatar_hash"});
+
+  testing::internal::CaptureStderr();
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(resolved) << resolved.error();
+  EXPECT_EQ(*resolved, cache / "42.png");
+  EXPECT_EQ(log,
+            "[discord] GH write-back discord_user_id failed (non-fatal): Field 'discord_user_id' not found in GH "
+            "Project\n"
+            "Avatar branch upload failed (non-fatal): Failed to upload avatar: HTTP 409\n");
+  EXPECT_EQ(anna().discord_user_id, "42");
+  EXPECT_EQ(anna().avatar_gh_sha, std::nullopt);
+  EXPECT_EQ(project_writes(), std::vector<std::string>{"F_avatar_hash=abc"});
+}
+
+TEST_F(DiscordAvatars, FailedDownloadKeepsWhatWasStored) {
+  guild_answers(json::array({member("42", "Anna", "abc")}));
+  start();  // the CDN has no such picture
+  github_with({"discord_user_id", "avatar_hash"});
+
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  ASSERT_FALSE(resolved);
+  EXPECT_THAT(resolved.error(), StartsWith("Avatar fetch failed: Failed to fetch avatar from Discord CDN: "));
+  EXPECT_EQ(anna().discord_user_id, "42");
+  EXPECT_EQ(anna().avatar_hash, "abc");
+  EXPECT_TRUE(uploads().empty());
+}
+
+TEST_F(DiscordAvatars, DatabaseFailureStopsTheResolution) {
+  guild_answers(json::array({member("42", "Anna", "abc")}));
+  start();
+  test::drop_recipients_table(db_path);
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  ASSERT_FALSE(resolved);
+  EXPECT_THAT(resolved.error(), StartsWith("SQLite update discord_user_id: SqliteFailure { code: 1, message: "));
+  EXPECT_TRUE(gh.calls().empty());
+}
+
+TEST_F(DiscordAvatars, BranchStepFailuresAreReturnedAsTheyCame) {
+  const fs::path file = env.root() / "42.png";
+  test::write_text(file, "png");
+  gh.on({.args_prefix = {"api", kRef}, .stderr_text = "HTTP 404", .exit_code = 1, .times = 1});
+  gh.on({.args_prefix = {"api", "--method", "POST"}, .stderr_text = "nope", .exit_code = 1, .times = 1});
+  gh.ok({"api", kRef}, "{}");
+  gh.on({.args_prefix = {"api", avatar_read("42")}, .stderr_text = "boom", .exit_code = 1, .times = 1});
+  gh.fail({"api", avatar_read("42")}, "gh: Not Found (HTTP 404)");
+  gh.fail({"api", "--method", "PUT"}, "full");
+
+  for (const char* id : {"", "../42", "4/2", "42.png"}) {
+    EXPECT_EQ(write_avatar_sha(*repo, config, id, file, "Anna"),
+              std::unexpected(std::string("Discord user id is not numeric")));
+  }
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
+            std::unexpected(std::string("Failed to create orphan commit: nope")));
+  auto unreadable = write_avatar_sha(*repo, config, "42", env.root() / "gone.png", "Anna");
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), "Read cached avatar: No such file or directory");
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"), std::unexpected(std::string("gh api error: boom")));
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
+            std::unexpected(std::string("Failed to upload avatar: full")));
+  EXPECT_EQ(anna().avatar_gh_sha, std::nullopt);
+}
+
+TEST_F(DiscordAvatars, WithoutGhNothingReachesTheBranch) {
+  if (fs::exists(github::kGhFallbackPath)) GTEST_SKIP() << "gh is installed at the fallback path";
+  env.set("PATH", env.tmp().string());
+  test::write_text(cache / "42.png", "png");
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", cache / "42.png", "Anna"),
+            std::unexpected(std::string("gh CLI binary not found in PATH or /usr/bin/gh")));
+  testing::internal::CaptureStderr();
+  sync_avatars_from_branch(*repo);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot sync avatars from branch (gh CLI not found): gh CLI binary not found in PATH or /usr/bin/gh\n");
+}
+
+// ---- Filling the cache from the branch ----------------------------------
+
+class BranchAvatarSync : public DiscordAvatars {
+ protected:
+  void recipient(const std::string& id, std::optional<std::string> discord_user_id) {
+    ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = id, .discord_user_id = std::move(discord_user_id)}));
+  }
+  void branch_holds(const std::string& user_id, const std::string& bytes, const std::string& sha) {
+    // GitHub wraps the base64 text with line feeds.
+    std::string content = github::base64_encode(bytes);
+    content.insert(content.size() / 2, "\n");
+    gh.ok({"api", avatar_read(user_id)}, json{{"content", content}, {"sha", sha}}.dump());
+  }
+  std::string sync() {
+    testing::internal::CaptureStderr();
+    sync_avatars_from_branch(*repo);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(BranchAvatarSync, FillsOnlyMissingCacheFiles) {
+  recipient("A42", "42");
+  recipient("B43", "43");
+  recipient("C-empty", "");
+  recipient("D-none", std::nullopt);
+  recipient("E44", "44");
+  recipient("F45", "45");
+  recipient("G-bad", "../42");
+  recipient("H46", "46");
+  test::write_text(cache / "43.png", "cached");
+  branch_holds("42", std::string("\x89PNG\0a", 6), "s42");
+  branch_holds("43", "newer", "s43");
+  gh.fail({"api", avatar_read("44")}, "gh: Not Found (HTTP 404)");
+  gh.fail({"api", avatar_read("45")}, "boom");
+  branch_holds("46", "b", "s46");
+
+  EXPECT_EQ(sync(), "Branch avatar download failed for 45: gh api error: boom\n");
+  EXPECT_EQ(platform::read_file(cache / "42.png"), std::string("\x89PNG\0a", 6));
+  EXPECT_EQ(platform::read_file(cache / "43.png"), "cached");
+  EXPECT_EQ(platform::read_file(cache / "46.png"), "b");
+  EXPECT_FALSE(fs::exists(cache / "44.png"));
+  EXPECT_EQ(repo->get_recipient("A42")->value().avatar_gh_sha, "s42");
+  EXPECT_EQ(repo->get_recipient("B43")->value().avatar_gh_sha, std::nullopt);
+  EXPECT_EQ(repo->get_recipient("H46")->value().avatar_gh_sha, "s46");
+
+  // Only reads of the branch files that were missing: no branch creation, no
+  // project write, nothing for ids that are empty or not all digits.
+  std::vector<std::vector<std::string>> seen;
+  for (const auto& call : test::gh_work(gh)) seen.push_back(call.args);
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"api", avatar_read("42")},
+                                                         {"api", avatar_read("44")},
+                                                         {"api", avatar_read("45")},
+                                                         {"api", avatar_read("46")}}));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(BranchAvatarSync, FailuresAreLoggedAndEndTheirStepOnly) {
+  recipient("A42", "42");
+  recipient("B43", "43");
+  branch_holds("42", "a", "s42");
+  branch_holds("43", "b", "s43");
+  test::write_text(env.config_home() / "Merrowin" / "avatars", "a file where the folder should be");
+
+  const std::string log = sync();
+  EXPECT_THAT(log, StartsWith("Failed to write avatar cache for 42: "));
+  EXPECT_THAT(log, HasSubstr("\nFailed to write avatar cache for 43: "));
+  EXPECT_EQ(repo->get_recipient("A42")->value().avatar_gh_sha, std::nullopt);
+
+  test::drop_recipients_table(db_path);
+  EXPECT_THAT(sync(), StartsWith("Cannot list recipients for avatar sync: SqliteFailure { code: 1, message: "));
+}
+
+}  // namespace
+}  // namespace mw
