@@ -121,11 +121,8 @@ TEST_F(SidebarLoad, AnAvatarThatCannotLoadKeepsTheEarlierPictureHidden) {
     std::optional<std::string> discord_user_id;
   };
   const std::vector<Case> cases = {
-      {"no user id", std::nullopt},
-      {"no file", "11"},
-      {"not a picture", "12"},
-      {"not a Discord id", "../12"},
-      {"empty id", ""},
+      {"no user id", std::nullopt},  {"no file", "11"}, {"not a picture", "12"},
+      {"not a Discord id", "../12"}, {"empty id", ""},
   };
   test::write_text(avatar_file("12"), "not a png");
   for (const Case& c : cases) {
