@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,7 +98,9 @@ struct Session {
 // the window's Discord token flag follows the settings' bot token.
 // Fails with the texts that end the program: the client or the flusher
 // could not start.
-std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config);
+// The new client's first cycle waits until `first_cycle_after` is ready.
+std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
+                                                     std::shared_future<void> first_cycle_after = {});
 
 // Starts the one-shot threads that fill the caches from the store of the
 // client in use, once per process: the avatar sync from the project's

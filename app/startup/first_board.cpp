@@ -46,9 +46,10 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
   };
 }
 
-std::expected<void, std::string> spawn_first_board_read(Session& session) {
+std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted) {
   const bool started = spawn_detached(
-      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation)] {
+      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
+                      posted = std::move(posted)] {
         StepTimer timer;
         std::vector<CardSnapshot> snapshots = live->fetch_card_snapshots();
         timer.log("fetch_card_snapshots");
@@ -59,6 +60,7 @@ std::expected<void, std::string> spawn_first_board_read(Session& session) {
         // still runs once they would have landed.
         if (live->stopped()) cards.clear();
         (void)post_to_ui([on_first_board, cards = std::move(cards)]() mutable { on_first_board(std::move(cards)); });
+        posted->set_value();
       });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));
   return {};

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,11 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
 // Starts the "first-board" worker over the session's live client: it reads
 // every stored card as a completed snapshot, projects them ("[timing]
 // fetch_card_snapshots" and "[timing] view_model_to_card_data (<n>cards)")
-// and posts them to `make_on_first_board` of the current client. Fails when
+// and posts them to `make_on_first_board` of the current client, then makes
+// `posted` ready (dropped unset when the thread cannot start): the client's
+// first sync cycle waits for it, so the two never read the whole store at
+// once and the stored cards land before the first sync result. Fails when
 // the thread could not be started.
-std::expected<void, std::string> spawn_first_board_read(Session& session);
+std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted);
 
 }  // namespace mw

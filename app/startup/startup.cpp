@@ -3,6 +3,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "app/dashboard/archive.h"
@@ -44,7 +46,8 @@ constexpr auto kCatalogueTick = std::chrono::milliseconds(500);
 // land. Until then the board is empty and says it is syncing.
 std::expected<void, std::string> start_live_client(MainWindow& window, const AppConfig& config, Session& session) {
   StepTimer timer;
-  if (auto connected = connect_live_client(session, config); !connected)
+  auto first_board_posted = std::make_shared<std::promise<void>>();
+  if (auto connected = connect_live_client(session, config, first_board_posted->get_future().share()); !connected)
     return std::unexpected(std::move(connected.error()));
   timer.log("LiveClient::new");
 
@@ -52,7 +55,7 @@ std::expected<void, std::string> start_live_client(MainWindow& window, const App
   timer.log("Purpose options fetch");
 
   window.set_connection_status(1);
-  return spawn_first_board_read(session);
+  return spawn_first_board_read(session, std::move(first_board_posted));
 }
 
 // Every handler of the window's callbacks, in the order they are wired,
