@@ -102,6 +102,10 @@ std::optional<nlohmann::json> parse_without_repeated_members(std::string_view te
 
 std::string archive_records_to_json(const ArchiveStore::Records& records) {
   OrderedJson doc = OrderedJson::object();
+  // The keys are unique already: appending skips the ordered object's linear
+  // search per key, which made a save of 10,000 records quadratic.
+  auto& members = static_cast<OrderedJson::object_t::Container&>(doc.get_ref<OrderedJson::object_t&>());
+  members.reserve(records.size());
   for (const auto& [key, record] : records) {
     OrderedJson item = OrderedJson::object();
     item["state"] = kStateNames[static_cast<int>(record.state)];
@@ -113,7 +117,7 @@ std::string archive_records_to_json(const ArchiveStore::Records& records) {
     }
     item["auto_archived"] = record.auto_archived;
     item["manual_unarchive_override"] = record.manual_unarchive_override;
-    doc[key] = std::move(item);
+    members.emplace_back(key, std::move(item));
   }
   // Keys that are not UTF-8 are written with U+FFFD rather than failing.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);

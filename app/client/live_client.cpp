@@ -30,7 +30,8 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 
 std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppConfig config,
                                                                            SyncCompleteCallback on_sync_complete,
-                                                                           std::shared_ptr<const SecretStore> secrets) {
+                                                                           std::shared_ptr<const SecretStore> secrets,
+                                                                           std::shared_future<void> first_cycle_after) {
   const auto path = database_path();
   if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
   std::error_code ignored;
@@ -52,7 +53,10 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
       .stop_flag = client->stop_flag_,
       .secrets = std::move(secrets),
   };
-  if (!spawn_detached("sync-thread", [inputs = std::move(inputs)] { sync_thread_main(inputs); })) {
+  if (!spawn_detached("sync-thread", [inputs = std::move(inputs), first_cycle_after = std::move(first_cycle_after)] {
+        if (first_cycle_after.valid()) first_cycle_after.wait();
+        sync_thread_main(inputs);
+      })) {
     return std::unexpected(std::string("Failed to spawn sync thread"));
   }
 

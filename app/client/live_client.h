@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <expected>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,12 +30,14 @@ class LiveClient final : public ServiceClient {
  public:
   // Opens the database beside config.toml, starts the sync thread, finds the
   // issues client and the gh login, and deletes a legacy pending_edits.json.
+  // The sync thread's first cycle waits until `first_cycle_after` is ready
+  // (start-up's read of the stored cards, which a cycle must not overtake).
   // Fails with "Could not resolve $XDG_CONFIG_HOME for database path",
   // "Failed to open SQLite database: …" or "Failed to spawn sync thread";
   // start-up ends the program then.
-  static std::expected<std::shared_ptr<LiveClient>, std::string> create(AppConfig config,
-                                                                        SyncCompleteCallback on_sync_complete,
-                                                                        std::shared_ptr<const SecretStore> secrets);
+  static std::expected<std::shared_ptr<LiveClient>, std::string> create(
+      AppConfig config, SyncCompleteCallback on_sync_complete, std::shared_ptr<const SecretStore> secrets,
+      std::shared_future<void> first_cycle_after = {});
   ~LiveClient() override;  // stops the sync thread
 
   LiveClient(const LiveClient&) = delete;

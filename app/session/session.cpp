@@ -2,12 +2,15 @@
 
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
+#include "app/core/product_image_cache.h"
+#include "app/remote/discord_avatars.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
 #include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 namespace mw {
 
@@ -21,9 +24,35 @@ github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContex
   return context ? context->issues : github::make_shared_issues_client();
 }
 
-std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config) {
+namespace {
+
+// The update callback of client number `generation`. A start without a
+// configuration has not filled the caches yet: the first configuration's
+// first result (its store written) starts their threads.
+SyncCompleteCallback make_client_callback(Session& session, std::uint64_t generation) {
+  return [&session, generation, on_sync_complete = make_on_sync_complete(session, generation)](SyncOutcome outcome) {
+    on_sync_complete(std::move(outcome));
+    if (session.generation != generation || session.cache_threads_started) return;
+    if (auto started = start_cache_threads(session); !started) logf("[sync] {}", started.error());
+  };
+}
+
+// The window's Discord token flag as the settings name the token: set when
+// their bot token can be read.
+void show_discord_token_flag(const Session& session, const AppConfig& config) {
+  MainWindow* w = session.window.upgrade();
+  if (!w || !session.secrets) return;
+  const std::optional<std::string>& reference = config.discord_bot_secret_ref;
+  w->set_discord_token_configured(reference && session.secrets->get_secret(*reference).has_value());
+}
+
+}  // namespace
+
+std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
+                                                     std::shared_future<void> first_cycle_after) {
   const std::uint64_t generation = session.generation + 1;
-  auto created = LiveClient::create(config, make_on_sync_complete(session, generation), session.secrets);
+  auto created = LiveClient::create(config, make_client_callback(session, generation), session.secrets,
+                                    std::move(first_cycle_after));
   if (!created) return std::unexpected(std::move(created.error()));
   std::shared_ptr<LiveClient> client = std::move(*created);
 
@@ -47,6 +76,17 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
       session.flusher_running = true;
     }
   }
+  show_discord_token_flag(session, config);
+  return {};
+}
+
+std::expected<void, std::string> start_cache_threads(Session& session) {
+  if (session.cache_threads_started || !session.worker) return {};
+  const std::shared_ptr<SqliteRepository> database = session.worker->database;
+  session.cache_threads_started = true;
+  if (!spawn_detached("avatar-sync", [database] { sync_avatars_from_branch(*database); }) ||
+      !spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
+    return std::unexpected(std::string("failed to spawn thread"));
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,11 @@ struct Session {
   std::shared_ptr<std::atomic<bool>> sync_now;
   // Counts the clients installed, so a late result of a replaced one is known.
   std::uint64_t generation = 0;
+  // The client whose sync result the board holds; a start-up read of that
+  // client is older and never replaces it.
+  std::uint64_t synced_generation = 0;
   bool flusher_running = false;
+  bool cache_threads_started = false;
 
   // The board: every card unfiltered.
   DashboardState dashboard;
@@ -89,10 +94,20 @@ struct Session {
 // Starts a live client on `config` and makes it the session's client: the
 // one syncing before stops, its late results are dropped, and the
 // repository, settings, recipients and sync flag become the new client's.
-// The pending-edit flusher starts with the first live client that has gh.
+// The pending-edit flusher starts with the first live client that has gh;
+// the window's Discord token flag follows the settings' bot token.
 // Fails with the texts that end the program: the client or the flusher
 // could not start.
-std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config);
+// The new client's first cycle waits until `first_cycle_after` is ready.
+std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
+                                                     std::shared_future<void> first_cycle_after = {});
+
+// Starts the one-shot threads that fill the caches from the store of the
+// client in use, once per process: the avatar sync from the project's
+// avatar branch and the product image prefetch. Start-up calls it with a
+// configuration; without one, the first configuration's first sync result
+// does. Fails when a thread could not be started.
+std::expected<void, std::string> start_cache_threads(Session& session);
 
 // Reads the project's "Purpose" options into the session and the window. A
 // missing gh or an empty project id reads nothing; a failed read is logged.

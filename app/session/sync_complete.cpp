@@ -41,6 +41,7 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
     const std::size_t snapshots = outcome.cards.size();
     session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true);
+    session.synced_generation = generation;
     session.catalogue = std::move(outcome.products);
     logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),
          w->get_cards().rows().size());

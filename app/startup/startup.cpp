@@ -3,14 +3,13 @@
 #include <QTimer>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "app/board/archive.h"
-#include "app/board/projection.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
-#include "app/core/product_image_cache.h"
-#include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/archive_handlers.h"
@@ -28,57 +27,35 @@
 #include "app/handlers/sidebar_handlers.h"
 #include "app/handlers/unit_creation.h"
 #include "app/handlers/unit_dialog_handlers.h"
-#include "app/remote/discord_avatars.h"
 #include "app/session/sync_complete.h"
+#include "app/startup/first_board.h"
 #include "app/startup/timing.h"
 #include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_recipients.h"
 #include "platform/log.h"
-#include "platform/thread.h"
 
 namespace mw {
 namespace {
 
 constexpr auto kCatalogueTick = std::chrono::milliseconds(500);
 
-std::chrono::sys_seconds now_seconds() {
-  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-}
-
-// The live client made the session's client, the Purpose options and the
-// first board rows.
-std::expected<std::vector<CardViewModel>, std::string> start_live_client(MainWindow& window, const AppConfig& config,
-                                                                         Session& session) {
+// The live client made the session's client and the Purpose options read;
+// the stored cards load on a worker and become the first board when they
+// land. Until then the board is empty and says it is syncing.
+std::expected<void, std::string> start_live_client(MainWindow& window, const AppConfig& config, Session& session) {
   StepTimer timer;
-  if (auto connected = connect_live_client(session, config); !connected)
+  auto first_board_posted = std::make_shared<std::promise<void>>();
+  if (auto connected = connect_live_client(session, config, first_board_posted->get_future().share()); !connected)
     return std::unexpected(std::move(connected.error()));
   timer.log("LiveClient::new");
 
   load_purpose_options(session);
   timer.log("Purpose options fetch");
 
-  std::vector<CardSnapshot> snapshots = session.live->fetch_card_snapshots();
-  timer.log("fetch_card_snapshots");
-  std::vector<CardViewModel> cards = project_board_cards(std::move(snapshots), config.shopify_store_slug, now_seconds());
-  timer.log(fmt::format("view_model_to_card_data ({}cards)", cards.size()));
-
   window.set_connection_status(1);
-  return cards;
-}
-
-// With a configuration, after the recipient handlers: the Discord token flag
-// and the one-shot threads that fill the caches.
-std::expected<void, std::string> start_cache_threads(MainWindow& window, const AppConfig& config,
-                                                     const SecretStore& secrets,
-                                                     const std::shared_ptr<SqliteRepository>& database) {
-  if (config.discord_bot_secret_ref && secrets.get_secret(*config.discord_bot_secret_ref))
-    window.set_discord_token_configured(true);
-  if (!spawn_detached("avatar-sync", [database] { sync_avatars_from_branch(*database); }) ||
-      !spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
-    return std::unexpected(std::string("failed to spawn thread"));
-  return {};
+  return spawn_first_board_read(session, std::move(first_board_posted));
 }
 
 // Every handler of the window's callbacks, in the order they are wired,
@@ -173,8 +150,7 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   window.on_create_recipient(make_create_recipient(session));
 
   if (session.config) {
-    if (auto started = start_cache_threads(window, *session.config, *secrets, session.worker->database); !started)
-      return started;
+    if (auto started = start_cache_threads(session); !started) return started;
   }
   window.on_sidebar_save_discord_username(make_sidebar_save_discord_username(session));
   window.on_discord_token_save(make_discord_token_save(weak, secrets));
@@ -189,21 +165,16 @@ std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window
   auto session = std::make_unique<Session>(window.as_weak(), ArchiveStore::load(archive_store_path()), std::move(secrets));
   Session& s = *session;
 
+  window.set_status_chips(initial_status_chip_rows());
   if (!config) {
     window.set_connection_status(0);
+    show_startup_board(s);
   } else {
-    auto live = start_live_client(window, *config, s);
-    if (!live) return std::unexpected(std::move(live.error()));
-    s.board.assign(std::move(*live));
+    if (auto live = start_live_client(window, *config, s); !live) return std::unexpected(std::move(live.error()));
+    // The empty board until the stored cards land; they run the archive pass.
+    apply_filters(window, s.board, s.dashboard.discovery);
+    update_status_chips(window, s.dashboard.discovery, s.board);
   }
-
-  window.set_status_chips(initial_status_chip_rows());
-  evaluate_archive_states(s.board, s.dashboard.archive, now_seconds(), /*at_startup=*/true);
-
-  DiscoveryState& discovery = s.dashboard.discovery;
-  apply_filters(window, s.board, discovery);
-  update_status_chips(window, discovery, s.board);
-  refresh_product_tiles(window, s.database(), s.board, s.dashboard);
 
   if (auto installed = install_handlers(window, s); !installed) return std::unexpected(std::move(installed.error()));
   return session;

@@ -78,14 +78,15 @@ class StartupE2eTest : public ::testing::Test {
   // The project: Ann (linked to store customer 101) and Bea, and the
   // "Purpose" field with two options.
   void serve_project() {
-    const json rows = json::array(
-        {{{"id", "I1"},
-          {"fieldValues",
-           {{"nodes",
-             json::array({{{"field", {{"name", "Title"}}}, {"text", "Ann"}},
-                          {{"field", {{"name", "Shopify Profile URL"}}},
-                           {"text", "https://admin.shopify.com/store/merro-win/customers/101"}}})}}}},
-         {{"id", "I2"}, {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}}});
+    const json rows =
+        json::array({{{"id", "I1"},
+                      {"fieldValues",
+                       {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Ann"}},
+                                               {{"field", {{"name", "Shopify Profile URL"}}},
+                                                {"text", "https://admin.shopify.com/store/merro-win/customers/101"}},
+                                               {{"field", {{"name", "discord_user_id"}}}, {"text", "4242"}}})}}}},
+                     {{"id", "I2"},
+                      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}}});
     gh_.on({.args_prefix = {"api", "graphql"},
             .stdout_text = json{{"data",
                                  {{"node",
@@ -171,6 +172,8 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
 
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  // The stored cards load on a worker while the window already answers.
+  ASSERT_TRUE(program_.wait_for_log("[timing] view_model_to_card_data")) << program_.stderr_text();
   const std::string startup_log = program_.stderr_text();
   EXPECT_EQ(timing_labels(startup_log),
             (std::vector<std::string>{"window create", "config load + discord guild", "LiveClient::new",
@@ -216,6 +219,7 @@ TEST_F(StartupE2eTest, AConfiguredStartWithoutProjectOrGuildLookupsAsksNeitherGh
 
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  ASSERT_TRUE(program_.wait_for_log("[timing] view_model_to_card_data")) << program_.stderr_text();
   EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] Purpose options fetch: "));
   EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] view_model_to_card_data (0cards): "));
   for (const test::GhCall& call : gh_.calls()) {
@@ -255,6 +259,7 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
   ASSERT_EQ(get("/api/app/window")["settings_modal_open"], true);
+  EXPECT_EQ(get("/api/ui/property/discord-token-configured"), false);
 
   // The dialog is filled from the settings file (written meanwhile, as the
   // user would type the store and project) and saved.
@@ -265,6 +270,18 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   ASSERT_EQ(window["connection_status"], 2) << program_.stderr_text();
   EXPECT_EQ(window["settings_modal_open"], false);
   EXPECT_EQ(get("/api/ui/cards")[0]["recipient_name"], "Ann");
+  // The saved settings name the bot token the keyring holds.
+  EXPECT_EQ(get("/api/ui/property/discord-token-configured"), true);
+  // The caches fill from what the first sync stored, without a restart: Ann's
+  // avatar is looked for on the avatar branch.
+  const auto avatar_reads = [&] {
+    int reads = 0;
+    for (const test::GhCall& call : gh_.calls())
+      reads += std::ranges::count_if(call.args, [](const std::string& arg) { return arg.contains("avatars/4242"); });
+    return reads;
+  };
+  for (int i = 0; i < 100 && avatar_reads() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(avatar_reads(), 1) << program_.stderr_text();
 
   // Refresh-all asks the new client for a cycle at once.
   const int reads = project_item_reads();

@@ -140,17 +140,21 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
 }
 
 // A Discord token saved before the file existed is recorded by the first
-// save; without one in the keyring no reference is written.
+// save and shown as configured; without one in the keyring no reference is
+// written.
 TEST_F(SettingsHandlers, TheFirstSaveRecordsADiscordTokenAlreadyInTheKeyring) {
   fill("merro-win", "PVT_1");
   save();
   EXPECT_EQ(AppConfig::load()->discord_bot_secret_ref, std::nullopt);
+  EXPECT_FALSE(window->get_discord_token_configured());
   ASSERT_TRUE(secrets->set_secret(kDiscordTokenReference, "bot-1"));
   ASSERT_TRUE(std::filesystem::remove(*config_path()));
   window->set_settings_modal_open(true);
   save();
   EXPECT_EQ(AppConfig::load()->discord_bot_secret_ref, "wincred:discord/bot-token");
   EXPECT_EQ(AppConfig::load()->discord_guild_id, std::nullopt);
+  // The window's flag follows the settings the client was connected with.
+  EXPECT_TRUE(window->get_discord_token_configured());
 }
 
 TEST_F(SettingsHandlers, ATokenTheKeyringCannotDeleteStaysConfiguredWithAWarning) {

@@ -1,0 +1,69 @@
+#include "app/startup/first_board.h"
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/board/projection.h"
+#include "app/client/live_client.h"
+#include "app/core/ui_thread.h"
+#include "app/dashboard/product_tiles.h"
+#include "app/dashboard/window_rows.h"
+#include "app/session/session.h"
+#include "app/startup/timing.h"
+#include "app/window/main_window.h"
+#include "platform/thread.h"
+
+namespace mw {
+namespace {
+
+std::chrono::sys_seconds now_seconds() {
+  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+void show_startup_board(Session& session) {
+  MainWindow* w = session.window.upgrade();
+  if (!w) return;
+  evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/true);
+  apply_filters(*w, session.board, session.dashboard.discovery);
+  update_status_chips(*w, session.dashboard.discovery, session.board);
+  refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
+}
+
+FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation) {
+  return [&session, generation](std::vector<CardViewModel> cards) {
+    if (!session.window.upgrade()) return;
+    // A sync result is read after the stored cards it could change were
+    // written, so once one of this client's has landed it is at least as new
+    // as this read.
+    if (session.generation == generation && session.synced_generation != generation)
+      session.board.assign(std::move(cards));
+    show_startup_board(session);
+  };
+}
+
+std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted) {
+  const bool started = spawn_detached(
+      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
+                      posted = std::move(posted)] {
+        StepTimer timer;
+        std::vector<CardSnapshot> snapshots = live->fetch_card_snapshots();
+        timer.log("fetch_card_snapshots");
+        std::vector<CardViewModel> cards =
+            project_board_cards(std::move(snapshots), live->config().shopify_store_slug, now_seconds());
+        timer.log(fmt::format("view_model_to_card_data ({}cards)", cards.size()));
+        // A replaced client's cards would be dropped anyway; the archive pass
+        // still runs once they would have landed.
+        if (live->stopped()) cards.clear();
+        (void)post_to_ui([on_first_board, cards = std::move(cards)]() mutable { on_first_board(std::move(cards)); });
+        posted->set_value();
+      });
+  if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));
+  return {};
+}
+
+}  // namespace mw
