@@ -24,9 +24,12 @@ struct FlushSignal {
   bool raised = false;
 };
 
+// Never destroyed: the detached flusher may still be waiting on it while the
+// process exits, and destroying a condition variable with a waiter blocks
+// until that wait ends.
 FlushSignal& flush_signal() {
-  static FlushSignal signal;
-  return signal;
+  static auto* const signal = new FlushSignal;
+  return *signal;
 }
 
 void wait_for_wake() {
