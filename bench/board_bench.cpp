@@ -86,6 +86,16 @@ void BM_PublishSyncResultOnTheUiThread(benchmark::State& state) {
 }
 BENCHMARK(BM_PublishSyncResultOnTheUiThread)->Unit(benchmark::kMillisecond);
 
+// The board's index of every card, as start-up makes it when it hands the
+// board cards without one (orders are then made per mode when first shown),
+// and as the sync thread makes it (every mode's order too).
+void BM_IndexCards(benchmark::State& state) {
+  Fixture& f = fixture();
+  const bool with_orders = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(index_cards(f.session->board.models(), with_orders));
+}
+BENCHMARK(BM_IndexCards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_BuildSyncOutcomeOnTheSyncThread(benchmark::State& state) {
   Fixture& f = fixture();
   for (auto _ : state) benchmark::DoNotOptimize(f.outcome());
