@@ -1,5 +1,6 @@
 #include "app/dashboard/view_model.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <type_traits>
@@ -21,12 +22,13 @@ bool is_continuation(std::string_view text, size_t pos) {
   return pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
 }
 
-// Feeds values into one running 64-bit state; every step goes through a
-// bijective mixer, so two inputs that differ keep different states until a
-// later step collides them by chance (about 2^-64).
+// Feeds values into one running 64-bit state; every step is a bijection of
+// the state (xor, rotation, multiplication by an odd constant), so two
+// inputs that differ keep different states until a later step collides
+// them by chance; the value is the state through a full mixer.
 class Fingerprint {
  public:
-  void add(std::uint64_t word) { state_ = mix(state_ ^ word); }
+  void add(std::uint64_t word) { state_ = std::rotl(state_ ^ word, 29) * 0x9E3779B97F4A7C15ULL; }
   void add(bool flag) { add(std::uint64_t{flag}); }
   template <typename Enum>
     requires std::is_enum_v<Enum>
@@ -84,12 +86,11 @@ class Fingerprint {
     add(note.author);
     add(note.relative_time);
   }
-  std::uint64_t value() const { return state_; }
+  std::uint64_t value() const { return mix(state_); }
 
  private:
   // The finaliser of splitmix64: a bijection with full avalanche.
   static std::uint64_t mix(std::uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
     return x ^ (x >> 31);
