@@ -136,7 +136,8 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       break;
   }
   window.set_search_result_count(board.search_result_count());
-  window.get_cards().replace(cards.rows_at(board.cards));
+  window.get_cards().replace_each(board.cards.size(),
+                                  [&](std::size_t k) -> const SharedRow<CardData>& { return cards.row(board.cards[k]); });
 }
 
 void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {
