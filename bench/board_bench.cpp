@@ -2,7 +2,8 @@
 // fixture): one search keystroke (filter, sort, rows, model update; target
 // 8 ms) and the UI thread's share of publishing one sync result (rows of
 // every card, archive rule, filtered board, chips; target 16 ms). The sync
-// thread's share (the bulk reads and completion) is measured beside them.
+// thread's share (the bulk reads, completion, projection and the board's
+// index of the cards) is measured beside them.
 // The window object is the real one, without its QML loaded: what the views
 // then do with the model is the board view's own cost, measured by the
 // whole-process measure (whole_process.py).
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/core/card_snapshot.h"
 #include "app/handlers/navigation_handlers.h"
@@ -72,13 +74,27 @@ void BM_PublishSyncResultOnTheUiThread(benchmark::State& state) {
   const SyncOutcome outcome = f.outcome();
   for (auto _ : state) {
     state.PauseTiming();
-    SyncOutcome copy = outcome;  // the sync thread hands it over by value
+    // The sync thread hands it over by value, made in its own allocator
+    // arena: the board frees the cards it replaces on a worker, which then
+    // never contends with the UI thread's allocations.
+    SyncOutcome copy;
+    std::thread([&] { copy = outcome; }).join();
     state.ResumeTiming();
     publish(std::move(copy));
   }
   state.counters["cards"] = static_cast<double>(outcome.cards.size());
 }
 BENCHMARK(BM_PublishSyncResultOnTheUiThread)->Unit(benchmark::kMillisecond);
+
+// The board's index of every card, as start-up makes it when it hands the
+// board cards without one (orders are then made per mode when first shown),
+// and as the sync thread makes it (every mode's order too).
+void BM_IndexCards(benchmark::State& state) {
+  Fixture& f = fixture();
+  const bool with_orders = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(index_cards(f.session->board.models(), with_orders));
+}
+BENCHMARK(BM_IndexCards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildSyncOutcomeOnTheSyncThread(benchmark::State& state) {
   Fixture& f = fixture();

@@ -4,6 +4,33 @@
 #include "platform/temp_file.h"
 
 namespace mw {
+namespace {
+
+std::uint64_t mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t digest_of(std::span<const CardKeyStatus> cards) {
+  std::vector<std::uint64_t> digests;
+  digests.reserve(cards.size());
+  for (const CardKeyStatus& card : cards) digests.push_back(archive_card_digest(card.key, card.status));
+  return archive_pass_digest(digests);
+}
+
+}  // namespace
+
+std::uint64_t archive_card_digest(std::string_view key, std::string_view status) {
+  const std::hash<std::string_view> hash;
+  return mix(mix(hash(key) + key.size()) ^ hash(status));
+}
+
+std::uint64_t archive_pass_digest(std::span<const std::uint64_t> card_digests) {
+  std::uint64_t digest = mix(card_digests.size() + 0x9E3779B97F4A7C15ULL);
+  for (const std::uint64_t card : card_digests) digest = mix(digest ^ card);
+  return digest;
+}
 
 ArchiveRecord archive_rule(std::string_view status, const std::optional<ArchiveRecord>& existing,
                            std::chrono::sys_seconds now) {
@@ -49,7 +76,7 @@ ArchiveStore ArchiveStore::load(std::filesystem::path path) {
 
 void ArchiveStore::save() const {
   if (!path_) return;
-  (void)platform::write_file_atomically(*path_, archive_records_to_json(records_));
+  saved_ = platform::write_file_atomically(*path_, archive_records_to_json(records_)).has_value();
 }
 
 ArchiveRecord& ArchiveStore::record(std::string_view key) {
@@ -58,34 +85,70 @@ ArchiveRecord& ArchiveStore::record(std::string_view key) {
   return it->second;
 }
 
-ArchiveRecord ArchiveStore::apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
-  const auto it = records_.find(key);
-  const std::optional<ArchiveRecord> existing =
-      it == records_.end() ? std::nullopt : std::optional<ArchiveRecord>(it->second);
-  return record(key) = archive_rule(status, existing, now);
+ArchiveRecord ArchiveStore::apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now,
+                                       bool& changed) {
+  const auto it = records_.lower_bound(key);
+  const bool found = it != records_.end() && it->first == key;
+  const ArchiveRecord result =
+      archive_rule(status, found ? std::optional<ArchiveRecord>(it->second) : std::nullopt, now);
+  if (!found) {
+    records_.emplace_hint(it, std::string(key), result);
+    changed = true;
+  } else if (!(it->second == result)) {
+    it->second = result;
+    changed = true;
+  }
+  if (changed) ++changes_;
+  return result;
 }
 
 ArchiveRecord ArchiveStore::evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
-  ArchiveRecord result = apply_rule(key, status, now);
+  bool changed = false;
+  ArchiveRecord result = apply_rule(key, status, now, changed);
   save();
   return result;
 }
 
+const std::vector<ArchiveState>* ArchiveStore::settled_states(std::uint64_t digest, std::size_t count) const {
+  // A file left unwritten is written by the next full pass.
+  if (!saved_ && path_) return nullptr;
+  if (!settled_pass_ || settled_pass_->cards != digest || settled_pass_->changes != changes_ ||
+      settled_pass_->states.size() != count)
+    return nullptr;
+  return &settled_pass_->states;
+}
+
 std::vector<ArchiveState> ArchiveStore::evaluate_all(std::span<const CardKeyStatus> cards,
                                                      std::chrono::sys_seconds now) {
+  return evaluate_all(cards, now, digest_of(cards));
+}
+
+std::vector<ArchiveState> ArchiveStore::evaluate_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now,
+                                                     std::uint64_t digest) {
+  if (const std::vector<ArchiveState>* settled = settled_states(digest, cards.size())) return *settled;
   std::vector<ArchiveState> states;
   states.reserve(cards.size());
-  for (const CardKeyStatus& card : cards) states.push_back(apply_rule(card.key, card.status, now).state);
-  save();
+  bool changed = false;
+  for (const CardKeyStatus& card : cards) states.push_back(apply_rule(card.key, card.status, now, changed).state);
+  // Writing 10,000 unchanged records again would cost each sync result more
+  // than the rule itself.
+  if (changed || !saved_) save();
+  if (changed) {
+    settled_pass_.reset();
+  } else {
+    settled_pass_ = LastPass{.cards = digest, .changes = changes_, .states = states};
+  }
   return states;
 }
 
 void ArchiveStore::archive(std::string_view key, std::chrono::sys_seconds now) {
+  ++changes_;
   record(key) = ArchiveRecord{.state = ArchiveState::ToBeArchived, .archived_at = now};
   save();
 }
 
 void ArchiveStore::archive_now(std::string_view key) {
+  ++changes_;
   const auto it = records_.find(key);
   if (it != records_.end() && it->second.state == ArchiveState::ToBeArchived) {
     it->second.state = ArchiveState::Archived;
@@ -94,22 +157,26 @@ void ArchiveStore::archive_now(std::string_view key) {
 }
 
 void ArchiveStore::unarchive(std::string_view key) {
+  ++changes_;
   record(key) = ArchiveRecord{.manual_unarchive_override = true};
   save();
 }
 
 void ArchiveStore::undo(std::string_view key) {
+  ++changes_;
   const auto it = records_.find(key);
   if (it != records_.end()) it->second = ArchiveRecord{};
   save();
 }
 
 void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
+  ++changes_;
   for (auto& [key, record] : records_) record = promote_if_due(record, now);
   save();
 }
 
 void ArchiveStore::complete_pending() {
+  ++changes_;
   for (auto& [key, record] : records_) {
     if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
   }

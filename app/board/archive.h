@@ -5,6 +5,7 @@
 // dashboard state, so UI thread only; the caller passes the wall-clock time.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -54,8 +55,17 @@ class ArchiveStore {
   ArchiveRecord evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now);
   // `evaluate` for every card of a pass (start-up, a sync or refresh-all
   // result), in order, then one save: the file ends as after one save per
-  // card. Returns each card's new state.
+  // card (a pass that changes no record leaves the file as it is). Returns
+  // each card's new state.
   std::vector<ArchiveState> evaluate_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
+  // The same for a caller that knows the cards' `archive_pass_digest`.
+  std::vector<ArchiveState> evaluate_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now,
+                                         std::uint64_t digest);
+  // What `evaluate_all` would return for cards of this digest without
+  // reading a record: the states of the last pass over such cards, when
+  // that pass changed nothing and no record changed since (the rule, once
+  // applied, holds); else nothing.
+  const std::vector<ArchiveState>* settled_states(std::uint64_t digest, std::size_t count) const;
 
   void archive(std::string_view key, std::chrono::sys_seconds now);
   void archive_now(std::string_view key);
@@ -70,11 +80,28 @@ class ArchiveStore {
 
  private:
   ArchiveRecord& record(std::string_view key);
-  ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now);
+  // Sets `changed` when the card's record is new or different.
+  ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now, bool& changed);
+
+  // A pass of `evaluate_all` that changed nothing: a digest of its cards,
+  // the count of record changes it ended at, and the states it returned.
+  struct LastPass {
+    std::uint64_t cards = 0;
+    std::uint64_t changes = 0;
+    std::vector<ArchiveState> states;
+  };
 
   std::optional<std::filesystem::path> path_;
   Records records_;
+  mutable bool saved_ = false;            // the file holds exactly `records_`
+  std::uint64_t changes_ = 0;             // counts every change of a record
+  std::optional<LastPass> settled_pass_;  // the last pass, when it changed nothing
 };
+
+// A digest of one card as the rule reads it (key and status), and of a
+// pass's cards in order from theirs; equal digests stand for equal cards.
+std::uint64_t archive_card_digest(std::string_view key, std::string_view status);
+std::uint64_t archive_pass_digest(std::span<const std::uint64_t> card_digests);
 
 // The place of the store's file: "merro-win/archive_store.json" in the local
 // application-data folder (the current folder when there is none).

@@ -5,10 +5,95 @@
 #include <unordered_map>
 
 #include "app/dashboard/window_rows.h"
+#include "platform/text.h"
 
 namespace mw {
+namespace {
 
-void CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states) {
+// Adds `delta` (1 or -1) to the count of each distinct name of the card; a
+// count that reaches 0 leaves the map, so it equals a fresh count.
+void count_product_names(ProductNameCounts& counts, const CardViewModel& card, int delta) {
+  std::vector<std::string> names;
+  names.reserve(card.product_names.size());
+  for (const std::string& name : card.product_names) {
+    std::string lowered = text::to_lower_ascii(name);
+    if (std::ranges::find(names, lowered) == names.end()) names.push_back(std::move(lowered));
+  }
+  for (std::string& name : names) {
+    if (delta > 0) {
+      ++counts[std::move(name)];
+    } else if (const auto it = counts.find(name); it != counts.end() && --it->second == 0) {
+      counts.erase(it);
+    }
+  }
+}
+
+// What the modes sort by, to tell whether an edit moved the card.
+struct SortKeys {
+  std::optional<std::chrono::sys_seconds> last_updated_at;
+  std::optional<std::string> status_date;
+  std::string recipient_name;
+  std::optional<std::string> first_product;
+  std::string recipient_id;
+
+  explicit SortKeys(const CardViewModel& card)
+      : last_updated_at(card.last_updated_at),
+        status_date(card.status_date),
+        recipient_name(card.recipient_name),
+        first_product(card.product_names.empty() ? std::nullopt : std::optional(card.product_names.front())),
+        recipient_id(card.recipient_id) {}
+  bool operator==(const SortKeys&) const = default;
+};
+
+CardChipKey chip_key(const CardViewModel& card, std::vector<PurposeKey>& purposes) {
+  CardChipKey key{.has_unassigned_units = card.has_unassigned_units};
+  if (const auto label = std::ranges::find(kStatusLabels, card.status); label != kStatusLabels.end())
+    key.status = static_cast<std::uint8_t>(label - kStatusLabels.begin());
+  if (card.purpose_label && !card.purpose_label->empty()) {
+    const std::string& label = *card.purpose_label;
+    const Rgb color = parse_hex_color(card.purpose_color.value_or("#ffffff"));
+    auto found =
+        std::ranges::find_if(purposes, [&](const PurposeKey& p) { return p.label == label && p.color == color; });
+    if (found == purposes.end()) found = purposes.insert(found, PurposeKey{.label = label, .color = color});
+    key.purpose = static_cast<std::uint32_t>(found - purposes.begin());
+  }
+  return key;
+}
+
+}  // namespace
+
+ProductNameCounts product_name_counts(std::span<const CardViewModel> cards) {
+  ProductNameCounts counts;
+  for (const CardViewModel& card : cards) count_product_names(counts, card, 1);
+  return counts;
+}
+
+CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
+  CardIndex index;
+  index.fingerprints.reserve(cards.size());
+  index.search_keys.reserve(cards.size());
+  index.chip_keys.reserve(cards.size());
+  for (const CardViewModel& card : cards) {
+    index.fingerprints.push_back(card_fingerprint(card));
+    index.search_keys.push_back(search_key(card));
+    count_product_names(index.product_names, card, 1);
+    index.chip_keys.push_back(chip_key(card, index.purposes));
+    index.archive_digests.push_back(archive_card_digest(card.recipient_name, card.status));
+  }
+  if (with_orders) {
+    for (std::size_t m = 0; m < kViewModeCount; ++m) index.orders[m] = mode_order(cards, static_cast<ViewMode>(m));
+  }
+  return index;
+}
+
+CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index) {
+  if (index.fingerprints.size() != models.size() || index.search_keys.size() != models.size() ||
+      index.chip_keys.size() != models.size() || index.archive_digests.size() != models.size()) {
+    index = index_cards(models, false);
+  }
+  for (std::vector<std::uint32_t>& order : index.orders) {
+    if (order.size() != models.size()) order.clear();
+  }
   std::vector<SharedRow<CardData>> rows(models.size());
   // A sync hands the cards over in the same order each time; the key map is
   // built only for cards that moved.
@@ -25,14 +110,44 @@ void CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_stat
     }
     if (!old) continue;
     if (keep_archive_states) models[i].archive_state = models_[*old].archive_state;
-    if (rows_[*old] && models_[*old] == models[i]) rows[i] = rows_[*old];
+    // Equal fingerprints stand for equal cards; the archive state is outside them.
+    if (rows_[*old] && index_.fingerprints[*old] == index.fingerprints[i] &&
+        models_[*old].archive_state == models[i].archive_state) {
+      rows[i] = std::move(rows_[*old]);
+    }
   }
+  Replaced replaced{std::move(models_), std::move(index_), std::move(rows_)};
+  archive_states_.resize(models.size());
+  for (std::size_t i = 0; i < models.size(); ++i) archive_states_[i] = models[i].archive_state;
   models_ = std::move(models);
+  index_ = std::move(index);
   rows_ = std::move(rows);
+  return replaced;
 }
 
 void CardBoard::edit(std::size_t i, const std::function<void(CardViewModel&)>& change) {
-  change(models_[i]);
+  CardViewModel& card = models_[i];
+  const SortKeys before(card);
+  count_product_names(index_.product_names, card, -1);
+  change(card);
+  count_product_names(index_.product_names, card, 1);
+  index_.fingerprints[i] = card_fingerprint(card);
+  index_.search_keys[i] = search_key(card);
+  index_.chip_keys[i] = chip_key(card, index_.purposes);
+  index_.archive_digests[i] = archive_card_digest(card.recipient_name, card.status);
+  archive_states_[i] = card.archive_state;
+  if (!(SortKeys(card) == before)) {
+    // Moves the card to its new place in each order already made.
+    for (std::size_t m = 0; m < kViewModeCount; ++m) {
+      std::vector<std::uint32_t>& order = index_.orders[m];
+      if (order.empty()) continue;
+      order.erase(std::ranges::find(order, static_cast<std::uint32_t>(i)));
+      const auto place = std::ranges::lower_bound(
+          order, static_cast<std::uint32_t>(i),
+          [&](std::uint32_t a, std::uint32_t b) { return card_before(models_, static_cast<ViewMode>(m), a, b); });
+      order.insert(place, static_cast<std::uint32_t>(i));
+    }
+  }
   rows_[i].reset();
 }
 
@@ -45,6 +160,12 @@ std::size_t CardBoard::edit_if(const std::function<bool(const CardViewModel&)>& 
     ++count;
   }
   return count;
+}
+
+void CardBoard::set_archive_state(std::size_t i, ArchiveState state) {
+  models_[i].archive_state = state;
+  archive_states_[i] = state;
+  rows_[i].reset();
 }
 
 std::optional<std::size_t> CardBoard::find(std::string_view package_id) const {
@@ -64,6 +185,29 @@ std::vector<SharedRow<CardData>> CardBoard::rows_at(std::span<const std::size_t>
   rows.reserve(indices.size());
   for (std::size_t i : indices) rows.push_back(row(i));
   return rows;
+}
+
+BoardIndex CardBoard::board_index(ViewMode mode) const {
+  std::vector<std::uint32_t>& order = index_.orders[static_cast<std::size_t>(mode_index(mode))];
+  if (order.size() != models_.size()) order = mode_order(models_, mode);
+  return BoardIndex{.search_keys = index_.search_keys, .order = order, .archive_states = archive_states_};
+}
+
+std::vector<ChipCard> CardBoard::chip_cards() const {
+  std::vector<ChipCard> cards;
+  cards.reserve(models_.size());
+  for (std::size_t i = 0; i < models_.size(); ++i) {
+    const CardChipKey& key = index_.chip_keys[i];
+    const PurposeKey* purpose = key.purpose == CardChipKey::kNoPurpose ? nullptr : &index_.purposes[key.purpose];
+    // A status without a chip counts in none: the empty text stands for it.
+    cards.push_back(
+        ChipCard{.status = key.status == CardChipKey::kOtherStatus ? std::string_view() : kStatusLabels[key.status],
+                 .archive_state = archive_states_[i],
+                 .purpose_label = purpose ? std::string_view(purpose->label) : std::string_view(),
+                 .purpose_color = purpose ? purpose->color : Rgb{},
+                 .has_unassigned_units = key.has_unassigned_units});
+  }
+  return cards;
 }
 
 }  // namespace mw

@@ -6,19 +6,74 @@
 // and the window's model recognises them without comparing them. Handlers
 // change cards through `edit`, which drops the row; window rows are never
 // read back into models. UI thread only.
+//
+// Beside the cards the board keeps their index (`CardIndex`): what a sync
+// result would otherwise make the UI thread compare, lower-case, sort and
+// count at 10,000 cards. The sync thread makes it with the cards; an edit
+// keeps it true for the one card it changes.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "app/board/archive.h"
+#include "app/board/chips.h"
+#include "app/board/discovery.h"
+#include "app/board/filters.h"
 #include "app/board/view_model.h"
 #include "app/window/list_model.h"
 #include "app/window/rows.h"
 
 namespace mw {
+
+inline constexpr std::size_t kViewModeCount = 4;
+
+// How many cards carry each product name, the names lower-cased in ASCII (a
+// card counts once per name).
+using ProductNameCounts = std::unordered_map<std::string, std::size_t>;
+
+// What the status chips read of a card, without its texts: its status as a
+// position in `kStatusLabels` and its purpose as a position in the index's
+// purposes.
+struct CardChipKey {
+  static constexpr std::uint8_t kOtherStatus = 0xFF;
+  static constexpr std::uint32_t kNoPurpose = 0xFFFFFFFF;
+  std::uint8_t status = kOtherStatus;
+  bool has_unassigned_units = false;
+  std::uint32_t purpose = kNoPurpose;
+};
+
+// One distinct purpose (label and colour) of the cards.
+struct PurposeKey {
+  std::string label;
+  Rgb color;
+};
+
+// What the board derives from its cards, one entry per card in card order.
+struct CardIndex {
+  std::vector<std::uint64_t> fingerprints;  // `card_fingerprint`
+  std::vector<std::string> search_keys;     // `search_key`
+  // Per view mode: every card position in the mode's order (`mode_order`);
+  // empty until made.
+  std::array<std::vector<std::uint32_t>, kViewModeCount> orders;
+  ProductNameCounts product_names;
+  std::vector<CardChipKey> chip_keys;
+  std::vector<std::uint64_t> archive_digests;  // `archive_card_digest` of name and status
+  std::vector<PurposeKey> purposes;            // grows only: an edit adds what is new
+};
+
+ProductNameCounts product_name_counts(std::span<const CardViewModel> cards);
+
+// The index of `cards`; `with_orders` sorts them for every mode as well
+// (else the board sorts a mode when it first shows it). Any thread.
+CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders);
 
 class CardBoard {
  public:
@@ -32,17 +87,28 @@ class CardBoard {
   auto begin() const { return models_.cbegin(); }
   auto end() const { return models_.cend(); }
 
+  // What `assign` took out of the board, for the caller to free where it
+  // costs the UI thread nothing.
+  struct Replaced {
+    std::vector<CardViewModel> models;
+    CardIndex index;
+    std::vector<SharedRow<CardData>> rows;
+  };
+
   // Replaces every card. A card equal to the one it replaces (the card with
   // its key) keeps that card's row. With `keep_archive_states` a card takes
   // the archive state of the card it replaces, for callers that run the
-  // archive rule right after (the sync's cards come without one).
-  void assign(std::vector<CardViewModel> models, bool keep_archive_states = false);
+  // archive rule right after (the sync's cards come without one). `index`
+  // is the cards' index when the caller made it (else it is made here).
+  Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {});
 
   // Changes card `i`; its row is built again when next shown.
   void edit(std::size_t i, const std::function<void(CardViewModel&)>& change);
   // Changes every card `pick` selects; returns how many there were.
   std::size_t edit_if(const std::function<bool(const CardViewModel&)>& pick,
                       const std::function<void(CardViewModel&)>& change);
+  // Sets card `i`'s archive state (which no index entry reads).
+  void set_archive_state(std::size_t i, ArchiveState state);
 
   // The first card with the key.
   std::optional<std::size_t> find(std::string_view package_id) const;
@@ -51,9 +117,20 @@ class CardBoard {
   const SharedRow<CardData>& row(std::size_t i) const;
   std::vector<SharedRow<CardData>> rows_at(std::span<const std::size_t> indices) const;
 
+  // The search keys, the mode's order and the archive states, for
+  // `compute_board`.
+  BoardIndex board_index(ViewMode mode) const;
+  ArchiveState archive_state(std::size_t i) const { return archive_states_[i]; }
+  std::span<const std::uint64_t> archive_digests() const { return index_.archive_digests; }
+  // What the status chips read of every card.
+  std::vector<ChipCard> chip_cards() const;
+  const ProductNameCounts& product_name_counts() const { return index_.product_names; }
+
  private:
   std::vector<CardViewModel> models_;
   mutable std::vector<SharedRow<CardData>> rows_;  // empty until first shown
+  mutable CardIndex index_;                        // orders made on first use
+  std::vector<ArchiveState> archive_states_;       // each card's, read without touching its model
 };
 
 }  // namespace mw

@@ -25,18 +25,21 @@ std::vector<Chip> initial_status_chips() {
 }
 
 std::vector<Chip> status_chips(std::span<const ChipCard> cards, const ModeState& state) {
-  std::vector<Chip> chips;
-  for (std::string_view label : kStatusLabels) {
-    const auto count =
-        std::ranges::count_if(cards, [&](const ChipCard& c) { return is_active(c) && c.status == label; });
-    chips.push_back(status_chip(label, static_cast<int>(count), state.status_filters.contains(label)));
-  }
-  const auto archived = std::ranges::count_if(cards, [](const ChipCard& c) { return !is_active(c); });
-  chips.push_back(status_chip(kShowArchivedChip, static_cast<int>(archived), state.show_archived));
-
+  // One pass over the cards counts every chip.
+  std::array<int, kStatusLabels.size()> status_counts{};
+  int archived = 0;
+  int unassigned = 0;
   // Purposes in byte order; each takes the colour of the row it first occurs in.
   std::map<std::string_view, Chip> purposes;
   for (const ChipCard& card : cards) {
+    const bool active = is_active(card);
+    if (active) {
+      if (const auto label = std::ranges::find(kStatusLabels, card.status); label != kStatusLabels.end())
+        ++status_counts[static_cast<std::size_t>(label - kStatusLabels.begin())];
+      if (card.has_unassigned_units) ++unassigned;
+    } else {
+      ++archived;
+    }
     if (card.purpose_label.empty()) continue;
     auto [it, added] = purposes.try_emplace(card.purpose_label);
     Chip& chip = it->second;
@@ -45,14 +48,17 @@ std::vector<Chip> status_chips(std::span<const ChipCard> cards, const ModeState&
       chip.label = std::string(card.purpose_label);
       chip.selected = state.purpose_filters.contains(card.purpose_label);
     }
-    if (is_active(card)) ++chip.count;
+    if (active) ++chip.count;
   }
-  for (auto& [label, chip] : purposes) chips.push_back(std::move(chip));
 
-  const auto unassigned =
-      std::ranges::count_if(cards, [](const ChipCard& c) { return is_active(c) && c.has_unassigned_units; });
+  std::vector<Chip> chips;
+  for (std::size_t i = 0; i < kStatusLabels.size(); ++i) {
+    chips.push_back(status_chip(kStatusLabels[i], status_counts[i], state.status_filters.contains(kStatusLabels[i])));
+  }
+  chips.push_back(status_chip(kShowArchivedChip, archived, state.show_archived));
+  for (auto& [label, chip] : purposes) chips.push_back(std::move(chip));
   chips.push_back(Chip{.color = parse_hex_color(kUnassignedChipColor),
-                       .count = static_cast<int>(unassigned),
+                       .count = unassigned,
                        .label = std::string(kUnassignedChip),
                        .selected = state.status_filters.contains(kUnassignedChip)});
   return chips;

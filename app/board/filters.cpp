@@ -88,6 +88,20 @@ bool matches_search(const CardViewModel& card, std::string_view query, std::stri
   return false;
 }
 
+std::string search_key(const CardViewModel& card) {
+  std::string key = text::to_lower_full(card.recipient_name);
+  const auto add = [&key](std::string_view field) {
+    key += '\0';
+    text::append_lower_full(key, field);
+  };
+  for (const std::string& name : card.product_names) add(name);
+  for (const ProductRef& ref : card.product_refs) {
+    add(ref.product_id);
+    if (ref.serial_id) add(*ref.serial_id);
+  }
+  return key;
+}
+
 bool matches_status_chips(const CardViewModel& card, const FilterSet& status_filters) {
   if (status_filters.empty()) return true;
   if (card.status != "Unassigned" && status_filters.contains(card.status)) return true;
@@ -116,6 +130,36 @@ std::vector<CardViewModel> filter_cards_by_extra_chips(const std::vector<CardVie
   return copy_matching(cards, [&](const CardViewModel& card) { return matches_purpose(card, purpose_filters); });
 }
 
+namespace {
+
+// a < b by the mode's key alone; nullopt when the keys tie. `lowered_a` and
+// `lowered_b` are the lower-cased recipient names (read by ByRecipient only).
+std::optional<bool> key_less(const CardViewModel& a, const CardViewModel& b, ViewMode mode, std::string_view lowered_a,
+                             std::string_view lowered_b) {
+  switch (mode) {
+    case ViewMode::ByStatusUpdated:
+      if (a.last_updated_at == b.last_updated_at) return std::nullopt;
+      if (!a.last_updated_at || !b.last_updated_at) return a.last_updated_at.has_value();
+      return *a.last_updated_at > *b.last_updated_at;
+    case ViewMode::ByShipDate:
+      if (a.status_date == b.status_date) return std::nullopt;
+      if (!a.status_date || !b.status_date) return a.status_date.has_value();
+      return text::byte_less(*b.status_date, *a.status_date);
+    case ViewMode::ByRecipient:
+      if (lowered_a == lowered_b) return std::nullopt;
+      return text::byte_less(lowered_a, lowered_b);
+    case ViewMode::ByProductShipped: {
+      const bool a_has = !a.product_names.empty(), b_has = !b.product_names.empty();
+      if (a_has != b_has) return !a_has;
+      if (!a_has || a.product_names.front() == b.product_names.front()) return std::nullopt;
+      return text::byte_less(a.product_names.front(), b.product_names.front());
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void sort_indices_for_mode(std::vector<std::size_t>& order, std::span<const CardViewModel> cards, ViewMode mode) {
   // The recipient mode compares lower-cased names: make each key once.
   std::vector<std::string> lowered;
@@ -123,35 +167,30 @@ void sort_indices_for_mode(std::vector<std::size_t>& order, std::span<const Card
     lowered.resize(cards.size());
     for (std::size_t i : order) lowered[i] = text::to_lower_full(cards[i].recipient_name);
   }
-  // Answers a < b by the mode's key alone; nullopt when the keys tie.
-  const auto by_mode = [&](std::size_t ia, std::size_t ib) -> std::optional<bool> {
-    const CardViewModel& a = cards[ia];
-    const CardViewModel& b = cards[ib];
-    switch (mode) {
-      case ViewMode::ByStatusUpdated:
-        if (a.last_updated_at == b.last_updated_at) return std::nullopt;
-        if (!a.last_updated_at || !b.last_updated_at) return a.last_updated_at.has_value();
-        return *a.last_updated_at > *b.last_updated_at;
-      case ViewMode::ByShipDate:
-        if (a.status_date == b.status_date) return std::nullopt;
-        if (!a.status_date || !b.status_date) return a.status_date.has_value();
-        return text::byte_less(*b.status_date, *a.status_date);
-      case ViewMode::ByRecipient:
-        if (lowered[ia] == lowered[ib]) return std::nullopt;
-        return text::byte_less(lowered[ia], lowered[ib]);
-      case ViewMode::ByProductShipped: {
-        const bool a_has = !a.product_names.empty(), b_has = !b.product_names.empty();
-        if (a_has != b_has) return !a_has;
-        if (!a_has || a.product_names.front() == b.product_names.front()) return std::nullopt;
-        return text::byte_less(a.product_names.front(), b.product_names.front());
-      }
-    }
-    return std::nullopt;
-  };
+  const auto name = [&](std::size_t i) { return lowered.empty() ? std::string_view() : std::string_view(lowered[i]); };
   std::ranges::stable_sort(order, [&](std::size_t ia, std::size_t ib) {
-    if (const auto less = by_mode(ia, ib)) return *less;
+    if (const auto less = key_less(cards[ia], cards[ib], mode, name(ia), name(ib))) return *less;
     return text::byte_less(cards[ia].recipient_id, cards[ib].recipient_id);
   });
+}
+
+bool card_before(std::span<const CardViewModel> cards, ViewMode mode, std::size_t a, std::size_t b) {
+  std::string lowered_a, lowered_b;
+  if (mode == ViewMode::ByRecipient) {
+    lowered_a = text::to_lower_full(cards[a].recipient_name);
+    lowered_b = text::to_lower_full(cards[b].recipient_name);
+  }
+  if (const auto less = key_less(cards[a], cards[b], mode, lowered_a, lowered_b)) return *less;
+  if (cards[a].recipient_id != cards[b].recipient_id)
+    return text::byte_less(cards[a].recipient_id, cards[b].recipient_id);
+  return a < b;
+}
+
+std::vector<std::uint32_t> mode_order(std::span<const CardViewModel> cards, ViewMode mode) {
+  std::vector<std::size_t> order(cards.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  sort_indices_for_mode(order, cards, mode);  // stable: equal cards stay in position order
+  return {order.begin(), order.end()};
 }
 
 void sort_cards_for_mode(std::vector<CardViewModel>& cards, ViewMode mode) {
@@ -164,37 +203,50 @@ void sort_cards_for_mode(std::vector<CardViewModel>& cards, ViewMode mode) {
   cards = std::move(sorted);
 }
 
-Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& discovery) {
+Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& discovery, const BoardIndex& index) {
   const ModeState& state = discovery.current();
   Board board{.mode = discovery.mode(), .show_archived = state.show_archived};
 
   const std::string query = search_query(state.search_text);
+  const bool by_key = index.search_keys.size() == cards.size() && query.find('\0') == std::string::npos;
+  const bool states_known = index.archive_states.size() == cards.size();
   std::string scratch;
   std::vector<std::size_t> status_rows;  // pass the search and the status chips
   std::vector<std::size_t> visible;
-  for (std::size_t i = 0; i < cards.size(); ++i) {
+  const auto consider = [&](std::size_t i) {
     const CardViewModel& card = cards[i];
-    if (!matches_search(card, query, scratch)) continue;
+    if (!query.empty() &&
+        !(by_key ? index.search_keys[i].find(query) != std::string::npos : matches_search(card, query, scratch)))
+      return;
     ++board.after_search;
-    if (!matches_status_chips(card, state.status_filters)) continue;
+    if (!matches_status_chips(card, state.status_filters)) return;
     status_rows.push_back(i);
-    if (!matches_purpose(card, state.purpose_filters)) continue;
+    if (!matches_purpose(card, state.purpose_filters)) return;
     ++board.after_purpose;
-    if (hidden_by_archive(card.archive_state, state.show_archived)) {
+    if (hidden_by_archive(states_known ? index.archive_states[i] : card.archive_state, state.show_archived)) {
       ++board.hidden_archived;
-      continue;
+      return;
     }
     visible.push_back(i);
+  };
+  // In the mode's order the kept cards come out sorted (the order is total,
+  // so filtering the sorted cards equals sorting the filtered ones).
+  const bool ordered = index.order.size() == cards.size();
+  if (ordered) {
+    for (const std::uint32_t i : index.order) consider(i);
+  } else {
+    for (std::size_t i = 0; i < cards.size(); ++i) consider(i);
   }
   board.after_status = status_rows.size();
   board.after_archive = visible.size();
-  sort_indices_for_mode(visible, cards, board.mode);
+  if (!ordered) sort_indices_for_mode(visible, cards, board.mode);
 
   const bool option_mode = is_option_mode(board.mode);
   if (option_mode && state.tile_selected == false) {
     board.shape = BoardShape::Grid;
     board.show_recipient_grid = board.mode == ViewMode::ByRecipient;
     if (state.show_archived) {
+      if (ordered) std::ranges::sort(status_rows);  // the tiles read them in card order
       board.tile_rows = status_rows;
       board.dimmed_recipients =
           dimmed_names(cards, status_rows, [](const CardViewModel& card, auto add) { add(card.recipient_name); });

@@ -6,6 +6,7 @@
 // Pure functions over view models; UI thread by use, not by need.
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <span>
 #include <string>
@@ -31,6 +32,12 @@ bool matches_status_chips(const CardViewModel& card, const FilterSet& status_fil
 // The card's non-empty purpose is chosen. An empty set keeps every card.
 bool matches_purpose(const CardViewModel& card, const FilterSet& purpose_filters);
 
+// The searched texts of a card (its name, product names, product ids and
+// serials), each lower-cased as `matches_search` does and joined by NUL
+// characters: a query without NUL occurs in the key exactly when
+// `matches_search` keeps the card. Made once per card where the card is made.
+std::string search_key(const CardViewModel& card);
+
 // The same filters over lists: copies of the matching cards in input order.
 std::vector<CardViewModel> filter_cards_by_search(const std::vector<CardViewModel>& cards,
                                                   std::string_view search_text);
@@ -43,6 +50,13 @@ std::vector<CardViewModel> filter_cards_by_extra_chips(const std::vector<CardVie
 void sort_cards_for_mode(std::vector<CardViewModel>& cards, ViewMode mode);
 // The same order over indices into `cards`.
 void sort_indices_for_mode(std::vector<std::size_t>& order, std::span<const CardViewModel> cards, ViewMode mode);
+
+// Whether card `a` comes before card `b` in the mode's order: the order of
+// `sort_indices_for_mode` made total by the card positions, so one card can
+// be moved to its place without sorting the others again.
+bool card_before(std::span<const CardViewModel> cards, ViewMode mode, std::size_t a, std::size_t b);
+// Every card position in the mode's order.
+std::vector<std::uint32_t> mode_order(std::span<const CardViewModel> cards, ViewMode mode);
 
 enum class BoardShape { List, Grid, Tile };
 
@@ -67,10 +81,22 @@ struct Board {
   bool operator==(const Board&) const = default;
 };
 
+// What a caller may keep beside its cards so that computing a board neither
+// lower-cases nor sorts: each card's `search_key` and every card position
+// in the current mode's order (`mode_order`), and each card's archive state.
+// A part whose size is not the number of cards is read from the cards
+// instead.
+struct BoardIndex {
+  std::span<const std::string> search_keys;
+  std::span<const std::uint32_t> order;
+  std::span<const ArchiveState> archive_states;
+};
+
 // Filters, sorts and shapes the board for the current mode of `discovery`.
 // `cards` is the all-cards list (archived ones included) as view models, one
 // per row in row order.
-Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& discovery);
+Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& discovery,
+                    const BoardIndex& index = {});
 
 // The three "[apply_filters]" diagnostic lines of one board refresh.
 std::vector<std::string> board_log_lines(const Board& board, const ModeState& state, std::size_t all_cards);

@@ -1,6 +1,9 @@
 #include "app/board/view_model.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 
 namespace mw {
 namespace {
@@ -19,7 +22,126 @@ bool is_continuation(std::string_view text, size_t pos) {
   return pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
 }
 
+// Feeds values into one running 64-bit state; every step is a bijection of
+// the state (xor, rotation, multiplication by an odd constant), so two
+// inputs that differ keep different states until a later step collides
+// them by chance; the value is the state through a full mixer.
+class Fingerprint {
+ public:
+  void add(std::uint64_t word) { state_ = std::rotl(state_ ^ word, 29) * 0x9E3779B97F4A7C15ULL; }
+  void add(bool flag) { add(std::uint64_t{flag}); }
+  template <typename Enum>
+  requires std::is_enum_v<Enum>
+  void add(Enum value) { add(static_cast<std::uint64_t>(value)); }
+  void add(std::string_view text) {
+    add(std::uint64_t{text.size()});
+    std::size_t pos = 0;
+    for (; pos + 8 <= text.size(); pos += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, 8);
+      add(word);
+    }
+    if (pos < text.size()) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + pos, text.size() - pos);
+      add(word);
+    }
+  }
+  void add(const std::string& text) { add(std::string_view(text)); }
+  template <typename T>
+  void add(const std::optional<T>& value) {
+    add(value.has_value());
+    if (value) add(*value);
+  }
+  template <typename T>
+  void add(const std::vector<T>& values) {
+    add(std::uint64_t{values.size()});
+    for (const T& value : values) add(value);
+  }
+  void add(std::chrono::sys_seconds time) { add(static_cast<std::uint64_t>(time.time_since_epoch().count())); }
+  void add(std::int64_t number) { add(static_cast<std::uint64_t>(number)); }
+  void add(const ProductRef& ref) {
+    add(ref.product_id);
+    add(ref.serial_id);
+    add(ref.product_name);
+  }
+  void add(const Product& product) {
+    add(product.product_id);
+    add(product.name);
+    add(product.image_url);
+    add(product.shopify_product_url);
+    add(product.github_issue_number);
+  }
+  void add(const ItemFacts& facts) {
+    add(facts.has_reference);
+    add(facts.product);
+    add(facts.unit_found);
+    add(facts.unit_card);
+  }
+  void add(const NoteRow& note) {
+    add(note.date);
+    add(note.content);
+    add(note.author);
+    add(note.relative_time);
+  }
+  std::uint64_t value() const { return mix(state_); }
+
+ private:
+  // The finaliser of splitmix64: a bijection with full avalanche.
+  static std::uint64_t mix(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+  }
+  std::uint64_t state_ = 0;
+};
+
 }  // namespace
+
+std::uint64_t card_fingerprint(const CardViewModel& card) {
+  // A field added to the card must be added here too (the digest would
+  // otherwise miss its changes); the size check is the reminder.
+  static_assert(sizeof(CardViewModel) == 1016, "card_fingerprint must cover every field of CardViewModel");
+  Fingerprint f;
+  f.add(card.recipient_id);
+  f.add(card.recipient_name);
+  f.add(card.status);
+  f.add(card.status_date);
+  f.add(card.product_names);
+  f.add(card.product_refs);
+  f.add(card.warning);
+  f.add(card.refresh_status);
+  f.add(card.is_stale);
+  f.add(card.last_updated_at);
+  f.add(card.discord_user_id);
+  f.add(card.contact_secondary);
+  f.add(card.recipient_initial);
+  f.add(card.shopify_customer_url);
+  f.add(card.shopify_order_url);
+  f.add(card.github_issue_url);
+  f.add(card.email);
+  f.add(card.package_id);
+  f.add(card.active_item_id);
+  f.add(card.is_unassigned);
+  f.add(card.unassigned_customer_name);
+  f.add(card.purpose_color);
+  f.add(card.purpose_label);
+  f.add(card.vision_rx_od);
+  f.add(card.vision_rx_os);
+  f.add(card.recipient_product_names);
+  f.add(card.product_shopify_urls);
+  f.add(card.discord_username);
+  f.add(card.avatar_path);
+  f.add(card.item_status_label);
+  f.add(card.item_status_date);
+  f.add(card.item_status_products);
+  f.add(card.has_unassigned_units);
+  f.add(card.partial_return_warning);
+  f.add(card.remove_confirming);
+  f.add(card.notes);
+  f.add(card.item_facts);
+  return f.value();
+}
 
 CardViewModel CardViewModel::make(std::string recipient_id, std::string recipient_name, std::string status,
                                   std::optional<std::string> status_date, std::vector<std::string> product_names) {

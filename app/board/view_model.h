@@ -82,6 +82,12 @@ struct CardViewModel {
   bool operator==(const CardViewModel&) const = default;
 };
 
+// A 64-bit digest of every field of the card but its archive state (which
+// the board settles itself): two cards with equal fingerprints are taken as
+// equal, so the board compares one integer per card where it would compare
+// every text. Made where the card is made, on any thread.
+std::uint64_t card_fingerprint(const CardViewModel& card);
+
 // How long ago `timestamp` lies before `now_secs`: "just now", "5m ago", "3h
 // ago", "2d ago", "1w ago", "4mo ago"; the text itself when it is no
 // timestamp or a year or more old; empty for an empty text.

@@ -1,8 +1,6 @@
 #include "app/dashboard/product_tiles.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "app/board/card_board.h"
 #include "app/core/product_image_cache.h"
@@ -35,15 +33,11 @@ ProductTile product_tile(const std::string& product_id, const std::string& name,
 }  // namespace
 
 std::vector<ProductSummary> filter_products(std::span<const Product> products, std::span<const CardViewModel> cards) {
-  // One pass over the cards: how many cards carry each name, case folded.
-  std::unordered_map<std::string, std::size_t> cards_with_name;
-  std::unordered_set<std::string> card_names;
-  for (const CardViewModel& card : cards) {
-    card_names.clear();
-    for (const std::string& name : card.product_names) card_names.insert(text::to_lower_ascii(name));
-    for (const std::string& name : card_names) ++cards_with_name[name];
-  }
+  return product_summaries(products, product_name_counts(cards));
+}
 
+std::vector<ProductSummary> product_summaries(std::span<const Product> products,
+                                              const ProductNameCounts& cards_with_name) {
   struct Keyed {
     std::string key;
     ProductSummary row;
@@ -82,7 +76,7 @@ void show_product_tiles(MainWindow& window, std::span<const Product> products, c
 
   std::vector<ProductTile> tiles;
   tiles.reserve(products.size());
-  for (const ProductSummary& summary : filter_products(products, board.models())) {
+  for (const ProductSummary& summary : product_summaries(products, board.product_name_counts())) {
     tiles.push_back(product_tile(summary.product_id, summary.name, summary.image_url.value_or(""),
                                  static_cast<int>(summary.recipient_count)));
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board/card_board.h"
 #include "app/board/discovery.h"
 #include "app/board/view_model.h"
 #include "app/window/rows.h"
@@ -17,7 +18,6 @@
 
 namespace mw {
 
-class CardBoard;
 class MainWindow;
 class SqliteRepository;
 
@@ -45,6 +45,9 @@ struct ProductListRow {
 // product's name ignoring ASCII letter case (a card counts once), sorted by
 // the fully lower-cased name; equal names keep catalogue order.
 std::vector<ProductSummary> filter_products(std::span<const Product> products, std::span<const CardViewModel> cards);
+// The same from the board's counts of cards per product name.
+std::vector<ProductSummary> product_summaries(std::span<const Product> products,
+                                              const ProductNameCounts& cards_with_name);
 
 // Rewrites `product-tiles` from the catalogue and the cards. Without a
 // repository nothing happens; with an empty (or unreadable) catalogue the

@@ -83,35 +83,29 @@ std::vector<StatusChip> initial_status_chip_rows() {
 }
 
 void update_status_chips(MainWindow& window, const DiscoveryState& discovery, const CardBoard& board) {
-  std::vector<ChipCard> cards;
-  cards.reserve(board.size());
-  for (const CardViewModel& card : board) {
-    const Rgb purpose = parse_hex_color(card.purpose_color.value_or("#ffffff"));
-    cards.push_back(ChipCard{.status = card.status,
-                             .archive_state = card.archive_state,
-                             .purpose_label = card.purpose_label ? std::string_view(*card.purpose_label) : "",
-                             .purpose_color = purpose,
-                             .has_unassigned_units = card.has_unassigned_units});
-  }
   std::vector<StatusChip> rows;
-  for (const Chip& chip : status_chips(cards, discovery.current())) rows.push_back(status_chip_row(chip));
+  for (const Chip& chip : status_chips(board.chip_cards(), discovery.current())) rows.push_back(status_chip_row(chip));
   window.set_status_chips(std::move(rows));
 }
 
 void evaluate_archive_states(CardBoard& board, ArchiveStore& store, std::chrono::sys_seconds now, bool at_startup) {
-  std::vector<CardKeyStatus> cards;
-  cards.reserve(board.size());
-  for (const CardViewModel& card : board) cards.push_back({card.recipient_name, card.status});
-  const std::vector<ArchiveState> states =
-      at_startup ? startup_archive_states(store, cards, now) : store.evaluate_all(cards, now);
+  const std::uint64_t digest = archive_pass_digest(board.archive_digests());
+  const std::vector<ArchiveState>* settled = at_startup ? nullptr : store.settled_states(digest, board.size());
+  std::vector<ArchiveState> states;
+  if (!settled) {
+    std::vector<CardKeyStatus> cards;
+    cards.reserve(board.size());
+    for (const CardViewModel& card : board) cards.push_back({card.recipient_name, card.status});
+    states = at_startup ? startup_archive_states(store, cards, now) : store.evaluate_all(cards, now, digest);
+    settled = &states;
+  }
   for (std::size_t i = 0; i < board.size(); ++i) {
-    if (board[i].archive_state != states[i])
-      board.edit(i, [&](CardViewModel& card) { card.archive_state = states[i]; });
+    if (board.archive_state(i) != (*settled)[i]) board.set_archive_state(i, (*settled)[i]);
   }
 }
 
 void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoveryState& discovery) {
-  const Board board = compute_board(cards.models(), discovery);
+  const Board board = compute_board(cards.models(), discovery, cards.board_index(discovery.mode()));
   for (const std::string& line : board_log_lines(board, discovery.current(), cards.size())) log_line(line);
 
   window.set_hidden_archived_count(board.hidden_archived);
@@ -142,7 +136,8 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       break;
   }
   window.set_search_result_count(board.search_result_count());
-  window.get_cards().replace(cards.rows_at(board.cards));
+  window.get_cards().replace_each(
+      board.cards.size(), [&](std::size_t k) -> const SharedRow<CardData>& { return cards.row(board.cards[k]); });
 }
 
 void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {

@@ -9,6 +9,7 @@
 #include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 namespace mw {
 namespace {
@@ -29,6 +30,13 @@ void reload_open_sidebar(MainWindow& window, SqliteRepository* database, std::st
   if (database) load_sidebar_recipient(window, *database, recipient_id, store_slug);
 }
 
+// Freeing the replaced cards (some hundred thousand allocations at 10,000
+// cards) would take the UI thread longer than the rest of a sync result.
+void release_off_the_ui_thread(CardBoard::Replaced replaced) {
+  auto dying = std::make_shared<CardBoard::Replaced>(std::move(replaced));
+  spawn_detached("board-release", [dying = std::move(dying)]() mutable { dying.reset(); });
+}
+
 }  // namespace
 
 SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t generation) {
@@ -40,7 +48,8 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
     const std::size_t snapshots = outcome.cards.size();
-    session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true);
+    release_off_the_ui_thread(
+        session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true, std::move(outcome.card_index)));
     session.synced_generation = generation;
     session.catalogue = std::move(outcome.products);
     logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),

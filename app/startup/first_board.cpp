@@ -35,13 +35,13 @@ void show_startup_board(Session& session) {
 }
 
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation) {
-  return [&session, generation](std::vector<CardViewModel> cards) {
+  return [&session, generation](std::vector<CardViewModel> cards, CardIndex index) {
     if (!session.window.upgrade()) return;
     // A sync result is read after the stored cards it could change were
     // written, so once one of this client's has landed it is at least as new
     // as this read.
     if (session.generation == generation && session.synced_generation != generation)
-      session.board.assign(std::move(cards));
+      session.board.assign(std::move(cards), /*keep_archive_states=*/false, std::move(index));
     show_startup_board(session);
   };
 }
@@ -59,7 +59,10 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
         // A replaced client's cards would be dropped anyway; the archive pass
         // still runs once they would have landed.
         if (live->stopped()) cards.clear();
-        (void)post_to_ui([on_first_board, cards = std::move(cards)]() mutable { on_first_board(std::move(cards)); });
+        CardIndex index = index_cards(cards, /*with_orders=*/true);
+        (void)post_to_ui([on_first_board, cards = std::move(cards), index = std::move(index)]() mutable {
+          on_first_board(std::move(cards), std::move(index));
+        });
         posted->set_value();
       });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board/card_board.h"
 #include "app/board/view_model.h"
 
 namespace mw {
@@ -29,7 +30,8 @@ void show_startup_board(Session& session);
 // first, or a client that replaced it, makes them stale and they are
 // dropped. Either way the start-up archive pass runs once, over the board
 // the session holds. Nothing happens for a gone window.
-using FirstBoardCallback = std::function<void(std::vector<CardViewModel>)>;
+// `index` is theirs, made on the worker (empty: made here).
+using FirstBoardCallback = std::function<void(std::vector<CardViewModel> cards, CardIndex index)>;
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation);
 
 // Starts the "first-board" worker over the session's live client: it reads

@@ -109,7 +109,11 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
   const auto count = database.count_pending_edits();
   auto products = database.list_products();
   const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-  return SyncOutcome{.cards = project_board_cards(build_card_snapshots(database, unassigned_snapshots), store_slug, now),
+  std::vector<CardViewModel> cards =
+      project_board_cards(build_card_snapshots(database, unassigned_snapshots), store_slug, now);
+  CardIndex index = index_cards(cards, /*with_orders=*/true);
+  return SyncOutcome{.cards = std::move(cards),
+                     .card_index = std::move(index),
                      .status = !cycle_succeeded ? kStatusDisconnected
                                : token_present  ? kStatusConnected
                                                 : kStatusConnectedWithoutShopify,

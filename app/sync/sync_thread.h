@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board/card_board.h"
 #include "app/board/view_model.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
@@ -31,6 +32,9 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
   std::vector<CardViewModel> cards;  // every card, completed (see build_card_snapshots) and projected
+  // The cards' index, made here so the UI thread compares and sorts none of
+  // them; empty when left to the board.
+  CardIndex card_index;
   std::int32_t status = kStatusDisconnected;
   std::optional<std::int32_t> pending_count;  // live queued edits; none when nobody counted
   std::optional<std::vector<Product>> products;  // the catalogue the cycle left; none when unread

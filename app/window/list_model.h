@@ -97,6 +97,25 @@ class ListModel final : public RowListModel {
     replace(std::move(shared));
   }
 
+  // The same for `count` rows given one by one (`row_at(k)` answers a
+  // `const SharedRow<Row>&`): a row the model already holds at its place
+  // costs one pointer comparison and no reference count, so redrawing 10,000
+  // unchanged rows touches none of them.
+  template <typename RowAt>
+  void replace_each(std::size_t count, RowAt row_at) {
+    if (count != rows_.size()) {
+      std::vector<SharedRow<Row>> rows;
+      rows.reserve(count);
+      for (std::size_t k = 0; k < count; ++k) rows.push_back(row_at(k));
+      replace(std::move(rows));
+      return;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const SharedRow<Row>& row = row_at(k);
+      if (rows_[k] != row) set_shared(static_cast<int>(k), row);
+    }
+  }
+
   void replace(std::vector<SharedRow<Row>> rows) {
     if (rows.size() != rows_.size()) {
       beginResetModel();

@@ -1,0 +1,208 @@
+// The card board's index: whatever the board keeps beside its cards (search
+// keys, orders, chip keys, product counts, fingerprints) must give exactly
+// what reading the cards gives, before and after edits; and the archive
+// rule's settled pass must return what a full pass would.
+#include "app/board/card_board.h"
+
+#include <gtest/gtest.h>
+
+#include "app/board/archive.h"
+#include "app/board/chips.h"
+#include "app/board/filters.h"
+#include "app/dashboard/product_tiles.h"
+
+namespace mw {
+namespace {
+
+using std::chrono::sys_seconds;
+
+CardViewModel card(std::string id, std::string name, std::string status, std::vector<std::string> products,
+                   std::optional<std::int64_t> updated, std::optional<std::string> purpose = std::nullopt) {
+  CardViewModel vm = CardViewModel::make(id, std::move(name), std::move(status), std::nullopt, std::move(products));
+  vm.package_id = std::move(id);
+  for (const std::string& p : vm.product_names) vm.product_refs.push_back(ProductRef{.product_id = "P-" + p});
+  if (!vm.product_refs.empty()) vm.product_refs.front().serial_id = "SN-" + vm.package_id;
+  if (updated) vm.last_updated_at = sys_seconds{std::chrono::seconds{*updated}};
+  if (vm.last_updated_at) vm.status_date = "2026-0" + std::to_string(*updated % 9 + 1) + "-01";
+  vm.purpose_label = purpose;
+  if (purpose) vm.purpose_color = *purpose == "Review" ? "#ff0000" : "#00ff00";
+  vm.has_unassigned_units = vm.product_names.size() > 1;
+  return vm;
+}
+
+std::vector<CardViewModel> sample_cards() {
+  return {card("c1", "Anna", "Packing", {"Headset", "Strap"}, 300, "Review"),
+          card("c2", "ΣΟΦΙΑ", "Returned", {"Lens"}, 100),
+          card("c3", "anna", "In Transit", {}, std::nullopt, "Beta"),
+          card("c4", "Bob", "Delivered", {"strap"}, 300, "Review"),
+          card("c5", "Anna", "Missing", {"Headset"}, 200),
+          card("c6", "Cleo", "Packing", {"Lens", "lens"}, 100, "Beta")};
+}
+
+// The chips as the cards themselves say them.
+std::vector<Chip> chips_from_models(std::span<const CardViewModel> cards, const ModeState& state) {
+  std::vector<ChipCard> chip_cards;
+  for (const CardViewModel& c : cards) {
+    chip_cards.push_back(ChipCard{.status = c.status,
+                                  .archive_state = c.archive_state,
+                                  .purpose_label = c.purpose_label ? std::string_view(*c.purpose_label) : "",
+                                  .purpose_color = parse_hex_color(c.purpose_color.value_or("#ffffff")),
+                                  .has_unassigned_units = c.has_unassigned_units});
+  }
+  // A card without a purpose makes no chip, so its colour is never read.
+  for (ChipCard& c : chip_cards) {
+    if (c.purpose_label.empty()) c.purpose_color = Rgb{};
+  }
+  return status_chips(chip_cards, state);
+}
+
+void expect_index_matches_cards(const CardBoard& board) {
+  const std::span<const CardViewModel> cards = board.models();
+  for (int tab = 0; tab < 4; ++tab) {
+    for (const char* search : {"", "an", "  ANNA ", "σοφ", "strap", "p-lens", "sn-c1", "zz"}) {
+      for (bool archived : {false, true}) {
+        DiscoveryState discovery;
+        discovery.select_tab(tab);
+        discovery.set_search_text(search);
+        if (archived) discovery.toggle_show_archived();
+        const auto compare = [&](const char* what) {
+          EXPECT_EQ(compute_board(cards, discovery, board.board_index(discovery.mode())),
+                    compute_board(cards, discovery))
+              << "tab " << tab << " search '" << search << "' " << what;
+        };
+        compare("");
+        discovery.add_chip("Packing");
+        compare("status chip");
+        discovery.toggle_purpose("Beta");
+        compare("purpose chip");
+        discovery.select_tile("Anna");
+        compare("tile");
+        EXPECT_EQ(status_chips(board.chip_cards(), discovery.current()), chips_from_models(cards, discovery.current()));
+      }
+    }
+    EXPECT_EQ(board.board_index(static_cast<ViewMode>(tab)).order.size(), cards.size());
+  }
+  EXPECT_EQ(board.product_name_counts(), product_name_counts(cards));
+}
+
+TEST(CardBoardIndex, GivesWhatTheCardsGive) {
+  const std::vector<CardViewModel> cards = sample_cards();
+  // Made by the board, and made beforehand with every order (as the sync does).
+  for (bool prepared : {false, true}) {
+    CardBoard board;
+    board.assign(cards, false, prepared ? index_cards(cards, true) : CardIndex{});
+    expect_index_matches_cards(board);
+
+    // Edits that move cards in every order, rename products and purposes.
+    board.edit(4, [](CardViewModel& c) {
+      c.recipient_name = "Aaron";
+      c.last_updated_at = sys_seconds{std::chrono::seconds{50}};
+      c.product_names = {"Strap"};
+    });
+    board.edit(0, [](CardViewModel& c) {
+      c.status = "Delivered";
+      c.purpose_label = "Gamma";
+      c.product_names.clear();
+    });
+    board.set_archive_state(3, ArchiveState::Archived);
+    board.edit(1, [](CardViewModel& c) { c.archive_state = ArchiveState::ToBeArchived; });
+    expect_index_matches_cards(board);
+  }
+}
+
+TEST(CardBoardIndex, SearchKeysKeepFieldsApart) {
+  CardBoard board({card("c1", "Ann", "Packing", {"abc"}, 1)});
+  for (const char* query : {"annabc", "ann\nabc"}) {
+    DiscoveryState discovery;
+    discovery.set_search_text(query);
+    EXPECT_TRUE(compute_board(board.models(), discovery, board.board_index(discovery.mode())).cards.empty());
+  }
+  // A query holding the separator itself is answered from the cards.
+  DiscoveryState discovery;
+  discovery.set_search_text(std::string("ann\0abc", 7));
+  EXPECT_EQ(compute_board(board.models(), discovery, board.board_index(discovery.mode())),
+            compute_board(board.models(), discovery));
+}
+
+TEST(CardBoardIndex, RowsLastWhileTheFingerprintHolds) {
+  std::vector<CardViewModel> cards = sample_cards();
+  CardBoard board(cards);
+  const SharedRow<CardData> first = board.row(0), second = board.row(1), third = board.row(2);
+
+  cards[1].notes.push_back(NoteRow{.date = "2026-01-01", .content = "new"});
+  std::swap(cards[2], cards[3]);  // a card that moved keeps its row too
+  const CardBoard::Replaced replaced = board.assign(cards, false, index_cards(cards, true));
+  EXPECT_EQ(replaced.models.size(), cards.size());
+  EXPECT_EQ(board.row(0), first);
+  EXPECT_NE(board.row(1), second);
+  EXPECT_EQ(board.row(1)->notes.size(), 1u);
+  EXPECT_EQ(board.row(3), third);
+
+  // Only the archive state differs: a sync's card takes the old state and
+  // keeps its row; without that the row is built again.
+  const SharedRow<CardData> kept = board.row(0);
+  board.set_archive_state(0, ArchiveState::Archived);
+  const SharedRow<CardData> archived = board.row(0);
+  board.assign(cards, /*keep_archive_states=*/true);
+  EXPECT_EQ(board.row(0), archived);
+  EXPECT_EQ(board.archive_state(0), ArchiveState::Archived);
+  board.assign(cards);
+  EXPECT_NE(board.row(0), archived);
+  EXPECT_EQ(board.row(0)->archive_state, 0);
+  EXPECT_NE(card_fingerprint(cards[0]), card_fingerprint(cards[1]));
+}
+
+TEST(CardBoardIndex, FingerprintSeesEveryChangeButTheArchiveState) {
+  const CardViewModel base = sample_cards()[0];
+  const std::uint64_t print = card_fingerprint(base);
+  const std::vector<std::function<void(CardViewModel&)>> changes = {
+      [](CardViewModel& c) { c.recipient_name += "x"; },
+      [](CardViewModel& c) { c.status_date.reset(); },
+      [](CardViewModel& c) { c.product_refs[0].serial_id.reset(); },
+      [](CardViewModel& c) { c.refresh_status = RefreshStatus::Failed; },
+      [](CardViewModel& c) { c.avatar_path = ""; },                  // empty differs from none
+      [](CardViewModel& c) { c.product_names = {"HeadsetStrap"}; },  // the same bytes split otherwise
+      [](CardViewModel& c) { c.remove_confirming = true; },
+      [](CardViewModel& c) { c.notes.push_back(NoteRow{}); },
+      [](CardViewModel& c) { c.item_facts.push_back(ItemFacts{.product = Product{.name = "Lens"}}); },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    CardViewModel changed = base;
+    changes[i](changed);
+    EXPECT_NE(card_fingerprint(changed), print) << "change " << i;
+  }
+  CardViewModel archived = base;
+  archived.archive_state = ArchiveState::Archived;
+  EXPECT_EQ(card_fingerprint(archived), print);
+}
+
+TEST(ArchiveSettledPass, ReturnsWhatAFullPassWould) {
+  const sys_seconds now{std::chrono::seconds{1700000000}};
+  // Two cards share a key: the first pass marks the key on the second card,
+  // so only the next pass shows the mark on both.
+  const CardKeyStatus cards[] = {{"Anna", "Packing"}, {"Anna", "Returned"}, {"Bob", "Packing"}};
+  std::vector<std::uint64_t> digests;
+  for (const CardKeyStatus& c : cards) digests.push_back(archive_card_digest(c.key, c.status));
+  const std::uint64_t digest = archive_pass_digest(digests);
+
+  ArchiveStore store, reference;
+  const auto first = store.evaluate_all(cards, now, digest);
+  EXPECT_EQ(first, reference.evaluate_all(cards, now));
+  EXPECT_EQ(first, (std::vector<ArchiveState>{ArchiveState::Active, ArchiveState::ToBeArchived, ArchiveState::Active}));
+  EXPECT_EQ(store.settled_states(digest, 3), nullptr);  // the pass changed a record
+
+  const auto second = store.evaluate_all(cards, now, digest);
+  EXPECT_EQ(second, reference.evaluate_all(cards, now));
+  ASSERT_NE(store.settled_states(digest, 3), nullptr);
+  EXPECT_EQ(*store.settled_states(digest, 3), reference.evaluate_all(cards, now));
+
+  // Any record change since, or other cards, reads the records again.
+  store.unarchive("Anna");
+  reference.unarchive("Anna");
+  EXPECT_EQ(store.settled_states(digest, 3), nullptr);
+  EXPECT_EQ(store.evaluate_all(cards, now, digest), reference.evaluate_all(cards, now));
+  EXPECT_EQ(store.settled_states(digest ^ 1, 3), nullptr);
+}
+
+}  // namespace
+}  // namespace mw
