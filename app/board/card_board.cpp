@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/dashboard/window_rows.h"
+#include "app/board/card_rows.h"
 #include "platform/text.h"
 
 namespace mw {

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <algorithm>
 
+#include "app/board/card_rows.h"
 #include "app/board/unit_display.h"
 #include "app/dashboard/product_images.h"
-#include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_runner.h"
 #include "platform/text.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/board/projection.h"
 #include "app/board/shopify_links.h"
-#include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "integrations/discord/avatar_fetcher.h"
 #include "platform/log.h"

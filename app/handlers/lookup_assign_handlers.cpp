@@ -4,7 +4,6 @@
 #include "app/board/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
-#include "app/dashboard/window_rows.h"
 #include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"

@@ -6,9 +6,9 @@
 #include <ranges>
 #include <string_view>
 
+#include "app/board/card_rows.h"
 #include "app/board/unit_display.h"
 #include "app/dashboard/lookup_helpers.h"
-#include "app/dashboard/window_rows.h"
 #include "app/sync/assignment.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"

@@ -9,7 +9,6 @@
 #include "app/board/shopify_links.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
-#include "app/dashboard/window_rows.h"
 #include "app/handlers/external_pages.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"

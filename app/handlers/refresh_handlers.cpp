@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/board/card_rows.h"
 #include "app/board/chips.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/item_commands.h"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/core/ui_thread.h"
-#include "app/dashboard/window_rows.h"
 #include "app/handlers/external_pages.h"
 #include "app/remote/discord_avatars.h"
 #include "app/remote/recipient_writes.h"

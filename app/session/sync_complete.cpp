@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/board/card_rows.h"
 #include "app/board/projection.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/sidebar.h"

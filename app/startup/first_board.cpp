@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/board/card_rows.h"
 #include "app/board/projection.h"
 #include "app/client/live_client.h"
 #include "app/core/ui_thread.h"

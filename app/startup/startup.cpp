@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/board/archive.h"
+#include "app/board/card_rows.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
 #include "app/dashboard/window_rows.h"

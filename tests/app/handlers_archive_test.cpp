@@ -3,7 +3,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "app/dashboard/window_rows.h"
 #include "tests/app/board_test_support.h"
 #include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "app/core/product_image_cache.h"
-#include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "tests/app/board_test_support.h"
 #include "tests/app/fake_xdg_open.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "app/board/item_squares.h"
-#include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
 #include "tests/app/board_test_support.h"

@@ -1,7 +1,7 @@
+#include "app/board/card_rows.h"
 #include "app/session/sync_results.h"
 
 #include "app/board/card_board.h"
-#include "app/dashboard/window_rows.h"
 
 #include <gtest/gtest.h>
 
