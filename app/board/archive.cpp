@@ -188,14 +188,26 @@ ArchiveState ArchiveStore::state_of(std::string_view key) const {
   return it == records_.end() ? ArchiveState::Active : it->second.state;
 }
 
-std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
-                                                 std::chrono::sys_seconds now) {
-  store.evaluate_all(cards, now);
-  store.complete_pending();
+std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const CardKeyStatus> cards,
+                                                            std::chrono::sys_seconds now) {
+  // Writing 10,000 records costs more than the rule; the pass writes them once.
+  bool changed = false;
+  for (const CardKeyStatus& card : cards) apply_rule(card.key, card.status, now, changed);
+  ++changes_;
+  settled_pass_.reset();
+  for (auto& [key, record] : records_) {
+    if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
+  }
+  save();
   std::vector<ArchiveState> states;
   states.reserve(cards.size());
-  for (const CardKeyStatus& card : cards) states.push_back(store.state_of(card.key));
+  for (const CardKeyStatus& card : cards) states.push_back(state_of(card.key));
   return states;
+}
+
+std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
+                                                 std::chrono::sys_seconds now) {
+  return store.evaluate_at_startup(cards, now);
 }
 
 std::pair<std::vector<CardViewModel>, int> filter_archived(const std::vector<CardViewModel>& cards,

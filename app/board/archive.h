@@ -73,6 +73,9 @@ class ArchiveStore {
   void undo(std::string_view key);
   void promote_due(std::chrono::sys_seconds now);
   void complete_pending();
+  // The start-up pass: `evaluate_all` without its save, then
+  // `complete_pending`, written once. Returns each card's state.
+  std::vector<ArchiveState> evaluate_at_startup(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
 
   ArchiveState state_of(std::string_view key) const;
   const Records& records() const { return records_; }

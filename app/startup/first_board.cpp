@@ -26,24 +26,31 @@ std::chrono::sys_seconds now_seconds() {
 
 }  // namespace
 
-void show_startup_board(Session& session) {
+void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue) {
   MainWindow* w = session.window.upgrade();
   if (!w) return;
   evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/true);
   apply_filters(*w, session.board, session.dashboard.discovery);
   update_status_chips(*w, session.dashboard.discovery, session.board);
-  refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
+  if (catalogue) {
+    show_product_tiles(*w, *catalogue, session.board, session.dashboard);
+  } else {
+    refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
+  }
 }
 
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation) {
-  return [&session, generation](std::vector<CardViewModel> cards, CardIndex index) {
+  return [&session, generation](FirstBoard first) {
     if (!session.window.upgrade()) return;
     // A sync result is read after the stored cards it could change were
     // written, so once one of this client's has landed it is at least as new
     // as this read.
-    if (session.generation == generation && session.synced_generation != generation)
-      session.board.assign(std::move(cards), /*keep_archive_states=*/false, std::move(index));
-    show_startup_board(session);
+    if (session.generation != generation || session.synced_generation == generation) {
+      show_startup_board(session);
+      return;
+    }
+    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index));
+    show_startup_board(session, first.catalogue);
   };
 }
 
@@ -60,10 +67,12 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
         // A replaced client's cards would be dropped anyway; the archive pass
         // still runs once they would have landed.
         if (live->stopped()) cards.clear();
-        CardIndex index = index_cards(cards, /*with_orders=*/true);
-        (void)post_to_ui([on_first_board, cards = std::move(cards), index = std::move(index)]() mutable {
-          on_first_board(std::move(cards), std::move(index));
-        });
+        FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .catalogue = std::nullopt};
+        first.cards = std::move(cards);
+        // Read here, not on the UI thread, where it would wait for the store
+        // while the first sync cycle holds it.
+        if (auto products = live->database()->list_products()) first.catalogue = std::move(*products);
+        (void)post_to_ui([on_first_board, first = std::move(first)]() mutable { on_first_board(std::move(first)); });
         posted->set_value();
       });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));

@@ -47,7 +47,7 @@ class FirstBoard : public ::testing::Test {
 // A returned card is marked for archiving by a sync's pass, and archived at
 // once by the start-up pass.
 TEST_F(FirstBoard, TheStoredCardsBecomeTheBoardWithTheStartUpArchivePass) {
-  make_on_first_board(session, 1)(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}), {});
+  make_on_first_board(session, 1)({.cards = cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}})});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
   EXPECT_EQ(window->get_cards().rows().size(), 1u);  // the archived card is hidden
@@ -62,7 +62,7 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   sync(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}));
   ASSERT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
 
-  make_on_first_board(session, 1)(cards_of({{"Old", "Delivered"}}), {});
+  make_on_first_board(session, 1)({.cards = cards_of({{"Old", "Delivered"}})});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(window->get_cards().rows().size(), 1u);
   // The start-up pass still ran once, over the newer board.
@@ -73,7 +73,7 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
 TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
   const FirstBoardCallback replaced = make_on_first_board(session, 1);
   session.generation = 2;  // a settings save connected another client
-  replaced(cards_of({{"Old", "Delivered"}}), {});
+  replaced({.cards = cards_of({{"Old", "Delivered"}})});
   EXPECT_TRUE(session.board.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
 }
@@ -81,7 +81,7 @@ TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
 TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   const FirstBoardCallback on_first_board = make_on_first_board(session, 1);
   window.reset();
-  on_first_board(cards_of({{"Ada", "Delivered"}}), {});
+  on_first_board({.cards = cards_of({{"Ada", "Delivered"}})});
   EXPECT_TRUE(session.board.empty());
 }
 
