@@ -86,7 +86,8 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
   return index;
 }
 
-CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index) {
+CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index,
+                                      std::vector<SharedRow<CardData>> rows) {
   if (index.fingerprints.size() != models.size() || index.search_keys.size() != models.size() ||
       index.chip_keys.size() != models.size() || index.archive_digests.size() != models.size()) {
     index = index_cards(models, false);
@@ -94,7 +95,7 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
   for (std::vector<std::uint32_t>& order : index.orders) {
     if (order.size() != models.size()) order.clear();
   }
-  std::vector<SharedRow<CardData>> rows(models.size());
+  if (rows.size() != models.size()) rows.assign(models.size(), nullptr);
   // A sync hands the cards over in the same order each time; the key map is
   // built only for cards that moved.
   std::unordered_map<std::string_view, std::size_t> old_by_key;

@@ -99,8 +99,11 @@ class CardBoard {
   // its key) keeps that card's row. With `keep_archive_states` a card takes
   // the archive state of the card it replaces, for callers that run the
   // archive rule right after (the sync's cards come without one). `index`
-  // is the cards' index when the caller made it (else it is made here).
-  Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {});
+  // is the cards' index when the caller made it (else it is made here);
+  // `rows`, one per card, are their window rows when the caller built them
+  // (else each is built when first shown).
+  Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {},
+                  std::vector<SharedRow<CardData>> rows = {});
 
   // Changes card `i`; its row is built again when next shown.
   void edit(std::size_t i, const std::function<void(CardViewModel&)>& change);

@@ -49,7 +49,8 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
       show_startup_board(session);
       return;
     }
-    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index));
+    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index),
+                         std::move(first.rows));
     show_startup_board(session, first.catalogue);
   };
 }
@@ -67,7 +68,7 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
         // A replaced client's cards would be dropped anyway; the archive pass
         // still runs once they would have landed.
         if (live->stopped()) cards.clear();
-        FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .catalogue = std::nullopt};
+        FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .rows = build_card_rows(cards)};
         first.cards = std::move(cards);
         // Read here, not on the UI thread, where it would wait for the store
         // while the first sync cycle holds it.

@@ -28,10 +28,12 @@ struct Session;
 void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue = std::nullopt);
 
 // What the "first-board" worker hands over: the stored cards, their index
-// (empty: made on the UI thread) and the catalogue (none: unread).
+// and window rows (empty: made on the UI thread) and the catalogue (none:
+// unread).
 struct FirstBoard {
   std::vector<CardViewModel> cards;
   CardIndex index;
+  std::vector<SharedRow<CardData>> rows;
   std::optional<std::vector<Product>> catalogue;
 };
 
