@@ -175,11 +175,15 @@ void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
   save();
 }
 
-void ArchiveStore::complete_pending() {
+void ArchiveStore::archive_pending() {
   ++changes_;
   for (auto& [key, record] : records_) {
     if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
   }
+}
+
+void ArchiveStore::complete_pending() {
+  archive_pending();
   save();
 }
 
@@ -193,11 +197,7 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   // Writing 10,000 records costs more than the rule; the pass writes them once.
   bool changed = false;
   for (const CardKeyStatus& card : cards) apply_rule(card.key, card.status, now, changed);
-  ++changes_;
-  settled_pass_.reset();
-  for (auto& [key, record] : records_) {
-    if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
-  }
+  archive_pending();
   save();
   std::vector<ArchiveState> states;
   states.reserve(cards.size());

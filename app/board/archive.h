@@ -83,6 +83,8 @@ class ArchiveStore {
 
  private:
   ArchiveRecord& record(std::string_view key);
+  // `complete_pending` without its save.
+  void archive_pending();
   // Sets `changed` when the card's record is new or different.
   ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now, bool& changed);
 

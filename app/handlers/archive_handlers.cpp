@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/core/today_date.h"
 #include "app/dashboard/window_rows.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
@@ -28,7 +29,7 @@ std::function<void(int)> make_archive_action(Session& session, ArchiveAction act
     ArchiveState state = ArchiveState::Active;
     switch (action) {
       case ArchiveAction::Archive:
-        store.archive(key, std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
+        store.archive(key, now_seconds());
         state = ArchiveState::ToBeArchived;
         break;
       case ArchiveAction::ArchiveNow:

@@ -4,6 +4,7 @@
 
 #include "app/board/card_rows.h"
 #include "app/board/chips.h"
+#include "app/core/today_date.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/item_commands.h"
 #include "app/window/main_window.h"
@@ -21,10 +22,6 @@ void toggle(std::set<std::string, std::less<>>& set, std::string_view label) {
 
 constexpr int kShowArchivedIndex = static_cast<int>(kStatusLabels.size());
 constexpr std::string_view kRefreshFailed = "Refresh failed";
-
-std::chrono::sys_seconds now_seconds() {
-  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-}
 
 // Sets the refresh state of every card of the recipient (exact name).
 void set_refresh_status(CardBoard& board, std::string_view key, RefreshStatus status) {

@@ -4,6 +4,7 @@
 
 #include "app/board/card_rows.h"
 #include "app/board/projection.h"
+#include "app/core/today_date.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/sidebar.h"
 #include "app/dashboard/window_rows.h"
@@ -13,14 +14,6 @@
 #include "platform/thread.h"
 
 namespace mw {
-namespace {
-
-std::chrono::sys_seconds now_seconds() {
-  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-}
-
-}  // namespace
-
 namespace {
 
 // An open sidebar shows the stored recipient as this sync left it.

@@ -9,6 +9,7 @@
 #include "app/board/card_rows.h"
 #include "app/board/projection.h"
 #include "app/client/live_client.h"
+#include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
@@ -18,13 +19,6 @@
 #include "platform/thread.h"
 
 namespace mw {
-namespace {
-
-std::chrono::sys_seconds now_seconds() {
-  return std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
-}
-
-}  // namespace
 
 void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue) {
   MainWindow* w = session.window.upgrade();

@@ -5,6 +5,7 @@
 
 #include "app/board/projection.h"
 #include "app/core/card_snapshot.h"
+#include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
@@ -108,7 +109,7 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
                          bool cycle_succeeded, bool token_present, std::string_view store_slug) {
   const auto count = database.count_pending_edits();
   auto products = database.list_products();
-  const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+  const auto now = now_seconds();
   std::vector<CardViewModel> cards =
       project_board_cards(build_card_snapshots(database, unassigned_snapshots), store_slug, now);
   CardIndex index = index_cards(cards, /*with_orders=*/true);
