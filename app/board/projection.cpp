@@ -121,6 +121,13 @@ void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds n
   vm.item_facts = std::forward<Snapshot>(snapshot).item_facts;
 }
 
+// A snapshot's texts and lists move into its view model.
+CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now) {
+  CardViewModel vm = project(std::move(snapshot), store_slug, now, AvatarFiles{});
+  complete(vm, std::move(snapshot), now);  // reads only what the projection left
+  return vm;
+}
+
 }  // namespace
 
 CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
@@ -136,10 +143,17 @@ std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapsho
                                                std::chrono::sys_seconds now) {
   std::vector<CardViewModel> models;
   models.reserve(snapshots.size());
-  for (CardSnapshot& snapshot : snapshots) {
-    CardViewModel& vm = models.emplace_back(project(std::move(snapshot), store_slug, now, AvatarFiles{}));
-    complete(vm, std::move(snapshot), now);  // reads only what the projection left
-  }
+  for (CardSnapshot& snapshot : snapshots) models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+  return models;
+}
+
+std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                            std::string_view store_slug, std::chrono::sys_seconds now) {
+  std::vector<CardViewModel> models;
+  models.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
+  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
+    models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+  });
   return models;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/board/view_model.h"
+#include "app/core/card_snapshot.h"
 #include "app/core/service_client.h"
 
 namespace mw {
@@ -48,6 +49,10 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
 // into the view models. Reads nothing from the store.
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
                                                std::chrono::sys_seconds now);
+// The same cards straight from the store (build_card_snapshots), each
+// snapshot projected as it is read, so no list of snapshots is ever held.
+std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                            std::string_view store_slug, std::chrono::sys_seconds now);
 
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(const std::optional<std::string>& discord_username);

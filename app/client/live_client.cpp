@@ -28,20 +28,30 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 
 }  // namespace
 
+std::expected<std::shared_ptr<SqliteRepository>, std::string> open_database(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path.parent_path(), ignored);
+  auto database = SqliteRepository::open(path);
+  if (!database) return std::unexpected("Failed to open SQLite database: " + debug_form(database.error()));
+  return std::move(*database);
+}
+
 std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppConfig config,
                                                                            SyncCompleteCallback on_sync_complete,
                                                                            std::shared_ptr<const SecretStore> secrets,
-                                                                           std::shared_future<void> first_cycle_after) {
+                                                                           std::shared_future<void> first_cycle_after,
+                                                                           std::shared_ptr<SqliteRepository> opened) {
   const auto path = database_path();
   if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
-  std::error_code ignored;
-  std::filesystem::create_directories(path->parent_path(), ignored);
-  auto database = SqliteRepository::open(*path);
-  if (!database) return std::unexpected("Failed to open SQLite database: " + debug_form(database.error()));
+  if (!opened) {
+    auto database = open_database(*path);
+    if (!database) return std::unexpected(std::move(database.error()));
+    opened = std::move(*database);
+  }
 
   std::shared_ptr<LiveClient> client(new LiveClient());
   client->config_ = std::move(config);
-  client->database_ = std::move(*database);
+  client->database_ = std::move(opened);
 
   SyncThreadInputs inputs{
       .config = client->config_,

@@ -26,10 +26,15 @@
 
 namespace mw {
 
+// The store at `path`, its folder made first; fails with "Failed to open
+// SQLite database: …".
+std::expected<std::shared_ptr<SqliteRepository>, std::string> open_database(const std::filesystem::path& path);
+
 class LiveClient final : public ServiceClient {
  public:
-  // Opens the database beside config.toml, starts the sync thread, finds the
-  // issues client and the gh login, and deletes a legacy pending_edits.json.
+  // Opens the database beside config.toml (or takes `opened`, the same file
+  // opened earlier), starts the sync thread, finds the issues client and the
+  // gh login, and deletes a legacy pending_edits.json.
   // The sync thread's first cycle waits until `first_cycle_after` is ready
   // (start-up's read of the stored cards, which a cycle must not overtake).
   // Fails with "Could not resolve $XDG_CONFIG_HOME for database path",
@@ -37,7 +42,7 @@ class LiveClient final : public ServiceClient {
   // start-up ends the program then.
   static std::expected<std::shared_ptr<LiveClient>, std::string> create(
       AppConfig config, SyncCompleteCallback on_sync_complete, std::shared_ptr<const SecretStore> secrets,
-      std::shared_future<void> first_cycle_after = {});
+      std::shared_future<void> first_cycle_after = {}, std::shared_ptr<SqliteRepository> opened = nullptr);
   ~LiveClient() override;  // stops the sync thread
 
   LiveClient(const LiveClient&) = delete;
@@ -53,6 +58,7 @@ class LiveClient final : public ServiceClient {
   const AppConfig& config() const { return config_; }
   const std::optional<std::string>& gh_login() const { return gh_login_; }
   std::shared_ptr<SqliteRepository> database() const { return database_; }
+  const LockedList<CardSnapshot>& unassigned_snapshots() const { return *unassigned_snapshots_; }
   std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
   // Made once when the client starts; the handlers' workers file issues
   // through it, so gh is looked for once per client.

@@ -84,20 +84,20 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
 
 }  // namespace
 
-CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipient) {
+CardSnapshot card_snapshot_from_rows(Card card, const Recipient* recipient) {
   CardSnapshot s{
-      .card_id = card.card_id,
-      .recipient_name = card.recipient_name.value_or(""),
-      .product_names = card.product_names,
+      .card_id = std::move(card.card_id),
+      .recipient_name = std::move(card.recipient_name).value_or(""),
+      .product_names = std::move(card.product_names),
       .product_refs = product_refs_from_json(card.product_refs_json),
-      .notes = card.notes,
-      .shopify_customer_id = card.shopify_customer_id,
-      .shopify_order_id = card.shopify_order_id,
-      .shopify_order_name = card.shopify_order_name,
-      .email = card.email,
-      .shipment_status = card.shipment_status,
-      .shipment_status_date = card.shipment_status_date,
-      .unassigned_customer_name = card.unassigned_customer_name,
+      .notes = std::move(card.notes),
+      .shopify_customer_id = std::move(card.shopify_customer_id),
+      .shopify_order_id = std::move(card.shopify_order_id),
+      .shopify_order_name = std::move(card.shopify_order_name),
+      .email = std::move(card.email),
+      .shipment_status = std::move(card.shipment_status),
+      .shipment_status_date = std::move(card.shipment_status_date),
+      .unassigned_customer_name = std::move(card.unassigned_customer_name),
       .partial_data = card.partial_data,
       .is_unassigned = card.is_unassigned,
       .github_issue_number = card.github_issue_number,
@@ -165,25 +165,28 @@ Card to_card_row(const CardSnapshot& s) {
   return card;
 }
 
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
-  std::vector<Card> cards = database.load_cards().value_or(std::vector<Card>{});
-  std::vector<Recipient> recipients = database.list_recipients().value_or(std::vector<Recipient>{});
-  std::unordered_map<std::string_view, const Recipient*> by_id;
-  by_id.reserve(recipients.size());
-  for (const Recipient& r : recipients) by_id.try_emplace(r.recipient_id, &r);
-
-  std::vector<CardSnapshot> list;
-  list.reserve(cards.size());
-  for (const Card& card : cards) {
-    const auto found = by_id.find(card.card_id);
-    list.push_back(card_snapshot_from_rows(card, found == by_id.end() ? nullptr : found->second));
-  }
-  unassigned.append_to(list);
-
+void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                            const std::function<void(CardSnapshot&&)>& visit) {
   const std::vector<Product> products = database.list_products().value_or(std::vector<Product>{});
   const std::vector<SerialInstance> units = database.list_serial_instances().value_or(std::vector<SerialInstance>{});
   const StoreIndex store(products, units);
-  for (CardSnapshot& snapshot : list) complete_snapshot(snapshot, store);
+  (void)database.for_each_card([&](Card& card, Recipient* recipient) {
+    CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
+    complete_snapshot(snapshot, store);
+    visit(std::move(snapshot));
+  });
+  std::vector<CardSnapshot> copies;
+  unassigned.append_to(copies);
+  for (CardSnapshot& snapshot : copies) {
+    complete_snapshot(snapshot, store);
+    visit(std::move(snapshot));
+  }
+}
+
+std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
+  std::vector<CardSnapshot> list;
+  list.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)));
+  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) { list.push_back(std::move(snapshot)); });
   return list;
 }
 

@@ -3,6 +3,7 @@
 // list that the window receives. Pure apart from the reads of
 // build_card_snapshots; any thread may call them.
 
+#include <functional>
 #include <vector>
 
 #include "app/core/locked_list.h"
@@ -32,7 +33,7 @@ void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields);
 
 // The stored card joined with its recipient (none: the recipient fields stay
 // empty). Unparsable product references give an empty list.
-CardSnapshot card_snapshot_from_rows(const Card& card, const Recipient* recipient);
+CardSnapshot card_snapshot_from_rows(Card card, const Recipient* recipient);
 
 // The row the sync writes for a snapshot: no issue number, the references as
 // compact JSON, `recipient_id` equal to `card_id` unless the card is unassigned.
@@ -46,5 +47,10 @@ Card to_card_row(const CardSnapshot& snapshot);
 // whatever the number of cards; read errors give fewer snapshots or facts,
 // silently. Runs on the sync thread (and once at start-up).
 std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
+// The same snapshots handed to `visit` one at a time, in the same order, as
+// they are read: no list of rows or snapshots is held. `visit` runs under the
+// store's lock while it reads the cards and must not use the store.
+void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                            const std::function<void(CardSnapshot&&)>& visit);
 
 }  // namespace mw

@@ -22,6 +22,11 @@ class LockedList {
     return items_;
   }
 
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return items_.size();
+  }
+
   void append_to(std::vector<T>& out) const {
     std::lock_guard lock(mutex_);
     out.insert(out.end(), items_.begin(), items_.end());

@@ -49,10 +49,11 @@ void show_discord_token_flag(const Session& session, const AppConfig& config) {
 }  // namespace
 
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
-                                                     std::shared_future<void> first_cycle_after) {
+                                                     std::shared_future<void> first_cycle_after,
+                                                     std::shared_ptr<SqliteRepository> opened) {
   const std::uint64_t generation = session.generation + 1;
   auto created = LiveClient::create(config, make_client_callback(session, generation), session.secrets,
-                                    std::move(first_cycle_after));
+                                    std::move(first_cycle_after), std::move(opened));
   if (!created) return std::unexpected(std::move(created.error()));
   std::shared_ptr<LiveClient> client = std::move(*created);
 

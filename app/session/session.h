@@ -98,9 +98,11 @@ struct Session {
 // the window's Discord token flag follows the settings' bot token.
 // Fails with the texts that end the program: the client or the flusher
 // could not start.
-// The new client's first cycle waits until `first_cycle_after` is ready.
+// The new client's first cycle waits until `first_cycle_after` is ready;
+// `opened` is the client's store when start-up opened it already.
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
-                                                     std::shared_future<void> first_cycle_after = {});
+                                                     std::shared_future<void> first_cycle_after = {},
+                                                     std::shared_ptr<SqliteRepository> opened = nullptr);
 
 // Starts the one-shot threads that fill the caches from the store of the
 // client in use, once per process: the avatar sync from the project's

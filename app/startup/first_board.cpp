@@ -17,6 +17,7 @@
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
 #include "platform/thread.h"
+#include "service/db/database_path.h"
 
 namespace mw {
 
@@ -49,27 +50,56 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
   };
 }
 
-std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted) {
-  const bool started = spawn_detached(
-      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
-                      posted = std::move(posted)] {
-        StepTimer timer;
-        std::vector<CardSnapshot> snapshots = live->fetch_card_snapshots();
-        timer.log("fetch_card_snapshots");
-        std::vector<CardViewModel> cards =
-            project_board_cards(std::move(snapshots), live->config().shopify_store_slug, now_seconds());
-        timer.log(fmt::format("view_model_to_card_data ({}cards)", cards.size()));
-        // A replaced client's cards would be dropped anyway; the archive pass
-        // still runs once they would have landed.
-        if (live->stopped()) cards.clear();
-        FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .rows = build_card_rows(cards)};
-        first.cards = std::move(cards);
-        // Read here, not on the UI thread, where it would wait for the store
-        // while the first sync cycle holds it.
-        if (auto products = live->database()->list_products()) first.catalogue = std::move(*products);
-        (void)post_to_ui([on_first_board, first = std::move(first)]() mutable { on_first_board(std::move(first)); });
-        posted->set_value();
+FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                            std::string_view store_slug) {
+  StepTimer timer;
+  std::vector<CardViewModel> cards = read_board_cards(database, unassigned, store_slug, now_seconds());
+  const auto read_took = timer.lap();
+  FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .rows = build_card_rows(cards)};
+  first.read_took = read_took;
+  first.rows_took = timer.lap();
+  first.cards = std::move(cards);
+  // Read here, not on the UI thread, where it would wait for the store
+  // while the first sync cycle holds it.
+  if (auto products = database.list_products()) first.catalogue = std::move(*products);
+  return first;
+}
+
+std::optional<EarlyBoard> begin_first_board() {
+  const std::optional<AppConfig> config = AppConfig::load();
+  const auto path = database_path();
+  if (!config || !path) return std::nullopt;
+  auto database = open_database(*path);
+  if (!database) return std::nullopt;
+  auto promise = std::make_shared<std::promise<std::shared_ptr<FirstBoard>>>();
+  EarlyBoard early{
+      .store_slug = config->shopify_store_slug, .database = *database, .board = promise->get_future().share()};
+  // Start-up has no unassigned cards yet: they come from the first sync.
+  const bool started =
+      spawn_detached("first-board", [database = *database, slug = config->shopify_store_slug, promise] {
+        const LockedList<CardSnapshot> none;
+        promise->set_value(std::make_shared<FirstBoard>(read_first_board(*database, none, slug)));
       });
+  if (!started) return std::nullopt;
+  return early;
+}
+
+std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted,
+                                                        std::optional<EarlyBoard> early) {
+  const bool started = spawn_detached("first-board", [live = session.live,
+                                                      on_first_board = make_on_first_board(session, session.generation),
+                                                      posted = std::move(posted), early = std::move(early)] {
+    FirstBoard first =
+        early ? std::move(*early->board.get())
+              : read_first_board(*live->database(), live->unassigned_snapshots(), live->config().shopify_store_slug);
+    log_timing("fetch_card_snapshots", first.read_took);
+    log_timing(fmt::format("view_model_to_card_data ({}cards)", first.cards.size()), first.rows_took);
+    // A replaced client's cards would be dropped anyway; the archive pass
+    // still runs once they would have landed.
+    if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
+    (void)post_to_ui([on_first_board, first = std::move(first)]() mutable { on_first_board(std::move(first)); });
+    posted->set_value();
+  });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));
   return {};
 }

@@ -4,6 +4,7 @@
 // answers while they load, then handed to the UI thread, where it becomes the
 // session's board with the start-up archive pass.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -15,7 +16,11 @@
 
 #include "app/board/card_board.h"
 #include "app/board/view_model.h"
+#include "app/core/config.h"
+#include "app/core/locked_list.h"
+#include "app/core/service_client.h"
 #include "service/db/records.h"
+#include "service/db/repository.h"
 
 namespace mw {
 
@@ -35,6 +40,8 @@ struct FirstBoard {
   CardIndex index;
   std::vector<SharedRow<CardData>> rows;
   std::optional<std::vector<Product>> catalogue;
+  // How long the read and the rows took, for their "[timing]" lines.
+  std::chrono::nanoseconds read_took{}, rows_took{};
 };
 
 // Receives on the UI thread the stored cards that client number `generation`
@@ -46,15 +53,40 @@ struct FirstBoard {
 using FirstBoardCallback = std::function<void(FirstBoard)>;
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation);
 
-// Starts the "first-board" worker over the session's live client: it reads
-// every stored card as a completed snapshot and the catalogue, projects the
-// cards ("[timing]
-// fetch_card_snapshots" and "[timing] view_model_to_card_data (<n>cards)")
-// and posts them to `make_on_first_board` of the current client, then makes
-// `posted` ready (dropped unset when the thread cannot start): the client's
-// first sync cycle waits for it, so the two never read the whole store at
-// once and the stored cards land before the first sync result. Fails when
-// the thread could not be started.
-std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted);
+// Every stored card (with copies of `unassigned`) read, completed and
+// projected as the sync thread does it, their index and window rows, and the
+// catalogue. Any thread.
+FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                            std::string_view store_slug);
+
+// The first board's read begun before the window is made, so that the two
+// overlap: the store of the configuration found then, opened for the live
+// client to take over, and the board being read from it on the
+// "first-board" worker.
+struct EarlyBoard {
+  std::string store_slug;  // the links of the cards are made for it
+  std::shared_ptr<SqliteRepository> database;
+  std::shared_future<std::shared_ptr<FirstBoard>> board;
+
+  // Whether the board suits the configuration start-up loaded afterwards.
+  bool read_for(const std::optional<AppConfig>& config) const {
+    return config && config->shopify_store_slug == store_slug;
+  }
+};
+// None without a configuration, when the store cannot be opened (the live
+// client then reports it) or when the worker cannot start.
+std::optional<EarlyBoard> begin_first_board();
+
+// Starts the "first-board" worker over the session's live client: it takes
+// the board of `early` (none: reads it with read_first_board), logs
+// "[timing] fetch_card_snapshots" for the read and "[timing]
+// view_model_to_card_data (<n>cards)" for the rows, and posts the board
+// to `make_on_first_board` of the current client, then makes `posted` ready
+// (dropped unset when the thread cannot start): the client's first sync
+// cycle waits for it, so the two never read the whole store at once and the
+// stored cards land before the first sync result. Fails when the thread
+// could not be started.
+std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted,
+                                                        std::optional<EarlyBoard> early = std::nullopt);
 
 }  // namespace mw

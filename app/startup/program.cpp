@@ -46,6 +46,9 @@ void run_program(int argc, char** argv) {
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quit_on_termination_signals();
 
+  // The stored cards of a configured start load while the window is made.
+  std::optional<EarlyBoard> early = begin_first_board();
+
   // Creating the window registers the Inter faces and loads the QML.
   StepTimer timer;
   auto window = MainWindow::create();
@@ -56,9 +59,10 @@ void run_program(int argc, char** argv) {
   std::optional<AppConfig> config = AppConfig::load();
   if (config) config = detect_discord_guild(std::move(*config), *secrets);
   timer.log("config load + discord guild");
+  if (early && !early->read_for(config)) early.reset();
 
   // The session lives until the process ends: the window's handlers hold it.
-  auto session = start_up(**window, config, secrets);
+  auto session = start_up(**window, config, secrets, std::move(early));
   if (!session) fail(session.error());
 
   // The bridge shares the start-up client's database, or opens its own; its

@@ -45,10 +45,13 @@ constexpr auto kCatalogueTick = std::chrono::milliseconds(500);
 // The live client made the session's client and the Purpose options read;
 // the stored cards load on a worker and become the first board when they
 // land. Until then the board is empty and says it is syncing.
-std::expected<void, std::string> start_live_client(MainWindow& window, const AppConfig& config, Session& session) {
+std::expected<void, std::string> start_live_client(MainWindow& window, const AppConfig& config, Session& session,
+                                                   std::optional<EarlyBoard> early) {
   StepTimer timer;
   auto first_board_posted = std::make_shared<std::promise<void>>();
-  if (auto connected = connect_live_client(session, config, first_board_posted->get_future().share()); !connected)
+  if (auto connected = connect_live_client(session, config, first_board_posted->get_future().share(),
+                                           early ? early->database : nullptr);
+      !connected)
     return std::unexpected(std::move(connected.error()));
   timer.log("LiveClient::new");
 
@@ -56,7 +59,7 @@ std::expected<void, std::string> start_live_client(MainWindow& window, const App
   timer.log("Purpose options fetch");
 
   window.set_connection_status(1);
-  return spawn_first_board_read(session, std::move(first_board_posted));
+  return spawn_first_board_read(session, std::move(first_board_posted), std::move(early));
 }
 
 // Every handler of the window's callbacks, in the order they are wired,
@@ -162,7 +165,8 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
 }  // namespace
 
 std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window, std::optional<AppConfig> config,
-                                                              std::shared_ptr<const SecretStore> secrets) {
+                                                              std::shared_ptr<const SecretStore> secrets,
+                                                              std::optional<EarlyBoard> early) {
   auto session = std::make_unique<Session>(window.as_weak(), ArchiveStore::load(archive_store_path()), std::move(secrets));
   Session& s = *session;
 
@@ -171,7 +175,8 @@ std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window
     window.set_connection_status(0);
     show_startup_board(s);
   } else {
-    if (auto live = start_live_client(window, *config, s); !live) return std::unexpected(std::move(live.error()));
+    if (auto live = start_live_client(window, *config, s, std::move(early)); !live)
+      return std::unexpected(std::move(live.error()));
     // The empty board until the stored cards land; they run the archive pass.
     apply_filters(window, s.board, s.dashboard.discovery);
     update_status_chips(window, s.dashboard.discovery, s.board);

@@ -11,6 +11,7 @@
 
 #include "app/core/config.h"
 #include "app/session/session.h"
+#include "app/startup/first_board.h"
 #include "service/security/secret_store.h"
 
 namespace mw {
@@ -28,7 +29,9 @@ class MainWindow;
 // a "[timing]" line after each timed step. Fails with the texts that end the
 // program: the live client, the flusher or a thread could not start. The session
 // lives as long as the window's handlers, which hold it.
+// `early` is the first board's read that began before the window, if any.
 std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window, std::optional<AppConfig> config,
-                                                              std::shared_ptr<const SecretStore> secrets);
+                                                              std::shared_ptr<const SecretStore> secrets,
+                                                              std::optional<EarlyBoard> early = std::nullopt);
 
 }  // namespace mw

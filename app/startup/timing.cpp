@@ -33,9 +33,17 @@ std::string format_duration(std::chrono::nanoseconds duration) {
   return decimal(ns, 0, 1, "ns");
 }
 
-void StepTimer::log(std::string_view label) {
-  log_line(fmt::format("[timing] {}: {}", label, format_duration(elapsed())));
-  start_ = std::chrono::steady_clock::now();
+void log_timing(std::string_view label, std::chrono::nanoseconds duration) {
+  log_line(fmt::format("[timing] {}: {}", label, format_duration(duration)));
+}
+
+void StepTimer::log(std::string_view label) { log_timing(label, lap()); }
+
+std::chrono::nanoseconds StepTimer::lap() {
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds took = now - start_;
+  start_ = now;
+  return took;
 }
 
 }  // namespace mw

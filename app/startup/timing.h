@@ -12,6 +12,10 @@ namespace mw {
 // "0ns".
 std::string format_duration(std::chrono::nanoseconds duration);
 
+// The line of a step timed on a worker, written later so that the lines
+// keep start-up's order.
+void log_timing(std::string_view label, std::chrono::nanoseconds duration);
+
 // Measures from construction; `log` writes "[timing] {label}: {duration}".
 class StepTimer {
  public:
@@ -19,6 +23,8 @@ class StepTimer {
   std::chrono::nanoseconds elapsed() const { return std::chrono::steady_clock::now() - start_; }
   // Logs the line and restarts the timer.
   void log(std::string_view label);
+  // Restarts the timer; the time it had measured.
+  std::chrono::nanoseconds lap();
 
  private:
   std::chrono::steady_clock::time_point start_;

@@ -110,8 +110,7 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
   const auto count = database.count_pending_edits();
   auto products = database.list_products();
   const auto now = now_seconds();
-  std::vector<CardViewModel> cards =
-      project_board_cards(build_card_snapshots(database, unassigned_snapshots), store_slug, now);
+  std::vector<CardViewModel> cards = read_board_cards(database, unassigned_snapshots, store_slug, now);
   CardIndex index = index_cards(cards, /*with_orders=*/true);
   return SyncOutcome{.cards = std::move(cards),
                      .card_index = std::move(index),

@@ -59,6 +59,12 @@ class SqliteRepository {
   // card, in order. A failed card is undone alone; the others stay.
   std::vector<DbResult<void>> upsert_cards(std::span<const Card> cards);
   DbResult<std::vector<Card>> load_cards();
+  // Every card as load_cards gives it, with the recipient whose id is its
+  // card_id (none: null), handed over one at a time in card_id order from one
+  // snapshot of the store, so no list of rows is held; `visit` may move from
+  // both. It runs under the store's lock and must not use the store.
+  DbResult<void> for_each_card(const std::function<void(Card&, Recipient*)>& visit);
+  DbResult<std::int64_t> count_cards();
   DbResult<std::optional<Card>> get_card(std::string_view card_id);
   // The recipient's card with the lowest card_id, its lists filled.
   DbResult<std::optional<Card>> first_card_of_recipient(std::string_view recipient_id);

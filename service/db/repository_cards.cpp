@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <ranges>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,34 +12,91 @@
 namespace mw {
 namespace {
 
-struct CardNameRow {
-  std::string card_id;
-  std::string name;
-};
-
-struct CardNoteRow {
-  std::string card_id;
-  Note note;
-};
-
-// Hands each row to the card with its card_id. Cards and rows are both
-// sorted by card_id in SQLite's BINARY order, which is std::string's byte
-// order, so one forward walk matches them; rows of unknown cards are skipped.
-// Each card's list is sized once for its run of rows.
-template <class Row, class List>
-void attach_rows(std::vector<Card>& cards, std::vector<Row>& rows, List Card::*list, auto Row::*item) {
-  auto card = cards.begin();
-  for (auto run = rows.begin(); run != rows.end();) {
-    auto end = std::find_if(run, rows.end(), [&](const Row& r) { return r.card_id != run->card_id; });
-    while (card != cards.end() && card->card_id < run->card_id) ++card;
-    if (card == cards.end()) return;
-    if (card->card_id == run->card_id) {
-      auto& target = (*card).*list;
-      target.reserve(static_cast<std::size_t>(end - run));
-      for (; run != end; ++run) target.push_back(std::move((*run).*item));
-    }
-    run = end;
+// Rows ordered by card_id first, stepped alongside the cards so that each
+// card takes its run of rows and no list of rows is ever held. Cards and rows
+// are both sorted by card_id in SQLite's BINARY order, which is std::string's
+// byte order, so one forward walk matches them; rows of unknown cards are
+// skipped.
+class CardRuns {
+ public:
+  static DbResult<CardRuns> open(sqlite::Db db, std::string_view sql) {
+    auto statement = sqlite::prepare(db, sql);
+    if (!statement) return std::unexpected(std::move(statement.error()));
+    CardRuns runs(std::move(*statement));
+    if (auto stepped = runs.advance(); !stepped) return std::unexpected(std::move(stepped.error()));
+    return runs;
   }
+
+  // Hands `take` each row of `card_id`, after skipping the rows before it.
+  template <class Take>
+  DbResult<void> take(std::string_view card_id, Take&& take) {
+    while (has_row_) {
+      const int order = row_card_id().compare(card_id);
+      if (order > 0) return {};
+      if (order == 0) {
+        sqlite::ColumnReader row(statement_.get());
+        take(row);
+        if (row.error()) return std::unexpected(*row.error());
+      }
+      if (auto stepped = advance(); !stepped) return stepped;
+    }
+    return {};
+  }
+
+ private:
+  explicit CardRuns(sqlite::Statement statement) : statement_(std::move(statement)) {}
+
+  DbResult<void> advance() {
+    auto more = statement_.step();
+    if (!more) return std::unexpected(std::move(more.error()));
+    has_row_ = *more;
+    return {};
+  }
+  std::string_view row_card_id() const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), 0));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), 0)))
+                : std::string_view();
+  }
+
+  sqlite::Statement statement_;
+  bool has_row_ = false;
+};
+
+// Steps `select_sql` (cards in card_id order, their columns first) and hands
+// `visit(Card&, ColumnReader&)` each card with its product names and notes,
+// while the card's row is still current.
+template <class Visit>
+DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& visit) {
+  auto select = sqlite::prepare(db, select_sql);
+  if (!select) return std::unexpected(std::move(select.error()));
+  auto names = CardRuns::open(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position");
+  if (!names) return std::unexpected(std::move(names.error()));
+  auto notes = CardRuns::open(db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC");
+  if (!notes) return std::unexpected(std::move(notes.error()));
+  for (;;) {
+    auto more = select->step();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return {};
+    sqlite::ColumnReader row(select->get());
+    Card card = db::read_card(row);
+    if (row.error()) return std::unexpected(*row.error());
+    auto named = names->take(card.card_id, [&](sqlite::ColumnReader& r) { card.product_names.push_back(r.text(1)); });
+    if (!named) return named;
+    auto noted = notes->take(card.card_id, [&](sqlite::ColumnReader& r) { card.notes.push_back(db::read_note(r, 1)); });
+    if (!noted) return noted;
+    visit(card, row);
+    if (row.error()) return std::unexpected(*row.error());
+  }
+}
+
+// "a.x, a.y" for the columns "x, y".
+std::string qualified(std::string_view columns, std::string_view alias) {
+  std::string out;
+  for (auto part : std::views::split(columns, std::string_view(", "))) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{}.{}", alias, std::string_view(part.begin(), part.end()));
+  }
+  return out;
 }
 
 // Newest row first: ids only grow, so a higher id is a later note.
@@ -239,24 +297,32 @@ std::vector<DbResult<void>> SqliteRepository::upsert_cards(std::span<const Card>
 
 DbResult<std::vector<Card>> SqliteRepository::load_cards() {
   return on_one_snapshot([&](sqlite::Db db) -> DbResult<std::vector<Card>> {
-    auto select = sqlite::prepare(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns));
-    if (!select) return std::unexpected(std::move(select.error()));
-    auto cards = select->collect(db::read_card, card_count_hint_ + card_count_hint_ / 8);
-    if (!cards) return cards;
-    card_count_hint_ = cards->size();
-    auto names = sqlite::query_all(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position",
-                                   [](sqlite::ColumnReader& r) {
-                                     return CardNameRow{r.text(0), r.text(1)};
-                                   });
-    if (!names) return std::unexpected(std::move(names.error()));
-    auto notes = sqlite::query_all(
-        db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC",
-        [](sqlite::ColumnReader& r) { return CardNoteRow{.card_id = r.text(0), .note = db::read_note(r, 1)}; });
-    if (!notes) return std::unexpected(std::move(notes.error()));
-    attach_rows(*cards, *names, &Card::product_names, &CardNameRow::name);
-    attach_rows(*cards, *notes, &Card::notes, &CardNoteRow::note);
+    std::vector<Card> cards;
+    cards.reserve(card_count_hint_ + card_count_hint_ / 8);
+    auto read = stream_cards(db, fmt::format("SELECT {} FROM cards ORDER BY card_id", db::kCardColumns),
+                             [&](Card& card, sqlite::ColumnReader&) { cards.push_back(std::move(card)); });
+    if (!read) return std::unexpected(std::move(read.error()));
+    card_count_hint_ = cards.size();
     return cards;
   });
+}
+
+DbResult<void> SqliteRepository::for_each_card(const std::function<void(Card&, Recipient*)>& visit) {
+  static const std::string select =
+      fmt::format("SELECT {}, {} FROM cards c LEFT JOIN recipients r ON r.recipient_id = c.card_id ORDER BY c.card_id",
+                  qualified(db::kCardColumns, "c"), qualified(db::kRecipientColumns, "r"));
+  constexpr int kRecipientColumn = 15;  // after the card's columns
+  return on_one_snapshot([&](sqlite::Db db) {
+    return stream_cards(db, select, [&](Card& card, sqlite::ColumnReader& row) {
+      if (row.is_null(kRecipientColumn)) return visit(card, nullptr);
+      Recipient recipient = db::read_recipient_at(row, kRecipientColumn);
+      if (!row.error()) visit(card, &recipient);
+    });
+  });
+}
+
+DbResult<std::int64_t> SqliteRepository::count_cards() {
+  return locked([&](sqlite::Db db) { return sqlite::count(db, "SELECT COUNT(*) FROM cards"); });
 }
 
 DbResult<std::optional<Card>> SqliteRepository::get_card(std::string_view card_id) {

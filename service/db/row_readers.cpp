@@ -44,20 +44,22 @@ UnsyncedNote read_unsynced_note(sqlite::ColumnReader& r) {
   };
 }
 
-Recipient read_recipient(sqlite::ColumnReader& r) {
+Recipient read_recipient(sqlite::ColumnReader& r) { return read_recipient_at(r, 0); }
+
+Recipient read_recipient_at(sqlite::ColumnReader& r, int first) {
   return Recipient{
-      .recipient_id = r.text(0),
-      .github_item_id = r.optional_text(1),
-      .purpose = r.optional_text(4),
-      .purpose_color = r.optional_text(5),
-      .vision_rx_od = r.optional_text(6),
-      .vision_rx_os = r.optional_text(7),
-      .product_names = r.text_or(8, ""),
-      .product_shopify_urls = r.text_or(9, ""),
-      .discord_username = r.optional_text(2),
-      .discord_user_id = r.optional_text(3),
-      .avatar_hash = r.optional_text(10),
-      .avatar_gh_sha = r.optional_text(11),
+      .recipient_id = r.text(first),
+      .github_item_id = r.optional_text(first + 1),
+      .purpose = r.optional_text(first + 4),
+      .purpose_color = r.optional_text(first + 5),
+      .vision_rx_od = r.optional_text(first + 6),
+      .vision_rx_os = r.optional_text(first + 7),
+      .product_names = r.text_or(first + 8, ""),
+      .product_shopify_urls = r.text_or(first + 9, ""),
+      .discord_username = r.optional_text(first + 2),
+      .discord_user_id = r.optional_text(first + 3),
+      .avatar_hash = r.optional_text(first + 10),
+      .avatar_gh_sha = r.optional_text(first + 11),
   };
 }
 

@@ -28,6 +28,8 @@ Card read_card(sqlite::ColumnReader& row);  // product_names and notes left empt
 Note read_note(sqlite::ColumnReader& row, int first_column = 0);
 UnsyncedNote read_unsynced_note(sqlite::ColumnReader& row);
 Recipient read_recipient(sqlite::ColumnReader& row);
+// The recipient's columns from `first_column` on (after a joined row's own).
+Recipient read_recipient_at(sqlite::ColumnReader& row, int first_column);
 Product read_product(sqlite::ColumnReader& row);
 SerialInstance read_serial_instance(sqlite::ColumnReader& row);
 PendingEdit read_pending_edit(sqlite::ColumnReader& row);

@@ -60,6 +60,7 @@ class ColumnReader {
   std::optional<std::int64_t> optional_int64(int col);          // NULL or INTEGER
   std::int32_t int32(int col);                                  // INTEGER within 32 bits
   bool boolean(int col);                                        // as int32, non-zero is true
+  bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
   const std::optional<DbError>& error() const { return error_; }
 
