@@ -22,6 +22,10 @@ std::optional<T> found(DbResult<std::optional<T>> result) {
   return std::move(*result);
 }
 
+std::shared_ptr<const Product> shared(std::optional<Product> product) {
+  return product ? std::make_shared<const Product>(std::move(*product)) : nullptr;
+}
+
 std::string first_chars(std::string_view s, std::size_t count) {
   std::size_t pos = 0;
   for (std::size_t i = 0; i < count && pos < s.size(); ++i) text::decode_one(s, pos);
@@ -73,11 +77,11 @@ ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& r
   const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   if (!ref) {
     const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
-    if (name) facts.product = found(repository.find_product_by_name(text::trim(*name)));
+    if (name) facts.product = shared(found(repository.find_product_by_name(text::trim(*name))));
     return facts;
   }
   facts.has_reference = true;
-  facts.product = found(repository.get_product(ref->product_id));
+  facts.product = shared(found(repository.get_product(ref->product_id)));
   if (ref->serial_id) {
     if (auto unit = found(repository.get_serial_instance(*ref->serial_id))) {
       facts.unit_found = true;
@@ -96,7 +100,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, Picture pic
   const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
   const ItemFacts facts = facts_of(vm, i);
   const bool looked_up = facts.has_reference && ref;
-  const std::optional<Product>& product = facts.product;
+  const std::shared_ptr<const Product>& product = facts.product;
 
   ItemSquare square;
   if (name) {

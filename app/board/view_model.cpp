@@ -74,7 +74,8 @@ class Fingerprint {
   }
   void add(const ItemFacts& facts) {
     add(facts.has_reference);
-    add(facts.product);
+    add(facts.product != nullptr);
+    if (facts.product) add(*facts.product);
     add(facts.unit_found);
     add(facts.unit_card);
   }

@@ -27,24 +27,25 @@ std::string ascii_lower(std::string_view text) {
 
 // The stored products and units, indexed once per sync.
 struct StoreIndex {
-  std::unordered_map<std::string_view, const Product*> products;
-  std::unordered_map<std::string, const Product*> products_by_name;  // names compared as SQLite's NOCASE does
+  std::unordered_map<std::string_view, std::shared_ptr<const Product>> products;
+  std::unordered_map<std::string, std::shared_ptr<const Product>> products_by_name;  // as SQLite's NOCASE compares
   std::unordered_map<std::string_view, const SerialInstance*> units;
 
-  StoreIndex(const std::vector<Product>& all_products, const std::vector<SerialInstance>& all_units) {
+  StoreIndex(std::vector<Product> all_products, const std::vector<SerialInstance>& all_units) {
     products.reserve(all_products.size());
-    for (const Product& p : all_products) {
-      products.try_emplace(p.product_id, &p);
-      products_by_name.try_emplace(ascii_lower(p.name), &p);
+    for (Product& stored : all_products) {
+      auto p = std::make_shared<const Product>(std::move(stored));
+      products.try_emplace(p->product_id, p);
+      products_by_name.try_emplace(ascii_lower(p->name), p);
     }
     units.reserve(all_units.size());
     for (const SerialInstance& u : all_units) units.try_emplace(u.serial_id, &u);
   }
-  const Product* product(std::string_view id) const {
+  std::shared_ptr<const Product> product(std::string_view id) const {
     const auto it = products.find(id);
     return it == products.end() ? nullptr : it->second;
   }
-  const Product* product_named(std::string_view name) const {
+  std::shared_ptr<const Product> product_named(std::string_view name) const {
     const auto it = products_by_name.find(ascii_lower(name));
     return it == products_by_name.end() ? nullptr : it->second;
   }
@@ -64,7 +65,7 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
     if (i < s.product_refs.size()) {
       const ProductRef& ref = s.product_refs[i];
       facts.has_reference = true;
-      if (const Product* p = store.product(ref.product_id)) facts.product = *p;
+      facts.product = store.product(ref.product_id);
       if (!ref.serial_id) continue;
       const SerialInstance* unit = store.unit(*ref.serial_id);
       if (!unit) continue;
@@ -75,7 +76,7 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       if (is_return_state(unit->state)) ++returning;
     } else {
       // A square without a reference is known by its name.
-      if (const Product* p = store.product_named(text::trim(s.product_names[i]))) facts.product = *p;
+      facts.product = store.product_named(text::trim(s.product_names[i]));
     }
   }
   s.has_unassigned_units = foreign > 0;
@@ -167,9 +168,8 @@ Card to_card_row(const CardSnapshot& s) {
 
 void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                             const std::function<void(CardSnapshot&&)>& visit) {
-  const std::vector<Product> products = database.list_products().value_or(std::vector<Product>{});
   const std::vector<SerialInstance> units = database.list_serial_instances().value_or(std::vector<SerialInstance>{});
-  const StoreIndex store(products, units);
+  const StoreIndex store(database.list_products().value_or(std::vector<Product>{}), units);
   (void)database.for_each_card([&](Card& card, Recipient* recipient) {
     CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
     complete_snapshot(snapshot, store);

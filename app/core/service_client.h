@@ -23,11 +23,18 @@ namespace mw {
 // thread so that the UI thread builds the card's squares without reading.
 struct ItemFacts {
   bool has_reference = false;            // the card holds a product reference for it
-  std::optional<Product> product;        // the referenced product, else the one named like it
+  // The referenced product, else the one named like it: one copy shared by
+  // every square of the product on the board, so it is never changed in place.
+  std::shared_ptr<const Product> product;
   bool unit_found = false;               // the reference's serial is a stored unit
   std::optional<std::string> unit_card;  // the card that unit is stored on
 
-  bool operator==(const ItemFacts&) const = default;
+  // Products compare by value.
+  bool operator==(const ItemFacts& other) const {
+    const bool same_product = product == other.product || (product && other.product && *product == *other.product);
+    return has_reference == other.has_reference && same_product && unit_found == other.unit_found &&
+           unit_card == other.unit_card;
+  }
 };
 
 // One card as the dashboard logic receives it: a stored card joined with its

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -57,9 +59,19 @@ void refresh_item_pictures(CardBoard& board, const std::map<std::string, std::st
         return std::ranges::any_of(card.item_facts,
                                    [&](const ItemFacts& facts) { return known(facts) != image_by_name.end(); });
       },
-      [&](CardViewModel& card) {
+      [&,
+       pictured = std::unordered_map<const Product*, std::shared_ptr<const Product>>()](CardViewModel& card) mutable {
         for (ItemFacts& facts : card.item_facts) {
-          if (const auto found = known(facts); found != image_by_name.end()) facts.product->image_url = found->second;
+          const auto found = known(facts);
+          if (found == image_by_name.end() || facts.product->image_url == found->second) continue;
+          // The cards that shared the product share its pictured copy.
+          std::shared_ptr<const Product>& copy = pictured[facts.product.get()];
+          if (!copy) {
+            Product changed = *facts.product;
+            changed.image_url = found->second;
+            copy = std::make_shared<const Product>(std::move(changed));
+          }
+          facts.product = copy;
         }
       });
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -55,7 +57,17 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   StepTimer timer;
   std::vector<CardViewModel> cards = read_board_cards(database, unassigned, store_slug, now_seconds());
   const auto read_took = timer.lap();
-  FirstBoard first{.index = index_cards(cards, /*with_orders=*/true), .rows = build_card_rows(cards)};
+  // The rows and the index take about as long as each other: make them side
+  // by side.
+  FirstBoard first;
+  std::optional<std::jthread> rows_maker;
+  try {
+    rows_maker.emplace([&] { first.rows = build_card_rows(cards); });
+  } catch (const std::system_error&) {
+    first.rows = build_card_rows(cards);
+  }
+  first.index = index_cards(cards, /*with_orders=*/true);
+  rows_maker.reset();  // joins
   first.read_took = read_took;
   first.rows_took = timer.lap();
   first.cards = std::move(cards);

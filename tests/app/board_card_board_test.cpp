@@ -164,7 +164,9 @@ TEST(CardBoardIndex, FingerprintSeesEveryChangeButTheArchiveState) {
       [](CardViewModel& c) { c.product_names = {"HeadsetStrap"}; },  // the same bytes split otherwise
       [](CardViewModel& c) { c.remove_confirming = true; },
       [](CardViewModel& c) { c.notes.push_back(NoteRow{}); },
-      [](CardViewModel& c) { c.item_facts.push_back(ItemFacts{.product = Product{.name = "Lens"}}); },
+      [](CardViewModel& c) {
+        c.item_facts.push_back(ItemFacts{.product = std::make_shared<const Product>(Product{.name = "Lens"})});
+      },
   };
   for (std::size_t i = 0; i < changes.size(); ++i) {
     CardViewModel changed = base;

@@ -35,7 +35,8 @@ inline CardViewModel& add_unit(CardViewModel& card, std::string product_name, st
   card.product_refs.push_back(ProductRef{.product_id = product_id, .serial_id = serial, .product_name = product_name});
   card.item_facts.resize(card.product_refs.size() - 1);
   card.item_facts.push_back(
-      ItemFacts{.has_reference = true, .product = Product{.product_id = product_id, .name = product_name}});
+      ItemFacts{.has_reference = true,
+                .product = std::make_shared<const Product>(Product{.product_id = product_id, .name = product_name})});
   return card;
 }
 

@@ -172,8 +172,13 @@ TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
   CardViewModel shown = card("C1", "Ann", {"AB-001"});
   test::add_unit(shown, "Unknown", "x", "V");
   test::add_unit(shown, "Unknown", "y", "U");
-  shown.item_facts[0].product->name = "  HEADSET ";  // matched trimmed, in any letter case
-  shown.item_facts[2].product->image_url = "https://img.example/u.png";
+  const auto change_product = [&](std::size_t square, const std::function<void(Product&)>& change) {
+    Product product = *shown.item_facts[square].product;
+    change(product);
+    shown.item_facts[square].product = std::make_shared<const Product>(std::move(product));
+  };
+  change_product(0, [](Product& p) { p.name = "  HEADSET "; });  // matched trimmed, in any letter case
+  change_product(2, [](Product& p) { p.image_url = "https://img.example/u.png"; });
   show({shown});
   EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
 
