@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <malloc.h>
+
 #include <pthread.h>
 
 #include <exception>
@@ -36,5 +38,7 @@ bool spawn_detached(std::string name, std::function<void()> body) {
     return false;
   }
 }
+
+void release_free_memory() { ::malloc_trim(0); }
 
 }  // namespace mw

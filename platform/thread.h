@@ -17,4 +17,9 @@ void set_current_thread_name(std::string_view name);
 // when the thread could not be started.
 bool spawn_detached(std::string name, std::function<void()> body);
 
+// Hands the memory the allocator holds free back to the system, from every
+// thread's pool: after a large structure was freed, so that the next one
+// reuses pages instead of adding to the process's size.
+void release_free_memory();
+
 }  // namespace mw

@@ -28,7 +28,10 @@ void reload_open_sidebar(MainWindow& window, SqliteRepository* database, std::st
 // cards) would take the UI thread longer than the rest of a sync result.
 void release_off_the_ui_thread(CardBoard::Replaced replaced) {
   auto dying = std::make_shared<CardBoard::Replaced>(std::move(replaced));
-  spawn_detached("board-release", [dying = std::move(dying)]() mutable { dying.reset(); });
+  spawn_detached("board-release", [dying = std::move(dying)]() mutable {
+    dying.reset();
+    release_free_memory();
+  });
 }
 
 }  // namespace

@@ -109,8 +109,18 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
     // A replaced client's cards would be dropped anyway; the archive pass
     // still runs once they would have landed.
     if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
-    (void)post_to_ui([on_first_board, first = std::move(first)]() mutable { on_first_board(std::move(first)); });
-    posted->set_value();
+    // The first cycle waits until the board stands, so that it builds its
+    // cards neither beside the UI thread's start-up pass nor on top of the
+    // garbage the read and that pass leave, which is handed back first.
+    const bool queued = post_to_ui([on_first_board, first = std::move(first), posted]() mutable {
+      on_first_board(std::move(first));
+      if (!spawn_detached("memory-release", [posted] {
+            release_free_memory();
+            posted->set_value();
+          }))
+        posted->set_value();
+    });
+    if (!queued) posted->set_value();
   });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));
   return {};

@@ -80,12 +80,14 @@ std::optional<EarlyBoard> begin_first_board();
 // Starts the "first-board" worker over the session's live client: it takes
 // the board of `early` (none: reads it with read_first_board), logs
 // "[timing] fetch_card_snapshots" for the read and "[timing]
-// view_model_to_card_data (<n>cards)" for the rows, and posts the board
-// to `make_on_first_board` of the current client, then makes `posted` ready
-// (dropped unset when the thread cannot start): the client's first sync
-// cycle waits for it, so the two never read the whole store at once and the
-// stored cards land before the first sync result. Fails when the thread
-// could not be started.
+// view_model_to_card_data (<n>cards)" for the rows, and posts the board to
+// `make_on_first_board` of the current client. Once the board stands (or
+// cannot be posted) the memory the read freed is handed back and `posted`
+// made ready (dropped unset when the thread cannot start): the client's
+// first sync cycle waits for it, so the two never read the whole store at
+// once, the stored cards land before the first sync result, and the cycle
+// builds its cards neither beside the UI thread's start-up pass nor on top
+// of its garbage. Fails when the thread could not be started.
 std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted,
                                                         std::optional<EarlyBoard> early = std::nullopt);
 
