@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "app/board/card_rows.h"
 #include "platform/text.h"
@@ -68,18 +69,20 @@ ProductNameCounts product_name_counts(std::span<const CardViewModel> cards) {
   return counts;
 }
 
+void CardIndex::add(const CardViewModel& card, std::uint64_t fingerprint) {
+  fingerprints.push_back(fingerprint);
+  search_keys.push_back(search_key(card));
+  count_product_names(product_names, card, 1);
+  chip_keys.push_back(chip_key(card, purposes));
+  archive_digests.push_back(archive_card_digest(card.recipient_name, card.status));
+}
+
 CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
   CardIndex index;
   index.fingerprints.reserve(cards.size());
   index.search_keys.reserve(cards.size());
   index.chip_keys.reserve(cards.size());
-  for (const CardViewModel& card : cards) {
-    index.fingerprints.push_back(card_fingerprint(card));
-    index.search_keys.push_back(search_key(card));
-    count_product_names(index.product_names, card, 1);
-    index.chip_keys.push_back(chip_key(card, index.purposes));
-    index.archive_digests.push_back(archive_card_digest(card.recipient_name, card.status));
-  }
+  for (const CardViewModel& card : cards) index.add(card, card_fingerprint(card));
   if (with_orders) {
     for (std::size_t m = 0; m < kViewModeCount; ++m) index.orders[m] = mode_order(cards, static_cast<ViewMode>(m));
   }
@@ -123,10 +126,178 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
   models_ = std::move(models);
   index_ = std::move(index);
   rows_ = std::move(rows);
+  changed();
   return replaced;
 }
 
+BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards) {
+  keys_->reserve(expected_cards);
+  changes_.from.reserve(expected_cards);
+  if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) return;
+  shown_ = shown;
+  changes_.base = shown->version;
+  shown_at_.reserve(shown->keys->size());
+  for (std::size_t p = 0; p < shown->keys->size(); ++p)
+    shown_at_.try_emplace((*shown->keys)[p], static_cast<std::uint32_t>(p));
+  taken_.resize(shown->keys->size());
+}
+
+void BoardChangesBuilder::add(CardViewModel card) {
+  const std::uint64_t fingerprint = card_fingerprint(card);
+  keys_->push_back(card.package_id);
+  if (const auto found = shown_at_.find(card.package_id);
+      found != shown_at_.end() && !taken_[found->second] && shown_->fingerprints[found->second] == fingerprint) {
+    taken_[found->second] = true;
+    count_product_names(kept_counts_, card, 1);
+    changes_.from.push_back(-static_cast<std::int64_t>(found->second) - 1);
+    return;
+  }
+  changes_.from.push_back(static_cast<std::int64_t>(changes_.changed.size()));
+  changes_.changed_index.add(card, fingerprint);
+  changes_.changed.push_back(std::move(card));
+}
+
+BoardChanges BoardChangesBuilder::finish() && {
+  for (auto& [name, count] : kept_counts_) changes_.changed_index.product_names[name] += count;
+  if (changes_.changed.size() == changes_.from.size()) {
+    for (std::size_t m = 0; m < kViewModeCount; ++m)
+      changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m));
+  }
+  changes_.keys = std::move(keys_);
+  return std::move(changes_);
+}
+
+std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
+  const std::size_t count = changes.size();
+  if (changes.changed.size() == count) {
+    Replaced replaced =
+        assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index));
+    changed(std::move(changes.keys));
+    return replaced;
+  }
+  if (changes.base != version_ || !keys_ || keys_->size() != models_.size()) return std::nullopt;
+  std::vector<bool> taken(models_.size());
+  bool same_places = count == models_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (changes.from[i] >= 0) continue;
+    const auto p = static_cast<std::size_t>(-changes.from[i] - 1);
+    if (p >= models_.size() || taken[p]) return std::nullopt;
+    taken[p] = true;
+    same_places = same_places && p == i;
+  }
+
+  // A changed card takes the archive state of the card it replaces.
+  std::unordered_map<std::string_view, std::size_t> old_by_key;
+  for (std::size_t j = keys_->size(); j-- > 0;) old_by_key[(*keys_)[j]] = j;
+  const std::vector<ArchiveState> old_states = archive_states_;
+  const auto take_archive_state = [&](CardViewModel& card) {
+    if (const auto old = old_by_key.find(card.package_id); old != old_by_key.end())
+      card.archive_state = old_states[old->second];
+  };
+  index_.product_names = std::move(changes.changed_index.product_names);
+  Replaced replaced;
+  if (same_places) {
+    // Every card kept its place: the changed ones are swapped in where they
+    // stand, so no second board is ever made.
+    std::vector<std::uint32_t> moved;  // those whose sort keys changed
+    for (std::size_t i = 0; i < count; ++i) {
+      if (changes.from[i] < 0) continue;
+      const auto k = static_cast<std::size_t>(changes.from[i]);
+      CardViewModel& card = changes.changed[k];
+      take_archive_state(card);
+      if (!(SortKeys(card) == SortKeys(models_[i]))) moved.push_back(static_cast<std::uint32_t>(i));
+      index_.fingerprints[i] = changes.changed_index.fingerprints[k];
+      index_.search_keys[i] = std::move(changes.changed_index.search_keys[k]);
+      index_.chip_keys[i] = chip_key(card, index_.purposes);
+      index_.archive_digests[i] = changes.changed_index.archive_digests[k];
+      archive_states_[i] = card.archive_state;
+      replaced.models.push_back(std::exchange(models_[i], std::move(card)));
+      if (rows_[i]) replaced.rows.push_back(std::exchange(rows_[i], nullptr));
+    }
+    // An order already made stays, with the moved cards placed again (as an
+    // edit places its card); many moves sort the mode afresh when shown.
+    for (std::vector<std::uint32_t>& order : index_.orders) {
+      if (moved.size() > 64) order.clear();
+      if (order.size() != count) continue;
+      const auto m = static_cast<ViewMode>(&order - index_.orders.data());
+      std::erase_if(order, [&](std::uint32_t i) { return std::ranges::binary_search(moved, i); });
+      for (const std::uint32_t i : moved) {
+        order.insert(std::ranges::lower_bound(
+                         order, i, [&](std::uint32_t a, std::uint32_t b) { return card_before(models_, m, a, b); }),
+                     i);
+      }
+    }
+    changed(std::move(changes.keys));
+    return replaced;
+  }
+
+  std::vector<CardViewModel> models;
+  models.reserve(count);
+  std::vector<SharedRow<CardData>> rows(count);
+  CardIndex index{.product_names = std::move(index_.product_names), .purposes = index_.purposes};
+  index.fingerprints.reserve(count);
+  index.search_keys.reserve(count);
+  index.chip_keys.reserve(count);
+  index.archive_digests.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (changes.from[i] < 0) {
+      const auto p = static_cast<std::size_t>(-changes.from[i] - 1);
+      models.push_back(std::move(models_[p]));
+      rows[i] = std::move(rows_[p]);
+      index.fingerprints.push_back(index_.fingerprints[p]);
+      index.search_keys.push_back(std::move(index_.search_keys[p]));
+      index.chip_keys.push_back(index_.chip_keys[p]);
+      index.archive_digests.push_back(index_.archive_digests[p]);
+      continue;
+    }
+    const auto k = static_cast<std::size_t>(changes.from[i]);
+    CardViewModel& card = changes.changed[k];
+    take_archive_state(card);
+    index.fingerprints.push_back(changes.changed_index.fingerprints[k]);
+    index.search_keys.push_back(std::move(changes.changed_index.search_keys[k]));
+    index.chip_keys.push_back(chip_key(card, index.purposes));
+    index.archive_digests.push_back(changes.changed_index.archive_digests[k]);
+    models.push_back(std::move(card));
+  }
+  replaced = Replaced{std::move(models_), std::move(index_), std::move(rows_)};
+  archive_states_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) archive_states_[i] = models[i].archive_state;
+  models_ = std::move(models);
+  index_ = std::move(index);  // orders made when first shown
+  rows_ = std::move(rows);
+  changed(std::move(changes.keys));
+  return replaced;
+}
+
+void CardBoard::publish_prints_to(std::shared_ptr<SharedBoardPrints> prints) {
+  prints_ = std::move(prints);
+  publish_prints();
+}
+
+void CardBoard::changed(std::shared_ptr<const std::vector<std::string>> keys) {
+  ++version_;
+  keys_ = std::move(keys);
+  publish_prints();
+}
+
+void CardBoard::publish_prints() {
+  if (!prints_) return;
+  if (!keys_ || keys_->size() != models_.size()) {
+    auto keys = std::make_shared<std::vector<std::string>>();
+    keys->reserve(models_.size());
+    for (const CardViewModel& card : models_) keys->push_back(card.package_id);
+    keys_ = std::move(keys);
+  }
+  prints_->publish(std::make_shared<const BoardPrints>(
+      BoardPrints{.version = version_, .keys = keys_, .fingerprints = index_.fingerprints}));
+}
+
 void CardBoard::edit(std::size_t i, const std::function<void(CardViewModel&)>& change) {
+  edit_one(i, change);
+  publish_prints();
+}
+
+void CardBoard::edit_one(std::size_t i, const std::function<void(CardViewModel&)>& change) {
   CardViewModel& card = models_[i];
   const SortKeys before(card);
   count_product_names(index_.product_names, card, -1);
@@ -157,9 +328,10 @@ std::size_t CardBoard::edit_if(const std::function<bool(const CardViewModel&)>& 
   std::size_t count = 0;
   for (std::size_t i = 0; i < models_.size(); ++i) {
     if (!pick(models_[i])) continue;
-    edit(i, change);
+    edit_one(i, change);
     ++count;
   }
+  if (count > 0) publish_prints();
   return count;
 }
 

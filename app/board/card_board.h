@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +69,10 @@ struct CardIndex {
   std::vector<CardChipKey> chip_keys;
   std::vector<std::uint64_t> archive_digests;  // `archive_card_digest` of name and status
   std::vector<PurposeKey> purposes;            // grows only: an edit adds what is new
+
+  // Adds the entries of `card`, whose fingerprint is `fingerprint`, after
+  // the last card's (orders aside).
+  void add(const CardViewModel& card, std::uint64_t fingerprint);
 };
 
 ProductNameCounts product_name_counts(std::span<const CardViewModel> cards);
@@ -74,6 +80,69 @@ ProductNameCounts product_name_counts(std::span<const CardViewModel> cards);
 // The index of `cards`; `with_orders` sorts them for every mode as well
 // (else the board sorts a mode when it first shows it). Any thread.
 CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders);
+
+// What the window's board holds, for the sync thread to leave out the cards
+// the board has already: each card's key and fingerprint in board order,
+// and the version of the board they are of (each assign makes a new
+// version; an edit keeps it).
+struct BoardPrints {
+  std::uint64_t version = 0;
+  std::shared_ptr<const std::vector<std::string>> keys;
+  std::vector<std::uint64_t> fingerprints;
+};
+
+// The board's latest prints: written on the UI thread, read on the sync
+// thread.
+class SharedBoardPrints {
+ public:
+  void publish(std::shared_ptr<const BoardPrints> prints) {
+    std::lock_guard lock(mutex_);
+    prints_ = std::move(prints);
+  }
+  std::shared_ptr<const BoardPrints> latest() const {
+    std::lock_guard lock(mutex_);
+    return prints_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const BoardPrints> prints_;
+};
+
+// A sync result's cards as changes to the board of version `base`: card i of
+// the result is `changed[from[i]]` when `from[i]` is 0 or more, else the
+// board's card at position -from[i] - 1, which the sync thread found equal.
+// `changed_index` holds the entries of the changed cards (orders only when
+// every card changed) and the product-name counts of all cards; `keys` is
+// every card's key in order.
+struct BoardChanges {
+  std::uint64_t base = 0;
+  std::vector<std::int64_t> from;
+  std::vector<CardViewModel> changed;
+  CardIndex changed_index;
+  std::shared_ptr<const std::vector<std::string>> keys;
+
+  std::size_t size() const { return from.size(); }
+};
+
+// Makes a sync result's `BoardChanges` one card at a time against the board
+// `shown` describes (none: every card is changed): a card equal to the one
+// the board holds under its key is left out as soon as it is given. Any
+// thread; `shown` must outlive the builder.
+class BoardChangesBuilder {
+ public:
+  BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards);
+  void add(CardViewModel card);
+  BoardChanges finish() &&;
+
+ private:
+  const BoardPrints* shown_ = nullptr;
+  std::unordered_map<std::string_view, std::uint32_t> shown_at_;  // a key's first place on the board
+  std::vector<bool> taken_;
+  std::shared_ptr<std::vector<std::string>> keys_ = std::make_shared<std::vector<std::string>>();
+  ProductNameCounts kept_counts_;
+  BoardChanges changes_;
+};
 
 class CardBoard {
  public:
@@ -104,6 +173,16 @@ class CardBoard {
   // (else each is built when first shown).
   Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {},
                   std::vector<SharedRow<CardData>> rows = {});
+  // Replaces every card with a sync result's `changes`, as `assign` with
+  // `keep_archive_states` would with every card given: a card left out
+  // keeps its model, row and index entries. Nothing when the changes name
+  // cards of a board that is gone (an assign came between): the caller then
+  // asks for a new result.
+  std::optional<Replaced> apply(BoardChanges changes);
+
+  // From now on the board's prints go to `prints` after every change, and
+  // at once.
+  void publish_prints_to(std::shared_ptr<SharedBoardPrints> prints);
 
   // Changes card `i`; its row is built again when next shown.
   void edit(std::size_t i, const std::function<void(CardViewModel&)>& change);
@@ -134,6 +213,14 @@ class CardBoard {
   mutable std::vector<SharedRow<CardData>> rows_;  // empty until first shown
   mutable CardIndex index_;                        // orders made on first use
   std::vector<ArchiveState> archive_states_;       // each card's, read without touching its model
+
+  void edit_one(std::size_t i, const std::function<void(CardViewModel&)>& change);
+  // A new version, of these keys when the caller has them.
+  void changed(std::shared_ptr<const std::vector<std::string>> keys = nullptr);
+  void publish_prints();
+  std::uint64_t version_ = 0;
+  std::shared_ptr<const std::vector<std::string>> keys_;  // made when first published
+  std::shared_ptr<SharedBoardPrints> prints_;
 };
 
 }  // namespace mw

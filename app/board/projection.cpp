@@ -157,6 +157,15 @@ std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const Lo
   return models;
 }
 
+BoardChanges read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown) {
+  BoardChangesBuilder changes(shown, static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
+  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
+    changes.add(project_board_card(std::move(snapshot), store_slug, now));
+  });
+  return std::move(changes).finish();
+}
+
 std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
                                          std::chrono::sys_seconds now, const AvatarFiles& avatars) {
   std::vector<CardViewModel> rows;

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/board/card_board.h"
 #include "app/board/view_model.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/service_client.h"
@@ -49,6 +50,12 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
 // into the view models. Reads nothing from the store.
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
                                                std::chrono::sys_seconds now);
+// The same cards as changes to the board `shown` describes (none: every
+// card changed), for `CardBoard::apply`: a card equal to the one the board
+// holds under its key is left out as soon as it is made. The index of the
+// changed cards is made here, with every mode's order when all changed.
+BoardChanges read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown);
 // The same cards straight from the store (build_card_snapshots), each
 // snapshot projected as it is read, so no list of snapshots is ever held.
 std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,

@@ -62,6 +62,7 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
       .sync_now_flag = client->sync_now_flag_,
       .stop_flag = client->stop_flag_,
       .secrets = std::move(secrets),
+      .board_prints = client->board_prints_,
   };
   if (!spawn_detached("sync-thread", [inputs = std::move(inputs), first_cycle_after = std::move(first_cycle_after)] {
         if (first_cycle_after.valid()) first_cycle_after.wait();

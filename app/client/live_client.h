@@ -59,6 +59,9 @@ class LiveClient final : public ServiceClient {
   const std::optional<std::string>& gh_login() const { return gh_login_; }
   std::shared_ptr<SqliteRepository> database() const { return database_; }
   const LockedList<CardSnapshot>& unassigned_snapshots() const { return *unassigned_snapshots_; }
+  // Where the window's board publishes what it holds, so the sync thread
+  // hands over only the cards that changed.
+  const std::shared_ptr<SharedBoardPrints>& board_prints() const { return board_prints_; }
   std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
   // Made once when the client starts; the handlers' workers file issues
   // through it, so gh is looked for once per client.
@@ -93,6 +96,7 @@ class LiveClient final : public ServiceClient {
   std::shared_ptr<std::atomic<bool>> sync_now_flag_ = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<std::atomic<bool>> stop_flag_ = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<LockedList<CardSnapshot>> unassigned_snapshots_ = std::make_shared<LockedList<CardSnapshot>>();
+  std::shared_ptr<SharedBoardPrints> board_prints_ = std::make_shared<SharedBoardPrints>();
   std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries_ =
       std::make_shared<LockedList<ProjectRecipientEntry>>();
   std::shared_ptr<sync::NotesInFlight> notes_in_flight_ = std::make_shared<sync::NotesInFlight>();

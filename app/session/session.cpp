@@ -67,6 +67,7 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
   session.config = client->config();
   session.recipients = client->project_recipient_entries();
   session.sync_now = client->sync_now_flag();
+  session.board.publish_prints_to(client->board_prints());
   session.client = client;
 
   if (!session.flusher_running) {

@@ -44,9 +44,17 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     const std::string store_slug = session.config ? session.config->shopify_store_slug : std::string();
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
-    const std::size_t snapshots = outcome.cards.size();
-    release_off_the_ui_thread(
-        session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true, std::move(outcome.card_index)));
+    const std::size_t snapshots = outcome.changes ? outcome.changes->size() : outcome.cards.size();
+    if (!outcome.changes) {
+      release_off_the_ui_thread(
+          session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true, std::move(outcome.card_index)));
+    } else if (auto replaced = session.board.apply(std::move(*outcome.changes))) {
+      release_off_the_ui_thread(std::move(*replaced));
+    } else if (session.sync_now) {
+      // The board changed under the result: the next cycle, at once, is
+      // made against the board as it is now.
+      session.sync_now->store(true, std::memory_order_relaxed);
+    }
     session.synced_generation = generation;
     session.catalogue = std::move(outcome.products);
     logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),

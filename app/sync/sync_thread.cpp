@@ -64,7 +64,7 @@ bool wait_for_next_cycle(const SyncThreadInputs& inputs) {
 void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
   if (stopped(inputs)) return;
   SyncOutcome outcome = sync_outcome(*inputs.database, *inputs.unassigned_snapshots, ok, token_present,
-                                     inputs.config.shopify_store_slug);
+                                     inputs.config.shopify_store_slug, inputs.board_prints.get());
   (void)post_to_ui([callback = inputs.on_sync_complete, stop = inputs.stop_flag,
                     outcome = std::move(outcome)]() mutable {
     // The client may have been replaced while the task waited in the queue.
@@ -106,13 +106,22 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
 }
 
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
-                         bool cycle_succeeded, bool token_present, std::string_view store_slug) {
+                         bool cycle_succeeded, bool token_present, std::string_view store_slug,
+                         const SharedBoardPrints* board) {
   const auto count = database.count_pending_edits();
   auto products = database.list_products();
   const auto now = now_seconds();
-  std::vector<CardViewModel> cards = read_board_cards(database, unassigned_snapshots, store_slug, now);
-  CardIndex index = index_cards(cards, /*with_orders=*/true);
+  std::vector<CardViewModel> cards;
+  CardIndex index;
+  std::optional<BoardChanges> changes;
+  if (board) {
+    changes = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get());
+  } else {
+    cards = read_board_cards(database, unassigned_snapshots, store_slug, now);
+    index = index_cards(cards, /*with_orders=*/true);
+  }
   return SyncOutcome{.cards = std::move(cards),
+                     .changes = std::move(changes),
                      .card_index = std::move(index),
                      .status = !cycle_succeeded ? kStatusDisconnected
                                : token_present  ? kStatusConnected

@@ -32,6 +32,9 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
   std::vector<CardViewModel> cards;  // every card, completed (see build_card_snapshots) and projected
+  // The same cards as changes to the window's board, in place of `cards`
+  // and `card_index`, when the thread knows the board's prints.
+  std::optional<BoardChanges> changes;
   // The cards' index, made here so the UI thread compares and sorts none of
   // them; empty when left to the board.
   CardIndex card_index;
@@ -56,6 +59,8 @@ struct SyncThreadInputs {
   std::shared_ptr<std::atomic<bool>> sync_now_flag;  // raised by a refresh request
   std::shared_ptr<std::atomic<bool>> stop_flag;      // raised when the client is replaced
   std::shared_ptr<const SecretStore> secrets;
+  // What the window's board holds; none: every outcome carries every card.
+  std::shared_ptr<const SharedBoardPrints> board_prints;
 };
 
 // The thread's body: returns only once `stop_flag` is raised (seen in its
@@ -66,8 +71,10 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 // On the sync thread: every stored card as a completed snapshot plus the kept
 // unassigned ones, the number of queued edits (0 when it cannot be read),
 // with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
+// With `board` the cards come as changes to the board's latest prints.
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
-                         bool cycle_succeeded, bool token_present, std::string_view store_slug = {});
+                         bool cycle_succeeded, bool token_present, std::string_view store_slug = {},
+                         const SharedBoardPrints* board = nullptr);
 
 // The Shopify token behind the configuration's secret reference; a failure
 // is logged and gives none.

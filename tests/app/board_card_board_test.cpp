@@ -1,7 +1,8 @@
 // The card board's index: whatever the board keeps beside its cards (search
 // keys, orders, chip keys, product counts, fingerprints) must give exactly
-// what reading the cards gives, before and after edits; and the archive
-// rule's settled pass must return what a full pass would.
+// what reading the cards gives, before and after edits; the archive rule's
+// settled pass must return what a full pass would; and a sync result handed
+// over as changes must leave the board that every card would.
 #include "app/board/card_board.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,95 @@ TEST(ArchiveSettledPass, ReturnsWhatAFullPassWould) {
   EXPECT_EQ(store.settled_states(digest, 3), nullptr);
   EXPECT_EQ(store.evaluate_all(cards, now, digest), reference.evaluate_all(cards, now));
   EXPECT_EQ(store.settled_states(digest ^ 1, 3), nullptr);
+}
+
+// A sync result of `next` made as changes against what the board last
+// published, applied.
+std::optional<CardBoard::Replaced> apply_as_sync(CardBoard& board, const SharedBoardPrints& prints,
+                                                 std::vector<CardViewModel> next) {
+  const std::shared_ptr<const BoardPrints> shown = prints.latest();
+  BoardChangesBuilder changes(shown.get(), next.size());
+  for (CardViewModel& card : next) changes.add(std::move(card));
+  return board.apply(std::move(changes).finish());
+}
+
+TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
+  const std::vector<std::pair<const char*, std::function<void(std::vector<CardViewModel>&)>>> cases = {
+      {"nothing changed", [](auto&) {}},
+      {"a status moves its card", [](auto& cards) { cards[4].status = "Delivered"; }},
+      {"a note", [](auto& cards) { cards[1].notes.push_back(NoteRow{.date = "2026-01-01", .content = "n"}); }},
+      {"a name moves its card", [](auto& cards) { cards[0].recipient_name = "Zed"; }},
+      {"a card removed", [](auto& cards) { cards.erase(cards.begin() + 2); }},
+      {"a card added", [](auto& cards) { cards.push_back(card("c7", "Dan", "Returned", {"Lens"}, 400)); }},
+      {"two cards swapped", [](auto& cards) { std::swap(cards[0], cards[5]); }},
+      {"a key twice", [](auto& cards) { cards.push_back(cards[1]); }},
+      {"every card changed",
+       [](auto& cards) {
+         for (CardViewModel& c : cards) c.email = "x@example.com";
+       }},
+  };
+  for (const auto& [what, change] : cases) {
+    SCOPED_TRACE(what);
+    const auto prints = std::make_shared<SharedBoardPrints>();
+    CardBoard board(sample_cards()), expected(sample_cards());
+    board.publish_prints_to(prints);
+    for (CardBoard* b : {&board, &expected}) {
+      b->set_archive_state(0, ArchiveState::Archived);
+      b->set_archive_state(1, ArchiveState::ToBeArchived);
+    }
+    expect_index_matches_cards(board);  // every order made
+    std::vector<SharedRow<CardData>> rows;
+    for (std::size_t i = 0; i < board.size(); ++i) rows.push_back(board.row(i));
+
+    std::vector<CardViewModel> next = sample_cards();
+    change(next);
+    expected.assign(next, /*keep_archive_states=*/true);
+    ASSERT_TRUE(apply_as_sync(board, *prints, next));
+
+    ASSERT_EQ(board.size(), expected.size());
+    for (std::size_t i = 0; i < board.size(); ++i) {
+      EXPECT_EQ(board[i], expected[i]) << i;
+      EXPECT_EQ(board.archive_state(i), expected.archive_state(i)) << i;
+      EXPECT_EQ(*board.row(i), *expected.row(i)) << i;
+    }
+    expect_index_matches_cards(board);
+    // A card left as it was keeps its row.
+    if (std::string_view(what) == "nothing changed") {
+      for (std::size_t i = 0; i < board.size(); ++i) EXPECT_EQ(board.row(i), rows[i]) << i;
+    }
+    // The board published what it holds now: the same cards again change
+    // nothing, but for a key's second card, which is always handed over.
+    BoardChangesBuilder again(prints->latest().get(), next.size());
+    for (const CardViewModel& c : next) again.add(c);
+    const BoardChanges repeat = std::move(again).finish();
+    EXPECT_EQ(repeat.changed.size(), std::string_view(what) == "a key twice" ? 1u : 0u);
+  }
+}
+
+TEST(CardBoardChanges, AnEditAfterTheReadStaysAndAStaleResultIsRefused) {
+  const auto prints = std::make_shared<SharedBoardPrints>();
+  CardBoard board(sample_cards());
+  board.publish_prints_to(prints);
+  const std::shared_ptr<const BoardPrints> read = prints->latest();
+
+  // The user edits a card the sync thread found unchanged: the edit stays.
+  board.edit(2, [](CardViewModel& c) { c.status = "Delivered"; });
+  BoardChangesBuilder changes(read.get(), 6);
+  std::vector<CardViewModel> next = sample_cards();
+  next[3].status = "Missing";
+  for (CardViewModel& c : next) changes.add(std::move(c));
+  ASSERT_TRUE(board.apply(std::move(changes).finish()));
+  EXPECT_EQ(board[2].status, "Delivered");
+  EXPECT_EQ(board[3].status, "Missing");
+  expect_index_matches_cards(board);
+
+  // A result made against a board that has since been replaced names places
+  // that are gone.
+  BoardChangesBuilder stale(read.get(), 6);
+  for (CardViewModel& c : sample_cards()) stale.add(std::move(c));
+  board.assign(sample_cards());
+  EXPECT_FALSE(board.apply(std::move(stale).finish()));
+  EXPECT_EQ(board.size(), 6u);
 }
 
 }  // namespace
