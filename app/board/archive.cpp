@@ -85,21 +85,21 @@ ArchiveRecord& ArchiveStore::record(std::string_view key) {
   return it->second;
 }
 
-ArchiveRecord ArchiveStore::apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now,
-                                       bool& changed) {
-  const auto it = records_.lower_bound(key);
+const ArchiveRecord& ArchiveStore::apply_rule(std::string_view key, std::string_view status,
+                                              std::chrono::sys_seconds now, bool& changed) {
+  auto it = records_.lower_bound(key);
   const bool found = it != records_.end() && it->first == key;
   const ArchiveRecord result =
       archive_rule(status, found ? std::optional<ArchiveRecord>(it->second) : std::nullopt, now);
   if (!found) {
-    records_.emplace_hint(it, std::string(key), result);
+    it = records_.emplace_hint(it, std::string(key), result);
     changed = true;
   } else if (!(it->second == result)) {
     it->second = result;
     changed = true;
   }
   if (changed) ++changes_;
-  return result;
+  return it->second;
 }
 
 ArchiveRecord ArchiveStore::evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
@@ -195,13 +195,17 @@ ArchiveState ArchiveStore::state_of(std::string_view key) const {
 std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const CardKeyStatus> cards,
                                                             std::chrono::sys_seconds now) {
   // Writing 10,000 records costs more than the rule; the pass writes them once.
+  // The records stay where they are in the map, so each card's is looked up
+  // once.
+  std::vector<const ArchiveRecord*> records;
+  records.reserve(cards.size());
   bool changed = false;
-  for (const CardKeyStatus& card : cards) apply_rule(card.key, card.status, now, changed);
+  for (const CardKeyStatus& card : cards) records.push_back(&apply_rule(card.key, card.status, now, changed));
   archive_pending();
   save();
   std::vector<ArchiveState> states;
   states.reserve(cards.size());
-  for (const CardKeyStatus& card : cards) states.push_back(state_of(card.key));
+  for (const ArchiveRecord* record : records) states.push_back(record->state);
   return states;
 }
 

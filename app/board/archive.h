@@ -85,8 +85,10 @@ class ArchiveStore {
   ArchiveRecord& record(std::string_view key);
   // `complete_pending` without its save.
   void archive_pending();
-  // Sets `changed` when the card's record is new or different.
-  ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now, bool& changed);
+  // Sets `changed` when the card's record is new or different; returns the
+  // stored record.
+  const ArchiveRecord& apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now,
+                                  bool& changed);
 
   // A pass of `evaluate_all` that changed nothing: a digest of its cards,
   // the count of record changes it ended at, and the states it returned.
