@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -59,6 +60,61 @@ void append_quoted(std::string& out, std::string_view key) {
   // The rare key with escapes goes through the JSON library's own writer,
   // so every escape and replacement stays as readers of the file know it.
   out += nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Reads the text in the form `archive_records_to_json` writes, without a
+// general parser; nothing when the text has any other form (which the
+// general reader then reads, or finds invalid).
+std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
+  ArchiveStore::Records records;
+  if (text == "{}") return records;
+  const auto take = [&](std::string_view expected) {
+    if (!text.starts_with(expected)) return false;
+    text.remove_prefix(expected.size());
+    return true;
+  };
+  const auto take_until_quote = [&](std::string_view& out) {
+    const std::size_t end = text.find('"');
+    if (end == std::string_view::npos) return false;
+    out = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+  };
+  const auto take_flag = [&](bool& flag) {
+    flag = text.starts_with('t');
+    return take(flag ? "true" : "false");
+  };
+  if (!take("{\n")) return std::nullopt;
+  do {
+    std::string_view key, state;
+    ArchiveRecord record;
+    if (!take("  \"") || !take_until_quote(key) || key.contains('\\') || !writes_verbatim(key)) return std::nullopt;
+    if (!take(": {\n    \"state\": \"") || !take_until_quote(state)) return std::nullopt;
+    const auto named = std::ranges::find(kStateNames, state);
+    if (named == std::end(kStateNames)) return std::nullopt;
+    record.state = static_cast<ArchiveState>(named - std::begin(kStateNames));
+    if (!take(",\n    \"archived_at\": ")) return std::nullopt;
+    if (!take("null")) {
+      std::uint64_t count = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+      const std::size_t digits = static_cast<std::size_t>(end - text.data());
+      // No sign, no leading zero, within 64 bits: else left to the general reader.
+      if (error != std::errc{} || digits == 0 || (text[0] == '0' && digits > 1)) return std::nullopt;
+      if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        record.archived_at = std::chrono::sys_seconds{std::chrono::seconds{static_cast<std::int64_t>(count)}};
+      }
+      text.remove_prefix(digits);
+    }
+    if (!take(",\n    \"auto_archived\": ") || !take_flag(record.auto_archived)) return std::nullopt;
+    if (!take(",\n    \"manual_unarchive_override\": ") || !take_flag(record.manual_unarchive_override))
+      return std::nullopt;
+    if (!take("\n  }")) return std::nullopt;
+    // Written in key order: each record goes at the end. A key written twice
+    // keeps its last record.
+    records.insert_or_assign(records.end(), std::string(key), record);
+  } while (take(",\n"));
+  if (text != "\n}") return std::nullopt;
+  return records;
 }
 
 // Reads the file's events into records without building a document first (a
@@ -274,6 +330,7 @@ std::string archive_records_to_json(const ArchiveStore::Records& records) {
 }
 
 std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text) {
+  if (auto records = read_written_form(text)) return records;
   RecordsReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
   return std::move(reader).take();
