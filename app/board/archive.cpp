@@ -128,9 +128,10 @@ ArchiveRecord& ArchiveStore::record(std::string_view key) {
 }
 
 ArchiveStore::Records::iterator ArchiveStore::apply_rule(Records::iterator at, bool found, std::string_view key,
-                                                        std::string_view status, std::chrono::sys_seconds now,
-                                                        bool& changed) {
-  const ArchiveRecord result = archive_rule(status, found ? std::optional<ArchiveRecord>(at->second) : std::nullopt, now);
+                                                         std::string_view status, std::chrono::sys_seconds now,
+                                                         bool& changed) {
+  const ArchiveRecord result =
+      archive_rule(status, found ? std::optional<ArchiveRecord>(at->second) : std::nullopt, now);
   if (!found) {
     at = records_.emplace_hint(at, std::string(key), result);
     changed = true;

@@ -88,7 +88,7 @@ std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
   do {
     std::string_view key, state;
     ArchiveRecord record;
-    if (!take("  \"") || !take_until_quote(key) || key.contains('\\') || !writes_verbatim(key)) return std::nullopt;
+    if (!take("  \"") || !take_until_quote(key) || !writes_verbatim(key)) return std::nullopt;
     if (!take(": {\n    \"state\": \"") || !take_until_quote(state)) return std::nullopt;
     const auto named = std::ranges::find(kStateNames, state);
     if (named == std::end(kStateNames)) return std::nullopt;
@@ -117,8 +117,9 @@ std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
   return records;
 }
 
-// Reads the file's events into records without building a document first (a
-// document of 10,000 records took the start-up thread over a second).
+// Reads the file's events into records without building a document first
+// (the library's filtered parse walked the whole object again after each
+// record: over a second for 10,000 records on the start-up thread).
 // Matches what a document would hold: a card key named twice keeps its last
 // record, members of a record beyond its four are ignored, and a member named
 // twice inside one record makes the whole file invalid.
@@ -200,8 +201,7 @@ class RecordsReader {
   // Records which member the next value belongs to; false for a name seen
   // before in this record.
   bool note_member(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"state", "archived_at", "auto_archived",
-                                                  "manual_unarchive_override"};
+    static constexpr std::string_view kNames[] = {"state", "archived_at", "auto_archived", "manual_unarchive_override"};
     slot_ = Other;
     for (int i = 0; i < kSlots; ++i) {
       if (name == kNames[i]) slot_ = static_cast<Slot>(i);
@@ -314,8 +314,9 @@ std::string archive_records_to_json(const ArchiveStore::Records& records) {
     out += kStateNames[static_cast<int>(record.state)];
     out += "\",\n    \"archived_at\": ";
     if (record.archived_at) {
-      fmt::format_to(std::back_inserter(out), "{}",
-                     static_cast<std::uint64_t>(std::max<std::int64_t>(0, record.archived_at->time_since_epoch().count())));
+      fmt::format_to(
+          std::back_inserter(out), "{}",
+          static_cast<std::uint64_t>(std::max<std::int64_t>(0, record.archived_at->time_since_epoch().count())));
     } else {
       out += "null";
     }

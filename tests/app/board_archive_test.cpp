@@ -162,7 +162,6 @@ TEST(ArchiveFile, ABrokenFileIsReplacedByTheNextSave) {
   EXPECT_EQ(read_text(path), "{}");
 }
 
-
 TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
   TempEnv env;
   const auto path = env.root() / "archive_store.json";
@@ -199,7 +198,8 @@ TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
     const ArchiveRecord& record = records[i % std::size(records)];
     saved.emplace(keys[i].key, record);
     const std::string read_as =
-        nlohmann::json::parse(nlohmann::json(keys[i].key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+        nlohmann::json::parse(
+            nlohmann::json(keys[i].key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
             .get<std::string>();
     EXPECT_EQ(read_as == keys[i].key, keys[i].utf8) << keys[i].key;
     expected.insert_or_assign(read_as, record);
@@ -226,8 +226,8 @@ TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
 TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
   const std::string anna = R"({"state": "Archived", "archived_at": 5, "auto_archived": true,
                                "manual_unarchive_override": false)";
-  const ArchiveRecord archived{.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}},
-                               .auto_archived = true};
+  const ArchiveRecord archived{
+      .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true};
   const struct {
     std::string text;
     std::optional<ArchiveRecord> read;  // nothing: the file is invalid
@@ -244,12 +244,12 @@ TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
       {R"({"Anna": ["Archived", 5, true, false]})", archived},
       {R"({"Anna": ["Archived", 5, true, false, 1]})", std::nullopt},
       {R"({"Anna": ["Archived", {}, true, false]})", std::nullopt},
-      {R"({"Anna": ["Archived", -0, false, false]})", ArchiveRecord{.state = ArchiveState::Archived,
-                                                                    .archived_at = sys_seconds{seconds{0}}}},
+      {R"({"Anna": ["Archived", -0, false, false]})",
+       ArchiveRecord{.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{0}}}},
       {R"({"Anna": ["Archived", 05, false, false]})", std::nullopt},
       {R"({"An\u006ea": ["Archived", 5, true, false]})", archived},
       {R"({"Anna": ["Archived", 5, true, false]} x)", std::nullopt},
-      {R"({"Anna": ["Archived", 5, true, false]}  )" "\n", archived},
+      {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", archived},
   };
   for (const auto& c : cases) {
     const auto expected = c.read ? std::optional(ArchiveStore::Records{{"Anna", *c.read}}) : std::nullopt;
