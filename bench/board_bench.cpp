@@ -11,11 +11,15 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "app/board/archive.h"
+#include "app/board/card_rows.h"
 #include "app/core/card_snapshot.h"
+#include "app/core/today_date.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"
@@ -101,6 +105,63 @@ void BM_BuildSyncOutcomeOnTheSyncThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f.outcome());
 }
 BENCHMARK(BM_BuildSyncOutcomeOnTheSyncThread)->Unit(benchmark::kMillisecond);
+
+// The archive pass over the board's cards with a store that already holds
+// their records (as after an earlier run: loaded from the file a previous
+// pass wrote). Each iteration starts from that file, as each start does.
+struct ArchiveFixture {
+  std::filesystem::path path;
+  CardBoard board;
+  std::chrono::sys_seconds now = now_seconds();
+
+  ArchiveFixture() : path(fixture().folder / "archive" / "archive_store.json"), board(fixture().session->board) {
+    ArchiveStore earlier = ArchiveStore::load(path);
+    evaluate_archive_states(board, earlier, now, /*at_startup=*/true);
+  }
+};
+
+void BM_StartupArchivePass(benchmark::State& state) {
+  ArchiveFixture a;
+  // The board's states are those of the pass already, as they are when a
+  // start finds every card's record.
+  for (auto _ : state) {
+    state.PauseTiming();
+    ArchiveStore store = ArchiveStore::load(a.path);
+    state.ResumeTiming();
+    evaluate_archive_states(a.board, store, a.now, /*at_startup=*/true);
+  }
+  state.counters["records"] = static_cast<double>(ArchiveStore::load(a.path).records().size());
+}
+BENCHMARK(BM_StartupArchivePass)->Unit(benchmark::kMillisecond);
+
+// Reading the file at start-up.
+void BM_LoadArchiveStore(benchmark::State& state) {
+  ArchiveFixture a;
+  for (auto _ : state) benchmark::DoNotOptimize(ArchiveStore::load(a.path));
+}
+BENCHMARK(BM_LoadArchiveStore)->Unit(benchmark::kMillisecond);
+
+// The pass after a sync with the store on disk: arg 0, cards unchanged since
+// the last pass (nothing read or written); arg 1, one card's record changed
+// since (every card evaluated and the file written).
+void BM_SyncArchivePass(benchmark::State& state) {
+  ArchiveFixture a;
+  ArchiveStore store = ArchiveStore::load(a.path);
+  evaluate_archive_states(a.board, store, a.now, /*at_startup=*/false);
+  // Undone, a returned card is marked again by the pass.
+  const auto returned = std::ranges::find(a.board, std::string_view("Returned"), &CardViewModel::status);
+  if (returned == a.board.end()) std::abort();
+  const std::string changed = returned->recipient_name;
+  for (auto _ : state) {
+    if (state.range(0) != 0) {
+      state.PauseTiming();
+      store.undo(changed);
+      state.ResumeTiming();
+    }
+    evaluate_archive_states(a.board, store, a.now, /*at_startup=*/false);
+  }
+}
+BENCHMARK(BM_SyncArchivePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mw

@@ -1,5 +1,8 @@
 #include "app/board/archive.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "platform/known_folders.h"
 #include "platform/temp_file.h"
 
@@ -18,6 +21,45 @@ std::uint64_t digest_of(std::span<const CardKeyStatus> cards) {
   for (const CardKeyStatus& card : cards) digests.push_back(archive_card_digest(card.key, card.status));
   return archive_pass_digest(digests);
 }
+
+// The records of a pass's cards found in a probe or two of a hash table
+// rather than by a walk down the tree of string keys each, which cost the
+// pass over 10,000 cards most of its time in cache misses.
+class PassIndex {
+ public:
+  using Iterator = ArchiveStore::Records::iterator;
+
+  PassIndex(ArchiveStore::Records& records, std::size_t cards)
+      : slots_(std::bit_ceil(2 * (records.size() + cards) + 1)), mask_(slots_.size() - 1) {
+    for (auto it = records.begin(); it != records.end(); ++it) slot(it->first) = Slot{hash(it->first), it};
+  }
+
+  // The key's record when it has one (else `fill` it with the one made).
+  std::optional<Iterator> find(std::string_view key) {
+    current_ = &slot(key);
+    if (current_->hash == 0) return std::nullopt;
+    return current_->record;
+  }
+  void fill(std::string_view key, Iterator record) { *current_ = Slot{hash(key), record}; }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;  // 0: empty
+    Iterator record;
+  };
+  static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key) | 1; }
+  Slot& slot(std::string_view key) {
+    const std::size_t h = hash(key);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.hash == 0 || (s.hash == h && s.record->first == key)) return s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_;
+  Slot* current_ = nullptr;
+};
 
 }  // namespace
 
@@ -85,26 +127,43 @@ ArchiveRecord& ArchiveStore::record(std::string_view key) {
   return it->second;
 }
 
-ArchiveRecord ArchiveStore::apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now,
-                                       bool& changed) {
-  const auto it = records_.lower_bound(key);
-  const bool found = it != records_.end() && it->first == key;
+ArchiveStore::Records::iterator ArchiveStore::apply_rule(Records::iterator at, bool found, std::string_view key,
+                                                         std::string_view status, std::chrono::sys_seconds now,
+                                                         bool& changed) {
   const ArchiveRecord result =
-      archive_rule(status, found ? std::optional<ArchiveRecord>(it->second) : std::nullopt, now);
+      archive_rule(status, found ? std::optional<ArchiveRecord>(at->second) : std::nullopt, now);
   if (!found) {
-    records_.emplace_hint(it, std::string(key), result);
+    at = records_.emplace_hint(at, std::string(key), result);
     changed = true;
-  } else if (!(it->second == result)) {
-    it->second = result;
+  } else if (!(at->second == result)) {
+    at->second = result;
     changed = true;
   }
   if (changed) ++changes_;
+  return at;
+}
+
+std::vector<const ArchiveRecord*> ArchiveStore::apply_rule_to_all(std::span<const CardKeyStatus> cards,
+                                                                  std::chrono::sys_seconds now, bool& changed,
+                                                                  std::vector<ArchiveState>& states) {
+  PassIndex index(records_, cards.size());
+  std::vector<const ArchiveRecord*> result;
+  result.reserve(cards.size());
+  states.reserve(states.size() + cards.size());
+  for (const CardKeyStatus& card : cards) {
+    const std::optional<Records::iterator> found = index.find(card.key);
+    const auto at = apply_rule(found.value_or(records_.end()), found.has_value(), card.key, card.status, now, changed);
+    if (!found) index.fill(card.key, at);
+    result.push_back(&at->second);
+    states.push_back(at->second.state);
+  }
   return result;
 }
 
 ArchiveRecord ArchiveStore::evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
   bool changed = false;
-  ArchiveRecord result = apply_rule(key, status, now, changed);
+  const auto at = records_.lower_bound(key);
+  ArchiveRecord result = apply_rule(at, at != records_.end() && at->first == key, key, status, now, changed)->second;
   save();
   return result;
 }
@@ -127,9 +186,8 @@ std::vector<ArchiveState> ArchiveStore::evaluate_all(std::span<const CardKeyStat
                                                      std::uint64_t digest) {
   if (const std::vector<ArchiveState>* settled = settled_states(digest, cards.size())) return *settled;
   std::vector<ArchiveState> states;
-  states.reserve(cards.size());
   bool changed = false;
-  for (const CardKeyStatus& card : cards) states.push_back(apply_rule(card.key, card.status, now, changed).state);
+  apply_rule_to_all(cards, now, changed, states);
   // Writing 10,000 unchanged records again would cost each sync result more
   // than the rule itself.
   if (changed || !saved_) save();
@@ -196,12 +254,13 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
                                                             std::chrono::sys_seconds now) {
   // Writing 10,000 records costs more than the rule; the pass writes them once.
   bool changed = false;
-  for (const CardKeyStatus& card : cards) apply_rule(card.key, card.status, now, changed);
+  std::vector<ArchiveState> states;
+  const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
   archive_pending();
   save();
-  std::vector<ArchiveState> states;
-  states.reserve(cards.size());
-  for (const CardKeyStatus& card : cards) states.push_back(state_of(card.key));
+  // Each card's state as the store now holds it (a later card of the same
+  // key may have changed its record).
+  std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });
   return states;
 }
 

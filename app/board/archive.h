@@ -85,8 +85,17 @@ class ArchiveStore {
   ArchiveRecord& record(std::string_view key);
   // `complete_pending` without its save.
   void archive_pending();
-  // Sets `changed` when the card's record is new or different.
-  ArchiveRecord apply_rule(std::string_view key, std::string_view status, std::chrono::sys_seconds now, bool& changed);
+  // Applies the rule to the card's record, found at `at` or else to be
+  // inserted there; sets `changed` when it is new or different. Returns
+  // where it is.
+  Records::iterator apply_rule(Records::iterator at, bool found, std::string_view key, std::string_view status,
+                               std::chrono::sys_seconds now, bool& changed);
+  // `apply_rule` for each card in order: appends to `states` the state each
+  // card got, and returns where each card's record stays in the map (a
+  // later card of the same key changes it).
+  std::vector<const ArchiveRecord*> apply_rule_to_all(std::span<const CardKeyStatus> cards,
+                                                      std::chrono::sys_seconds now, bool& changed,
+                                                      std::vector<ArchiveState>& states);
 
   // A pass of `evaluate_all` that changed nothing: a digest of its cards,
   // the count of record changes it ended at, and the states it returned.

@@ -2,6 +2,9 @@
 #include "app/board/archive.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
 
 #include "tests/support/temp_env.h"
 
@@ -157,6 +160,101 @@ TEST(ArchiveFile, ABrokenFileIsReplacedByTheNextSave) {
   EXPECT_TRUE(store.records().empty());
   store.archive_now("Anna");  // changes nothing, still writes the file
   EXPECT_EQ(read_text(path), "{}");
+}
+
+TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
+  TempEnv env;
+  const auto path = env.root() / "archive_store.json";
+  const ArchiveRecord records[] = {
+      {},
+      {.state = ArchiveState::ToBeArchived, .archived_at = kNow, .auto_archived = true},
+      {.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{0}}},
+      {.manual_unarchive_override = true},
+      {.state = ArchiveState::Archived, .auto_archived = true, .manual_unarchive_override = true},
+  };
+  const struct {
+    std::string key;
+    bool utf8;  // other bytes are written as U+FFFD
+  } keys[] = {
+      {"", true},
+      {"Anna", true},
+      {"\"Quoted\" name", true},
+      {"back\\slash\\", true},
+      {"tab\tline\nfeed\rform\fbell\b", true},
+      {std::string("nul\0and\x01\x1f\x7f", 11), true},
+      {"Élise Jörg 日本 🚀 \xF4\x8F\xBF\xBF", true},
+      {"a/b <c> & 'd'", true},
+      {"bad \xFF end", false},
+      {"cut \xC3", false},
+      {"overlong \xC0\xAF", false},
+      {"surrogate \xED\xA0\x80", false},
+      {"past U+10FFFF \xF4\x90\x80\x80", false},
+      {"stray \x80 continuation", false},
+  };
+  ArchiveStore::Records saved;
+  ArchiveStore::Records expected;
+  nlohmann::ordered_json library_doc = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    const ArchiveRecord& record = records[i % std::size(records)];
+    saved.emplace(keys[i].key, record);
+    const std::string read_as =
+        nlohmann::json::parse(
+            nlohmann::json(keys[i].key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))
+            .get<std::string>();
+    EXPECT_EQ(read_as == keys[i].key, keys[i].utf8) << keys[i].key;
+    expected.insert_or_assign(read_as, record);
+  }
+  for (const auto& [key, record] : saved) {
+    library_doc[key] = {
+        {"state", std::array{"Active", "ToBeArchived", "Archived"}[static_cast<int>(record.state)]},
+        {"archived_at", record.archived_at ? nlohmann::ordered_json(record.archived_at->time_since_epoch().count())
+                                           : nlohmann::ordered_json(nullptr)},
+        {"auto_archived", record.auto_archived},
+        {"manual_unarchive_override", record.manual_unarchive_override},
+    };
+  }
+  const std::string text = archive_records_to_json(saved);
+  // The text the JSON library writes, so files of earlier runs and of this
+  // one read alike.
+  EXPECT_EQ(text, library_doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  write_text(path, text);
+  EXPECT_EQ(ArchiveStore::load(path).records(), expected);
+}
+
+// Read as a whole document would be: a card named twice keeps its last
+// record, whatever the earlier one held.
+TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
+  const std::string anna = R"({"state": "Archived", "archived_at": 5, "auto_archived": true,
+                               "manual_unarchive_override": false)";
+  const ArchiveRecord archived{
+      .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true};
+  const struct {
+    std::string text;
+    std::optional<ArchiveRecord> read;  // nothing: the file is invalid
+  } cases[] = {
+      {R"({"Anna": 5, "Anna": )" + anna + "}}", archived},
+      {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", archived},
+      {R"({"Anna": )" + anna + R"(}, "Anna": ["Active", null])})", std::nullopt},
+      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2, "y": 3}], "state": null}}})", archived},
+      {R"({"Anna": )" + anna + R"(, "extra": 1, "extra": 2}})", std::nullopt},
+      {R"({"Anna": )" + anna + R"(, "state": "Archived"}})", std::nullopt},
+      {R"({"Anna": {"state": "Archived", "archived_at": [], "auto_archived": true,
+                    "manual_unarchive_override": false}})",
+       std::nullopt},
+      {R"({"Anna": ["Archived", 5, true, false]})", archived},
+      {R"({"Anna": ["Archived", 5, true, false, 1]})", std::nullopt},
+      {R"({"Anna": ["Archived", {}, true, false]})", std::nullopt},
+      {R"({"Anna": ["Archived", -0, false, false]})",
+       ArchiveRecord{.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{0}}}},
+      {R"({"Anna": ["Archived", 05, false, false]})", std::nullopt},
+      {R"({"An\u006ea": ["Archived", 5, true, false]})", archived},
+      {R"({"Anna": ["Archived", 5, true, false]} x)", std::nullopt},
+      {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", archived},
+  };
+  for (const auto& c : cases) {
+    const auto expected = c.read ? std::optional(ArchiveStore::Records{{"Anna", *c.read}}) : std::nullopt;
+    EXPECT_EQ(archive_records_from_json(c.text), expected) << c.text;
+  }
 }
 
 }  // namespace
