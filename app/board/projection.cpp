@@ -121,13 +121,6 @@ void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds n
   vm.item_facts = std::forward<Snapshot>(snapshot).item_facts;
 }
 
-// A snapshot's texts and lists move into its view model.
-CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now) {
-  CardViewModel vm = project(std::move(snapshot), store_slug, now, AvatarFiles{});
-  complete(vm, std::move(snapshot), now);  // reads only what the projection left
-  return vm;
-}
-
 }  // namespace
 
 CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
@@ -137,6 +130,12 @@ CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_
 
 void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now) {
   complete(vm, snapshot, now);
+}
+
+CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now) {
+  CardViewModel vm = project(std::move(snapshot), store_slug, now, AvatarFiles{});
+  complete(vm, std::move(snapshot), now);  // reads only what the projection left
+  return vm;
 }
 
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,

@@ -50,6 +50,8 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
 // into the view models. Reads nothing from the store.
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
                                                std::chrono::sys_seconds now);
+// One card of them.
+CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now);
 // The same cards as changes to the board `shown` describes (none: every
 // card changed), for `CardBoard::apply`: a card equal to the one the board
 // holds under its key is left out as soon as it is made. The index of the

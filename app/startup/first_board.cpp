@@ -1,5 +1,6 @@
 #include "app/startup/first_board.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <system_error>
@@ -52,25 +53,117 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
   };
 }
 
+namespace {
+
+// The cards of the first board as the read makes them, followed card by card
+// by the workers that make their window rows and index entries, so that both
+// are done about when the read is. The list is sized once and never moves
+// while it is followed; cards beyond that size (added to the store between
+// the count and the read) wait in `late` until the followers are done.
+class ReadAlong {
+ public:
+  explicit ReadAlong(std::size_t expected) { cards_.reserve(expected); }
+
+  void add(CardViewModel card) {
+    if (cards_.size() == cards_.capacity()) {
+      late_.push_back(std::move(card));
+      return;
+    }
+    cards_.push_back(std::move(card));
+    if (cards_.size() % 64 == 0) publish(cards_.size());
+  }
+  void close() { publish(cards_.size() | kClosed); }
+
+  // Calls `each(card)` for every card as it is added, until the list closes.
+  template <class Each>
+  void follow(Each&& each) const {
+    std::size_t done = 0;
+    for (;;) {
+      const std::uint64_t state = state_.load(std::memory_order_acquire);
+      for (const std::size_t ready = state & ~kClosed; done < ready; ++done) each(cards_[done]);
+      if (state & kClosed) return;
+      state_.wait(state, std::memory_order_acquire);
+    }
+  }
+
+  // Once the followers are done: how many cards they saw, and every card,
+  // the late ones last.
+  std::size_t followed() const { return cards_.size(); }
+  std::vector<CardViewModel> take() && {
+    for (CardViewModel& card : late_) cards_.push_back(std::move(card));
+    return std::move(cards_);
+  }
+
+ private:
+  static constexpr std::uint64_t kClosed = std::uint64_t{1} << 63;
+  void publish(std::uint64_t state) {
+    state_.store(state, std::memory_order_release);
+    state_.notify_all();
+  }
+
+  std::vector<CardViewModel> cards_;
+  std::vector<CardViewModel> late_;
+  std::atomic<std::uint64_t> state_{0};
+};
+
+// `work` on a thread of its own while the caller goes on; when no thread can
+// be started it waits for `finish`, which runs it on the caller's.
+class Beside {
+ public:
+  explicit Beside(std::function<void()> work) {
+    try {
+      thread_.emplace(work);
+    } catch (const std::system_error&) {
+      later_ = std::move(work);
+    }
+  }
+  void finish() {
+    if (thread_) thread_->join();
+    if (later_) std::exchange(later_, nullptr)();
+  }
+
+ private:
+  std::optional<std::jthread> thread_;
+  std::function<void()> later_;
+};
+
+}  // namespace
+
 FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                             std::string_view store_slug) {
   StepTimer timer;
-  std::vector<CardViewModel> cards = read_board_cards(database, unassigned, store_slug, now_seconds());
-  const auto read_took = timer.lap();
-  // The rows and the index take about as long as each other: make them side
-  // by side.
-  FirstBoard first;
-  std::optional<std::jthread> rows_maker;
-  try {
-    rows_maker.emplace([&] { first.rows = build_card_rows(cards); });
-  } catch (const std::system_error&) {
-    first.rows = build_card_rows(cards);
+  ReadAlong read(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
+  std::vector<SharedRow<CardData>> rows;
+  CardIndex index;
+  Beside rows_maker([&] {
+    read.follow([&](const CardViewModel& card) {
+      rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
+    });
+  });
+  Beside index_maker([&] { read.follow([&](const CardViewModel& card) { index.add(card, card_fingerprint(card)); }); });
+  const auto now = now_seconds();
+  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
+    read.add(project_board_card(std::move(snapshot), store_slug, now));
+  });
+  read.close();
+  FirstBoard first{.read_took = timer.lap()};
+  rows_maker.finish();
+  index_maker.finish();
+  const std::size_t followed = read.followed();
+  first.cards = std::move(read).take();
+  for (std::size_t i = followed; i < first.cards.size(); ++i) {
+    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(first.cards[i])));
+    index.add(first.cards[i], card_fingerprint(first.cards[i]));
   }
-  first.index = index_cards(cards, /*with_orders=*/true);
-  rows_maker.reset();  // joins
-  first.read_took = read_took;
+  // Each mode's order on a thread of its own.
+  std::vector<Beside> sorters;
+  sorters.reserve(kViewModeCount);
+  for (std::size_t m = 0; m < kViewModeCount; ++m)
+    sorters.emplace_back([&, m] { index.orders[m] = mode_order(first.cards, static_cast<ViewMode>(m)); });
+  for (Beside& sorter : sorters) sorter.finish();
+  first.rows = std::move(rows);
+  first.index = std::move(index);
   first.rows_took = timer.lap();
-  first.cards = std::move(cards);
   // Read here, not on the UI thread, where it would wait for the store
   // while the first sync cycle holds it.
   if (auto products = database.list_products()) first.catalogue = std::move(*products);
