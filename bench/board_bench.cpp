@@ -1,9 +1,11 @@
 // The UI thread's work over a board of 10,000 cards (the 10,000-card store
 // fixture): one search keystroke (filter, sort, rows, model update; target
 // 8 ms) and the UI thread's share of publishing one sync result (rows of
-// every card, archive rule, filtered board, chips; target 16 ms). The sync
-// thread's share (the bulk reads, completion, projection and the board's
-// index of the cards) is measured beside them.
+// every card, archive rule, filtered board, chips; target 16 ms), for a
+// result of every card and for one handed over as changes to the board. The
+// sync thread's share (the bulk reads, completion, projection and the index
+// of the cards, or the changes) and the archive passes are measured beside
+// them.
 // The window object is the real one, without its QML loaded: what the views
 // then do with the model is the board view's own cost, measured by the
 // whole-process measure (whole_process.py).
@@ -105,6 +107,42 @@ void BM_BuildSyncOutcomeOnTheSyncThread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(f.outcome());
 }
 BENCHMARK(BM_BuildSyncOutcomeOnTheSyncThread)->Unit(benchmark::kMillisecond);
+
+// The same result as the live client's sync thread hands it over: as changes
+// to what the board holds, here the cards the window changed since (0 or
+// 100; a cycle that changed nothing hands over no card).
+SyncOutcome changes_outcome(Fixture& f, std::size_t changed_on_the_window) {
+  const auto prints = std::make_shared<SharedBoardPrints>();
+  f.session->board.publish_prints_to(prints);
+  for (std::size_t i = 0; i < changed_on_the_window; ++i)
+    f.session->board.edit(i * 97, [](CardViewModel& c) { c.remove_confirming = !c.remove_confirming; });
+  return sync_outcome(*f.repository, f.unassigned, true, true, "bench", prints.get());
+}
+
+void BM_BuildSyncChangesOnTheSyncThread(benchmark::State& state) {
+  Fixture& f = fixture();
+  const auto prints = std::make_shared<SharedBoardPrints>();
+  f.session->board.publish_prints_to(prints);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(sync_outcome(*f.repository, f.unassigned, true, true, "bench", prints.get()));
+}
+BENCHMARK(BM_BuildSyncChangesOnTheSyncThread)->Unit(benchmark::kMillisecond);
+
+void BM_PublishSyncChangesOnTheUiThread(benchmark::State& state) {
+  Fixture& f = fixture();
+  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->generation);
+  std::size_t handed_over = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SyncOutcome outcome;
+    std::thread([&] { outcome = changes_outcome(f, static_cast<std::size_t>(state.range(0))); }).join();
+    handed_over = outcome.changes->changed.size();
+    state.ResumeTiming();
+    publish(std::move(outcome));
+  }
+  state.counters["handed_over"] = static_cast<double>(handed_over);
+}
+BENCHMARK(BM_PublishSyncChangesOnTheUiThread)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The archive pass over the board's cards with a store that already holds
 // their records (as after an earlier run: loaded from the file a previous

@@ -186,11 +186,19 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
     same_places = same_places && p == i;
   }
 
-  // A changed card takes the archive state of the card it replaces.
+  // A changed card takes the archive state of the card it replaces, as
+  // `assign` finds it: the one at its own place when the key is the same,
+  // else the first with its key (that map is made only when needed).
   std::unordered_map<std::string_view, std::size_t> old_by_key;
-  for (std::size_t j = keys_->size(); j-- > 0;) old_by_key[(*keys_)[j]] = j;
   const std::vector<ArchiveState> old_states = archive_states_;
-  const auto take_archive_state = [&](CardViewModel& card) {
+  const auto take_archive_state = [&](CardViewModel& card, std::size_t place) {
+    if (place < keys_->size() && (*keys_)[place] == card.package_id) {
+      card.archive_state = old_states[place];
+      return;
+    }
+    if (old_by_key.empty()) {
+      for (std::size_t j = keys_->size(); j-- > 0;) old_by_key[(*keys_)[j]] = j;
+    }
     if (const auto old = old_by_key.find(card.package_id); old != old_by_key.end())
       card.archive_state = old_states[old->second];
   };
@@ -204,7 +212,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       if (changes.from[i] < 0) continue;
       const auto k = static_cast<std::size_t>(changes.from[i]);
       CardViewModel& card = changes.changed[k];
-      take_archive_state(card);
+      take_archive_state(card, i);
       if (!(SortKeys(card) == SortKeys(models_[i]))) moved.push_back(static_cast<std::uint32_t>(i));
       index_.fingerprints[i] = changes.changed_index.fingerprints[k];
       index_.search_keys[i] = std::move(changes.changed_index.search_keys[k]);
@@ -252,7 +260,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
     }
     const auto k = static_cast<std::size_t>(changes.from[i]);
     CardViewModel& card = changes.changed[k];
-    take_archive_state(card);
+    take_archive_state(card, i);
     index.fingerprints.push_back(changes.changed_index.fingerprints[k]);
     index.search_keys.push_back(std::move(changes.changed_index.search_keys[k]));
     index.chip_keys.push_back(chip_key(card, index.purposes));
