@@ -90,7 +90,8 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
 }
 
 CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index,
-                                      std::vector<SharedRow<CardData>> rows) {
+                                      std::vector<SharedRow<CardData>> rows,
+                                      std::shared_ptr<const std::vector<std::string>> keys) {
   if (index.fingerprints.size() != models.size() || index.search_keys.size() != models.size() ||
       index.chip_keys.size() != models.size() || index.archive_digests.size() != models.size()) {
     index = index_cards(models, false);
@@ -126,7 +127,7 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
   models_ = std::move(models);
   index_ = std::move(index);
   rows_ = std::move(rows);
-  changed();
+  changed(std::move(keys));
   return replaced;
 }
 
@@ -170,10 +171,8 @@ BoardChanges BoardChangesBuilder::finish() && {
 std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
   const std::size_t count = changes.size();
   if (changes.changed.size() == count) {
-    Replaced replaced =
-        assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index));
-    changed(std::move(changes.keys));
-    return replaced;
+    return assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index), {},
+                  std::move(changes.keys));
   }
   if (changes.base != version_ || !keys_ || keys_->size() != models_.size()) return std::nullopt;
   std::vector<bool> taken(models_.size());

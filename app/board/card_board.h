@@ -170,9 +170,11 @@ class CardBoard {
   // archive rule right after (the sync's cards come without one). `index`
   // is the cards' index when the caller made it (else it is made here);
   // `rows`, one per card, are their window rows when the caller built them
-  // (else each is built when first shown).
+  // (else each is built when first shown), and `keys` their keys in order
+  // (else made when the prints are first published).
   Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {},
-                  std::vector<SharedRow<CardData>> rows = {});
+                  std::vector<SharedRow<CardData>> rows = {},
+                  std::shared_ptr<const std::vector<std::string>> keys = nullptr);
   // Replaces every card with a sync result's `changes`, as `assign` with
   // `keep_archive_states` would with every card given: a card left out
   // keeps its model, row and index entries. Nothing when the changes name

@@ -67,14 +67,6 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   return row;
 }
 
-std::vector<SharedRow<CardData>> build_card_rows(std::span<const CardViewModel> cards) {
-  std::vector<SharedRow<CardData>> rows;
-  rows.reserve(cards.size());
-  for (const CardViewModel& card : cards)
-    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
-  return rows;
-}
-
 StatusChip status_chip_row(const Chip& chip) {
   return StatusChip{.color = argb_of(chip.color), .count = chip.count, .label = chip.label, .selected = chip.selected};
 }

@@ -20,8 +20,6 @@ class CardBoard;
 // The window row of a view model: texts, flags, labels, the avatar picture
 // of `avatar_path`, notes and the item squares of its items and item facts.
 CardData view_model_to_card_data(const CardViewModel& vm);
-// The window row of every card, in card order. Any thread.
-std::vector<SharedRow<CardData>> build_card_rows(std::span<const CardViewModel> cards);
 
 inline Argb argb_of(Rgb color) { return Argb{color.argb()}; }
 StatusChip status_chip_row(const Chip& chip);

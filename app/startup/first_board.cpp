@@ -135,12 +135,12 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   ReadAlong read(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
   std::vector<SharedRow<CardData>> rows;
   CardIndex index;
-  Beside rows_maker([&] {
-    read.follow([&](const CardViewModel& card) {
-      rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
-    });
-  });
-  Beside index_maker([&] { read.follow([&](const CardViewModel& card) { index.add(card, card_fingerprint(card)); }); });
+  const auto make_row = [&](const CardViewModel& card) {
+    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
+  };
+  const auto index_card = [&](const CardViewModel& card) { index.add(card, card_fingerprint(card)); };
+  Beside rows_maker([&] { read.follow(make_row); });
+  Beside index_maker([&] { read.follow(index_card); });
   const auto now = now_seconds();
   for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
     read.add(project_board_card(std::move(snapshot), store_slug, now));
@@ -152,8 +152,8 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   const std::size_t followed = read.followed();
   first.cards = std::move(read).take();
   for (std::size_t i = followed; i < first.cards.size(); ++i) {
-    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(first.cards[i])));
-    index.add(first.cards[i], card_fingerprint(first.cards[i]));
+    make_row(first.cards[i]);
+    index_card(first.cards[i]);
   }
   // Each mode's order on a thread of its own.
   std::vector<Beside> sorters;
