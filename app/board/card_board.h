@@ -32,6 +32,7 @@
 #include "app/board/view_model.h"
 #include "app/window/list_model.h"
 #include "app/window/rows.h"
+#include "service/db/records.h"
 
 namespace mw {
 
@@ -210,7 +211,16 @@ class CardBoard {
   std::vector<ChipCard> chip_cards() const;
   const ProductNameCounts& product_name_counts() const { return index_.product_names; }
 
+  // The stored catalogue as last read (the first board, a sync result, a
+  // product view shown or a product worker): the products the
+  // shipped-products grid lists, counted against these cards. Empty until
+  // read, and without a configuration; the grid then lists the cards' own
+  // product names.
+  std::span<const Product> catalogue() const { return catalogue_; }
+  void set_catalogue(std::vector<Product> products) { catalogue_ = std::move(products); }
+
  private:
+  std::vector<Product> catalogue_;
   std::vector<CardViewModel> models_;
   mutable std::vector<SharedRow<CardData>> rows_;  // empty until first shown
   mutable CardIndex index_;                        // orders made on first use

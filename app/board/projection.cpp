@@ -1,6 +1,11 @@
 #include "app/board/projection.h"
 
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+
 #include "app/board/shopify_links.h"
+#include "integrations/discord/avatar_fetcher.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 
@@ -24,6 +29,23 @@ std::string_view status_date(const CardSnapshot& snapshot) {
 }
 
 }  // namespace
+
+AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& folder) {
+  if (!folder) return {};
+  auto present = std::make_shared<std::unordered_set<std::filesystem::path::string_type>>();
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code type_error;
+    if (it->is_regular_file(type_error)) present->insert(it->path().filename().native());
+  }
+  auto cache_path = [folder = *folder](std::string_view user_id) {
+    return discord::avatar_cache_path(folder, user_id);
+  };
+  auto exists = [present = std::move(present)](const std::filesystem::path& path) {
+    return present->contains(path.filename().native());
+  };
+  return AvatarFiles{.cache_path = std::move(cache_path), .exists = std::move(exists)};
+}
 
 std::string contact_text(const std::optional<std::string>& discord_username) {
   if (!discord_username || discord_username->empty()) return "No contact info";
@@ -132,35 +154,39 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
   complete(vm, snapshot, now);
 }
 
-CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now) {
-  CardViewModel vm = project(std::move(snapshot), store_slug, now, AvatarFiles{});
+CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                                 const AvatarFiles& avatars) {
+  CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
   complete(vm, std::move(snapshot), now);  // reads only what the projection left
   return vm;
 }
 
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
-                                               std::chrono::sys_seconds now) {
+                                               std::chrono::sys_seconds now, const AvatarFiles& avatars) {
   std::vector<CardViewModel> models;
   models.reserve(snapshots.size());
-  for (CardSnapshot& snapshot : snapshots) models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+  for (CardSnapshot& snapshot : snapshots)
+    models.push_back(project_board_card(std::move(snapshot), store_slug, now, avatars));
   return models;
 }
 
 std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                            std::string_view store_slug, std::chrono::sys_seconds now) {
+                                            std::string_view store_slug, std::chrono::sys_seconds now,
+                                            const AvatarFiles& avatars) {
   std::vector<CardViewModel> models;
   models.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
   for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    models.push_back(project_board_card(std::move(snapshot), store_slug, now));
+    models.push_back(project_board_card(std::move(snapshot), store_slug, now, avatars));
   });
   return models;
 }
 
 BoardChanges read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown) {
+                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown,
+                                const AvatarFiles& avatars) {
   BoardChangesBuilder changes(shown, static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
   for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    changes.add(project_board_card(std::move(snapshot), store_slug, now));
+    changes.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
   });
   return std::move(changes).finish();
 }

@@ -32,6 +32,11 @@ struct AvatarFiles {
   };
 };
 
+// The Discord avatars cached in `folder` (none: no card has one), listed
+// once here so that a read of every card asks the disk once, not once per
+// card. Only names the files; nothing is opened or decoded. Any thread.
+AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& folder);
+
 inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
 
 // A card is stale once its stored data is more than this old.
@@ -49,19 +54,23 @@ void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::c
 // from the store's facts the snapshots carry; their texts and lists move
 // into the view models. Reads nothing from the store.
 std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
-                                               std::chrono::sys_seconds now);
-// One card of them.
-CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now);
+                                               std::chrono::sys_seconds now, const AvatarFiles& avatars = {});
+// One card of them. The program's readers pass the avatar cache
+// (`cached_avatar_files`); without it every card shows its initial.
+CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+                                 const AvatarFiles& avatars);
 // The same cards as changes to the board `shown` describes (none: every
 // card changed), for `CardBoard::apply`: a card equal to the one the board
 // holds under its key is left out as soon as it is made. The index of the
 // changed cards is made here, with every mode's order when all changed.
 BoardChanges read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown);
+                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown,
+                                const AvatarFiles& avatars);
 // The same cards straight from the store (build_card_snapshots), each
 // snapshot projected as it is read, so no list of snapshots is ever held.
 std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                            std::string_view store_slug, std::chrono::sys_seconds now);
+                                            std::string_view store_slug, std::chrono::sys_seconds now,
+                                            const AvatarFiles& avatars);
 
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(const std::optional<std::string>& discord_username);

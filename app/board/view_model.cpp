@@ -22,6 +22,13 @@ bool is_continuation(std::string_view text, size_t pos) {
   return pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
 }
 
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+// Shorter texts are read as a date at midnight, whatever follows the day.
+bool reads_time_of_day(std::string_view text) { return text.size() >= 19; }
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 // Feeds values into one running 64-bit state; every step is a bijection of
 // the state (xor, rotation, multiplication by an odd constant), so two
 // inputs that differ keep different states until a later step collides
@@ -176,7 +183,7 @@ std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
 
 std::optional<std::int64_t> parse_timestamp_secs(std::string_view text) {
   if (text.size() < 10) return std::nullopt;
-  const bool with_time = text.size() >= 19;
+  const bool with_time = reads_time_of_day(text);
   // A multi-byte character across one of the field boundaries makes the text
   // no timestamp.
   for (size_t cut : {size_t{4}, size_t{5}, size_t{7}, size_t{8}, size_t{10}}) {
@@ -217,7 +224,13 @@ std::string relative_time(std::string_view timestamp, std::int64_t now_secs) {
   if (timestamp.empty()) return {};
   const auto secs = parse_timestamp_secs(timestamp);
   if (!secs) return std::string(timestamp);
-  const std::int64_t d = now_secs - *secs;
+  std::int64_t d = now_secs - *secs;
+  // Notes are stamped with the day alone; read as midnight, one written a
+  // minute ago would be hours old. Such a stamp is aged in whole days.
+  if (!reads_time_of_day(timestamp)) {
+    d = (floor_div(now_secs, kSecondsPerDay) - *secs / kSecondsPerDay) * kSecondsPerDay;
+    if (d < kSecondsPerDay) return "today";
+  }
   if (d < 60) return "just now";
   if (d < 3600) return std::to_string(d / 60) + "m ago";
   if (d < 86400) return std::to_string(d / 3600) + "h ago";

@@ -90,7 +90,9 @@ std::uint64_t card_fingerprint(const CardViewModel& card);
 
 // How long ago `timestamp` lies before `now_secs`: "just now", "5m ago", "3h
 // ago", "2d ago", "1w ago", "4mo ago"; the text itself when it is no
-// timestamp or a year or more old; empty for an empty text.
+// timestamp or a year or more old; empty for an empty text. A stamp without
+// a time of day is aged in whole UTC days: "today" for today's date (or a
+// later one), then "1d ago" and the longer forms.
 std::string relative_time(std::string_view timestamp, std::int64_t now_secs);
 
 // Seconds since 1970 (UTC) of a year-first date or timestamp text (anything

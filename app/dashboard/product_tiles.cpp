@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/board/card_board.h"
+#include "app/board/recipient_tiles.h"
 #include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
@@ -60,27 +61,47 @@ std::vector<ProductSummary> product_summaries(std::span<const Product> products,
   return rows;
 }
 
-void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, const CardBoard& board,
-                           const DashboardState& state) {
-  if (!repository) return;
-  // An unreadable catalogue shows like an empty one: the grid of the cards.
-  show_product_tiles(window, repository->list_products().value_or(std::vector<Product>{}), board, state);
-}
-
-void show_product_tiles(MainWindow& window, std::span<const Product> products, const CardBoard& board,
-                        const DashboardState& state) {
-  if (products.empty()) {
-    apply_filters(window, board, state.discovery);
-    return;
+std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid) {
+  if (board.catalogue().empty()) {
+    if (!grid) return std::nullopt;
+    return build_shipped_product_tiles(board.rows_at(grid->tile_rows), grid->dimmed_items);
   }
-
   std::vector<ProductTile> tiles;
-  tiles.reserve(products.size());
-  for (const ProductSummary& summary : product_summaries(products, board.product_name_counts())) {
+  tiles.reserve(board.catalogue().size());
+  for (const ProductSummary& summary : product_summaries(board.catalogue(), board.product_name_counts())) {
     tiles.push_back(product_tile(summary.product_id, summary.name, summary.image_url.value_or(""),
                                  static_cast<int>(summary.recipient_count)));
   }
-  window.set_product_tiles(std::move(tiles));
+  return tiles;
+}
+
+void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, CardBoard& board,
+                           const DashboardState& state) {
+  if (!repository) return;
+  show_product_tiles(window, repository->list_products().value_or(std::vector<Product>{}), board, state);
+}
+
+void show_product_tiles(MainWindow& window, std::vector<Product> products, CardBoard& board,
+                        const DashboardState& state) {
+  board.set_catalogue(std::move(products));
+  if (auto tiles = product_grid(board, nullptr)) {
+    window.set_product_tiles(std::move(*tiles));
+  } else {
+    apply_filters(window, board, state.discovery);
+  }
+}
+
+void show_product_list(MainWindow& window, std::vector<ProductListRow> rows, CardBoard& board,
+                       const DashboardState& state) {
+  std::vector<Product> products;
+  products.reserve(rows.size());
+  for (ProductListRow& row : rows) {
+    products.push_back(
+        Product{.product_id = std::move(row.product_id),
+                .name = std::move(row.name),
+                .image_url = row.image_url.empty() ? std::nullopt : std::optional(std::move(row.image_url))});
+  }
+  show_product_tiles(window, std::move(products), board, state);
 }
 
 std::vector<ProductListRow> load_product_list(SqliteRepository* repository) {
@@ -95,13 +116,6 @@ std::vector<ProductListRow> load_product_list(SqliteRepository* repository) {
                                   .image_url = std::move(product.image_url).value_or("")});
   }
   return rows;
-}
-
-std::vector<ProductTile> product_tiles_model(std::vector<ProductListRow> rows) {
-  std::vector<ProductTile> tiles;
-  tiles.reserve(rows.size());
-  for (const ProductListRow& row : rows) tiles.push_back(product_tile(row.product_id, row.name, row.image_url, 0));
-  return tiles;
 }
 
 }  // namespace mw

@@ -5,6 +5,7 @@
 // `load_product_list` runs on any thread; everything else on the UI thread.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/board/card_board.h"
 #include "app/board/discovery.h"
+#include "app/board/filters.h"
 #include "app/board/view_model.h"
 #include "app/window/rows.h"
 #include "service/db/records.h"
@@ -49,20 +51,33 @@ std::vector<ProductSummary> filter_products(std::span<const Product> products, s
 std::vector<ProductSummary> product_summaries(std::span<const Product> products,
                                               const ProductNameCounts& cards_with_name);
 
-// Rewrites `product-tiles` from the catalogue and the cards. Without a
-// repository nothing happens; with an empty (or unreadable) catalogue the
-// board refresh fills the grid from the cards instead.
-void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, const CardBoard& board,
+// The product grid of the shipped-products view: with a catalogue on the
+// board, every product of it with the number of the board's cards that carry
+// it, whatever the search and filters; without one, the product names of the
+// cards the grid shape shows (`grid`, the board as filtered; none outside
+// the grid shape gives nothing to write). Every path that writes
+// `product-tiles` writes this, so one board state shows one grid however it
+// was reached.
+std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid);
+
+// The catalogue (`products`, read from the store) becomes the board's and the
+// grid is written from it; with an empty one the board refresh writes the
+// grid of the cards. `refresh_product_tiles` reads the catalogue first; an
+// unreadable one counts as empty; without a repository nothing happens.
+void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, CardBoard& board,
                            const DashboardState& state);
-// The same from a catalogue already read.
-void show_product_tiles(MainWindow& window, std::span<const Product> products, const CardBoard& board,
+void show_product_tiles(MainWindow& window, std::vector<Product> products, CardBoard& board,
                         const DashboardState& state);
+// The same with the rows a product worker read.
+void show_product_list(MainWindow& window, std::vector<ProductListRow> rows, CardBoard& board,
+                       const DashboardState& state);
+
+// Where a product worker's UI-thread task hands the catalogue it read: to
+// `show_product_list` over the session's board.
+using ProductListSink = std::function<void(MainWindow&, std::vector<ProductListRow>)>;
 
 // The catalogue in the store's order (by name); empty without a repository or
 // when the read fails.
 std::vector<ProductListRow> load_product_list(SqliteRepository* repository);
-
-// The tiles of the rows, in their order, with cached images and no counts.
-std::vector<ProductTile> product_tiles_model(std::vector<ProductListRow> rows);
 
 }  // namespace mw

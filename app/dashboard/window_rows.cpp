@@ -3,6 +3,7 @@
 #include "app/board/card_board.h"
 #include "app/board/card_rows.h"
 #include "app/board/recipient_tiles.h"
+#include "app/dashboard/product_tiles.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 
@@ -25,13 +26,12 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       window.set_show_option_grid(true);
       window.set_show_recipient_grid(board.show_recipient_grid);
       window.set_show_filtered_breadcrumb(false);
-      const std::vector<SharedRow<CardData>> tile_rows = cards.rows_at(board.tile_rows);
       if (board.mode == ViewMode::ByRecipient) {
-        auto [tiles, row_count] = build_recipient_tiles(tile_rows, board.dimmed_recipients);
+        auto [tiles, row_count] = build_recipient_tiles(cards.rows_at(board.tile_rows), board.dimmed_recipients);
         window.set_recipient_tiles(std::move(tiles));
         window.set_recipient_tiles_row_count(row_count);
       } else {
-        window.set_product_tiles(build_shipped_product_tiles(tile_rows, board.dimmed_items));
+        window.set_product_tiles(*product_grid(cards, &board));
       }
       break;
     }

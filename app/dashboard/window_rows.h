@@ -14,7 +14,8 @@ void update_status_chips(MainWindow& window, const DiscoveryState& discovery, co
 
 // Recomputes the board from every card and the current mode and writes it:
 // `cards` (rows built only for the cards shown), the counts, the grid flags,
-// the tiles and the breadcrumb label.
+// the tiles (the product grid as `product_grid` makes it) and the
+// breadcrumb label.
 void apply_filters(MainWindow& window, const CardBoard& board, const DiscoveryState& discovery);
 // After a mode change: opens the grid of an option mode never opened before,
 // copies the mode's search text into the search field, then rebuilds the

@@ -47,6 +47,14 @@ std::optional<std::string> refused_product_to_retry(const AddProductSave& save, 
 
 }  // namespace
 
+ProductListSink show_products_on_board(Session& session) {
+  // The workers' tasks call it only once they found the window alive, and
+  // the session outlives the window.
+  return [&session](MainWindow& window, std::vector<ProductListRow> rows) {
+    show_product_list(window, std::move(rows), session.board, session.dashboard);
+  };
+}
+
 std::function<void()> make_on_product_add_clicked(WeakWindow window_handle) {
   return [window_handle = std::move(window_handle)] {
     MainWindow* window = window_handle.upgrade();
@@ -86,11 +94,11 @@ std::function<void()> make_on_add_product_submit(Session& session) {
         logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
     }
     save->running = true;
-    const bool started = spawn_detached("add-product", [name = std::move(name), body = std::move(body),
-                                                        product_id = std::move(product_id), shopify_url, window_handle,
-                                                        context, save] {
-      product_issue_worker(name, body, product_id, shopify_url, window_handle, context, save);
-    });
+    const bool started = spawn_detached(
+        "add-product", [name = std::move(name), body = std::move(body), product_id = std::move(product_id), shopify_url,
+                        window_handle, context, save, show_products = show_products_on_board(session)] {
+          product_issue_worker(name, body, product_id, shopify_url, window_handle, context, save, show_products);
+        });
     if (!started) {
       save->running = false;
       window->set_add_product_validation_error(std::string(kProductIssueRefused));
@@ -120,7 +128,8 @@ std::function<void()> make_on_add_product_noop() {
 
 void product_issue_worker(std::string name, std::string body, std::string product_id,
                           std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save) {
+                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
+                          ProductListSink show_products) {
   const github::SharedIssuesClient client = worker_issues_client(context);
   std::optional<github::CreatedIssue> created;
   if (!client) {
@@ -149,13 +158,13 @@ void product_issue_worker(std::string name, std::string body, std::string produc
     else
       (void)database->upsert_product(new_product(product_id, name, shopify_url, number));
   }
-  post_to_ui([window, save, rows = load_product_list(database)]() mutable {
+  post_to_ui([window, save, show_products = std::move(show_products), rows = load_product_list(database)]() mutable {
     save->running = false;
     save->refused.reset();
     MainWindow* w = window.upgrade();
     if (!w) return;
     clear_form(*w);
-    w->set_product_tiles(product_tiles_model(std::move(rows)));
+    show_products(*w, std::move(rows));
   });
 }
 

@@ -2,7 +2,8 @@
 // The add-product form: opening, clearing and closing it, and creating the
 // product. The product is stored at once under a new random id; a worker
 // creates its GitHub issue, stores the issue number and then, on the UI
-// thread, closes the form and reloads the product tiles. Handlers run on the
+// thread, closes the form and shows the catalogue it read in the product
+// grid, with each product's count of cards. Handlers run on the
 // UI thread; the worker reaches the window only through posted tasks.
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/dashboard/catalog_poll.h"
+#include "app/dashboard/product_tiles.h"
 #include "app/handlers/board_cells.h"
 #include "service/db/records.h"
 
@@ -47,6 +49,12 @@ std::function<void()> make_on_add_product_noop();
 // reached at all. Runs on its own thread.
 void product_issue_worker(std::string name, std::string body, std::string product_id,
                           std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save);
+                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
+                          ProductListSink show_products);
+
+// Where the product workers' UI-thread tasks hand the catalogue they read:
+// the session's board takes it and the product grid is written from it, as
+// every other path writes it. Call the result only while the window lives.
+ProductListSink show_products_on_board(Session& session);
 
 }  // namespace mw

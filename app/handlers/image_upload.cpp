@@ -9,6 +9,7 @@
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/product_tiles.h"
+#include "app/handlers/add_product_handlers.h"
 #include "app/window/file_dialog.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
@@ -95,8 +96,9 @@ std::function<void(const std::string&)> make_on_product_sidecar_set_image(Sessio
     auto chosen = [&session, product_id](const std::filesystem::path& file) {
       const WeakWindow window = session.window;
       const std::optional<WorkerContext> context = session.worker;
-      spawn_detached("set-image",
-                     [product_id, file, window, context] { set_image_worker(product_id, file, window, context); });
+      spawn_detached("set-image", [product_id, file, window, context, show = show_products_on_board(session)] {
+        set_image_worker(product_id, file, window, context, show);
+      });
     };
     auto cancelled = [] { log_line("[set-image] File picker cancelled"); };
     if (!open_file_dialog(*w, kProductImageRequest, std::move(chosen), std::move(cancelled)))
@@ -105,7 +107,7 @@ std::function<void(const std::string&)> make_on_product_sidecar_set_image(Sessio
 }
 
 void set_image_worker(std::string product_id, std::filesystem::path file, WeakWindow window,
-                      std::optional<WorkerContext> context) {
+                      std::optional<WorkerContext> context, ProductListSink show_products) {
   logf("[set-image] Selected: {}", file.string());
   auto bytes = platform::read_file(file);
   if (!bytes) {
@@ -134,13 +136,14 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
   }
   record_image_url(*context->database, context->issues, product_id, github::raw_image_url(product_id));
 
-  const bool posted = post_to_ui([window, rows = load_product_list(context->database.get())]() mutable {
-    MainWindow* w = window.upgrade();
-    if (!w) return;
-    w->set_product_tiles(product_tiles_model(std::move(rows)));
-    w->invoke_refresh_products();
-    show_upload_toast(*w, kImageUploaded, false);
-  });
+  const bool posted = post_to_ui(
+      [window, show_products = std::move(show_products), rows = load_product_list(context->database.get())]() mutable {
+        MainWindow* w = window.upgrade();
+        if (!w) return;
+        show_products(*w, std::move(rows));
+        w->invoke_refresh_products();
+        show_upload_toast(*w, kImageUploaded, false);
+      });
   if (!posted) log_line("[set-image] upgrade_in_event_loop failed: the event loop has ended");
 }
 

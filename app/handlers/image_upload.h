@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/dashboard/product_tiles.h"
 #include "app/handlers/board_cells.h"
 
 namespace mw {
@@ -25,8 +26,9 @@ inline constexpr std::string_view kImageUploadFailed = "Image upload failed. Che
 // cancelled dialog changes nothing.
 std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session);
 
-// The worker's body for the chosen file; logs "[set-image]" lines.
+// The worker's body for the chosen file; logs "[set-image]" lines. The
+// catalogue it reads after the upload goes to `show_products`.
 void set_image_worker(std::string product_id, std::filesystem::path file, WeakWindow window,
-                      std::optional<WorkerContext> context);
+                      std::optional<WorkerContext> context, ProductListSink show_products);
 
 }  // namespace mw

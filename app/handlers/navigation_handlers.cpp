@@ -22,7 +22,7 @@ SqliteRepository* database_of(const std::optional<WorkerContext>& worker) {
   return worker ? worker->database.get() : nullptr;
 }
 
-void refresh_tiles(MainWindow& window, const Session& session) {
+void refresh_tiles(MainWindow& window, Session& session) {
   refresh_product_tiles(window, database_of(session.worker), session.board, session.dashboard);
 }
 

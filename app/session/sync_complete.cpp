@@ -75,8 +75,8 @@ std::function<void()> make_on_sync_cards_updated(Session& session) {
     update_status_chips(*w, session.dashboard.discovery, session.board);
     // The catalogue a sync result brought serves its own redraw only; any
     // other raise reads the store as it is now.
-    if (const auto catalogue = std::exchange(session.catalogue, std::nullopt))
-      show_product_tiles(*w, *catalogue, session.board, session.dashboard);
+    if (auto catalogue = std::exchange(session.catalogue, std::nullopt))
+      show_product_tiles(*w, std::move(*catalogue), session.board, session.dashboard);
     else
       refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
   };

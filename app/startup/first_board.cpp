@@ -16,6 +16,7 @@
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/window_rows.h"
+#include "app/remote/discord_avatars.h"
 #include "app/session/session.h"
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
@@ -142,8 +143,9 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   Beside rows_maker([&] { read.follow(make_row); });
   Beside index_maker([&] { read.follow(index_card); });
   const auto now = now_seconds();
+  const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
   for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    read.add(project_board_card(std::move(snapshot), store_slug, now));
+    read.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
   });
   read.close();
   FirstBoard first{.read_took = timer.lap()};

@@ -7,6 +7,7 @@
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
+#include "app/remote/discord_avatars.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
 
@@ -114,10 +115,11 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
   std::vector<CardViewModel> cards;
   CardIndex index;
   std::optional<BoardChanges> changes;
+  const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
   if (board) {
-    changes = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get());
+    changes = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get(), avatars);
   } else {
-    cards = read_board_cards(database, unassigned_snapshots, store_slug, now);
+    cards = read_board_cards(database, unassigned_snapshots, store_slug, now, avatars);
     index = index_cards(cards, /*with_orders=*/true);
   }
   return SyncOutcome{.cards = std::move(cards),

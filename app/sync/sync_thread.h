@@ -71,7 +71,9 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 // On the sync thread: every stored card as a completed snapshot plus the kept
 // unassigned ones, the number of queued edits (0 when it cannot be read),
 // with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
-// With `board` the cards come as changes to the board's latest prints.
+// With `board` the cards come as changes to the board's latest prints. Each
+// card names its recipient's cached avatar file (avatars/ beside the
+// database) when there is one; the window decodes it when it is shown.
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,
                          bool cycle_succeeded, bool token_present, std::string_view store_slug = {},
                          const SharedBoardPrints* board = nullptr);

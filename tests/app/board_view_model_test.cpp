@@ -30,6 +30,32 @@ TEST(RelativeTime, CountsBackFromNow) {
   for (const auto& c : cases) EXPECT_EQ(relative_time(c.stamp, kNow), c.expected) << c.stamp;
 }
 
+// Notes carry the day alone: their age is whole days, however late today is.
+TEST(RelativeTime, ADateAloneIsAgedInWholeDays) {
+  constexpr std::int64_t kJustAfterMidnight = 1709596830;  // 2024-03-05T00:00:30Z
+  constexpr std::int64_t kLastSecond = 1709683199;         // 2024-03-05T23:59:59Z
+  const struct {
+    const char* stamp;
+    std::int64_t now;
+    const char* expected;
+  } cases[] = {
+      {"2024-03-05", kJustAfterMidnight, "today"},
+      {"2024-03-05", kNow, "today"},
+      {"2024-03-05", kLastSecond, "today"},
+      {"2024-03-05T14:07", kNow, "today"},  // too short for its time to be read
+      {"2024-03-06", kNow, "today"},        // a later day
+      {"2024-03-04", kJustAfterMidnight, "1d ago"},
+      {"2024-03-04", kLastSecond, "1d ago"},
+      {"2024-02-28", kLastSecond, "6d ago"},
+      {"2024-02-27", kJustAfterMidnight, "1w ago"},
+      {"2024-02-05", kNow, "4w ago"},
+      {"2024-02-04", kNow, "1mo ago"},
+      {"2023-03-07", kLastSecond, "12mo ago"},
+      {"2023-03-06", kJustAfterMidnight, "2023-03-06"},  // a whole year: the text itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(relative_time(c.stamp, c.now), c.expected) << c.stamp << " at " << c.now;
+}
+
 TEST(ParseTimestamp, ReadsDatesAndTimesAsUtc) {
   const struct {
     const char* text;

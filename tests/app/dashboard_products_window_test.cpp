@@ -132,15 +132,17 @@ TEST_F(ProductsWindow, WithoutACatalogueTheBoardFillsTheGridFromTheCards) {
 
 TEST_F(ProductsWindow, WorkersReadTheCatalogueAsRowsForTheUiThread) {
   EXPECT_TRUE(load_product_list(nullptr).empty());
-  add({.product_id = "list-b", .name = "b-thing", .image_url = "https://img/b.png"});
+  add({.product_id = "list-b", .name = "widget", .image_url = "https://img/b.png"});
   add({.product_id = "list-a", .name = "A-thing"});
   put_image("list-b", Qt::green);
   const std::vector<ProductListRow> rows = load_product_list(repo.get());
-  EXPECT_EQ(rows, (std::vector<ProductListRow>{{"list-a", "A-thing", ""}, {"list-b", "b-thing", "https://img/b.png"}}));
+  EXPECT_EQ(rows, (std::vector<ProductListRow>{{"list-a", "A-thing", ""}, {"list-b", "widget", "https://img/b.png"}}));
 
-  window.set_product_tiles(product_tiles_model(rows));
+  // The UI thread shows them as every other path shows the catalogue: with
+  // each product's count of cards.
+  show_product_list(window, rows, all_cards, state);
   EXPECT_EQ(tiles_of(window), (std::vector<TileView>{{"A-thing", "list-a", 0, false, ""},
-                                                     {"b-thing", "list-b", 0, true, "https://img/b.png"}}));
+                                                     {"widget", "list-b", 2, true, "https://img/b.png"}}));
 
   break_catalogue();
   EXPECT_TRUE(load_product_list(repo.get()).empty());

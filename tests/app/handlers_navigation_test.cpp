@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 
 #include "app/dashboard/window_rows.h"
+#include "app/handlers/add_product_handlers.h"
 #include "tests/app/board_test_support.h"
+#include "tests/app/handlers_product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
@@ -154,6 +156,73 @@ TEST_F(Navigation, AnEmptySearchInTheProductViewReloadsTheTiles) {
   EXPECT_TRUE(window->get_product_tiles().rows().empty());
   searched("");
   EXPECT_EQ(window->get_product_tiles().rows().size(), 1u);
+}
+
+// A catalogue of three products, one no card carries, over two cards.
+class ProductGridPaths : public test::ProductHandlerTest {
+ protected:
+  void SetUp() override {
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
+    add_product("p-kit", "Kit Case");
+    add_product("p-lens", "Lens");
+    add_product("p-strap", "Strap");
+    CardViewModel ann = test::board_card("Ann", "c1");
+    CardViewModel bo = test::board_card("Bo", "c2");
+    test::add_item(ann, "Lens");
+    test::add_item(bo, "strap");
+    session.board.assign({ann, bo});
+    window->on_tab_clicked(make_tab_clicked(session));
+  }
+
+  using Grid = std::vector<std::tuple<std::string, int, bool>>;  // name, recipient count, dimmed
+  Grid grid() const {
+    Grid tiles;
+    for (const ProductTile& tile : window->get_product_tiles().rows())
+      tiles.emplace_back(tile.name, tile.recipient_count, tile.dimmed);
+    return tiles;
+  }
+  void click_products_tab() { window->invoke_tab_clicked(mode_index(ViewMode::ByProductShipped)); }
+
+  test::FakeGh gh{env};
+};
+
+// However the grid of one board state is reached, it is the grid the tab
+// click shows for that state.
+TEST_F(ProductGridPaths, OneBoardStateShowsOneGridHoweverItIsReached) {
+  click_products_tab();
+  EXPECT_EQ(grid(), (Grid{{"Kit Case", 0, false}, {"Lens", 1, false}, {"Strap", 1, false}}));
+
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
+  const auto escape = [&] {
+    window->set_text_input_focused(false);
+    make_esc_pressed(session)();
+  };
+  const struct {
+    const char* way;
+    std::function<void()> reach;
+  } ways[] = {
+      {"a key typed past the search field", [&] { make_character_pressed(session)("a"); }},
+      {"typing in the search field", [&] { make_search_changed(session)("lens"); }},
+      {"Escape clearing the search", escape},
+      {"Escape clearing the filters", escape},
+      {"a product added",
+       [&] {
+         window->set_add_product_visible(true);
+         window->set_add_product_name("Mug");
+         make_on_add_product_submit(session)();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }, 10000));
+       }},
+  };
+  for (const auto& way : ways) {
+    way.reach();
+    EXPECT_TRUE(window->get_show_option_grid()) << way.way;
+    const Grid reached = grid();
+    click_products_tab();
+    EXPECT_EQ(reached, grid()) << way.way;
+  }
+  EXPECT_EQ(grid(), (Grid{{"Kit Case", 0, false}, {"Lens", 1, false}, {"Mug", 0, false}, {"Strap", 1, false}}));
 }
 
 }  // namespace

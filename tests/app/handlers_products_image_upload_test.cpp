@@ -8,6 +8,7 @@
 
 #include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
+#include "app/handlers/add_product_handlers.h"
 #include "app/window/main_window.h"
 #include "platform/thread.h"
 #include "tests/app/handlers_product_fixture.h"
@@ -38,7 +39,7 @@ class ImageUpload : public test::ProductHandlerTest {
   // dialog's answer does, and waits for the toast.
   void upload(std::optional<WorkerContext> with, const std::string& toast) {
     spawn_detached("set-image", [this, weak = window->as_weak(), with = std::move(with)] {
-      set_image_worker("P", picked, weak, with);
+      set_image_worker("P", picked, weak, with, show_products_on_board(session));
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_message() == toast; }, 10000));
   }
@@ -116,7 +117,7 @@ TEST_F(ImageUpload, WithoutAConfigurationOnlyTheLocalCopyIsShown) {
 
 TEST_F(ImageUpload, AnUnreadableFileChangesNothing) {
   testing::internal::CaptureStderr();
-  set_image_worker("P", env.root() / "gone.png", window->as_weak(), context);
+  set_image_worker("P", env.root() / "gone.png", window->as_weak(), context, show_products_on_board(session));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to read image file"), std::string::npos);
   QTest::qWait(50);
   EXPECT_EQ(window->get_toast_message(), "");

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <map>
+
 #include "app/board/projection.h"
+#include "app/dashboard/window_rows.h"
+#include "app/remote/discord_avatars.h"
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"
+#include "app/sync/sync_thread.h"
 #include "app/window/main_window.h"
 #include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
 
 namespace mw {
 namespace {
@@ -83,6 +90,83 @@ TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   window.reset();
   on_first_board({.cards = cards_of({{"Ada", "Delivered"}})});
   EXPECT_TRUE(session.board.empty());
+}
+
+// The program's own readers of the store, the start-up read and the sync
+// result, point each card at its recipient's cached avatar, and the window
+// shows it on the card and the recipient tile without the readers decoding it.
+class CachedAvatars : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    for (const auto& [name, discord_id] : {std::pair{"Ada", "4242"}, std::pair{"Bo", "77"}}) {
+      ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = name, .discord_user_id = discord_id}));
+      ASSERT_TRUE(repo->upsert_card(Card{.card_id = name, .recipient_id = name, .recipient_name = name}));
+    }
+    ASSERT_TRUE(repo->upsert_card(Card{.card_id = "Cy", .recipient_name = "Cy"}));  // no recipient
+    avatar = *avatar_cache_folder() / "4242.png";                                   // Bo's is not cached
+    std::filesystem::create_directories(avatar.parent_path());
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(avatar.string()), "PNG"));
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    session.window = window->as_weak();
+    session.generation = 1;
+    window->on_sync_cards_updated(make_on_sync_cards_updated(session));
+  }
+
+  // Each card's avatar file, by name ("" for none).
+  static std::map<std::string, std::string> avatars_of(const std::vector<CardViewModel>& cards) {
+    std::map<std::string, std::string> out;
+    for (const CardViewModel& card : cards) out[card.recipient_name] = card.avatar_path.value_or("");
+    return out;
+  }
+  std::map<std::string, std::string> expected() const { return {{"Ada", avatar.string()}, {"Bo", ""}, {"Cy", ""}}; }
+
+  // What the window shows: each shown card's avatar file, and which
+  // recipient tiles have a picture.
+  void expect_window_shows_the_avatar() {
+    std::map<std::string, std::string> cards;
+    for (const CardData& row : window->get_cards().rows()) {
+      EXPECT_TRUE(row.avatar.image.isNull()) << "decoded before it was shown: " << row.recipient_name;
+      cards[row.recipient_name] = row.avatar.file.string();
+    }
+    EXPECT_EQ(cards, expected());
+    session.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));
+    session.dashboard.discovery.current_mut().tile_selected = false;
+    apply_filters(*window, session.board, session.dashboard.discovery);
+    std::map<std::string, bool> tiles;
+    for (const RecipientTile& tile : window->get_recipient_tiles().rows()) tiles[tile.name] = tile.has_avatar;
+    EXPECT_EQ(tiles, (std::map<std::string, bool>{{"Ada", true}, {"Bo", false}, {"Cy", false}}));
+  }
+
+  std::filesystem::path avatar;
+  std::shared_ptr<MainWindow> window;
+  Session session{{}};
+  LockedList<CardSnapshot> unassigned;
+};
+
+TEST_F(CachedAvatars, TheStartUpReadShowsTheCachedAvatar) {
+  auto first = read_first_board(*repo, unassigned, "s");
+  EXPECT_EQ(avatars_of(first.cards), expected());
+  make_on_first_board(session, 1)(std::move(first));
+  expect_window_shows_the_avatar();
+}
+
+TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
+  // Whole, as the first result of a client comes, and as changes to the
+  // board the window holds.
+  SyncOutcome whole = sync_outcome(*repo, unassigned, true, true, "s");
+  EXPECT_EQ(avatars_of(whole.cards), expected());
+  const auto prints = std::make_shared<SharedBoardPrints>();
+  session.board.publish_prints_to(prints);
+  SyncOutcome changes = sync_outcome(*repo, unassigned, true, true, "s", prints.get());
+  ASSERT_TRUE(changes.changes);
+  EXPECT_EQ(avatars_of(changes.changes->changed), expected());
+
+  make_on_sync_complete(session, 1)(std::move(changes));
+  expect_window_shows_the_avatar();
 }
 
 }  // namespace
