@@ -80,7 +80,9 @@ const bool add_product_error_tip = mw::test::register_scene("add_product_error_t
   if (!line) return;
   QTest::mouseMove(window.quick_window(), line->mapToScene(QPointF(120, line->height() / 2)).toPoint());
   QObject* tip = line->findChild<QObject*>(QStringLiteral("AddProductErrorLine-tip"));
-  QTest::qWaitFor([&] { return tip && tip->property("opacity").toDouble() == 1.0; }, 2000);
+  if (!QTest::qWaitFor([&] { return tip && tip->property("opacity").toDouble() == 1.0; }, 2000)) {
+    qWarning("The error line's tooltip did not show");
+  }
   mw::test::settle();
 });
 }  // namespace
