@@ -3,7 +3,8 @@ import QtQuick
 // The add-product form over the dimmed window. The card's fields are the
 // window's `add-product-name` and `add-product-shopify-url`; every request
 // of the card becomes a window callback, and a click on the dimmed area
-// discards like the card's close button. Escape is left to the window.
+// discards like the card's close button. The window's key scope around it
+// keeps every key off the board; Escape does nothing.
 Item {
     id: dialog
     objectName: "AddProductDialog"

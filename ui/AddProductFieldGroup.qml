@@ -12,6 +12,10 @@ Column {
     property string label_name: ""
     property string frame_name: ""
     property string input_name: ""
+    // Tab and Shift+Tab go to this field, so they never take the keys out
+    // of the dialog.
+    property Item next_field: null
+    readonly property Item field: input
     signal edited(string text)
 
     spacing: 4
@@ -35,7 +39,10 @@ Column {
         border.color: Theme.hover
 
         TextInput {
+            id: input
             objectName: group.input_name
+            KeyNavigation.tab: group.next_field
+            KeyNavigation.backtab: group.next_field
             x: 8
             width: parent.width - 16
             height: 32

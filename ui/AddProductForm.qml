@@ -79,8 +79,10 @@ Rectangle {
             Accessible.name: text
         }
         AddProductFieldGroup {
+            id: nameGroup
             objectName: "add-product-name-group"
             width: parent.width
+            next_field: urlGroup.field
             label: "Name"
             label_name: "add-product-name-label"
             frame_name: "add-product-name-frame"
@@ -94,7 +96,7 @@ Rectangle {
             Loader {
                 active: form.validation_error !== ""
                 visible: active
-                sourceComponent: Text {
+                sourceComponent: TipText {
                     objectName: "AddProductErrorLine"
                     width: form.width - 48
                     text: form.validation_error
@@ -106,8 +108,10 @@ Rectangle {
             }
         }
         AddProductFieldGroup {
+            id: urlGroup
             objectName: "add-product-url-group"
             width: parent.width
+            next_field: nameGroup.field
             label: "Shopify URL"
             label_name: "add-product-url-label"
             frame_name: "add-product-url-frame"

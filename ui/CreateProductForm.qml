@@ -43,7 +43,7 @@ Item {
         property color hovered
         property color label_color
         signal clicked()
-        y: 184; height: 32
+        y: 192; height: 32
         radius: 6
         color: area.containsMouse ? hovered : idle
         Text {
@@ -96,10 +96,12 @@ Item {
             Accessible.name: text
         }
     }
-    FormLabel { x: 24; y: 76; text: "Shopify product URL (optional)" }
+    // The URL's label and everything below it stand 8 lower than the notice's
+    // own line would allow, so "Name required" never touches the label.
+    FormLabel { objectName: "CreateProductUrlLabel"; x: 24; y: 84; text: "Shopify product URL (optional)" }
     Rectangle {
         objectName: "CreateProductUrlFrame"
-        x: 24; y: 96; width: 432; height: 36
+        x: 24; y: 104; width: 432; height: 36
         radius: 6
         color: Theme.window_bg
         border.width: 1
@@ -113,7 +115,7 @@ Item {
     // The image lookup of a new product runs after the dialog has closed;
     // these show its state should the window ever report it.
     Loader {
-        x: 24; y: 138
+        x: 24; y: 146
         active: form.dialog.lookup_fetching_image
         sourceComponent: Text {
             objectName: "FetchingImageNotice"
@@ -125,7 +127,7 @@ Item {
         }
     }
     Loader {
-        x: 24; y: 138
+        x: 24; y: 146
         active: form.dialog.lookup_image_url !== "" && !form.dialog.lookup_fetching_image
         sourceComponent: Rectangle {
             objectName: "CreateProductImageIcon"

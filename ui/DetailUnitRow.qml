@@ -1,9 +1,10 @@
 import QtQuick
 
 // One unit of the product detail's list: its serial, the card it is
-// assigned to (only when it is), and its state in a coloured pill. Rows
-// stand 44 px apart whatever their height, so a row with a card line reaches
-// into the next slot, which lies over it there.
+// assigned to (only when it is), and its state in a coloured pill. Each row
+// has a slot 4 px taller than itself (44 for a 40 px row, 56 for a 52 px row
+// with a card line), so rows never overlap and a highlight never runs under
+// the next row.
 Item {
     id: slot
     objectName: "DetailUnitRow"
@@ -20,8 +21,7 @@ Item {
     readonly property real pill_width: Math.max(70, stateText.implicitWidth + 12)
 
     width: detail.width
-    height: 44
-    z: index + 1
+    height: row_height + 4
 
     Rectangle {
         objectName: "unit-row-box"

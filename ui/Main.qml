@@ -161,6 +161,13 @@ Window {
             activeFocusOnTab: true
             Keys.onPressed: (event) => { event.accepted = mw.handle_key(event.key, event.text) }
 
+            // A press on the header that none of its controls takes gives
+            // the focus to the key handling, as a press below the header does.
+            MouseArea {
+                objectName: "HeaderClickArea"
+                x: 0; y: 0; width: 1200; height: 60
+                onPressed: root.reset_focus()
+            }
             SearchField {
                 id: searchField
                 x: 60; y: 22; width: 974
@@ -177,7 +184,7 @@ Window {
             MouseArea {
                 objectName: "BackgroundClickArea"
                 x: 0; y: 60; width: 1200; height: 700
-                onClicked: root.reset_focus()
+                onPressed: root.reset_focus()
             }
             Loader {
                 active: mw.show_filtered_breadcrumb
@@ -242,23 +249,27 @@ Window {
                     mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId
                 }
             }
+            // While one of these dialogs is open it holds the keyboard; when
+            // it goes, the keys go home.
             Loader {
                 active: mw.add_product_visible
-                sourceComponent: AddProductDialog { windowRoot: root }
-                // A focused field went with the dialog: the keys go home.
+                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
                 active: mw.state_modal_visible
-                sourceComponent: UnitStateModal {}
+                sourceComponent: ModalKeyScope { UnitStateModal {} }
+                onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
                 active: mw.delete_modal_open
-                sourceComponent: DeleteItemDialog {}
+                sourceComponent: ModalKeyScope { DeleteItemDialog {} }
+                onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
                 active: root.start_return_open
-                sourceComponent: StartReturnDialog { windowRoot: root }
+                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
+                onActiveChanged: if (!active) root.reset_focus()
             }
             RecipientPickerOverlay { windowRoot: root }
         }

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 
-// The product detail's unit list: one row per unit at a 44 px pitch, the
-// serial entry after the last row, and a notice while there is nothing to
+// The product detail's unit list: one row per unit, 4 px apart (a 44 px
+// pitch for rows without a card line), the serial entry after the last row, and a notice while there is nothing to
 // list. The list scrolls once it is longer than its area, and only the rows
 // on screen exist.
 Item {
@@ -43,8 +43,8 @@ Item {
             delegate: DetailUnitRow { detail: area.detail }
             ScrollBar.vertical: ScrollBar { objectName: "unit-list-scrollbar" }
 
-            // The serial entry's slot; without the entry it leaves room for a
-            // last row that is taller than the pitch.
+            // The serial entry's slot; without the entry, a margin under
+            // the last row.
             footer: Item {
                 objectName: "unit-list-footer"
                 z: 2147483647

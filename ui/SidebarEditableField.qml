@@ -5,8 +5,9 @@ import QtQuick
 // field's editing flag is false, an inline editor of the field's draft while
 // it is true. The sidebar owns the value, the draft, the flag and what a
 // click, Enter and Escape do (`start_edit`, `accept_edit`, `cancel_edit`).
-// The editor does not take the keyboard focus when it opens; losing the
-// focus leaves it open.
+// An editor that opens takes the keyboard focus with the caret after its
+// text, so typing goes into it and not to the board; losing the focus
+// leaves it open.
 Item {
     id: field
     required property var sidebar
@@ -87,6 +88,10 @@ Item {
                 text: field.sidebar[field.key + "_input"]
                 onTextEdited: field.sidebar[field.key + "_input"] = text
                 onAccepted: field.sidebar.accept_edit(field.key)
+                Component.onCompleted: {
+                    forceActiveFocus()
+                    cursorPosition = length
+                }
                 Keys.onPressed: (event) => {
                     if (event.text !== "\u001b")
                         return

@@ -49,7 +49,10 @@ Item {
                     x: (64 - width) / 2
                     y: (64 - height) / 2
                     font.pixelSize: 18
-                    color: Theme.link
+                    // The Purpose colour varies with the data: the letter
+                    // takes whichever of these reads on it.
+                    color: stylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link,
+                                                           Theme.text_on_accent, Theme.surface)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     text: header.sidebar.initial

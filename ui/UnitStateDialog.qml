@@ -29,6 +29,11 @@ Rectangle {
         anchors.fill: parent
     }
 
+    // The height every row needs at its own size, with the padding: the host
+    // makes the box at least this high, so with both optional rows "Cancel"
+    // still ends 20 above the bottom edge instead of on it.
+    implicitHeight: 40 + column.fixed_height + currentStateText.implicitHeight + 12 * (column.rows - 1)
+
     // Every row keeps its own height but the current-state line, which takes
     // what is left, so the buttons sit at the bottom of the box.
     Column {
@@ -87,6 +92,7 @@ Rectangle {
             }
         }
         Text {
+            id: currentStateText
             objectName: "current-state-text"
             width: column.width
             height: Math.max(implicitHeight, stateDialog.height - 40 - column.fixed_height - 12 * (column.rows - 1))

@@ -26,7 +26,8 @@ Item {
             x: 400
             y: 190
             width: 400
-            height: 380
+            // Taller only when its rows need more than 380.
+            height: Math.max(380, implicitHeight)
             serial: mw.state_modal_serial
             current_state: mw.state_modal_current_state
             unit_assigned: mw.state_modal_unit_assigned

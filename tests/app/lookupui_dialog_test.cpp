@@ -90,13 +90,15 @@ TEST_F(LookupDialogTest, TheCreateFormRequiresANameAndSendsBothTextsAsTyped) {
   EXPECT_EQ(item("ProductLookupBody"), nullptr);
   EXPECT_TRUE(item("CreateProductNameInput")->hasActiveFocus());
   EXPECT_EQ(in_panel("CreateProductNameFrame"), QRectF(24, 104, 432, 36));
-  EXPECT_EQ(in_panel("CreateProductButton"), QRectF(24, 260, 80, 32));
+  EXPECT_EQ(in_panel("CreateProductButton"), QRectF(24, 268, 80, 32));
 
   click_on("CreateProductButton-area");
   click_on("CreateProductButton-area");
   EXPECT_TRUE(raised.empty());
   ASSERT_NE(item("NameRequiredNotice"), nullptr);
   EXPECT_EQ(in_panel("NameRequiredNotice").topLeft(), QPointF(24, 142));
+  // The notice keeps clear of the URL field's label below it.
+  EXPECT_LE(in_panel("NameRequiredNotice").bottom() + 4, in_panel("CreateProductUrlLabel").top());
   EXPECT_EQ(border_of(item("CreateProductNameFrame")), QColor("#e05050"));
 
   click_on("CreateProductUrlInput");
@@ -129,12 +131,12 @@ TEST_F(LookupDialogTest, TheFormShowsTheImageLookupsProgressOrItsResultNeverBoth
   window->set_shopify_fetching_image(true);
   settle();
   EXPECT_EQ(text_of("FetchingImageNotice"), "Fetching image...");
-  EXPECT_EQ(in_panel("FetchingImageNotice").topLeft(), QPointF(24, 214));
+  EXPECT_EQ(in_panel("FetchingImageNotice").topLeft(), QPointF(24, 222));
   EXPECT_EQ(item("CreateProductImageIcon"), nullptr);
   window->set_shopify_fetching_image(false);
   settle();
   EXPECT_EQ(item("FetchingImageNotice"), nullptr);
-  EXPECT_EQ(in_panel("CreateProductImageIcon"), QRectF(24, 214, 36, 36));
+  EXPECT_EQ(in_panel("CreateProductImageIcon"), QRectF(24, 222, 36, 36));
 }
 
 struct HoverCase {

@@ -51,6 +51,25 @@ TEST_F(ProductDetailTest, LinksPassTheProductIdAndNoticesStandInWhileThereIsNone
   window->set_detail_issue_url("https://github.com/Harbrook/lumet-dispatch/issues/71");
   settle();
   EXPECT_EQ(in_panel("issue-label").bottom() + 8, in_panel("ProductIssueLink").y());
+
+  // A long address is cut inside the panel's 12 px margin; a short one keeps
+  // its own width.
+  const struct {
+    const char* url;
+    bool cut;
+  } urls[] = {
+      {"https://github.com/Harbrook/lumet-dispatch-with-a-much-longer-repository-name/issues/123456", true},
+      {"https://github.com/H/l/issues/7", false},
+  };
+  for (const auto& u : urls) {
+    window->set_detail_issue_url(u.url);
+    settle();
+    QQuickItem* text = item("issue-link-text");
+    EXPECT_EQ(text->property("truncated").toBool(), u.cut) << u.url;
+    EXPECT_LE(in_panel("issue-link-text").right(), 320 - 12) << u.url;
+    EXPECT_LE(text->property("contentWidth").toDouble(), text->width()) << u.url;
+    EXPECT_EQ(text_of("issue-link-text"), u.url);
+  }
 }
 
 TEST_F(ProductDetailTest, ImageSquareShowsPictureOrPlaceholderAndAsksForAPicture) {

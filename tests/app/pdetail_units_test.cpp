@@ -10,23 +10,31 @@ using test::detail_unit;
 using test::find_item;
 using test::ProductDetailTest;
 
-TEST_F(ProductDetailTest, RowsStand44ApartWhateverTheirHeight) {
+TEST_F(ProductDetailTest, RowsStandFourApartAndNeverOverlap) {
   show_product({detail_unit("SN-1"), detail_unit("SN-2", "Assigned", "Ada Lovelace"), detail_unit("SN-3")});
+  window->set_detail_selected_unit_index(1);
+  window->set_breadcrumb_label("SN-2");
+  settle();
   const double list_top = in_panel("unit-list-area").y();
+  // A row with a card line is 52 high and the next one starts 4 below it.
   const struct {
     int index;
-    double height;
-  } rows[] = {{0, 40}, {1, 52}, {2, 40}};
+    double top, height;
+  } rows[] = {{0, 4, 40}, {1, 48, 52}, {2, 104, 40}};
   for (const auto& r : rows) {
     EXPECT_EQ(in_panel(find_item(row(r.index), QStringLiteral("unit-row-box"))),
-              QRectF(12, list_top + 4 + 44 * r.index, 296, r.height))
+              QRectF(12, list_top + r.top, 296, r.height))
         << r.index;
   }
+  EXPECT_EQ(in_panel(item("DetailUnitSelectionBar")).height(), 52);
   EXPECT_EQ(find_item(row(1), QStringLiteral("DetailUnitStateBadge"))->property("text").toString(), "Ada Lovelace");
   EXPECT_EQ(find_item(row(0), QStringLiteral("DetailUnitStateBadge")), nullptr);
   EXPECT_EQ(item("NoUnitsNotice"), nullptr);
-  // The strip where row 1 reaches into row 2's slot belongs to row 2.
-  click(panel()->mapToScene(QPointF(150, list_top + 4 + 44 * 2 + 4)));
+  // The lowest strip of the selected row is its own, the next row's top is
+  // the next row's.
+  click(panel()->mapToScene(QPointF(150, list_top + 48 + 50)));
+  EXPECT_EQ(window->get_breadcrumb_label(), "");
+  click(panel()->mapToScene(QPointF(150, list_top + 104 + 2)));
   EXPECT_EQ(window->get_breadcrumb_label(), "SN-3");
 }
 

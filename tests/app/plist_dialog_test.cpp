@@ -174,15 +174,18 @@ TEST_F(AddProductDialogTest, FieldsAreTheWindowsTextsAndOnlyUserEditsRaiseCallba
   EXPECT_EQ(raised, (std::vector<std::string>{"name LensX", "name Lens", "url https://shop/p/12"}));
 }
 
-TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineAndPushesTheRestDown) {
+TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineInsideTheCardAndPushesTheRestDown) {
   open_dialog();
   const double url_top = in_card("add-product-url-label").top();
   const double button_top = in_card("add-product-submit-button").top();
+  // A text longer than the card is cut inside it; the pointer on it shows
+  // the whole text.
   const struct {
     const char* error;
-  } cases[] = {{"Product name is required"},
-               {"Could not save product to GitHub. Check your connection and try again."},
-               {"   "}};
+    bool cut;
+  } cases[] = {{"Product name is required", false},
+               {"Could not save product to GitHub. Check your connection and try again.", true},
+               {"   ", false}};
   for (const auto& c : cases) {
     window->set_add_product_validation_error(c.error);
     settle();
@@ -193,7 +196,15 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineAndPushesTheRestD
     EXPECT_EQ(rect.topLeft(), QPointF(24, in_card("add-product-name-frame").bottom() + 4)) << c.error;
     EXPECT_EQ(rect.width(), 352);
     EXPECT_EQ(line->property("lineCount").toInt(), 1) << c.error;
-    EXPECT_FALSE(line->property("truncated").toBool()) << c.error;
+    EXPECT_EQ(line->property("truncated").toBool(), c.cut) << c.error;
+    EXPECT_LE(line->property("contentWidth").toDouble(), 352) << c.error;
+    QObject* tip = line->findChild<QObject*>(QStringLiteral("AddProductErrorLine-tip"));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.error));
+    hover(line->mapToScene(QPointF(100, line->height() / 2)));
+    EXPECT_EQ(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 500), c.cut) << c.error;
+    hover({100, 100});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000)) << c.error;
     EXPECT_EQ(color_of(line), QColor::fromRgba(0xffe05050));
     EXPECT_EQ(in_card("add-product-url-label").top(), url_top + rect.height() + 4) << c.error;
     EXPECT_EQ(in_card("add-product-submit-button").top(), button_top + rect.height() + 4) << c.error;

@@ -70,11 +70,16 @@ TEST_F(SidebarFieldEditors, DisplayShowsTheValueWithAPencilAndAClickOpensTheEdit
     EXPECT_EQ(in_panel(part(field, "-input").c_str()).size(), QSizeF(284, 18));
     EXPECT_EQ(input(field)->property("text").toString(), QString::fromUtf8(field.value));
     EXPECT_EQ(draft(field), QString::fromUtf8(field.value));
-    // The editor waits for a click into it; the row grows by 4 px and what
-    // lies below moves down with it.
-    EXPECT_FALSE(input(field)->hasActiveFocus());
+    // The row grows by 4 px and what lies below moves down with it.
     EXPECT_EQ(in_panel(field.row).height(), row_height + 4);
     EXPECT_EQ(in_panel(field.next_entry).top(), next_y + 4);
+
+    // The editor takes the keys at once, with the caret after the value, so
+    // typing extends the value and never reaches the board's search.
+    EXPECT_TRUE(input(field)->hasActiveFocus());
+    type("15");
+    EXPECT_EQ(draft(field), QString::fromUtf8(field.value) + "15");
+    key(Qt::Key_Escape);
 
     (window.get()->*field.set_value)("");
     settle();

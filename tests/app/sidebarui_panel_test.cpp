@@ -66,7 +66,22 @@ TEST_F(SidebarPanel, HeaderShowsInitialNameAndPurposeInThePurposeColour) {
   EXPECT_EQ(in_panel("sidebar-avatar-circle"), QRectF(12, 12, 64, 64));
   EXPECT_EQ(color_of(item("sidebar-avatar-circle")), purpose);
   EXPECT_EQ(text_of("SidebarAvatarInitial"), QStringLiteral("A"));
-  EXPECT_EQ(color_of(item("SidebarAvatarInitial")), QColor("#7ea8ff"));
+  // The initial reads on whatever the circle's colour is: the blue where it
+  // can, else white, else the panel's dark colour.
+  const struct {
+    Argb circle;
+    const char* initial;
+  } circles[] = {{Argb{0xff3cb371}, "#242838"},
+                 {Argb{0xff4caf50}, "#242838"},
+                 {Argb{0xff1a1e2a}, "#7ea8ff"},
+                 {Argb{0xff3a4060}, "#ffffff"}};
+  for (const auto& c : circles) {
+    window->set_sidebar_purpose_color(c.circle);
+    settle();
+    EXPECT_EQ(color_of(item("SidebarAvatarInitial")), QColor(c.initial)) << c.initial;
+  }
+  window->set_sidebar_purpose_color(Argb{0xff3cb371});
+  settle();
   const QRectF initial = in_panel("SidebarAvatarInitial");
   EXPECT_NEAR(initial.center().x(), 12 + 32, 0.5);
   EXPECT_NEAR(initial.center().y(), 12 + 32, 0.5);

@@ -16,16 +16,25 @@ TEST_F(UnitDialogTest, RowsFollowWhetherTheUnitIsAssignedAndUnassignIsOffered) {
   for (const auto& c : cases) {
     open_state_modal("SN-1", "Processing", c.assigned, c.offer);
     const std::string label = std::to_string(c.assigned) + std::to_string(c.offer);
-    EXPECT_EQ(geometry("UnitStateDialog"), QRectF(400, 190, 400, 380)) << label;
+    // The box is 380 high unless both options need more; then it grows.
+    const QRectF box = geometry("UnitStateDialog");
+    EXPECT_EQ(box.topLeft(), QPointF(400, 190)) << label;
+    EXPECT_EQ(box.width(), 400) << label;
+    if (c.unassign) {
+      EXPECT_GT(box.height(), 380) << label;
+    } else {
+      EXPECT_EQ(box.height(), 380) << label;
+    }
     EXPECT_EQ(text_of("title-text"), QStringLiteral("Change state: SN-1")) << label;
     EXPECT_EQ(text_of("current-state-text"), QStringLiteral("Current: Processing")) << label;
     EXPECT_EQ(item("delivered-button") != nullptr, c.delivered) << label;
     EXPECT_EQ(item("unassign-row") != nullptr, c.unassign) << label;
-    // The rows above "Cancel" close up; without both options "Cancel" ends
-    // 20 above the box's bottom.
+    // The rows above "Cancel" close up, and "Cancel" always ends 20 above
+    // the box's bottom edge.
     const QRectF cancel = in("UnitStateDialog", "cancel-button");
     const QRectF available = in("UnitStateDialog", "available-button");
     EXPECT_EQ(cancel.top() - available.bottom(), c.unassign ? 12 + 28 + 12 : 12) << label;
+    EXPECT_EQ(cancel.bottom(), box.height() - 20) << label;
     if (!c.unassign) {
       EXPECT_EQ(cancel, QRectF(20, 324, 360, 36)) << label;
     }

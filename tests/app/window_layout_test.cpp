@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <thread>
 
 #include "tests/app/window_test_app.h"
@@ -260,6 +261,74 @@ TEST_F(WindowShell, KeysReachTheKeyHandler) {
   EXPECT_EQ(raised, std::vector<std::string>{"up"});
 }
 
+// While a dialog is open it holds the keyboard: a letter, Escape and the
+// board's other keys reach nothing behind it, even when the search input had
+// the focus; Escape leaves the dialog open. When it closes, the keys go home.
+TEST_F(WindowShell, DialogsHoldTheKeyboardWhileOpen) {
+  show();
+  std::vector<std::string> raised;
+  window->on_character_pressed([&](const std::string& text) { raised.push_back("char " + text); });
+  window->on_esc_pressed([&] { raised.push_back("esc"); });
+  window->on_mode_switch_up([&] { raised.push_back("up"); });
+  window->on_refresh_all_clicked([&] { raised.push_back("refresh"); });
+  window->on_search_changed([&](const std::string& text) { raised.push_back("search " + text); });
+  window->on_on_add_product_discard([&] { raised.push_back("discard"); });
+  const struct {
+    const char* dialog;
+    std::function<void(bool)> show;
+  } dialogs[] = {
+      {"StartReturnDialog", [&](bool open) { root->setProperty("start_return_open", open); }},
+      {"UnitStateModal", [&](bool open) { window->set_state_modal_visible(open); }},
+      {"DeleteItemDialog", [&](bool open) { window->set_delete_modal_open(open); }},
+      {"AddProductDialog", [&](bool open) { window->set_add_product_visible(open); }},
+  };
+  const auto press_board_keys = [&] {
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Escape, Qt::Key_Up, Qt::Key_F5, Qt::Key_Tab, Qt::Key_Y}) {
+      QTest::keyClick(root, key);
+    }
+    settle();
+  };
+  window->set_cards(std::vector<CardData>(3));
+  window->set_search_text("ab");
+  settle();
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.dialog);
+    raised.clear();
+    window->focus_search();
+    d.show(true);
+    settle();
+    ASSERT_NE(item(d.dialog), nullptr);
+    press_board_keys();
+    EXPECT_TRUE(raised.empty()) << raised.front();
+    EXPECT_EQ(window->get_search_text(), "ab");
+    EXPECT_FALSE(window->get_toast_visible());
+    EXPECT_NE(item(d.dialog), nullptr);
+
+    d.show(false);
+    settle();
+    EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+    QTest::keyClick(root, Qt::Key_Z);
+    EXPECT_EQ(raised, std::vector<std::string>{"char z"});
+  }
+
+  // The add-product fields still type, Tab goes from one to the other and
+  // back, and their keys go no further either.
+  raised.clear();
+  window->set_add_product_visible(true);
+  settle();
+  QQuickItem* name = item("add-product-name-input");
+  ASSERT_NE(name, nullptr);
+  QTest::mouseClick(root, Qt::LeftButton, {}, name->mapToScene(QPointF(20, 16)).toPoint());
+  press_board_keys();
+  QTest::keyClick(root, Qt::Key_Tab);
+  QTest::keyClick(root, Qt::Key_Z);
+  EXPECT_EQ(window->get_add_product_name(), "xz");
+  EXPECT_EQ(window->get_add_product_shopify_url(), "y");
+  EXPECT_TRUE(raised.empty()) << raised.front();
+  EXPECT_EQ(window->get_search_text(), "ab");
+  EXPECT_NE(item("AddProductDialog"), nullptr);
+}
+
 TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
   show();
   bool open_when_assigned = true;
@@ -379,11 +448,25 @@ TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
 
 TEST_F(WindowShell, FocusReturnsToTheKeyHandler) {
   show();
+  // A press on the window outside its text fields takes the caret out of
+  // the search, in the header as below it.
+  const struct {
+    const char* where;
+    QPoint at;
+  } presses[] = {
+      {"the gap left of the board", {30, 400}}, {"between the search box and Refresh all", {1040, 38}},
+      {"left of the search box", {30, 38}},     {"the header right of the connection text", {600, 10}},
+      {"right of Refresh all", {1190, 50}},
+  };
+  for (const auto& p : presses) {
+    window->focus_search();
+    ASSERT_TRUE(window->get_text_input_focused());
+    QTest::mousePress(root, Qt::LeftButton, {}, p.at);
+    EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler")) << p.where;
+    EXPECT_FALSE(window->get_text_input_focused()) << p.where;
+    QTest::mouseRelease(root, Qt::LeftButton, {}, p.at);
+  }
   QQuickItem* search = item("SearchField");
-  search->forceActiveFocus();
-  ASSERT_EQ(root->activeFocusItem(), search);
-  click({30, 400});  // the gap left of the board reaches BackgroundClickArea
-  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
 
   search->forceActiveFocus();
   window->reset_focus();

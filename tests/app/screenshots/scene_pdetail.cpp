@@ -1,5 +1,6 @@
 // The product detail beside the board: a product with its picture, links
-// and units, one of them selected; and the serial entry opened from "+".
+// and units, one of them selected; the same with an issue address too long
+// for the panel; and the serial entry opened from "+".
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -54,6 +55,15 @@ const bool detail = mw::test::register_scene("product_detail.png", [](MainWindow
   window.set_filtered_label("Lumet Headset Mk II");
   window.set_breadcrumb_label("LH2-0002");
   window.set_detail_selected_unit_index(1);
+  mw::test::settle();
+});
+
+// An issue address longer than the panel is cut inside it.
+const bool long_link = mw::test::register_scene("product_detail_long_link.png", [](MainWindow& window) {
+  show_product(window);
+  window.set_detail_issue_url("https://github.com/Harbrook/lumet-dispatch-fulfilment-and-returns/issues/104857");
+  window.set_detail_selected_unit_index(3);
+  window.set_breadcrumb_label("LH2-0004");
   mw::test::settle();
 });
 

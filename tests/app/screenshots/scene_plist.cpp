@@ -1,7 +1,10 @@
 // The product grid of the by-product view with pictures, placeholders and a
-// dimmed tile, and the add-product dialog over it with its error line.
+// dimmed tile, and the add-product dialog over it with its error line, cut
+// inside the card, and with the pointer on it showing the whole text.
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickItem>
+#include <QTest>
 
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
@@ -59,12 +62,27 @@ void show_products(MainWindow& window) {
 
 const bool product_list = mw::test::register_scene("product_list.png", show_products);
 
-const bool add_product = mw::test::register_scene("add_product.png", [](MainWindow& window) {
+void open_add_product(MainWindow& window) {
   show_products(window);
   window.set_add_product_name("Halo Stand");
   window.set_add_product_shopify_url("https://harbrook.example/products/halo-stand");
   window.set_add_product_validation_error("Could not save product to GitHub. Check your connection and try again.");
   window.set_add_product_visible(true);
+  mw::test::settle();
+}
+
+const bool add_product = mw::test::register_scene("add_product.png", open_add_product);
+
+// The pointer on the cut error line shows the whole text.
+const bool add_product_error_tip = mw::test::register_scene("add_product_error_tip.png", [](MainWindow& window) {
+  open_add_product(window);
+  QQuickItem* line = mw::test::find_item(window, QStringLiteral("AddProductErrorLine"));
+  if (!line) return;
+  QTest::mouseMove(window.quick_window(), line->mapToScene(QPointF(120, line->height() / 2)).toPoint());
+  QObject* tip = line->findChild<QObject*>(QStringLiteral("AddProductErrorLine-tip"));
+  if (!QTest::qWaitFor([&] { return tip && tip->property("opacity").toDouble() == 1.0; }, 2000)) {
+    qWarning("The error line's tooltip did not show");
+  }
   mw::test::settle();
 });
 }  // namespace

@@ -1,6 +1,7 @@
 // The recipient sidebar beside the board: a recipient with an avatar and a
-// GitHub link, and one without Purpose, e-mail or customer whose Rx OD and
-// Discord editors and Purpose popup are open.
+// GitHub link, one without an avatar on a green Purpose, and one without
+// Purpose, e-mail or customer whose Rx OD and Discord editors and Purpose
+// popup are open.
 #include <QQuickItem>
 
 #include "tests/app/screenshots/scene.h"
@@ -13,6 +14,14 @@ using mw::MainWindow;
 const bool shown = mw::test::register_scene("sidebar.png", [](MainWindow& window) {
   mw::test::show_sidebar_recipient(window, true);
   window.set_sidebar_link("https://github.com/Harbrook/lumet-dispatch/issues/17");
+  mw::test::settle();
+});
+
+// No avatar on a green Purpose circle: the initial in the colour that reads.
+const bool initial = mw::test::register_scene("sidebar_initial.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window);
+  window.set_sidebar_purpose("Beta tester");
+  window.set_sidebar_purpose_color(mw::Argb{0xff4caf50});
   mw::test::settle();
 });
 
