@@ -64,16 +64,18 @@ std::vector<Chip> status_chips(std::span<const ChipCard> cards, const ModeState&
   return chips;
 }
 
-bool toggle_chip(DiscoveryState& discovery, const std::vector<Chip>& chips, int index) {
-  if (index < 0 || index >= static_cast<int>(chips.size())) return false;
-  if (index < static_cast<int>(kStatusLabels.size())) {
-    discovery.add_chip(kStatusLabels[static_cast<size_t>(index)]);
-  } else if (index == static_cast<int>(kStatusLabels.size())) {
+bool toggle_chip(DiscoveryState& discovery, int index, std::string_view label) {
+  constexpr int kShowArchived = static_cast<int>(kStatusLabels.size());
+  if (index >= 0 && index < kShowArchived) {
+    discovery.toggle_status(kStatusLabels[static_cast<std::size_t>(index)]);
+  } else if (index == kShowArchived) {
     discovery.toggle_show_archived();
-  } else if (chips[static_cast<size_t>(index)].label == kUnassignedChip) {
-    discovery.add_chip(kUnassignedChip);
+  } else if (index < 0 || label.empty()) {
+    return false;
+  } else if (label == kUnassignedChip) {
+    discovery.toggle_status(kUnassignedChip);
   } else {
-    discovery.toggle_purpose(chips[static_cast<size_t>(index)].label);
+    discovery.toggle_purpose(label);
   }
   return true;
 }

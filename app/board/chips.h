@@ -45,9 +45,11 @@ std::vector<Chip> status_chips(std::span<const ChipCard> cards, const ModeState&
 // The chips before any card is known: the seven statuses and "Show archived".
 std::vector<Chip> initial_status_chips();
 
-// What a click on the chip at `index` does to the current mode: a status
-// chip or "Unassigned" is added to the status chips, "Show archived" flips,
-// a purpose chip toggles. False when there is no chip there.
-bool toggle_chip(DiscoveryState& discovery, const std::vector<Chip>& chips, int index);
+// What a click on the chip at `index` does to the current mode: the seven
+// status chips toggle their status, "Show archived" flips, and a later chip,
+// known only by its `label`, toggles "Unassigned" among the status chips or
+// its purpose. False, with nothing changed, when there is no chip there
+// (a negative index, or an empty label past "Show archived").
+bool toggle_chip(DiscoveryState& discovery, int index, std::string_view label);
 
 }  // namespace mw

@@ -4,6 +4,17 @@
 
 namespace mw {
 
+namespace {
+
+void toggle_label(std::set<std::string, std::less<>>& set, std::string_view label) {
+  if (const auto it = set.find(label); it != set.end())
+    set.erase(it);
+  else
+    set.emplace(label);
+}
+
+}  // namespace
+
 ViewMode next_mode(ViewMode mode) { return static_cast<ViewMode>((mode_index(mode) + 1) % 4); }
 ViewMode prev_mode(ViewMode mode) { return static_cast<ViewMode>((mode_index(mode) + 3) % 4); }
 
@@ -52,16 +63,9 @@ void DiscoveryState::set_search_text(std::string text) { current_mut().search_te
 
 void DiscoveryState::toggle_show_archived() { current_mut().show_archived = !current().show_archived; }
 
-void DiscoveryState::add_chip(std::string_view label) { current_mut().status_filters.emplace(label); }
+void DiscoveryState::toggle_status(std::string_view label) { toggle_label(current_mut().status_filters, label); }
 
-void DiscoveryState::toggle_purpose(std::string_view label) {
-  auto& purposes = current_mut().purpose_filters;
-  if (const auto it = purposes.find(label); it != purposes.end()) {
-    purposes.erase(it);
-  } else {
-    purposes.emplace(label);
-  }
-}
+void DiscoveryState::toggle_purpose(std::string_view label) { toggle_label(current_mut().purpose_filters, label); }
 
 EscapeAction DiscoveryState::on_escape(bool text_input_focused, Clock::time_point now) {
   if (text_input_focused) return EscapeAction::None;

@@ -68,9 +68,8 @@ class DiscoveryState {
   void select_tile(std::string tile);
   void set_search_text(std::string text);
   void toggle_show_archived();
-  // Adds the label to the status chips; a chip already there stays.
-  void add_chip(std::string_view label);
-  // Toggles a purpose chip.
+  // Toggles a status chip ("Unassigned" included) or a purpose chip.
+  void toggle_status(std::string_view label);
   void toggle_purpose(std::string_view label);
 
   // One Escape press. With a text input focused nothing changes; else it

@@ -3,8 +3,8 @@
 // Settles the contact line, avatar letter and file, stale flag, partial-data
 // warning, store links and the short item status; then what the sync thread
 // read from the store (issue link, unit flags, item facts, notes). Runs on
-// the UI thread; pure apart from the avatar file test, which the caller
-// supplies.
+// the sync thread and the first board's worker, never on the UI thread; pure
+// apart from the avatar file test, which the caller supplies.
 
 #include <chrono>
 #include <filesystem>

@@ -64,7 +64,7 @@ struct CardSnapshot {
   std::optional<std::chrono::sys_seconds> last_updated_at;
   bool partial_data = false;
   bool is_unassigned = false;
-  // Completed from the store by the sync thread (see complete_card_snapshots).
+  // Completed from the store by the sync thread (see for_each_card_snapshot).
   std::optional<std::int64_t> github_issue_number;
   bool has_unassigned_units = false;
   bool partial_return_warning = false;

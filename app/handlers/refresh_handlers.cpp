@@ -13,13 +13,6 @@
 namespace mw {
 namespace {
 
-void toggle(std::set<std::string, std::less<>>& set, std::string_view label) {
-  if (const auto it = set.find(label); it != set.end())
-    set.erase(it);
-  else
-    set.emplace(label);
-}
-
 constexpr int kShowArchivedIndex = static_cast<int>(kStatusLabels.size());
 constexpr std::string_view kRefreshFailed = "Refresh failed";
 
@@ -34,21 +27,14 @@ void set_refresh_status(CardBoard& board, std::string_view key, RefreshStatus st
 std::function<void(int)> make_chip_toggled(Session& session) {
   return [&session](int index) {
     DiscoveryState& discovery = session.dashboard.discovery;
-    if (index >= 0 && index < kShowArchivedIndex) {
-      toggle(discovery.current_mut().status_filters, kStatusLabels[static_cast<std::size_t>(index)]);
-    } else if (index == kShowArchivedIndex) {
-      discovery.toggle_show_archived();
-    } else {
-      // Later chips are known by their label only.
+    // Chips past "Show archived" are known by their label only.
+    std::optional<StatusChip> chip;
+    if (index > kShowArchivedIndex) {
       MainWindow* window = session.window.upgrade();
       if (!window) return;
-      const std::optional<StatusChip> chip = window->get_status_chips().row(index);
-      if (!chip || chip->label.empty()) return;
-      if (chip->label == kUnassignedChip)
-        toggle(discovery.current_mut().status_filters, chip->label);
-      else
-        toggle(discovery.current_mut().purpose_filters, chip->label);
+      chip = window->get_status_chips().row(index);
     }
+    if (!toggle_chip(discovery, index, chip ? std::string_view(chip->label) : std::string_view())) return;
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     update_status_chips(*window, discovery, session.board);

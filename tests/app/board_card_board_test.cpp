@@ -72,7 +72,7 @@ void expect_index_matches_cards(const CardBoard& board) {
               << "tab " << tab << " search '" << search << "' " << what;
         };
         compare("");
-        discovery.add_chip("Packing");
+        discovery.toggle_status("Packing");
         compare("status chip");
         discovery.toggle_purpose("Beta");
         compare("purpose chip");

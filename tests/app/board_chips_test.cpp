@@ -69,20 +69,31 @@ TEST(Chips, CountsActiveCardsAndArchivedApart) {
   EXPECT_TRUE(chip(chips, "Unassigned").selected);
 }
 
-TEST(Chips, ClickActsByPosition) {
+TEST(Chips, ClickTogglesByPositionThenLabel) {
   DiscoveryState discovery;
   const std::vector<ChipCard> cards = {{.status = "Packing", .purpose_label = "Demo"}};
   const auto chips = status_chips(cards, discovery.current());
-  EXPECT_TRUE(toggle_chip(discovery, chips, 3));
-  EXPECT_TRUE(toggle_chip(discovery, chips, 7));
-  EXPECT_TRUE(toggle_chip(discovery, chips, 8));  // Demo
-  EXPECT_TRUE(toggle_chip(discovery, chips, 9));  // Unassigned
-  EXPECT_FALSE(toggle_chip(discovery, chips, 10));
+  const auto click = [&](int index) {
+    const std::string_view label =
+        index >= 0 && index < static_cast<int>(chips.size()) ? std::string_view(chips[static_cast<size_t>(index)].label)
+                                                             : std::string_view();
+    return toggle_chip(discovery, index, label);
+  };
+  EXPECT_TRUE(click(3));
+  EXPECT_TRUE(click(7));
+  EXPECT_TRUE(click(8));  // Demo
+  EXPECT_TRUE(click(9));  // Unassigned
+  EXPECT_FALSE(click(10));
+  EXPECT_FALSE(click(-1));
   EXPECT_EQ(discovery.current().status_filters, (std::set<std::string, std::less<>>{"Delivered", "Unassigned"}));
   EXPECT_EQ(discovery.current().purpose_filters, (std::set<std::string, std::less<>>{"Demo"}));
   EXPECT_TRUE(discovery.current().show_archived);
-  EXPECT_TRUE(toggle_chip(discovery, chips, 8));
+
+  // A second click on each chip clears it again.
+  for (int index : {3, 7, 8, 9}) EXPECT_TRUE(click(index));
+  EXPECT_TRUE(discovery.current().status_filters.empty());
   EXPECT_TRUE(discovery.current().purpose_filters.empty());
+  EXPECT_FALSE(discovery.current().show_archived);
 }
 
 }  // namespace

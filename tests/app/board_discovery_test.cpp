@@ -28,9 +28,10 @@ TEST(Discovery, EachModeKeepsItsOwnState) {
   d.select_tab(1);
   EXPECT_EQ(d.current().search_text, "anna");
 
-  d.add_chip("Delivered");
-  d.add_chip("Delivered");
+  d.toggle_status("Delivered");
   EXPECT_EQ(d.current().status_filters.size(), 1u);
+  d.toggle_status("Delivered");
+  EXPECT_TRUE(d.current().status_filters.empty());
 }
 
 TEST(Discovery, EscapeLadder) {
@@ -39,7 +40,7 @@ TEST(Discovery, EscapeLadder) {
   d.select_tab(2);
   d.select_tile("Anna");
   d.set_search_text("x");
-  d.add_chip("Packing");
+  d.toggle_status("Packing");
 
   EXPECT_EQ(d.on_escape(true, t0), EscapeAction::None);
   EXPECT_EQ(d.current().search_text, "x");

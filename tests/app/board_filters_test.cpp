@@ -185,8 +185,8 @@ TEST(Board, LogLines) {
   std::vector<CardViewModel> cards = {card("a"), card("b")};
   cards[1].archive_state = ArchiveState::Archived;
   DiscoveryState discovery;
-  discovery.add_chip("Packing");
-  discovery.add_chip("Delivered");
+  discovery.toggle_status("Packing");
+  discovery.toggle_status("Delivered");
   const Board board = compute_board(cards, discovery);
   EXPECT_EQ(board_log_lines(board, discovery.current(), cards.size()),
             (Names{"[apply_filters] mode=ByStatusUpdated all_cards=2 search=\"\" status_filters={\"Delivered\", "
