@@ -88,15 +88,14 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
     if (!c.editor_stays) {
       EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope")) << c.name;
     }
-    tile()->setProperty("adding_note", false);
-    tile()->setProperty("new_note_text", "");
+    set_draft(0, false, "");
     key(Qt::Key_Escape);
   }
 }
 
 TEST_F(NoteEntryTest, AStoredNoteShowsAtOnceAndAFailedOneStaysInTheEditor) {
   bool store_works = true;
-  window->on_card_post_note([&](int index, const std::string& text) {
+  window->on_card_post_note([&](int index, const std::string& text, const std::string&) {
     raised.push_back("card_post_note " + std::to_string(index) + " " + text);
     if (store_works) {  // the card shows every stored note, the new one included
       CardData row = window->get_cards().rows()[0];
@@ -125,8 +124,7 @@ TEST_F(NoteEntryTest, AStoredNoteShowsAtOnceAndAFailedOneStaysInTheEditor) {
     key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(adding()) << text;
     EXPECT_EQ(text_of(item("NoteInput")), QString::fromLatin1(text)) << text;
-    tile()->setProperty("new_note_text", "");
-    tile()->setProperty("adding_note", false);
+    set_draft(0, false, "");
     settle();
   }
 
