@@ -31,7 +31,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("Boxed");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0 Boxed"},
+       {"card_post_note 0 Boxed @c1"},
        false,
        ""},
       {"enter and shift+enter break lines; spaces are kept",
@@ -42,7 +42,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.key(Qt::Key_Return, Qt::ShiftModifier);
          t.key(Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier);
        },
-       {"card_post_note 0  a\nb \n"},
+       {"card_post_note 0  a\nb \n @c1"},
        false,
        ""},
       {"blanks only are a note",
@@ -50,7 +50,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("  ");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0   "},
+       {"card_post_note 0    @c1"},
        false,
        ""},
       {"ctrl+enter on an empty input does nothing",
@@ -72,7 +72,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("Label printed");
          t.click_item("SendNoteButton");
        },
-       {"card_post_note 0 Label printed"},
+       {"card_post_note 0 Label printed @c1"},
        false,
        ""},
   };
