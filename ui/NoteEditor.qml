@@ -1,9 +1,9 @@
 import QtQuick
 
 // The note editor of a card's notes popup: a multi-line input bound to the
-// draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter sends, Escape
-// discards; Enter alone breaks the line. Sending or discarding closes the
-// editor and hands the keyboard focus back to the notes popup. A
+// draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
+// sends, Escape discards; Enter alone breaks the line. Sending or discarding
+// closes the editor and hands the keyboard focus back to the notes popup. A
 // note the application could not store stays in the editor for another try.
 Rectangle {
     id: editor
