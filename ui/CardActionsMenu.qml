@@ -4,12 +4,15 @@ import QtQuick.Controls
 // The action menu of one card, opened by the tile's "..." button. It lists
 // the actions that apply to the card right now, in fixed groups closed off by
 // separators, and always ends with the archive entry. Entries call the tile's
-// functions and then close the menu through the tile's handle; a click
-// anywhere else in the menu closes it too.
+// functions with the key of the card the menu was opened for, and then close
+// the menu through the tile's handle; a click anywhere else in the menu
+// closes it too.
 Popup {
     id: menu
     objectName: "CardActionsMenu"
     required property var tile
+    // The card the menu was opened for; its entries act on that card only.
+    required property string card_key
 
     // Placed once, when the tile opens it.
     Component.onCompleted: {
@@ -48,6 +51,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "PickRecipientMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Pick Recipient"
                     text_color: Theme.warning
                     action: menu.tile.pick_recipient
@@ -64,6 +68,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenDiscordDmMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Open Discord DM"
                     text_color: Theme.link
                     action: menu.tile.open_discord_dm
@@ -75,6 +80,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "CopyEmailMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Copy Email"
                     text_color: Theme.link
                     action: menu.tile.copy_email
@@ -91,6 +97,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenProfileMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Open Profile"
                     text_color: Theme.text_body
                     action: menu.tile.open_shopify_customer
@@ -102,6 +109,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenOrderMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Open Order"
                     text_color: Theme.text_body
                     action: menu.tile.open_shopify_order
@@ -113,6 +121,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenGithubIssueMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Open GH Issue"
                     text_color: Theme.text_body
                     action: menu.tile.open_github_issue
@@ -124,6 +133,7 @@ Popup {
                 sourceComponent: CardMenuEntry {
                     objectName: "StartReturnMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: "Start Return"
                     text_color: Theme.warning
                     action: menu.tile.start_return
@@ -141,6 +151,7 @@ Popup {
                     readonly property bool disabled: menu.tile.row?.refresh_disabled ?? false
                     objectName: "RefreshMenuItem"
                     tile: menu.tile
+                    card_key: menu.card_key
                     text: (menu.tile.row?.refresh_error ?? false) ? "Refresh failed - retry"
                                                                  : (menu.tile.row?.refresh_label ?? "")
                     text_color: disabled ? Theme.text_disabled : Theme.link
@@ -151,17 +162,18 @@ Popup {
             CardMenuEntry {
                 objectName: "archive-entry"
                 tile: menu.tile
+                card_key: menu.card_key
                 text: menu.archive_state === 0 ? "Archive" : menu.archive_state === 1 ? "Archive Now" : "Unarchive"
                 text_color: menu.archive_state === 2 ? Theme.text_secondary : Theme.warning
                 // Read at the click: the row may have changed since opening.
-                action: function () {
+                action: function (key) {
                     const state = menu.archive_state
                     if (state === 0)
-                        menu.tile.archive()
+                        menu.tile.archive(key)
                     else if (state === 1)
-                        menu.tile.archive_now()
+                        menu.tile.archive_now(key)
                     else
-                        menu.tile.unarchive()
+                        menu.tile.unarchive(key)
                 }
             }
         }

@@ -12,6 +12,8 @@ Item {
     required property var item_squares
     // The card's row index in `mw.cards`, passed with each click.
     required property int card_index
+    // The card's key, passed with each click.
+    property string card_key: ""
     // The card tile's width; the hover tooltip spans it less 28.
     required property real tile_width
 
@@ -25,6 +27,7 @@ Item {
         model: squares.item_squares
         delegate: ItemSquareCell {
             card_index: squares.card_index
+            card_key: squares.card_key
             tile_width: squares.tile_width
         }
     }

@@ -2,10 +2,12 @@ import QtQuick
 
 // One entry of a card's action menu: a 28-high row whose background lights
 // up under the pointer. A click runs `action` (a function of the card tile,
-// or null for none) and then closes the menu through the tile.
+// or null for none) with the key of the menu's card, and then closes the
+// menu through the tile.
 Rectangle {
     id: entry
     required property var tile
+    required property string card_key
     property string text: ""
     property color text_color: Theme.link
     property bool pointing: true
@@ -34,7 +36,7 @@ Rectangle {
         cursorShape: entry.pointing ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
             if (entry.action)
-                entry.action()
+                entry.action(entry.card_key)
             entry.tile.close_menu()
         }
     }

@@ -4,14 +4,16 @@ import QtQuick.Window
 
 // The notes popup of one card, opened by the tile's "i" button just below the
 // card: the note entry on top ("+ Add note" or the editor), the card's notes
-// under it, newest first. Everything it shows or edits lives on the tile
-// (`notes`, `adding_note`, `new_note_text`), so a popup built anew at the
-// next opening carries on where this one stopped. It closes on a click
-// outside and on Escape, which also leaves the editor.
+// under it, newest first. It shows the tile's `notes` and the note being
+// written for its card, which the window keeps by the card's key, so a popup
+// built anew at the next opening carries on where this one stopped. It
+// closes on a click outside and on Escape, which also leaves the editor.
 Popup {
     id: notesPopup
     objectName: "CardNotesPopup"
     required property var tile
+    // The card it was opened for: a note goes to that card only.
+    required property string card_key
     readonly property real content_width: width - 20
 
     // Placed once, when the tile opens it: just below the card.
@@ -51,8 +53,9 @@ Popup {
             event.accepted = event.key === Qt.Key_Escape
             if (event.accepted) {
                 const tile = notesPopup.tile
+                const text = tile.new_note_text
                 tile.close_notes()
-                tile.adding_note = false
+                tile.set_note_draft(notesPopup.card_key, false, text)
             }
         }
 
@@ -149,7 +152,7 @@ Popup {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: notesPopup.tile.adding_note = true
+                onClicked: notesPopup.tile.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
             }
         }
     }

@@ -15,6 +15,7 @@ Item {
     CardItemSquares {
         item_squares: squaresRow.tile.item_squares
         card_index: squaresRow.tile.card_index
+        card_key: squaresRow.tile.card_key
         tile_width: squaresRow.tile.width
     }
 

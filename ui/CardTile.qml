@@ -5,8 +5,10 @@ import QtQuick.Controls
 // row (`row`) and the row's index (`card_index`). The tile shows the row and is
 // the one way from its parts, its action menu, its notes popup and its item
 // squares to the window: each of them calls one of the tile's functions below,
-// which raises the window callback of that action with the card's index.
-// UI thread only.
+// which raises the window callback of that action with the card's index and
+// key, so the handler acts on that card wherever it has moved. A popup passes
+// the key of the card it was opened for; a row that comes to hold another
+// card closes the tile's popups. UI thread only.
 Item {
     id: cardTile
     objectName: "CardTile"
@@ -38,6 +40,7 @@ Item {
     readonly property bool show_refresh: row?.show_refresh ?? false
     readonly property var item_squares: row?.item_squares ?? []
     readonly property var notes: row?.notes ?? []
+    readonly property string card_key: row?.package_id ?? ""
 
     // An image without pixels reaches QML as an empty URL.
     readonly property bool has_avatar: avatar !== ""
@@ -50,38 +53,50 @@ Item {
         return picked !== "" ? picked : (row?.contact_secondary ?? "")
     }
 
-    // The notes popup's working state: it outlives the popup, which is built
-    // anew at every opening. Only the notes popup writes these.
-    property bool adding_note: false
-    property string new_note_text: ""
+    // The notes popup's working state, kept on the window by the card's key:
+    // it outlives the popup, which is built anew at every opening, and this
+    // tile, and it follows the card. Only the notes popup writes it.
+    readonly property var note_draft: windowRoot.note_drafts[card_key] ?? null
+    readonly property bool adding_note: note_draft?.adding ?? false
+    readonly property string new_note_text: note_draft?.text ?? ""
+    function set_note_draft(key, adding, text) { windowRoot.set_note_draft(key, adding, text) }
 
     // The popups this tile opened last; a destroyed popup reads as null.
     property Popup notes_popup: null
     property Popup menu_popup: null
 
-    // The tile's callbacks: each raises the window callback of its action.
-    function add_item() { mw.raise_card_add_item(card_index) }
-    function archive() { mw.raise_card_archive(card_index) }
-    function archive_now() { mw.raise_card_archive_now(card_index) }
-    function unarchive() { mw.raise_card_unarchive(card_index) }
+    // The tile's callbacks: each raises the window callback of its action for
+    // the card with `key`: the one a popup was opened for, else this row's.
+    function key_or_own(key) { return key === undefined ? card_key : key }
+    function add_item(key) { mw.raise_card_add_item(card_index, key_or_own(key)) }
+    function archive(key) { mw.raise_card_archive(card_index, key_or_own(key)) }
+    function archive_now(key) { mw.raise_card_archive_now(card_index, key_or_own(key)) }
+    function unarchive(key) { mw.raise_card_unarchive(card_index, key_or_own(key)) }
     function jump_to_recipient(recipientId) { mw.raise_card_jump_to_recipient(recipientId) }
-    function copy_email() { mw.raise_card_copy_email(card_index) }
-    function item_clicked(cardIndex, itemId) { mw.raise_card_item_clicked(cardIndex, itemId) }
-    function load_notes() { mw.raise_card_load_notes(card_index) }
+    function copy_email(key) { mw.raise_card_copy_email(card_index, key_or_own(key)) }
+    function item_clicked(cardIndex, itemId, key) { mw.raise_card_item_clicked(cardIndex, itemId, key_or_own(key)) }
+    function load_notes(key) { mw.raise_card_load_notes(card_index, key_or_own(key)) }
     // False when the note could not be stored.
-    function post_note(text) { return boardCards.post_note(card_index, text) }
-    function open_discord_dm() { mw.raise_card_open_discord_dm(card_index) }
-    function open_github_issue() { mw.raise_card_open_github_issue(card_index) }
-    function open_shopify_customer() { mw.raise_card_open_shopify_customer(card_index) }
-    function open_shopify_order() { mw.raise_card_open_shopify_order(card_index) }
-    function pick_recipient() { mw.raise_pick_recipient_clicked(card_index) }
-    function refresh() { mw.raise_card_refresh(card_index) }
-    function view_warning() { mw.raise_card_view_warning(card_index) }
-    // Fills the window's start-return state, whose dialog then shows.
-    function start_return() {
-        windowRoot.start_return_card_index = card_index
-        windowRoot.start_return_recipient = recipient_name
-        windowRoot.start_return_items = row?.item_display_label ?? ""
+    function post_note(text, key) { return boardCards.post_note(card_index, text, key_or_own(key)) }
+    function open_discord_dm(key) { mw.raise_card_open_discord_dm(card_index, key_or_own(key)) }
+    function open_github_issue(key) { mw.raise_card_open_github_issue(card_index, key_or_own(key)) }
+    function open_shopify_customer(key) { mw.raise_card_open_shopify_customer(card_index, key_or_own(key)) }
+    function open_shopify_order(key) { mw.raise_card_open_shopify_order(card_index, key_or_own(key)) }
+    function pick_recipient(key) { mw.raise_pick_recipient_clicked(card_index, key_or_own(key)) }
+    function refresh(key) { mw.raise_card_refresh(card_index, key_or_own(key)) }
+    function view_warning(key) { mw.raise_card_view_warning(card_index, key_or_own(key)) }
+    // Fills the window's start-return state, whose dialog then shows, for the
+    // card's row now; a card that has left the board gets a warning instead.
+    function start_return(key) {
+        const index = boardCards.index_of(key_or_own(key), card_index)
+        if (index < 0) {
+            boardCards.warn_card_gone()
+            return
+        }
+        const shown = mw.cards.get(index)
+        windowRoot.start_return_card_index = index
+        windowRoot.start_return_recipient = shown?.recipient_name ?? recipient_name
+        windowRoot.start_return_items = shown?.item_display_label ?? ""
         windowRoot.start_return_open = true
     }
 
@@ -89,7 +104,7 @@ Item {
     // after closing the earlier one of its kind. A popup destroys itself once
     // closed.
     function show_popup(component, previous, policy) {
-        const popup = component.createObject(cardBackground, { tile: cardTile })
+        const popup = component.createObject(cardBackground, { tile: cardTile, card_key: card_key })
         if (previous)
             previous.close()
         popup.closePolicy = policy
@@ -98,7 +113,7 @@ Item {
     }
     function open_notes() {
         notes_popup = show_popup(notesPopupComponent, notes_popup, Popup.CloseOnPressOutside)
-        load_notes()
+        load_notes(notes_popup.card_key)
     }
     function open_menu() {
         menu_popup = show_popup(menuComponent, menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
@@ -115,6 +130,13 @@ Item {
         notes_popup = null
         if (popup)
             popup.close()
+    }
+
+    // The delegate's row now holds another card (the board was re-sorted in
+    // place): what was opened for the old card must not act on the new one.
+    onCard_keyChanged: {
+        close_menu()
+        close_notes()
     }
 
     Component {

@@ -9,6 +9,9 @@ Item {
     required property var modelData
     required property int index
     required property int card_index
+    // The card's key, passed with each click so that the click acts on that
+    // card wherever it has moved.
+    property string card_key: ""
     required property real tile_width
     readonly property var square: modelData
 
@@ -97,7 +100,7 @@ Item {
         height: 80
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: mw.raise_card_item_clicked(cell.card_index, cell.square.item_id)
+        onClicked: mw.raise_card_item_clicked(cell.card_index, cell.square.item_id, cell.card_key)
     }
 
     Loader {

@@ -41,8 +41,20 @@ Window {
     // the flag is set. Nothing fills them yet.
     property bool add_product_show_suggestions: false
     property var add_product_suggestions: []
+    // Notes being written, by card key: { adding, text }. They live here, not
+    // on a card's tile, so a card keeps its own wherever it moves and no
+    // other card ever shows it.
+    property var note_drafts: ({})
 
     // Window-private callbacks.
+    function set_note_draft(key, adding, text) {
+        const drafts = Object.assign({}, note_drafts)
+        if (adding || text !== "")
+            drafts[key] = { adding: adding, text: text }
+        else
+            delete drafts[key]
+        note_drafts = drafts
+    }
     function toast_timer_fired() {
         mw.toast_visible = false
         toast_timer_running = false

@@ -1,9 +1,9 @@
 import QtQuick
 
 // The note editor of a card's notes popup: a multi-line input bound to the
-// tile's `new_note_text` and a "Send" button. Ctrl+Enter sends, Escape
-// discards; Enter alone breaks the line. Sending or discarding closes the
-// editor and hands the keyboard focus back to the notes popup. A
+// draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
+// sends, Escape discards; Enter alone breaks the line. Sending or discarding
+// closes the editor and hands the keyboard focus back to the notes popup. A
 // note the application could not store stays in the editor for another try.
 Rectangle {
     id: editor
@@ -22,17 +22,15 @@ Rectangle {
         const tile = editor.tile
         const popup = editor.popup
         const text = tile.new_note_text
-        if (text === "" || !tile.post_note(text))
+        if (text === "" || !tile.post_note(text, popup.card_key))
             return
-        tile.new_note_text = ""
-        tile.adding_note = false
+        tile.set_note_draft(popup.card_key, false, "")
         popup.focus_key_scope()
     }
     function discard() {
         const tile = editor.tile
         const popup = editor.popup
-        tile.adding_note = false
-        tile.new_note_text = ""
+        tile.set_note_draft(popup.card_key, false, "")
         popup.focus_key_scope()
     }
 
@@ -52,7 +50,7 @@ Rectangle {
         text: editor.tile.new_note_text
         onTextChanged: {
             if (text !== editor.tile.new_note_text)
-                editor.tile.new_note_text = text
+                editor.tile.set_note_draft(editor.popup.card_key, true, text)
         }
         Keys.onPressed: (event) => {
             const send = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)

@@ -30,14 +30,15 @@ constexpr bool properties_agree() {
   return matched == offered;
 }
 
-// `window_args` is the window table's form: type words joined by commas.
+// `window_args` is the window table's form: type words joined by commas. A
+// card's key, last in the window's list, is never the bridge's to give.
 constexpr bool arguments_agree(std::string_view window_args, std::span<const std::string_view> args) {
   for (const std::string_view type : args) {
     const std::size_t comma = window_args.find(',');
     if (window_args.substr(0, comma) != window_type_word(type)) return false;
     window_args = comma == std::string_view::npos ? std::string_view() : window_args.substr(comma + 1);
   }
-  return window_args.empty();
+  return window_args.empty() || window_args == "key";
 }
 
 constexpr bool callbacks_agree() {

@@ -64,13 +64,14 @@ std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::stri
   return units;
 }
 
-void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units) {
+bool set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units) {
   const std::string selected = window.get_breadcrumb_label();
   const auto found = std::ranges::find(units, selected, &DetailUnit::serial_id);
   const int index = selected.empty() || found == units.end() ? -1 : static_cast<int>(found - units.begin());
   window.set_detail_units(std::move(units));
   window.set_detail_selected_unit_index(index);
   if (index < 0) window.set_breadcrumb_label("");
+  return index < 0 && !selected.empty();
 }
 
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,

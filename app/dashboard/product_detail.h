@@ -30,8 +30,10 @@ std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::stri
                                          std::span<const CardViewModel> cards);
 // Writes `detail-units` and keeps the selection on the selected unit (the
 // serial in `breadcrumb-label`): its index among the new rows, or, when it
-// is no longer listed, no selection and no breadcrumb.
-void set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
+// is no longer listed, no selection and no breadcrumb. True when a selected
+// unit was dropped so: the board, narrowed to its cards, is the caller's to
+// redraw.
+bool set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
 // Sets `detail-units` to every unit of the product, ordered by serial, each
 // with the card name that `cards` give it; a failed read shows no units.
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,

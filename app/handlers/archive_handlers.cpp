@@ -18,11 +18,11 @@ void mark_cards(CardBoard& board, std::string_view key, ArchiveState state) {
                 [state](CardViewModel& card) { card.archive_state = state; });
 }
 
-std::function<void(int)> make_archive_action(Session& session, ArchiveAction action) {
-  return [&session, action](int index) {
+CardAction make_archive_action(Session& session, ArchiveAction action) {
+  return [&session, action](int index, const std::string& card_key) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
+    const std::optional<CardData> row = chosen_card(*window, session, card_key, index);
     if (!row) return;
     const std::string& key = row->recipient_name;
     ArchiveStore& store = session.dashboard.archive;
@@ -54,17 +54,11 @@ std::function<void(int)> make_archive_action(Session& session, ArchiveAction act
 
 }  // namespace
 
-std::function<void(int)> make_card_archive(Session& session) {
-  return make_archive_action(session, ArchiveAction::Archive);
-}
+CardAction make_card_archive(Session& session) { return make_archive_action(session, ArchiveAction::Archive); }
 
-std::function<void(int)> make_card_archive_now(Session& session) {
-  return make_archive_action(session, ArchiveAction::ArchiveNow);
-}
+CardAction make_card_archive_now(Session& session) { return make_archive_action(session, ArchiveAction::ArchiveNow); }
 
-std::function<void(int)> make_card_unarchive(Session& session) {
-  return make_archive_action(session, ArchiveAction::Unarchive);
-}
+CardAction make_card_unarchive(Session& session) { return make_archive_action(session, ArchiveAction::Unarchive); }
 
 std::function<void()> make_toast_undo(Session& session) {
   return [&session] {

@@ -14,9 +14,9 @@
 
 namespace mw {
 
-std::function<void(int)> make_card_archive(Session& session);
-std::function<void(int)> make_card_archive_now(Session& session);
-std::function<void(int)> make_card_unarchive(Session& session);
+CardAction make_card_archive(Session& session);
+CardAction make_card_archive_now(Session& session);
+CardAction make_card_unarchive(Session& session);
 std::function<void()> make_toast_undo(Session& session);
 std::function<void()> make_toggle_show_archived(Session& session);
 

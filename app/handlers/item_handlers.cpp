@@ -85,15 +85,17 @@ std::function<void(int, int)> make_card_remove_single_item(Session& session) {
   };
 }
 
-std::function<void(int, const std::string&)> make_card_item_clicked(Session& session) {
-  return [&session](int index, const std::string& item_id) {
+std::function<void(int, const std::string&, const std::string&)> make_card_item_clicked(Session& session) {
+  return [&session](int index, const std::string& item_id, const std::string& card_key) {
     const WeakWindow& window = session.window;
     const std::optional<WorkerContext> worker = session.worker;
     MainWindow* w = window.upgrade();
     if (!w || !worker) return;
     SqliteRepository& database = *worker->database;
-    // A missing row reads as empty texts, so the dialog still opens.
-    const std::optional<CardData> row = card_row(*w, index);
+    // A missing row reads as empty texts, so the dialog still opens; a card
+    // named by its key that has left the board opens nothing.
+    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
+    if (!row && !card_key.empty()) return;
     const CardData empty_row;
     const CardData& card = row ? *row : empty_row;
     auto unit = database.get_serial_instance(item_id);

@@ -35,8 +35,9 @@ std::function<void(int)> make_card_confirm_remove_item(Session& session);
 // issue gets its body and title edits queued.
 std::function<void(int, int)> make_card_remove_single_item(Session& session);
 
-// `card-item-clicked` (row, item id): looks the item up as a unit serial and
-// fills one of the two unit dialogs. Does nothing without a configuration.
-std::function<void(int, const std::string&)> make_card_item_clicked(Session& session);
+// `card-item-clicked` (row, item id, card key): looks the item up as a unit
+// serial and fills one of the two unit dialogs for the card with the key
+// (by the row when the key is empty). Does nothing without a configuration.
+std::function<void(int, const std::string&, const std::string&)> make_card_item_clicked(Session& session);
 
 }  // namespace mw

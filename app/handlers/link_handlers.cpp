@@ -21,36 +21,46 @@ using Field = std::string CardData::*;
 // What a handler does with its field: success, or the toast's message.
 using Action = std::function<std::expected<void, std::string>(const std::string&)>;
 
-// The shared frame: the row's field, nothing when it is empty, a warning
-// toast when the action fails.
-std::function<void(int)> make_field_handler(WeakWindow window, Field field, Action action) {
-  return [window = std::move(window), field, action = std::move(action)](int index) {
-    MainWindow* w = window.upgrade();
+// What every handler does with the card's row: nothing when the field is
+// empty, a warning toast when the action fails.
+void act_on_field(const WeakWindow& window, const std::optional<CardData>& row, Field field, const Action& action) {
+  if (!row || ((*row).*field).empty()) return;
+  if (auto done = action((*row).*field); !done)
+    show_toast(window, std::move(done.error()), /*has_undo=*/false, /*is_warning=*/true);
+}
+
+// The shared frame of a tile's action: the card with the key (by the row
+// when there is no key), then its field.
+CardAction make_field_handler(Session& session, Field field, Action action) {
+  return [&session, field, action = std::move(action)](int index, const std::string& card_key) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
-    if (!row || ((*row).*field).empty()) return;
-    if (auto done = action((*row).*field); !done)
-      show_toast(window, std::move(done.error()), /*has_undo=*/false, /*is_warning=*/true);
+    act_on_field(session.window, chosen_card(*w, session, card_key, index), field, action);
   };
 }
 
 }  // namespace
 
-std::function<void(int)> make_card_open_shopify_customer(WeakWindow window) {
-  return make_field_handler(std::move(window), &CardData::shopify_customer_url, open_shopify_url);
+CardAction make_card_open_shopify_customer(Session& session) {
+  return make_field_handler(session, &CardData::shopify_customer_url, open_shopify_url);
 }
 
-std::function<void(int)> make_card_open_shopify_order(WeakWindow window) {
-  return make_field_handler(std::move(window), &CardData::shopify_order_url, open_shopify_url);
+CardAction make_card_open_shopify_order(Session& session) {
+  return make_field_handler(session, &CardData::shopify_order_url, open_shopify_url);
 }
 
 std::function<void(int)> make_card_start_return(WeakWindow window) {
-  return make_field_handler(std::move(window), &CardData::shopify_order_url,
-                            [](const std::string& url) { return open_shopify_url(url + "/return"); });
+  // Its dialog has found the card's row by its key already.
+  return [window = std::move(window)](int index) {
+    MainWindow* w = window.upgrade();
+    if (!w) return;
+    act_on_field(window, card_row(*w, index), &CardData::shopify_order_url,
+                 [](const std::string& url) { return open_shopify_url(url + "/return"); });
+  };
 }
 
-std::function<void(int)> make_card_open_github_issue(WeakWindow window) {
-  return make_field_handler(std::move(window), &CardData::github_issue_url,
+CardAction make_card_open_github_issue(Session& session) {
+  return make_field_handler(session, &CardData::github_issue_url,
                             [](const std::string& url) -> std::expected<void, std::string> {
                               if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure);
                                   !checked)
@@ -61,30 +71,30 @@ std::function<void(int)> make_card_open_github_issue(WeakWindow window) {
                             });
 }
 
-std::function<void(int)> make_card_open_discord_dm(WeakWindow window) {
-  return make_field_handler(std::move(window), &CardData::discord_user_id, open_discord_dm);
+CardAction make_card_open_discord_dm(Session& session) {
+  return make_field_handler(session, &CardData::discord_user_id, open_discord_dm);
 }
 
-std::function<void(int)> make_card_copy_email(WeakWindow window) {
-  return make_field_handler(window, &CardData::email,
-                            [window](const std::string& email) -> std::expected<void, std::string> {
+CardAction make_card_copy_email(Session& session) {
+  return make_field_handler(session, &CardData::email,
+                            [&session](const std::string& email) -> std::expected<void, std::string> {
                               if (auto copied = copy_to_clipboard(email); !copied) return copied;
-                              show_toast_for(window, "Copied to clipboard", /*has_undo=*/false,
+                              show_toast_for(session.window, "Copied to clipboard", /*has_undo=*/false,
                                              /*is_warning=*/false, kCopiedToast);
                               return {};
                             });
 }
 
-std::function<void(int)> make_card_view_warning(WeakWindow window) {
-  return [window = std::move(window)](int index) {
-    MainWindow* w = window.upgrade();
+CardAction make_card_view_warning(Session& session) {
+  return [&session](int index, const std::string& card_key) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
     if (!row) return;
-    show_toast(window,
-               row->recipient_name +
-                   ": Some products are being returned while others are not. Check Shopify for details.",
-               /*has_undo=*/false, /*is_warning=*/true);
+    show_toast(
+        session.window,
+        row->recipient_name + ": Some products are being returned while others are not. Check Shopify for details.",
+        /*has_undo=*/false, /*is_warning=*/true);
   };
 }
 

@@ -76,13 +76,13 @@ void show_results(MainWindow& window, std::vector<LookupProduct> results) {
 
 }  // namespace
 
-std::function<void(int)> make_card_add_item(Session& session) {
-  return [&session](int index) {
+CardAction make_card_add_item(Session& session) {
+  return [&session](int index, const std::string& card_key) {
     const std::optional<WorkerContext> worker = session.worker;
     LookupCatalogue& catalogue = session.lookup_catalogue;
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
+    const std::optional<CardData> row = chosen_card(*window, session, card_key, index);
     if (!row) return;
     window->set_lookup_card_index(index);
     window->set_lookup_card_name(row->recipient_name);

@@ -22,7 +22,7 @@ using LookupCatalogue = std::vector<CatalogueEntry>;
 
 // `card-add-item`: opens the dialog on the card at the row index with every
 // product of the store and its units.
-std::function<void(int)> make_card_add_item(Session& session);
+CardAction make_card_add_item(Session& session);
 // `lookup-search-changed`: rebuilds the rows for the query from the catalogue.
 std::function<void(const std::string&)> make_lookup_search_changed(Session& session);
 // `lookup-close`.

@@ -12,35 +12,41 @@
 namespace mw {
 namespace {
 
-std::vector<CardNote> note_rows(const std::vector<Note>& notes) {
+std::vector<NoteRow> note_rows(const std::vector<Note>& notes) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::vector<CardNote> rows;
+  std::vector<NoteRow> rows;
   rows.reserve(notes.size());
-  for (const Note& note : notes) {
-    NoteRow row = NoteRow::from_note(note, now);
-    rows.push_back(CardNote{.author = std::move(row.author),
-                            .content = std::move(row.content),
-                            .date = std::move(row.date),
-                            .relative_time = std::move(row.relative_time)});
-  }
+  for (const Note& note : notes) rows.push_back(NoteRow::from_note(note, now));
   return rows;
 }
 
-// Puts the notes into the first board row of the card; none matching, none changed.
-void show_notes(MainWindow& window, const std::string& card_id, std::vector<CardNote> notes) {
+// The notes go into the board's card, so that every later redraw (a search,
+// a mode switch) shows them too, and into the first window row of the card
+// at once; a card on neither changes nothing.
+void show_notes(MainWindow& window, CardBoard& board, const std::string& card_id, std::vector<NoteRow> notes) {
+  board.edit_if([&](const CardViewModel& card) { return card.package_id == card_id; },
+                [&](CardViewModel& card) { card.notes = notes; });
   auto& cards = window.get_cards();
   const auto& rows = cards.rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].package_id != card_id) continue;
     CardData row = rows[i];
-    row.notes = std::move(notes);
+    row.notes.clear();
+    for (NoteRow& note : notes) {
+      row.notes.push_back(CardNote{.author = std::move(note.author),
+                                   .content = std::move(note.content),
+                                   .date = std::move(note.date),
+                                   .relative_time = std::move(note.relative_time)});
+    }
     cards.set_row(static_cast<int>(i), std::move(row));
     return;
   }
 }
 
-void refresh_notes(const WeakWindow& weak, const std::shared_ptr<SqliteRepository>& database,
+// `session` is read only once the window is known to be there: the two end
+// together.
+void refresh_notes(const WeakWindow& weak, Session* session, const std::shared_ptr<SqliteRepository>& database,
                    const std::string& card_id) {
   MainWindow* window = weak.upgrade();
   if (!window || !database) return;
@@ -49,37 +55,37 @@ void refresh_notes(const WeakWindow& weak, const std::shared_ptr<SqliteRepositor
     logf("[notes-refresh] Failed to read notes for {}: {}", card_id, to_string(notes.error()));
     return;
   }
-  show_notes(*window, card_id, note_rows(*notes));
+  show_notes(*window, session->board, card_id, note_rows(*notes));
 }
 
 }  // namespace
 
-std::function<void(int)> make_card_load_notes(Session& session) {
-  return [&session](int index) {
+CardAction make_card_load_notes(Session& session) {
+  return [&session](int index, const std::string& card_key) {
     const WeakWindow& window = session.window;
     const std::shared_ptr<ServiceClient> client = session.client;
     const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
     if (!row) return;
     std::string card_id = row->package_id;
-    client->fetch_notes(card_id, [window, database, card_id] {
+    Session* owner = &session;
+    client->fetch_notes(card_id, [window, owner, database, card_id] {
       // Any thread: only the UI thread may read the window.
-      (void)post_to_ui([window, database, card_id] { refresh_notes(window, database, card_id); });
+      (void)post_to_ui([window, owner, database, card_id] { refresh_notes(window, owner, database, card_id); });
     });
   };
 }
 
-std::function<void(int, const std::string&)> make_card_post_note(Session& session) {
-  return [&session](
-             int index, const std::string& content) {
+std::function<void(int, const std::string&, const std::string&)> make_card_post_note(Session& session) {
+  return [&session](int index, const std::string& content, const std::string& card_key) {
     const WeakWindow& window = session.window;
     const std::shared_ptr<ServiceClient> client = session.client;
     const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
     if (!row) return;
     const std::string& card_id = row->package_id;
     if (auto saved = client->save_note(card_id, content); !saved) {
@@ -94,7 +100,7 @@ std::function<void(int, const std::string&)> make_card_post_note(Session& sessio
       return;
     }
     if (!database) return;
-    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, card_id, note_rows(*notes));
+    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, session.board, card_id, note_rows(*notes));
   };
 }
 

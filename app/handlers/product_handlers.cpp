@@ -121,7 +121,9 @@ std::function<void(const std::string&)> make_detail_unit_search_changed(Session&
     const std::string needle = text::to_lower(search);
     if (!needle.empty())
       std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
-    set_detail_unit_rows(*window, std::move(units));
+    // The board stays narrowed to a unit's cards only while that unit is
+    // selected.
+    if (set_detail_unit_rows(*window, std::move(units))) redraw_board(*window, session);
   };
 }
 

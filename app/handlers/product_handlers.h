@@ -19,7 +19,8 @@ std::string product_issue_page(std::int64_t issue_number);
 
 // `on-product-unit-selection-changed` (product id, serial; empty for the product).
 std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session);
-// `detail-unit-search-changed` (text).
+// `detail-unit-search-changed` (text): refills the unit rows; a selected unit
+// the search leaves out loses its selection and the board its narrowing.
 std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session);
 // `on-product-sidecar-view-issue` (product id): the issue of the unit named by
 // the breadcrumb, else the product's.

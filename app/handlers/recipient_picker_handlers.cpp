@@ -118,11 +118,11 @@ std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry
   return rows;
 }
 
-std::function<void(int)> make_pick_recipient_clicked(Session& session) {
-  return [&session](int index) {
+CardAction make_pick_recipient_clicked(Session& session) {
+  return [&session](int index, const std::string& card_key) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = card_row(*w, index);
+    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
     if (!row) return;
     w->set_picker_card_index(index);
     w->set_picker_card_id(row->package_id);

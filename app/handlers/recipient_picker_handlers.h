@@ -32,7 +32,7 @@ std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry
 // session's current client. The two choices below act on that card wherever
 // the board has moved it; a card gone from the board changes nothing and
 // warns.
-std::function<void(int)> make_pick_recipient_clicked(Session& session);
+CardAction make_pick_recipient_clicked(Session& session);
 // `recipient-search-changed`: refilters the picker's rows.
 std::function<void(const std::string&)> make_recipient_search_changed(Session& session);
 // `assign-recipient`: relabels the card with the chosen recipient, then sets

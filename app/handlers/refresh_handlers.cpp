@@ -42,12 +42,12 @@ std::function<void(int)> make_chip_toggled(Session& session) {
   };
 }
 
-std::function<void(int)> make_card_refresh(Session& session) {
-  return [&session](int index) {
+CardAction make_card_refresh(Session& session) {
+  return [&session](int index, const std::string& card_key) {
     const std::shared_ptr<ServiceClient> client = session.client;
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> clicked = card_row(*window, index);
+    const std::optional<CardData> clicked = chosen_card(*window, session, card_key, index);
     if (!clicked) return;
     const std::string key = clicked->recipient_name;
     DashboardState& state = session.dashboard;

@@ -18,7 +18,7 @@ std::function<void(int)> make_chip_toggled(Session& session);
 
 // `card-refresh`: asks for the card's refresh; its rows show the outcome
 // (the error stays in the dashboard state), and its archive rule runs again.
-std::function<void(int)> make_card_refresh(Session& session);
+CardAction make_card_refresh(Session& session);
 // `refresh-all-clicked`: asks for a refresh of everything and re-evaluates
 // every card's archive rule; a failure shows a warning toast.
 std::function<void()> make_refresh_all_clicked(Session& session);

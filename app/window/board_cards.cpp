@@ -39,14 +39,14 @@ int BoardCards::index_of(const QString& key, int opened_at) const {
 
 void BoardCards::warn_card_gone() { mw::warn_card_gone(WeakWindow(&window_, std::this_thread::get_id())); }
 
-bool BoardCards::post_note(int card_index, const QString& text) {
-  const std::string key = key_at(card_index).toStdString();
-  const std::size_t before = note_count(window_, key);
-  window_.invoke_card_post_note(card_index, text.toStdString());
+bool BoardCards::post_note(int card_index, const QString& text, const QString& key) {
+  const std::string card = (key.isEmpty() ? key_at(card_index) : key).toStdString();
+  const std::size_t before = note_count(window_, card);
+  window_.invoke_card_post_note(card_index, text.toStdString(), key.toStdString());
   // A stored note shows up in the card's rows at once; a warning toast and
   // no new row is the handler telling that nothing was stored.
   const bool warned = window_.get_toast_visible() && window_.get_toast_is_warning();
-  return !warned || note_count(window_, key) > before;
+  return !warned || note_count(window_, card) > before;
 }
 
 }  // namespace mw

@@ -1,6 +1,6 @@
 #pragma once
-// The board's card rows as the window's dialogs and note entry reach them by
-// a card's key. A dialog remembers the key of the card it was opened for and
+// The board's card rows as the window's dialogs, card tiles and note entry
+// reach them by a card's key. A dialog remembers the key of the card it was opened for and
 // finds that card's current row when the user confirms, so rows that moved
 // while it was shown never turn the action onto another card. QML reaches it
 // as `boardCards`. UI thread only.
@@ -28,9 +28,10 @@ class BoardCards : public QObject {
   // Tells the user that the card a dialog was opened for has left the board.
   Q_INVOKABLE void warn_card_gone();
 
-  // Raises `card-post-note`. False when the note was not stored: the handler
-  // then shows a warning and the card's notes gain no row.
-  Q_INVOKABLE bool post_note(int card_index, const QString& text);
+  // Raises `card-post-note` for the card with `key` (the row's card when
+  // the key is empty). False when the note was not stored: the handler then
+  // shows a warning and the card's notes gain no row.
+  Q_INVOKABLE bool post_note(int card_index, const QString& text, const QString& key);
 
  private:
   MainWindow& window_;

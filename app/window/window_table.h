@@ -12,7 +12,10 @@
 // Property types: text, int, bool, length, color (ARGB), image, texts (a list
 // of texts), or a row type (a list model of those rows, see rows.h).
 // Bridge: none, read, read_write.
-// Argument types: int, text, bool.
+// Argument types: int, text, bool, and key: the key (`package_id`) of the
+// card a tile raised the callback for, always last. The handler acts on that
+// card wherever it stands now; the bridge passes no key, and an empty one
+// leaves the handler with the row index.
 
 // clang-format off
 // Board and status
@@ -131,22 +134,22 @@ MW_PROPERTY(toast_is_warning, bool, false, read)
 MW_PROPERTY(toast_has_undo, bool, false, none)
 
 // Board and cards
-MW_CALLBACK(card_add_item, bridge, int)
-MW_CALLBACK(card_archive, bridge, int)
-MW_CALLBACK(card_archive_now, bridge, int)
-MW_CALLBACK(card_unarchive, bridge, int)
-MW_CALLBACK(card_refresh, bridge, int)
-MW_CALLBACK(card_copy_email, bridge, int)
-MW_CALLBACK(card_open_discord_dm, bridge, int)
-MW_CALLBACK(card_open_github_issue, bridge, int)
-MW_CALLBACK(card_open_shopify_customer, bridge, int)
-MW_CALLBACK(card_open_shopify_order, bridge, int)
-MW_CALLBACK(card_view_warning, bridge, int)
-MW_CALLBACK(card_load_notes, app, int)
-MW_CALLBACK(card_post_note, app, int, text)
-MW_CALLBACK(card_item_clicked, app, int, text)
+MW_CALLBACK(card_add_item, bridge, int, key)
+MW_CALLBACK(card_archive, bridge, int, key)
+MW_CALLBACK(card_archive_now, bridge, int, key)
+MW_CALLBACK(card_unarchive, bridge, int, key)
+MW_CALLBACK(card_refresh, bridge, int, key)
+MW_CALLBACK(card_copy_email, bridge, int, key)
+MW_CALLBACK(card_open_discord_dm, bridge, int, key)
+MW_CALLBACK(card_open_github_issue, bridge, int, key)
+MW_CALLBACK(card_open_shopify_customer, bridge, int, key)
+MW_CALLBACK(card_open_shopify_order, bridge, int, key)
+MW_CALLBACK(card_view_warning, bridge, int, key)
+MW_CALLBACK(card_load_notes, app, int, key)
+MW_CALLBACK(card_post_note, app, int, text, key)
+MW_CALLBACK(card_item_clicked, app, int, text, key)
 MW_CALLBACK(card_jump_to_recipient, app, text)
-MW_CALLBACK(pick_recipient_clicked, bridge, int)
+MW_CALLBACK(pick_recipient_clicked, bridge, int, key)
 MW_CALLBACK(card_start_return, bridge, int)
 MW_CALLBACK(card_remove_item, bridge, int)
 MW_CALLBACK(card_confirm_remove_item, bridge, int)

@@ -121,8 +121,8 @@ TEST_F(AppBridgeHandlerTest, PropertyReadsGiveBareValuesAndCardCountCountsRows) 
 
 TEST_F(AppBridgeHandlerTest, CallbacksAreRaisedWithArgumentsTakenByTheirTypes) {
   std::vector<std::string> raised;
-  window_->on_card_refresh([&](int i) { raised.push_back("card-refresh " + std::to_string(i)); });
-  window_->on_card_archive([&](int i) { raised.push_back("card-archive " + std::to_string(i)); });
+  window_->on_card_refresh([&](int i, const std::string&) { raised.push_back("card-refresh " + std::to_string(i)); });
+  window_->on_card_archive([&](int i, const std::string&) { raised.push_back("card-archive " + std::to_string(i)); });
   window_->on_card_remove_single_item([&](int a, int b) {
     raised.push_back("card-remove-single-item " + std::to_string(a) + " " + std::to_string(b));
   });

@@ -61,27 +61,30 @@ TEST_F(CardTileTest, RetryButtonRefreshesOnEveryClick) {
   EXPECT_EQ(raised, (std::vector<std::string>{"card_refresh 3", "card_refresh 3"}));
 }
 
-TEST_F(CardTileTest, TileFunctionsRaiseTheirWindowCallbacksWithTheIndex) {
-  set_cards({CardData{}, CardData{}, CardData{.recipient_name = "Ada", .item_display_label = "Widget"}});
+TEST_F(CardTileTest, TileFunctionsRaiseTheirWindowCallbacksWithTheIndexAndTheKey) {
+  set_cards(
+      {CardData{}, CardData{}, CardData{.recipient_name = "Ada", .item_display_label = "Widget", .package_id = "c3"}});
   QQuickItem* third = tile(2);
+  const QVariant key = QStringLiteral("c3");
   for (const char* name :
        {"add_item", "archive", "archive_now", "unarchive", "copy_email", "open_discord_dm", "open_github_issue",
         "open_shopify_customer", "open_shopify_order", "pick_recipient", "refresh", "view_warning"}) {
-    QMetaObject::invokeMethod(third, name);
+    QMetaObject::invokeMethod(third, name, Q_ARG(QVariant, key));
   }
-  QMetaObject::invokeMethod(third, "post_note", Q_ARG(QVariant, QStringLiteral("Shipped today")));
+  QMetaObject::invokeMethod(third, "post_note", Q_ARG(QVariant, QStringLiteral("Shipped today")), Q_ARG(QVariant, key));
   // An item square passes its own two values through unchanged.
-  QMetaObject::invokeMethod(third, "item_clicked", Q_ARG(QVariant, 7), Q_ARG(QVariant, QStringLiteral("SN-9")));
-  EXPECT_EQ(raised,
-            (std::vector<std::string>{"card_add_item 2", "card_archive 2", "card_archive_now 2", "card_unarchive 2",
-                                      "card_copy_email 2", "card_open_discord_dm 2", "card_open_github_issue 2",
-                                      "card_open_shopify_customer 2", "card_open_shopify_order 2",
-                                      "pick_recipient_clicked 2", "card_refresh 2", "card_view_warning 2",
-                                      "card_post_note 2 Shipped today", "card_item_clicked 7 SN-9"}));
+  QMetaObject::invokeMethod(third, "item_clicked", Q_ARG(QVariant, 7), Q_ARG(QVariant, QStringLiteral("SN-9")),
+                            Q_ARG(QVariant, key));
+  EXPECT_EQ(raised, (std::vector<std::string>{
+                        "card_add_item 2 @c3", "card_archive 2 @c3", "card_archive_now 2 @c3", "card_unarchive 2 @c3",
+                        "card_copy_email 2 @c3", "card_open_discord_dm 2 @c3", "card_open_github_issue 2 @c3",
+                        "card_open_shopify_customer 2 @c3", "card_open_shopify_order 2 @c3",
+                        "pick_recipient_clicked 2 @c3", "card_refresh 2 @c3", "card_view_warning 2 @c3",
+                        "card_post_note 2 Shipped today @c3", "card_item_clicked 7 SN-9 @c3"}));
 
   // Starting a return fills the window's state and raises nothing.
   raised.clear();
-  QMetaObject::invokeMethod(third, "start_return");
+  QMetaObject::invokeMethod(third, "start_return", Q_ARG(QVariant, key));
   settle();
   EXPECT_EQ(root->property("start_return_card_index").toInt(), 2);
   EXPECT_EQ(root->property("start_return_recipient").toString(), QStringLiteral("Ada"));
@@ -94,7 +97,7 @@ TEST_F(CardTileTest, TileFunctionsRaiseTheirWindowCallbacksWithTheIndex) {
 TEST_F(CardTileTest, NotesButtonOpensOneFreshPopupBelowTheCardAndAsksForNotes) {
   set_cards({CardData{}, CardData{}});
   bool popup_open_when_loading = false;
-  window->on_card_load_notes([&](int index) {
+  window->on_card_load_notes([&](int index, const std::string&) {
     raised.push_back("card_load_notes " + std::to_string(index));
     QObject* popup = tile(1)->property("notes_popup").value<QObject*>();
     popup_open_when_loading = popup && popup->property("opened").toBool();
@@ -108,8 +111,7 @@ TEST_F(CardTileTest, NotesButtonOpensOneFreshPopupBelowTheCardAndAsksForNotes) {
   EXPECT_EQ(QRectF(box->mapToItem(tile(1), QPointF(0, 0)), box->size()), QRectF(360 - 286, 200, 300, 380));
 
   // A note being written lives on the tile, not in the popup.
-  tile(1)->setProperty("adding_note", true);
-  tile(1)->setProperty("new_note_text", "half a no");
+  set_draft(1, true, "half a no");
 
   // The next click on "i" closes the first popup before showing its own.
   click(at(316, 18, 1));

@@ -1,7 +1,8 @@
 #pragma once
 // A shown window with card rows, and lookups of one tile's elements, for the
 // card tile's tests. Every window callback a card can raise is recorded as
-// one line ("card_refresh 3").
+// one line ("card_refresh 3"), ending in the card's key when the tile gave
+// one ("card_refresh 3 @c7").
 
 #include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
@@ -58,12 +59,22 @@ class CardTileTest : public ShownWindow {
 
   static QString text_of(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
+  // Sets the note being written on the card of tile `index`, as the notes
+  // popup does.
+  void set_draft(int index, bool adding, const char* text) {
+    QMetaObject::invokeMethod(root, "set_note_draft", Q_ARG(QVariant, tile(index)->property("card_key")),
+                              Q_ARG(QVariant, adding), Q_ARG(QVariant, QString::fromUtf8(text)));
+  }
+
   std::vector<std::string> raised;
 
  private:
+  static std::string keyed(const std::string& key) { return key.empty() ? "" : " @" + key; }
   void record_callbacks() {
     auto with_index = [this](const char* name) {
-      return [this, name](int index) { raised.push_back(std::string(name) + " " + std::to_string(index)); };
+      return [this, name](int index, const std::string& key) {
+        raised.push_back(std::string(name) + " " + std::to_string(index) + keyed(key));
+      };
     };
     window->on_card_add_item(with_index("card_add_item"));
     window->on_card_archive(with_index("card_archive"));
@@ -78,14 +89,14 @@ class CardTileTest : public ShownWindow {
     window->on_card_open_shopify_order(with_index("card_open_shopify_order"));
     window->on_card_view_warning(with_index("card_view_warning"));
     window->on_pick_recipient_clicked(with_index("pick_recipient_clicked"));
-    window->on_card_start_return(with_index("card_start_return"));
+    window->on_card_start_return([this](int index) { raised.push_back("card_start_return " + std::to_string(index)); });
     window->on_card_jump_to_recipient(
         [this](const std::string& id) { raised.push_back("card_jump_to_recipient " + id); });
-    window->on_card_post_note([this](int index, const std::string& text) {
-      raised.push_back("card_post_note " + std::to_string(index) + " " + text);
+    window->on_card_post_note([this](int index, const std::string& text, const std::string& key) {
+      raised.push_back("card_post_note " + std::to_string(index) + " " + text + keyed(key));
     });
-    window->on_card_item_clicked([this](int index, const std::string& id) {
-      raised.push_back("card_item_clicked " + std::to_string(index) + " " + id);
+    window->on_card_item_clicked([this](int index, const std::string& id, const std::string& key) {
+      raised.push_back("card_item_clicked " + std::to_string(index) + " " + id + keyed(key));
     });
     window->on_toggle_show_archived([this] { raised.push_back("toggle_show_archived"); });
   }

@@ -51,7 +51,7 @@ class ArchiveHandlers : public ::testing::Test {
 
 TEST_F(ArchiveHandlers, ArchiveArchiveNowAndUndoMoveEveryRowOfTheKeyTogether) {
   show({card("Ann"), card("Bo"), card("Ann")});
-  make_card_archive(session)(0);
+  make_card_archive(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(record("Ann").state, ArchiveState::ToBeArchived);
   EXPECT_EQ(session.dashboard.archive.records().size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(ArchiveHandlers, ArchiveArchiveNowAndUndoMoveEveryRowOfTheKeyTogether) {
 
   // The board still shows both rows (waiting to be archived); archive now hides them.
   ASSERT_EQ(shown().size(), 3u);
-  make_card_archive_now(session)(0);
+  make_card_archive_now(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{2, 0, 2}));
   EXPECT_EQ(record("Ann").state, ArchiveState::Archived);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Bo"}));
@@ -85,7 +85,7 @@ TEST_F(ArchiveHandlers, ArchiveArchiveNowAndUndoMoveEveryRowOfTheKeyTogether) {
 
 TEST_F(ArchiveHandlers, ArchiveNowWithoutAWaitingRecordMarksTheRowsButLeavesTheStore) {
   show({card("Ann", "Preparing")});
-  make_card_archive_now(session)(0);
+  make_card_archive_now(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{2}));
   EXPECT_EQ(session.dashboard.archive.state_of("Ann"), ArchiveState::Active);
   EXPECT_TRUE(shown().empty());
@@ -94,8 +94,8 @@ TEST_F(ArchiveHandlers, ArchiveNowWithoutAWaitingRecordMarksTheRowsButLeavesTheS
 
 TEST_F(ArchiveHandlers, UnarchiveThenUndoResetsTheCardArchivedLast) {
   show({card("Ann")});
-  make_card_archive(session)(0);
-  make_card_unarchive(session)(0);
+  make_card_archive(session)(0, "");
+  make_card_unarchive(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{0}));
   EXPECT_TRUE(record("Ann").manual_unarchive_override);
   EXPECT_EQ(window->get_toast_message(), "Unarchived Ann");
@@ -109,8 +109,8 @@ TEST_F(ArchiveHandlers, UnarchiveThenUndoResetsTheCardArchivedLast) {
 TEST_F(ArchiveHandlers, ARowIndexWithoutARowDoesNothing) {
   show({card("Ann")});
   for (int index : {-1, 1, 7}) {
-    make_card_archive(session)(index);
-    make_card_unarchive(session)(index);
+    make_card_archive(session)(index, "");
+    make_card_unarchive(session)(index, "");
   }
   EXPECT_EQ(states(), (std::vector<int>{0}));
   EXPECT_TRUE(undo.empty());
@@ -120,15 +120,15 @@ TEST_F(ArchiveHandlers, ARowIndexWithoutARowDoesNothing) {
 
 TEST_F(ArchiveHandlers, AnEmptyKeyLeavesNothingBetweenTheToastsWords) {
   show({card("")});
-  make_card_archive(session)(0);
+  make_card_archive(session)(0, "");
   EXPECT_EQ(window->get_toast_message(), "Archived . Undo?");
 }
 
 TEST_F(ArchiveHandlers, ShowArchivedTogglesTheCurrentModeEvenWithoutAWindow) {
   show({card("Ann"), card("Bo")});
-  make_card_archive_now(session)(0);  // nothing waiting: rows say archived
-  make_card_archive(session)(0);       // Bo, now first on the board
-  make_card_archive_now(session)(0);
+  make_card_archive_now(session)(0, "");  // nothing waiting: rows say archived
+  make_card_archive(session)(0, "");      // Bo, now first on the board
+  make_card_archive_now(session)(0, "");
   ASSERT_TRUE(shown().empty());
 
   make_toggle_show_archived(session)();

@@ -340,7 +340,7 @@ TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmati
   const auto clicked = make_card_item_clicked(session);
   for (const Case& c : cases) {
     close_dialogs();
-    clicked(c.row < 0 ? ann : c.row, c.item);
+    clicked(c.row < 0 ? ann : c.row, c.item, "");
     EXPECT_EQ(state_dialog(), c.state) << c.item;
     EXPECT_EQ(delete_dialog(), c.remove) << c.item;
   }
@@ -348,8 +348,8 @@ TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmati
 
 TEST_F(ItemClicked, DoesNothingWithoutAConfiguration) {
   worker.reset();
-  make_card_item_clicked(session)(at("c1"), "S-1");
-  make_card_item_clicked(session)(at("c1"), "Case");
+  make_card_item_clicked(session)(at("c1"), "S-1", "");
+  make_card_item_clicked(session)(at("c1"), "Case", "");
   EXPECT_EQ(state_dialog(), "-");
   EXPECT_EQ(delete_dialog(), "-");
 }

@@ -31,6 +31,7 @@ class LinkHandlers : public ::testing::Test {
     ann.discord_user_id = "81234";
     ann.email = "ann@example.com";
     window->set_cards({ann, CardData{}});
+    session.window = weak();
   }
 
   WeakWindow weak() const { return window->as_weak(); }
@@ -42,11 +43,12 @@ class LinkHandlers : public ::testing::Test {
   test::TempEnv env;
   test::FakeXdgOpen xdg_open{env};
   std::shared_ptr<MainWindow> window;
+  Session session{{}};
 };
 
 TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
-  make_card_open_shopify_customer(weak())(0);
-  make_card_open_shopify_order(weak())(0);
+  make_card_open_shopify_customer(session)(0, "");
+  make_card_open_shopify_order(session)(0, "");
   make_card_start_return(weak())(0);
   EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://admin.shopify.com/store/s1/customers/7", kOrder,
                                                          std::string(kOrder) + "/return"}));
@@ -54,12 +56,12 @@ TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
 
   // Empty fields and missing rows open nothing, not even a bare "/return".
   for (int index : {1, 2, -1}) {
-    make_card_open_shopify_customer(weak())(index);
-    make_card_open_shopify_order(weak())(index);
+    make_card_open_shopify_customer(session)(index, "");
+    make_card_open_shopify_order(session)(index, "");
     make_card_start_return(weak())(index);
-    make_card_open_discord_dm(weak())(index);
-    make_card_copy_email(weak())(index);
-    make_card_open_github_issue(weak())(index);
+    make_card_open_discord_dm(session)(index, "");
+    make_card_copy_email(session)(index, "");
+    make_card_open_github_issue(session)(index, "");
   }
   QTest::qWait(100);
   EXPECT_EQ(xdg_open.opened().size(), 3u);
@@ -75,18 +77,18 @@ TEST_F(LinkHandlers, AFailedOpenerBecomesAWarningToast) {
   CardData odd = window->get_cards().rows()[0];
   odd.discord_user_id = "12 34";
   window->set_cards({odd});
-  make_card_open_discord_dm(weak())(0);
+  make_card_open_discord_dm(session)(0, "");
   EXPECT_EQ(toast(), "warning: Failed to open Discord DM: not a Discord user id");
 }
 
 TEST_F(LinkHandlers, DiscordOpensTheDirectMessage) {
-  make_card_open_discord_dm(weak())(0);
+  make_card_open_discord_dm(session)(0, "");
   EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"discord://-/users/81234"}));
   EXPECT_EQ(toast(), "-");
 }
 
 TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadOnlyOnGitHub) {
-  make_card_open_github_issue(weak())(0);
+  make_card_open_github_issue(session)(0, "");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !xdg_open.opened().empty(); }, 5000));
   EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://github.com/acme/units/issues/3"}));
   EXPECT_EQ(toast(), "-");
@@ -97,7 +99,7 @@ TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadOnlyOnGitHub) {
     odd.github_issue_url = url;
     window->set_cards({odd});
     window->set_toast_visible(false);
-    make_card_open_github_issue(weak())(0);
+    make_card_open_github_issue(session)(0, "");
     EXPECT_EQ(toast(), "warning: Failed to open GitHub page: not an https page of github.com") << url;
   }
   QTest::qWait(200);
@@ -105,7 +107,7 @@ TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadOnlyOnGitHub) {
 }
 
 TEST_F(LinkHandlers, CopyingTheEmailShowsAShortToastThatAlsoHidesALaterOne) {
-  make_card_copy_email(weak())(0);
+  make_card_copy_email(session)(0, "");
   EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ann@example.com");
   EXPECT_EQ(toast(), "Copied to clipboard");
   EXPECT_FALSE(window->get_toast_has_undo());
@@ -117,20 +119,21 @@ TEST_F(LinkHandlers, CopyingTheEmailShowsAShortToastThatAlsoHidesALaterOne) {
 }
 
 TEST_F(LinkHandlers, TheWarningNamesTheRowsRecipient) {
-  make_card_view_warning(weak())(0);
+  make_card_view_warning(session)(0, "");
   EXPECT_EQ(toast(), "warning: Ann: Some products are being returned while others are not. Check Shopify for details.");
-  make_card_view_warning(weak())(1);
+  make_card_view_warning(session)(1, "");
   EXPECT_EQ(toast(), "warning: : Some products are being returned while others are not. Check Shopify for details.");
   window->set_toast_visible(false);
-  make_card_view_warning(weak())(2);
+  make_card_view_warning(session)(2, "");
   EXPECT_EQ(toast(), "-");
 }
 
 TEST_F(LinkHandlers, AWindowThatIsGoneGetsNothing) {
-  for (const auto& make : {make_card_open_shopify_customer, make_card_open_shopify_order, make_card_start_return,
-                           make_card_open_github_issue, make_card_open_discord_dm, make_card_copy_email,
-                           make_card_view_warning})
-    make(WeakWindow{})(0);
+  Session gone{WeakWindow{}};
+  make_card_start_return(WeakWindow{})(0);
+  for (const auto& make : {make_card_open_shopify_customer, make_card_open_shopify_order, make_card_open_github_issue,
+                           make_card_open_discord_dm, make_card_copy_email, make_card_view_warning})
+    make(gone)(0, "");
   QTest::qWait(100);
   EXPECT_TRUE(xdg_open.opened().empty());
   EXPECT_EQ(toast(), "-");

@@ -27,7 +27,7 @@ TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {
   window->set_lookup_search_text("old");
   window->set_lookup_create_product_open(true);
   QSignalSpy focus(window.get(), &MainWindow::focus_lookup_search_requested);
-  make_card_add_item(session)(0);
+  make_card_add_item(session)(0, "");
 
   EXPECT_TRUE(window->get_lookup_modal_open());
   EXPECT_EQ(focus.count(), 1);
@@ -61,7 +61,7 @@ TEST_F(LookupRows, OpeningListsEveryProductWithAssignableUnitsFirst) {
 }
 
 TEST_F(LookupRows, SearchingFiltersTheCatalogueIgnoringCase) {
-  make_card_add_item(session)(0);
+  make_card_add_item(session)(0, "");
   const auto search = make_lookup_search_changed(session);
 
   search("ab");  // only serials match
@@ -87,7 +87,7 @@ TEST_F(LookupRows, SearchingFiltersTheCatalogueIgnoringCase) {
 }
 
 TEST_F(LookupRows, SearchingReadsTheCatalogueNotTheStore) {
-  make_card_add_item(session)(1);
+  make_card_add_item(session)(1, "");
   add_product("p-new", "Newer");
   make_lookup_search_changed(session)("");
   EXPECT_EQ(results().size(), 2u);
@@ -95,7 +95,7 @@ TEST_F(LookupRows, SearchingReadsTheCatalogueNotTheStore) {
 }
 
 TEST_F(LookupRows, ClosingResetsTheDialogAndEmptiesTheCatalogue) {
-  make_card_add_item(session)(0);
+  make_card_add_item(session)(0, "");
   window->set_lookup_expanded_product_id("p-lens");
   make_lookup_close(session)();
   EXPECT_FALSE(window->get_lookup_modal_open());
@@ -105,12 +105,12 @@ TEST_F(LookupRows, ClosingResetsTheDialogAndEmptiesTheCatalogue) {
 }
 
 TEST_F(LookupRows, NoRowOrNoConfiguration) {
-  make_card_add_item(session)(5);
+  make_card_add_item(session)(5, "");
   EXPECT_FALSE(window->get_lookup_modal_open());
 
   worker.reset();
 
-  make_card_add_item(session)(1);
+  make_card_add_item(session)(1, "");
   EXPECT_TRUE(window->get_lookup_modal_open());
   EXPECT_TRUE(results().empty());
   EXPECT_EQ(window->get_lookup_results_height(), 80.0);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/client/offline_client.h"
+#include "app/handlers/navigation_handlers.h"
 #include "app/window/main_window.h"
+#include "tests/app/board_test_support.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -44,19 +46,19 @@ class NoteHandlers : public test::DbTest {
 };
 
 TEST_F(NoteHandlers, OpeningThePopupShowsTheStoredNotesOnceTheFetchIsDone) {
-  make_card_load_notes(session)(1);
+  make_card_load_notes(session)(1, "");
   EXPECT_EQ(client->fetches, 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !notes_of(1).empty(); }, 5000));
   EXPECT_EQ(notes_of(1), (std::vector<std::string>{"kim:packed"}));
   EXPECT_TRUE(notes_of(0).empty());
 
   // No row at the index: no fetch.
-  make_card_load_notes(session)(2);
+  make_card_load_notes(session)(2, "");
   EXPECT_EQ(client->fetches, 1);
 }
 
 TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
-  make_card_load_notes(session)(1);
+  make_card_load_notes(session)(1, "");
   window->set_cards({window->get_cards().rows()[0]});
   QTest::qWait(100);
   ASSERT_EQ(window->get_cards().rows().size(), 1u);
@@ -65,7 +67,7 @@ TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
 
 TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
   session.client = std::make_shared<test::FakeServiceClient>(repo);
-  make_card_post_note(session)(1, "  ");
+  make_card_post_note(session)(1, "  ", "");
   EXPECT_EQ(notes_of(1).size(), 2u);
   EXPECT_EQ(rows("SELECT content FROM notes WHERE card_id = 'Ann' AND content = '  '").size(), 1u);
   EXPECT_FALSE(window->get_toast_visible());
@@ -77,12 +79,12 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   session.client = std::make_shared<OfflineClient>();
   // Ann's stored note stays off the board: a new row would tell the editor
   // that its text was stored.
-  make_card_post_note(session)(1, "hello");
+  make_card_post_note(session)(1, "hello", "");
   EXPECT_TRUE(notes_of(1).empty());
   testing::internal::GetCapturedStderr();
   testing::internal::CaptureStderr();
   session.worker.reset();
-  make_card_post_note(session)(0, "hello");
+  make_card_post_note(session)(0, "hello", "");
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log, "[post-note] save_note failed for Bo: offline: noop client\n");
   EXPECT_TRUE(window->get_toast_visible());
@@ -91,6 +93,43 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   EXPECT_FALSE(window->get_toast_has_undo());  // an earlier toast's undo must not apply to it
   QTest::qWait(50);
   EXPECT_TRUE(window->get_toast_visible());  // no hide timer of its own
+}
+
+// Notes shown on a card are the board's, not only the window row's: the next
+// redraw (a search keystroke) rebuilds the row with them.
+TEST_F(NoteHandlers, NotesShownOnACardOutliveTheNextRedraw) {
+  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  const auto notes_of_ann = [&] {
+    for (const CardData& row : window->get_cards().rows()) {
+      if (row.package_id != "Ann") continue;
+      std::vector<std::string> out;
+      for (const CardNote& note : row.notes) out.push_back(note.content);
+      return out;
+    }
+    return std::vector<std::string>{"no row"};
+  };
+  const struct {
+    const char* name;
+    std::function<void()> show_notes;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"posted", [&] { make_card_post_note(session)(1, "hello", "Ann"); }, {"hello", "packed"}},
+      {"fetched",
+       [&] {
+         make_card_load_notes(session)(1, "Ann");
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !notes_of_ann().empty(); }, 5000));
+       },
+       {"hello", "packed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::show_board(*window, session, {test::board_card("Bo", "Bo"), test::board_card("Ann", "Ann")});
+    c.show_notes();
+    EXPECT_EQ(notes_of_ann(), c.notes);
+    make_search_changed(session)("an");
+    EXPECT_EQ(notes_of_ann(), c.notes);
+    make_search_changed(session)("");
+  }
 }
 
 }  // namespace

@@ -120,16 +120,16 @@ class Picker : public ::testing::Test {
 TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
   const auto open = make_pick_recipient_clicked(session);
   go_offline();
-  open(index_of("c2"));
+  open(index_of("c2"), "");
   EXPECT_TRUE(window->get_picker_recipients().rows().empty());
   // A reconnect puts the new client's list in the session; the same handler shows it.
   session.recipients = list;
-  open(index_of("c2"));
+  open(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_recipients().rows().size(), 2u);
 }
 
 TEST_F(Picker, OpensForTheCardAndFiltersAsTheUserTypes) {
-  make_pick_recipient_clicked(session)(index_of("c2"));
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
   EXPECT_TRUE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_picker_card_index(), index_of("c2"));
   EXPECT_EQ(window->get_picker_card_name(), "Cust A");
@@ -145,7 +145,7 @@ TEST_F(Picker, OpensForTheCardAndFiltersAsTheUserTypes) {
   EXPECT_TRUE(window->get_picker_recipients().rows().empty());
 
   window->set_show_recipient_picker(false);
-  make_pick_recipient_clicked(session)(99);
+  make_pick_recipient_clicked(session)(99, "");
   EXPECT_FALSE(window->get_show_recipient_picker());
 }
 
@@ -170,16 +170,16 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
   session.board.edit(2, [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
   apply_filters(*window, session.board, session.dashboard.discovery);
-  make_pick_recipient_clicked(session)(index_of("c2"));
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_card_id(), "c2");
   make_assign_recipient(session)(index_of("Bob"), "anna");  // the index now shows Bob
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "Bob", "anna"}));
 
-  make_pick_recipient_clicked(session)(index_of("c1"));
+  make_pick_recipient_clicked(session)(index_of("c1"), "");
   make_create_recipient(session)(index_of("c2"), "Newcomer");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "Bob", "anna"}));
 
-  make_pick_recipient_clicked(session)(index_of("Bob"));
+  make_pick_recipient_clicked(session)(index_of("Bob"), "");
   std::vector<CardViewModel> without_bob;
   std::ranges::copy_if(session.board, std::back_inserter(without_bob),
                        [](const CardViewModel& card) { return card.package_id != "Bob"; });

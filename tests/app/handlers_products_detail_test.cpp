@@ -108,6 +108,27 @@ TEST_F(ProductDetail, TheSelectionFollowsItsSerialWhenTheUnitRowsChange) {
   }
 }
 
+// The board stays narrowed to a unit's cards only while the unit search
+// keeps that unit selected.
+TEST_F(ProductDetail, AUnitSearchThatDropsTheSelectedUnitBringsTheWholeBoardBack) {
+  show({card("C1", "Ann", {"AB-001"}), card("C9", "Bo", {"A-B"}), card("C2", "Cy", {"AB-001"})});
+  window->set_detail_product_id("P");
+  make_on_product_unit_selection_changed(session)("P", "AB-001");
+  window->set_breadcrumb_label("AB-001");
+  auto search = make_detail_unit_search_changed(session);
+  const struct {
+    const char* search;
+    const char* breadcrumb;
+    std::size_t cards;
+  } cases[] = {{"ab", "AB-001", 2}, {"xab", "", 3}, {"", "", 3}};
+  for (const auto& c : cases) {
+    search(c.search);
+    EXPECT_EQ(window->get_breadcrumb_label(), c.breadcrumb) << c.search;
+    EXPECT_EQ(shown_packages().size(), c.cards) << c.search;
+    EXPECT_EQ(window->get_search_result_count(), static_cast<int>(c.cards)) << c.search;
+  }
+}
+
 TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
   const std::filesystem::path bin = env.root() / "bin";
   std::filesystem::create_directories(bin);

@@ -101,7 +101,7 @@ class RefreshHandlers : public ::testing::Test {
 };
 
 TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule) {
-  make_card_refresh(session)(0);
+  make_card_refresh(session)(0, "");
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"Ann"});
   for (std::size_t i : {0u, 2u}) {
     EXPECT_FALSE(rows(i).refresh_disabled);
@@ -113,14 +113,14 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
   EXPECT_EQ(session.dashboard.refresh.at("Ann").status, RefreshStatus::Idle);
 
   client->refresh_error = "sync busy";
-  make_card_refresh(session)(1);
+  make_card_refresh(session)(1, "");
   EXPECT_TRUE(rows(1).refresh_error);
   EXPECT_FALSE(rows(1).refresh_disabled);
   EXPECT_EQ(session.dashboard.refresh.at("Bo"),
             (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
   EXPECT_FALSE(window->get_toast_visible());
 
-  make_card_refresh(session)(9);  // no row there
+  make_card_refresh(session)(9, "");  // no row there
   EXPECT_EQ(client->refreshed.size(), 2u);
 }
 

@@ -31,7 +31,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("Boxed");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0 Boxed"},
+       {"card_post_note 0 Boxed @c1"},
        false,
        ""},
       {"enter and shift+enter break lines; spaces are kept",
@@ -42,7 +42,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.key(Qt::Key_Return, Qt::ShiftModifier);
          t.key(Qt::Key_Enter, Qt::ControlModifier | Qt::ShiftModifier);
        },
-       {"card_post_note 0  a\nb \n"},
+       {"card_post_note 0  a\nb \n @c1"},
        false,
        ""},
       {"blanks only are a note",
@@ -50,7 +50,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("  ");
          t.key(Qt::Key_Return, Qt::ControlModifier);
        },
-       {"card_post_note 0   "},
+       {"card_post_note 0    @c1"},
        false,
        ""},
       {"ctrl+enter on an empty input does nothing",
@@ -72,7 +72,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
          t.type("Label printed");
          t.click_item("SendNoteButton");
        },
-       {"card_post_note 0 Label printed"},
+       {"card_post_note 0 Label printed @c1"},
        false,
        ""},
   };
@@ -88,15 +88,14 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
     if (!c.editor_stays) {
       EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope")) << c.name;
     }
-    tile()->setProperty("adding_note", false);
-    tile()->setProperty("new_note_text", "");
+    set_draft(0, false, "");
     key(Qt::Key_Escape);
   }
 }
 
 TEST_F(NoteEntryTest, AStoredNoteShowsAtOnceAndAFailedOneStaysInTheEditor) {
   bool store_works = true;
-  window->on_card_post_note([&](int index, const std::string& text) {
+  window->on_card_post_note([&](int index, const std::string& text, const std::string&) {
     raised.push_back("card_post_note " + std::to_string(index) + " " + text);
     if (store_works) {  // the card shows every stored note, the new one included
       CardData row = window->get_cards().rows()[0];
@@ -125,8 +124,7 @@ TEST_F(NoteEntryTest, AStoredNoteShowsAtOnceAndAFailedOneStaysInTheEditor) {
     key(Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(adding()) << text;
     EXPECT_EQ(text_of(item("NoteInput")), QString::fromLatin1(text)) << text;
-    tile()->setProperty("new_note_text", "");
-    tile()->setProperty("adding_note", false);
+    set_draft(0, false, "");
     settle();
   }
 

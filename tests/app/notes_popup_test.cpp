@@ -106,7 +106,7 @@ TEST_F(NotesPopupTest, EscapeInThePopupClosesItAndLeavesTheEditorButKeepsTheDraf
   // The popup takes the focus when it opens, so Escape reaches it.
   EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
   click_item("AddNoteButton");
-  tile()->setProperty("new_note_text", "half a no");
+  set_draft(0, true, "half a no");
   settle();
   // Another key passes through untouched.
   key(Qt::Key_A);

@@ -12,7 +12,7 @@ class StartReturnTest : public test::CardTileTest {
         .recipient_name = std::move(name), .item_display_label = std::move(items), .package_id = std::move(key)};
   }
   void start_return(int index) {
-    QMetaObject::invokeMethod(tile(index), "start_return");
+    QMetaObject::invokeMethod(tile(index), "start_return", Q_ARG(QVariant, tile(index)->property("card_key")));
     settle();
   }
   bool shown() const { return root->property("start_return_open").toBool(); }

@@ -57,7 +57,7 @@ class RecipientTest : public ShownWindow {
     for (std::string& name : customers)
       rows.push_back(CardData{.recipient_name = name, .is_unassigned = true, .unassigned_customer_name = name});
     window->set_cards(std::move(rows));
-    window->invoke_pick_recipient_clicked(index);
+    window->invoke_pick_recipient_clicked(index, "");
     settle();
   }
 

@@ -120,7 +120,7 @@ TEST_F(UnitDialogTest, OkHandsBackTheIndicesTheDialogWasOpenedWith) {
 
 TEST_F(UnitDialogTest, ClickingAnItemSquareOpensTheDialogTheApplicationPicks) {
   // What the application does for a unit of this card, and for any other item.
-  window->on_card_item_clicked([this](int index, const std::string& id) {
+  window->on_card_item_clicked([this](int index, const std::string& id, const std::string&) {
     if (id.starts_with("SN-")) {
       window->set_state_modal_serial(id);
       window->set_state_modal_unit_assigned(true);

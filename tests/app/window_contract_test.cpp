@@ -231,7 +231,7 @@ TEST(WindowContract, EveryCallbackIsRaisedFromQmlWithItsArguments) {
       if (types[i] == "int")
         values.emplace_back(static_cast<int>(i) - 1), expected.push_back(as_text(static_cast<int>(i) - 1));
       if (types[i] == "bool") values.emplace_back(true), expected.push_back("true");
-      if (types[i] == "text")
+      if (types[i] == "text" || types[i] == "key")
         values.emplace_back(QStringLiteral("t%1").arg(i)), expected.push_back("t" + std::to_string(i));
     }
     std::vector<QGenericArgument> generic;
@@ -291,6 +291,10 @@ TEST(WindowContract, BridgeRaisesOnlyItsCallbacksWithTypedArguments) {
     const BridgeInvoke result = window.invoke_bridge_callback(info.name, args);
     EXPECT_EQ(result, info.bridge_raises ? BridgeInvoke::invoked : BridgeInvoke::unknown_name);
     EXPECT_EQ(received.name.empty(), !info.bridge_raises);
+    // The bridge names no card by key: the handler goes by the row index.
+    if (info.bridge_raises && info.args.ends_with(",key")) {
+      EXPECT_EQ(received.args.back(), "");
+    }
   }
   const std::vector<BridgeValue> wrong{std::string("3")};
   EXPECT_EQ(window.invoke_bridge_callback("card-refresh", wrong), BridgeInvoke::bad_argument);
