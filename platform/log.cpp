@@ -6,12 +6,67 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/text.h"
+
 namespace mw {
+namespace {
+
+void append_escape(std::string& out, char32_t c) {
+  switch (c) {
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\0':
+      out += "\\0";
+      return;
+    default:
+      break;
+  }
+  if (c < 0x80) {
+    fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned>(c));
+  } else {
+    fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+  }
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+}  // namespace
+
+std::string log_escaped(std::string_view text) {
+  // Most lines hold no control character and no non-ASCII byte: copied whole.
+  std::size_t plain = 0;
+  while (plain < text.size()) {
+    const auto b = static_cast<unsigned char>(text[plain]);
+    if (b < 0x20 || b >= 0x7F) break;
+    ++plain;
+  }
+  std::string out(text.substr(0, plain));
+  if (plain == text.size()) return out;
+  out.reserve(text.size() + 16);
+  for (std::size_t pos = plain; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = text::decode_one(text, pos);
+    const std::string_view bytes = text.substr(start, pos - start);
+    if (c == U'\uFFFD' && bytes != "\xEF\xBF\xBD") {
+      for (const char b : bytes) fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(b));
+    } else if (is_control(c)) {
+      append_escape(out, c);
+    } else {
+      out += bytes;
+    }
+  }
+  return out;
+}
 
 void log_line(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
+  std::string line = log_escaped(text);
   line.push_back('\n');
   const char* data = line.data();
   size_t left = line.size();

@@ -195,6 +195,14 @@ size_t char_count(std::string_view s) {
   return count;
 }
 
+bool has_control_chars(std::string_view s) {
+  for (size_t pos = 0; pos < s.size();) {
+    const char32_t c = decode_one(s, pos);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
+
 namespace {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace

@@ -40,6 +40,11 @@ void append_utf8(std::string& out, char32_t c);
 // Counts code points (invalid bytes count as one each).
 size_t char_count(std::string_view s);
 
+// True when `s` holds a C0 control character (tab and line feed included),
+// DEL or a C1 control: text that may not become a serial or a name, since
+// it would cut or split an issue title, a file name or a log line.
+bool has_control_chars(std::string_view s);
+
 // Only A to Z change; every other byte is kept (names compared the way the
 // catalogue's "ignoring letter case" rules compare them).
 std::string to_lower_ascii(std::string_view s);

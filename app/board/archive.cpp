@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/debug_form.h"
 #include "platform/known_folders.h"
+#include "platform/log.h"
 #include "platform/temp_file.h"
 
 namespace mw {
@@ -110,7 +112,22 @@ std::filesystem::path archive_store_path() {
 ArchiveStore ArchiveStore::load(std::filesystem::path path) {
   ArchiveStore store;
   if (auto text = platform::read_file(path)) {
-    if (auto records = archive_records_from_json(*text)) store.records_ = std::move(*records);
+    std::vector<std::string> invalid_keys;
+    if (auto records = archive_records_from_json(*text, &invalid_keys)) {
+      store.records_ = std::move(*records);
+      for (const std::string& key : invalid_keys) {
+        logf("[archive] Skipping invalid archive record {}", debug_quoted(key));
+      }
+      store.keep_original_ = !invalid_keys.empty();
+    } else {
+      logf("[archive] {} is not a valid archive store; read as empty", path.string());
+      store.keep_original_ = true;
+    }
+  } else {
+    // A file that is there but cannot be read is kept as well.
+    std::error_code ec;
+    store.keep_original_ = std::filesystem::exists(path, ec) || (ec && ec != std::errc::no_such_file_or_directory);
+    if (store.keep_original_) logf("[archive] Could not read {}: {}", path.string(), text.error());
   }
   store.path_ = std::move(path);
   return store;
@@ -118,6 +135,21 @@ ArchiveStore ArchiveStore::load(std::filesystem::path path) {
 
 void ArchiveStore::save() const {
   if (!path_) return;
+  if (keep_original_) {
+    // The records a run could not read stay in the copy, for the user to
+    // mend; without it nothing is written over the file.
+    std::filesystem::path bad = *path_;
+    bad += ".bad";
+    std::error_code ec;
+    std::filesystem::copy_file(*path_, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      logf("[archive] Could not keep {} as {}: {}", path_->string(), bad.string(), ec.message());
+      saved_ = false;
+      return;
+    }
+    if (!ec) logf("[archive] Kept the file read with errors as {}", bad.string());
+    keep_original_ = false;
+  }
   saved_ = platform::write_file_atomically(*path_, archive_records_to_json(records_)).has_value();
 }
 

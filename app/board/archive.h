@@ -43,12 +43,15 @@ class ArchiveStore {
 
   // A store that lives in memory only.
   ArchiveStore() = default;
-  // The records of the file at `path`, or none when it is missing, unreadable
-  // or not valid; saves go to `path` either way.
+  // The valid records of the file at `path`: none when it is missing,
+  // unreadable or not a JSON object; an invalid record is skipped with a log
+  // line naming its key. Saves go to `path` either way.
   static ArchiveStore load(std::filesystem::path path);
 
   // Writes every record to the file through a temporary file renamed over it,
-  // so a crash mid-write leaves the old file whole. Failures are ignored.
+  // so a crash mid-write leaves the old file whole. Failures are ignored. The
+  // first save over a file read with errors copies it to `<path>.bad` first,
+  // and writes nothing when that copy fails.
   void save() const;
 
   // Applies the archive rule to one card, stores and saves the result.
@@ -108,6 +111,7 @@ class ArchiveStore {
   std::optional<std::filesystem::path> path_;
   Records records_;
   mutable bool saved_ = false;            // the file holds exactly `records_`
+  mutable bool keep_original_ = false;    // the file was read with errors and not yet kept
   std::uint64_t changes_ = 0;             // counts every change of a record
   std::optional<LastPass> settled_pass_;  // the last pass, when it changed nothing
 };
@@ -139,9 +143,11 @@ inline bool hidden_by_archive(ArchiveState state, bool show_archived) {
 // The view models the board keeps and how many Archived ones it hides.
 std::pair<std::vector<CardViewModel>, int> filter_archived(const std::vector<CardViewModel>& cards, bool show_archived);
 
-// The file's text of the records, and the records of a file's text (nothing
-// when the text is not a valid store).
+// The file's text of the records, and the valid records of a file's text
+// (nothing when the text is not a JSON object); the keys of the records that
+// were skipped as invalid go to `invalid_keys`.
 std::string archive_records_to_json(const ArchiveStore::Records& records);
-std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text);
+std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text,
+                                                               std::vector<std::string>* invalid_keys = nullptr);
 
 }  // namespace mw

@@ -121,15 +121,19 @@ std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
 // (the library's filtered parse walked the whole object again after each
 // record: over a second for 10,000 records on the start-up thread).
 // Matches what a document would hold: a card key named twice keeps its last
-// record, members of a record beyond its four are ignored, and a member named
-// twice inside one record makes the whole file invalid.
+// record and members of a record beyond its four are ignored. A record that
+// does not fit (a member named twice, a value of the wrong form) costs that
+// card only; text that is not JSON or not an object makes the whole file
+// invalid.
 class RecordsReader {
  public:
   using json = nlohmann::json;
 
-  // The records, unless a parse event or a card's last record was invalid.
-  std::optional<ArchiveStore::Records> take() && {
-    if (failed_ || !invalid_keys_.empty()) return std::nullopt;
+  // The valid records, unless the text was invalid as a whole; the keys
+  // whose last record was invalid go to `invalid_keys`.
+  std::optional<ArchiveStore::Records> take(std::vector<std::string>* invalid_keys) && {
+    if (failed_) return std::nullopt;
+    if (invalid_keys) invalid_keys->assign(invalid_keys_.begin(), invalid_keys_.end());
     return std::move(records_);
   }
 
@@ -152,7 +156,7 @@ class RecordsReader {
     if (depth_ == 1) {
       card_key_ = std::move(name);
     } else if (depth_ == 2) {
-      if (!note_member(name)) return fail();
+      if (!note_member(name)) valid_ = false;
     }
     return true;
   }
@@ -330,11 +334,13 @@ std::string archive_records_to_json(const ArchiveStore::Records& records) {
   return out;
 }
 
-std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text) {
+std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text,
+                                                               std::vector<std::string>* invalid_keys) {
+  if (invalid_keys) invalid_keys->clear();
   if (auto records = read_written_form(text)) return records;
   RecordsReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
-  return std::move(reader).take();
+  return std::move(reader).take(invalid_keys);
 }
 
 }  // namespace mw

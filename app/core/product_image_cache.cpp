@@ -251,9 +251,19 @@ void prefetch_product_images(SqliteRepository& database) {
   int cached = 0;
   for (const Product& product : *products) {
     if (!product.image_url || product.image_url->empty()) continue;
-    if (auto path = cache_path_for_url(product.product_id, *product.image_url); path && fs::exists(*path)) {
-      ++cached;
-      continue;
+    if (auto path = cache_path_for_url(product.product_id, *product.image_url)) {
+      // A name the file system refuses (too long, say) costs this product
+      // only: the pre-fetch goes on with the next one.
+      std::error_code ec;
+      const bool exists = fs::exists(*path, ec);
+      if (ec) {
+        logf("[product-image] prefetch: skipping {}: {}", product.product_id, ec.message());
+        continue;
+      }
+      if (exists) {
+        ++cached;
+        continue;
+      }
     }
     if (fetch_product_image(*product.image_url, product.product_id)) ++downloaded;
   }

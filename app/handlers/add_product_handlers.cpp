@@ -76,7 +76,8 @@ std::function<void()> make_on_add_product_submit(Session& session) {
     // One save at a time: a second click would store and create a second product.
     if (save->running) return;
     std::string name = window->get_add_product_name();
-    if (text::trim(name).empty()) {
+    // A control character would cut or split the issue title.
+    if (text::trim(name).empty() || text::has_control_chars(name)) {
       window->set_add_product_validation_error(std::string(kProductNameRequired));
       return;
     }

@@ -104,6 +104,10 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
 std::function<void(int, const std::string&, const std::string&)> make_lookup_create_product(Session& session) {
   return [&session](
              int index, const std::string& name, const std::string& shopify_url) {
+    if (text::has_control_chars(name)) {
+      log_line("[lookup-create] Refusing a product name with control characters");
+      return;
+    }
     const std::optional<WorkerContext> worker = session.worker;
     const std::shared_ptr<ServiceClient> client = session.client;
     auto window = session.window.upgrade();
@@ -151,6 +155,10 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     const std::string serial{text::trim(serial_text)};
     if (serial.empty()) {
       log_line("[create-unit] EXIT empty serial number");
+      return;
+    }
+    if (text::has_control_chars(serial)) {
+      log_line("[create-unit] EXIT serial with control characters");
       return;
     }
     catalogue.clear();

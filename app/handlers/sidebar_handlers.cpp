@@ -98,13 +98,15 @@ void show_unresolved_toast(const WeakWindow& window) {
 // happens next, then the member is resolved and their avatar fetched.
 void write_and_resolve_discord_user(const WorkerContext& worker, const SecretStore& secrets, const WeakWindow& window,
                                     const std::string& recipient_id, const std::string& username) {
-  logf("[discord] Writing username '{}' to GH for recipient '{}'", username, recipient_id);
+  // The log names the recipient by id; the Discord handle is theirs.
+  logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
   if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username))
     log_line("[discord] GH write-back succeeded");
   else
     logf("[discord] GH write-back FAILED: {}", written.error());
 
-  logf("[discord] Resolving user '{}' via guild '{}'...", username, worker.config->discord_guild_id.value_or("NONE"));
+  logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
+       worker.config->discord_guild_id.value_or("NONE"));
   auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username);
   if (!resolved) {
     logf("Discord resolution failed: {}", resolved.error());
@@ -112,7 +114,7 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
     return;
   }
   if (!*resolved) {
-    logf("Discord user '{}' has no custom avatar", username);
+    logf("Discord user of recipient '{}' has no custom avatar", recipient_id);
     return;
   }
   (void)post_to_ui(

@@ -60,6 +60,10 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     if (!window) return;
     // Every way out lets "+" work again.
     window->set_detail_creating_unit(false);
+    if (text::has_control_chars(text::trim(typed))) {
+      log_line("[unit-create] Refusing a serial with control characters");
+      return;
+    }
     if (!context) return;
     SqliteRepository& repository = *context->database;
     auto product = repository.get_product(product_id);

@@ -25,12 +25,13 @@ struct WindowImage {
   bool operator==(const WindowImage&) const = default;
 };
 
-// The picture in `file`; a null image when the file is missing or does not
-// decode.
+// The picture in `file`, decoded at most 2048 pixels on its longer side; a
+// null image when the file is missing, does not decode, or claims a size too
+// large or too narrow to show (logged).
 QImage load_image_file(const std::filesystem::path& file);
 
 // `file` as a row picture, without decoding it; null when there is no such
-// regular file or it holds no picture Qt can read.
+// regular file or it holds no picture Qt can read at a size it may show.
 WindowImage image_file(const std::filesystem::path& file);
 
 // The URL of `image`, registering it; empty for a null image.

@@ -8,9 +8,70 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/log.h"
+
 namespace mw {
 
 namespace {
+
+// Pictures come from files that remote services fill: a few hundred bytes of
+// PNG can claim a picture of any size, and the fitted shape paints a square
+// of the longer side. So a picture is decoded at most kMaxImageSide pixels
+// on its longer side, and one whose header claims more than
+// kMaxSourcePixels, or a longer side more than kMaxAspect times the shorter,
+// is refused (its view shows the icon instead).
+constexpr int kMaxImageSide = 2048;
+constexpr qint64 kMaxSourcePixels = 64LL * 1024 * 1024;
+constexpr int kMaxAspect = 50;
+
+bool sane_size(QSize size) {
+  if (size.width() <= 0 || size.height() <= 0) return false;
+  const qint64 w = size.width(), h = size.height();
+  return w * h <= kMaxSourcePixels && std::max(w, h) <= kMaxAspect * std::min(w, h);
+}
+
+QString qt_path(const std::filesystem::path& file) {
+  const std::string path = file.string();
+  return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+void log_refused(const std::filesystem::path& file, QSize size) {
+  logf("[image] Refusing {} ({}x{} pixels): too large or too narrow to show", file.string(), size.width(),
+       size.height());
+}
+
+// `size` made to fit within `max_side` pixels on its longer side.
+QSize fit_within(QSize size, int max_side) {
+  if (std::max(size.width(), size.height()) <= max_side) return size;
+  return size.scaled(max_side, max_side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+// The picture in `file` decoded at most `max_side` pixels on its longer side;
+// null when it does not decode or its size is refused. `source_size` gets the
+// size the file claims.
+QImage decode_bounded(const std::filesystem::path& file, int max_side, QSize* source_size = nullptr) {
+  QImageReader reader(qt_path(file));
+  const QSize size = reader.size();
+  if (source_size) *source_size = size;
+  if (!size.isValid()) return {};  // not a picture, or one that hides its size
+  if (!sane_size(size)) {
+    log_refused(file, size);
+    return {};
+  }
+  if (std::max(size.width(), size.height()) > max_side) reader.setScaledSize(fit_within(size, max_side));
+  return reader.read();
+}
+
+// An image of the window's own (not read from a file) held to the same
+// bounds: refused when absurd, scaled down when larger than the cap.
+QImage bounded(QImage image, int max_side) {
+  if (image.isNull()) return image;
+  if (!sane_size(image.size())) return {};
+  if (std::max(image.width(), image.height()) > max_side) {
+    image = image.scaled(max_side, max_side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return image;
+}
 
 struct FileVersion {
   std::filesystem::path file;
@@ -23,6 +84,14 @@ struct FileVersionHash {
     return std::filesystem::hash_value(f.file) ^ std::hash<std::int64_t>()(f.version);
   }
 };
+
+// The version of a file from its modification time and size: mixed in
+// unsigned arithmetic, which wraps where the signed product of a time in
+// nanoseconds would overflow.
+std::int64_t file_version(std::filesystem::file_time_type modified, std::uintmax_t size) {
+  const auto time = static_cast<std::uint64_t>(modified.time_since_epoch().count());
+  return static_cast<std::int64_t>(time * 31u + static_cast<std::uint64_t>(size));
+}
 
 struct Registry {
   std::mutex mutex;
@@ -64,12 +133,7 @@ QImage clipped(const QImage& source, const QPainterPath& path, QSize size) {
 
 }  // namespace
 
-QImage load_image_file(const std::filesystem::path& file) {
-  const std::string path = file.string();
-  QImage image;
-  image.load(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-  return image;
-}
+QImage load_image_file(const std::filesystem::path& file) { return decode_bounded(file, kMaxImageSide); }
 
 QImage WindowImage::decode() const { return image.isNull() && !file.empty() ? load_image_file(file) : image; }
 
@@ -80,15 +144,18 @@ WindowImage image_file(const std::filesystem::path& file) {
   const auto size = std::filesystem::file_size(file, error);
   const auto modified = std::filesystem::last_write_time(file, error);
   if (error) return {};
-  const FileVersion key{file, static_cast<std::int64_t>(modified.time_since_epoch().count()) * 31 +
-                                 static_cast<std::int64_t>(size)};
+  const FileVersion key{file, file_version(modified, size)};
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
   auto known = r.readable.find(key);
   if (known == r.readable.end()) {
     lock.unlock();
-    const std::string path = file.string();
-    const bool can_read = QImageReader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()))).canRead();
+    QImageReader reader(qt_path(file));
+    bool can_read = reader.canRead();
+    if (can_read && !sane_size(reader.size())) {
+      log_refused(file, reader.size());
+      can_read = false;
+    }
     lock.lock();
     known = r.readable.insert_or_assign(key, can_read).first;
   }
@@ -120,9 +187,31 @@ QString image_url(const QImage& image) {
   return QStringLiteral("image://mw/%1").arg(key);
 }
 
-QImage find_window_image(const QString& path) {
+namespace {
+
+// The size the shape named in `parts` gives a picture of `source` size.
+QSize shaped_size(QSize source, const QStringList& parts) {
+  const QString shape = parts.value(1);
+  if (shape == QLatin1String("round")) return QSize(1, 1) * std::min(source.width(), source.height());
+  if (shape == QLatin1String("fitted") && parts.value(2).toDouble() > 0) {
+    return QSize(1, 1) * std::max(source.width(), source.height());
+  }
+  return source;
+}
+
+// `find_window_image`; `full_size` gets the size the shaped picture has when
+// no smaller size is requested.
+QImage find_image(const QString& path, QSize requested_size, QSize* full_size) {
   const QStringList parts = path.split(QLatin1Char('/'));
   const QString head = parts.value(0);
+  const QString shape = parts.value(1);
+  // A plain or fitted picture shown in a box of the requested size needs no
+  // more pixels than the box's longer side.
+  int max_side = kMaxImageSide;
+  if (requested_size.width() > 0 && requested_size.height() > 0 &&
+      (shape.isEmpty() || shape == QLatin1String("fitted"))) {
+    max_side = std::min(max_side, std::max(requested_size.width(), requested_size.height()));
+  }
   const bool is_file = head.startsWith(QLatin1Char('f'));
   bool ok = false;
   const qint64 key = (is_file ? head.mid(1) : head).toLongLong(&ok);
@@ -137,16 +226,22 @@ QImage find_window_image(const QString& path) {
       if (found == r.files.end()) return {};
       file = found->second;
     }
-    image = load_image_file(file);
+    QSize source;
+    image = decode_bounded(file, max_side, &source);
     if (image.isNull()) return {};
+    if (full_size) *full_size = shaped_size(fit_within(source, kMaxImageSide), parts);
   } else {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    const auto found = r.images.find(key);
-    if (found == r.images.end()) return {};
-    image = found->second;
+    {
+      Registry& r = registry();
+      std::lock_guard lock(r.mutex);
+      const auto found = r.images.find(key);
+      if (found == r.images.end()) return {};
+      image = found->second;
+    }
+    if (full_size) *full_size = shaped_size(fit_within(image.size(), kMaxImageSide), parts);
+    image = bounded(std::move(image), max_side);
+    if (image.isNull()) return {};
   }
-  const QString shape = parts.value(1);
   if (shape == QLatin1String("round")) {
     const int side = std::min(image.width(), image.height());
     const QImage square = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
@@ -177,9 +272,16 @@ QImage find_window_image(const QString& path) {
   return image;
 }
 
+}  // namespace
+
+QImage find_window_image(const QString& path, QSize requested_size) {
+  return find_image(path, requested_size, nullptr);
+}
+
 QImage WindowImageProvider::requestImage(const QString& id, QSize* size, const QSize& requested_size) {
-  QImage image = find_window_image(id);
-  if (size) *size = image.size();
+  QSize full_size;
+  QImage image = find_image(id, requested_size, &full_size);
+  if (size) *size = image.isNull() ? image.size() : full_size;
   if (!image.isNull() && requested_size.width() > 0 && requested_size.height() > 0 && requested_size != image.size()) {
     image = image.scaled(requested_size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }

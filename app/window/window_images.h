@@ -23,8 +23,10 @@
 namespace mw {
 
 // The registered image for the path after image://mw/ (clip applied), or a
-// null image when the key is unknown.
-QImage find_window_image(const QString& path);
+// null image when the key is unknown or the picture's size is refused. A
+// picture is decoded at most 2048 pixels on its longer side, and no more than
+// the requested size's longer side for the plain and fitted forms.
+QImage find_window_image(const QString& path, QSize requested_size = {});
 
 class WindowImageProvider final : public QQuickImageProvider {
  public:

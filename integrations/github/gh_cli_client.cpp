@@ -91,13 +91,6 @@ const json* find_field(const json& nodes, std::string_view name) {
   return nullptr;
 }
 
-// The first `limit` characters (code points) of a text.
-std::string_view first_chars(std::string_view text, size_t limit) {
-  size_t pos = 0;
-  for (size_t n = 0; n < limit && pos < text.size(); ++n) text::decode_one(text, pos);
-  return text.substr(0, pos);
-}
-
 }  // namespace
 
 std::string debug_form(const GhCliError& error) { return debug_gh_error(error.kind, error.text); }
@@ -140,12 +133,14 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
     if (cursor) variables.emplace_back("cursor", *cursor);
     auto out = graphql(kItemsQuery, variables);
     if (!out) return std::unexpected(out.error());
-    logf("[gh-cli] Raw API response (first 500 chars): {}", first_chars(*out, 500));
+    // The project's rows carry names, addresses and e-mails: the log gets
+    // sizes, counts and item ids, never a field's value.
+    logf("[gh-cli] API response: {} bytes", out->size());
     auto page = parse_project_items_page(*out);
     if (!page) return std::unexpected(GhCliError::transport(std::move(page.error())));
     logf("[gh-cli] Parsed {} rows from this page, has_next={}", page->rows.size(), page->next_cursor.has_value());
     for (size_t i = 0; i < page->rows.size(); ++i) {
-      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, page->rows[i].item_id, debug_fields(page->rows[i].fields));
+      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, page->rows[i].item_id, page->rows[i].fields.size());
     }
     std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
     if (!page->next_cursor) return rows;

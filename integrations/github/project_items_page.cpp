@@ -75,15 +75,4 @@ std::expected<ProjectItemsPage, std::string> parse_project_items_page(std::strin
   return page;
 }
 
-std::string debug_fields(const std::unordered_map<std::string, std::string>& fields) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [key, value] : fields) {
-    if (!first) out += ", ";
-    first = false;
-    out += fmt::format("{}: {}", debug_quoted(key), debug_quoted(value));
-  }
-  return out + "}";
-}
-
 }  // namespace mw::github

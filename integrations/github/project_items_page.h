@@ -22,7 +22,4 @@ struct ProjectItemsPage {
 // "missing nodes array".
 std::expected<ProjectItemsPage, std::string> parse_project_items_page(std::string_view json_text);
 
-// `{"key": "value", ...}` in the map's own order, for the page log lines.
-std::string debug_fields(const std::unordered_map<std::string, std::string>& fields);
-
 }  // namespace mw::github

@@ -122,29 +122,41 @@ TEST(ArchiveFile, ABatchEndsAsOneSavePerCard) {
   EXPECT_EQ(read_text(batch), read_text(one_by_one));
 }
 
-TEST(ArchiveFile, InvalidFilesReadAsEmpty) {
+// A record that does not fit costs its card only; text that is not a JSON
+// object reads as nothing at all.
+TEST(ArchiveFile, InvalidRecordsAreSkippedAndInvalidTextReadsAsNothing) {
   const std::string good = R"({"Anna": {"state": "Archived", "archived_at": 5, "auto_archived": true,
                                "manual_unarchive_override": false, "extra": 1}})";
-  const std::string cases[] = {
-      R"({"Anna": {"state": "Archived", "archived_at": 5, "manual_unarchive_override": false}})",
-      R"({"Anna": {"state": "Archived", "state": "Active", "archived_at": 5, "auto_archived": true,
-                   "manual_unarchive_override": false}})",
-      R"({"Anna": {"state": "Gone", "archived_at": 5, "auto_archived": true, "manual_unarchive_override": false}})",
-      R"({"Anna": {"state": "Active", "archived_at": -5, "auto_archived": true, "manual_unarchive_override": false}})",
-      R"({"Anna": {"state": "Active", "archived_at": 1.5, "auto_archived": true, "manual_unarchive_override": false}})",
-      R"(["Anna"])",
-      "{\"Anna\": ",
-      "",
+  const std::string bob = R"("Bob": ["Active", null, false, true])";
+  const std::string bad_anna[] = {
+      R"("Anna": {"state": "Archived", "archived_at": 5, "manual_unarchive_override": false})",
+      R"("Anna": {"state": "Archived", "state": "Active", "archived_at": 5, "auto_archived": true,
+                  "manual_unarchive_override": false})",
+      R"("Anna": {"state": "Gone", "archived_at": 5, "auto_archived": true, "manual_unarchive_override": false})",
+      R"("Anna": {"state": "Active", "archived_at": -5, "auto_archived": true, "manual_unarchive_override": false})",
+      R"("Anna": {"state": "Active", "archived_at": 1.5, "auto_archived": true, "manual_unarchive_override": false})",
+      R"("Anna": "Archived")",
   };
-  EXPECT_TRUE(archive_records_from_json(good));
-  for (const std::string& text : cases) EXPECT_FALSE(archive_records_from_json(text)) << text;
+  std::vector<std::string> invalid_keys;
+  ASSERT_TRUE(archive_records_from_json(good, &invalid_keys));
+  EXPECT_TRUE(invalid_keys.empty());
+  const ArchiveStore::Records only_bob{{"Bob", ArchiveRecord{.manual_unarchive_override = true}}};
+  for (const std::string& anna : bad_anna) {
+    for (const std::string& text : {"{" + anna + ", " + bob + "}", "{" + bob + ", " + anna + "}"}) {
+      EXPECT_EQ(archive_records_from_json(text, &invalid_keys), only_bob) << text;
+      EXPECT_EQ(invalid_keys, std::vector<std::string>{"Anna"}) << text;
+    }
+  }
+  for (const std::string text : {R"(["Anna"])", "{\"Anna\": ", "", "5"}) {
+    EXPECT_FALSE(archive_records_from_json(text)) << text;
+  }
 
   const auto array_form = archive_records_from_json(R"({"Anna": ["ToBeArchived", 7, true, false]})");
   ASSERT_TRUE(array_form);
   EXPECT_EQ(array_form->at("Anna"),
             (ArchiveRecord{
                 .state = ArchiveState::ToBeArchived, .archived_at = sys_seconds{seconds{7}}, .auto_archived = true}));
-  // A count beyond the clock's range loses its instant, not the file.
+  // A count beyond the clock's range loses its instant, not the record.
   const auto huge = archive_records_from_json(
       R"({"Anna": {"state": "Archived", "archived_at": 18446744073709551615, "auto_archived": false,
                    "manual_unarchive_override": false}})");
@@ -152,14 +164,53 @@ TEST(ArchiveFile, InvalidFilesReadAsEmpty) {
   EXPECT_EQ(huge->at("Anna"), ArchiveRecord{.state = ArchiveState::Archived});
 }
 
-TEST(ArchiveFile, ABrokenFileIsReplacedByTheNextSave) {
+// A file read with errors is kept beside as "<file>.bad" before the first
+// save writes over it; the valid records live on, the bad ones are logged
+// by key.
+TEST(ArchiveFile, AFileReadWithErrorsIsKeptBeforeTheNextSave) {
   TempEnv env;
   const auto path = env.root() / "store" / "archive_store.json";
-  write_text(path, R"({"Old": {"state": "Archived", "archived_at": null}})");
-  ArchiveStore store = ArchiveStore::load(path);
-  EXPECT_TRUE(store.records().empty());
-  store.archive_now("Anna");  // changes nothing, still writes the file
-  EXPECT_EQ(read_text(path), "{}");
+  const auto bad = env.root() / "store" / "archive_store.json.bad";
+  const std::string anna = R"("Anna": ["Archived", 5, true, false])";
+  const struct {
+    std::string text;
+    ArchiveStore::Records kept;
+    std::string log;
+  } cases[] = {
+      {"{" + anna + R"(, "Bob": {"state": "Active", "state": "Active"}, "Cleo": ["Active", -1, false, false]})",
+       {{"Anna",
+         ArchiveRecord{
+             .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true}}},
+       "[archive] Skipping invalid archive record \"Bob\"\n[archive] Skipping invalid archive record \"Cleo\"\n"},
+      {R"({"Old": {"state": "Archived", "archived_at": null}})",
+       {},
+       "[archive] Skipping invalid archive record \"Old\""},
+      {"{" + anna + ",", {}, "is not a valid archive store; read as empty"},
+  };
+  for (const auto& c : cases) {
+    write_text(path, c.text);
+    std::filesystem::remove(bad);
+    testing::internal::CaptureStderr();
+    ArchiveStore store = ArchiveStore::load(path);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.log), std::string::npos) << c.text;
+    EXPECT_EQ(store.records(), c.kept) << c.text;
+    EXPECT_FALSE(std::filesystem::exists(bad));
+    // The start-up pass writes the file once, the original kept beside it.
+    const CardKeyStatus cards[] = {{"Dora", "Returned"}};
+    startup_archive_states(store, cards, kNow);
+    EXPECT_EQ(read_text(bad), c.text);
+    ArchiveStore::Records now_kept = c.kept;
+    now_kept.emplace("Dora",
+                     ArchiveRecord{.state = ArchiveState::Archived, .archived_at = kNow, .auto_archived = true});
+    EXPECT_EQ(ArchiveStore::load(path).records(), now_kept) << c.text;
+    // Later saves write over a file this run wrote, not over the copy.
+    store.archive_now("Dora");
+    EXPECT_EQ(read_text(bad), c.text);
+  }
+  // A valid file leaves no copy.
+  std::filesystem::remove(bad);
+  ArchiveStore::load(path).archive_now("Anna");
+  EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
 TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
@@ -228,32 +279,40 @@ TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
                                "manual_unarchive_override": false)";
   const ArchiveRecord archived{
       .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true};
+  enum Read { Kept, Skipped, NotJson };
   const struct {
     std::string text;
-    std::optional<ArchiveRecord> read;  // nothing: the file is invalid
+    Read read;
+    ArchiveRecord record = {};
   } cases[] = {
-      {R"({"Anna": 5, "Anna": )" + anna + "}}", archived},
-      {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", archived},
-      {R"({"Anna": )" + anna + R"(}, "Anna": ["Active", null])})", std::nullopt},
-      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2, "y": 3}], "state": null}}})", archived},
-      {R"({"Anna": )" + anna + R"(, "extra": 1, "extra": 2}})", std::nullopt},
-      {R"({"Anna": )" + anna + R"(, "state": "Archived"}})", std::nullopt},
+      {R"({"Anna": 5, "Anna": )" + anna + "}}", Kept, archived},
+      {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", Kept, archived},
+      {R"({"Anna": )" + anna + R"(}, "Anna": ["Active", null]})", Skipped},
+      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2, "y": 3}], "state": null}}})", Kept, archived},
+      {R"({"Anna": )" + anna + R"(, "extra": 1, "extra": 2}})", Skipped},
+      {R"({"Anna": )" + anna + R"(, "state": "Archived"}})", Skipped},
       {R"({"Anna": {"state": "Archived", "archived_at": [], "auto_archived": true,
                     "manual_unarchive_override": false}})",
-       std::nullopt},
-      {R"({"Anna": ["Archived", 5, true, false]})", archived},
-      {R"({"Anna": ["Archived", 5, true, false, 1]})", std::nullopt},
-      {R"({"Anna": ["Archived", {}, true, false]})", std::nullopt},
-      {R"({"Anna": ["Archived", -0, false, false]})",
+       Skipped},
+      {R"({"Anna": ["Archived", 5, true, false]})", Kept, archived},
+      {R"({"Anna": ["Archived", 5, true, false, 1]})", Skipped},
+      {R"({"Anna": ["Archived", {}, true, false]})", Skipped},
+      {R"({"Anna": ["Archived", -0, false, false]})", Kept,
        ArchiveRecord{.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{0}}}},
-      {R"({"Anna": ["Archived", 05, false, false]})", std::nullopt},
-      {R"({"An\u006ea": ["Archived", 5, true, false]})", archived},
-      {R"({"Anna": ["Archived", 5, true, false]} x)", std::nullopt},
-      {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", archived},
+      {R"({"Anna": ["Archived", 05, false, false]})", NotJson},
+      {R"({"An\u006ea": ["Archived", 5, true, false]})", Kept, archived},
+      {R"({"Anna": ["Archived", 5, true, false]} x)", NotJson},
+      {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", Kept, archived},
   };
   for (const auto& c : cases) {
-    const auto expected = c.read ? std::optional(ArchiveStore::Records{{"Anna", *c.read}}) : std::nullopt;
-    EXPECT_EQ(archive_records_from_json(c.text), expected) << c.text;
+    std::vector<std::string> invalid_keys;
+    const auto read = archive_records_from_json(c.text, &invalid_keys);
+    const auto expected = c.read == NotJson ? std::nullopt
+                          : c.read == Kept  ? std::optional(ArchiveStore::Records{{"Anna", c.record}})
+                                            : std::optional(ArchiveStore::Records{});
+    EXPECT_EQ(read, expected) << c.text;
+    EXPECT_EQ(invalid_keys, c.read == Skipped ? std::vector<std::string>{"Anna"} : std::vector<std::string>{})
+        << c.text;
   }
 }
 

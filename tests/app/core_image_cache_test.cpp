@@ -159,6 +159,22 @@ TEST_F(ImageCache, PrefetchCountsDownloadsAndFilesAlreadyThereEvenEmpty) {
   EXPECT_EQ(requests(1).size(), 1u);
 }
 
+TEST_F(ImageCache, PrefetchSkipsAProductIdTooLongForAFileName) {
+  server().routes().Get("/b.jpg",
+                        [](const httplib::Request&, httplib::Response& res) { res.set_content(kJpeg, "image/jpeg"); });
+  start_server();
+  const std::string long_id(300, 'x');
+  fs::create_directories(dir());  // else the missing folder is all the file system reports
+  ASSERT_TRUE(db->upsert_product({.product_id = long_id, .name = "A", .image_url = server().base_url() + "/a.jpg"}));
+  ASSERT_TRUE(db->upsert_product({.product_id = "b", .name = "B", .image_url = server().base_url() + "/b.jpg"}));
+  testing::internal::CaptureStderr();
+  prefetch_product_images(*db);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(log, HasSubstr("[product-image] prefetch: skipping " + long_id + ": "));
+  EXPECT_THAT(log, HasSubstr("[product-image] prefetch complete: 1 downloaded, 0 already cached"));
+  EXPECT_EQ(read_text(file("b.jpg")), kJpeg);
+}
+
 TEST_F(ImageCache, PrefetchWithoutImagesSaysNothing) {
   ASSERT_TRUE(db->upsert_product({.product_id = "d", .name = "D"}));
   testing::internal::CaptureStderr();

@@ -256,5 +256,23 @@ TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
   EXPECT_FALSE(dirty->load());
 }
 
+// A NUL would cut the issue title short of what the store keeps; a line
+// feed would split it.
+TEST_F(LookupCreate, SerialsAndNamesWithControlCharactersAreRefused) {
+  using namespace std::string_literals;
+  catalogue.push_back(CatalogueEntry{});
+  for (const std::string& text : {"X-1\nX-2"s, "X-1\0evil"s, "X\x1b[2J"s}) {
+    make_lookup_create_unit(session)("p-lens", text);
+    EXPECT_FALSE(unit(text)) << text;
+    make_lookup_create_product(session)(0, text, "");
+    EXPECT_TRUE(products_named(text).empty()) << text;
+  }
+  EXPECT_EQ(catalogue.size(), 1u);
+  EXPECT_FALSE(session.catalog_dirty->load());
+  EXPECT_TRUE(window->get_lookup_modal_open());
+  QTest::qWait(50);
+  EXPECT_TRUE(created_issues().empty());
+}
+
 }  // namespace
 }  // namespace mw

@@ -138,11 +138,15 @@ TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
   EXPECT_EQ(rows("SELECT name FROM products ORDER BY name"), (test::Rows{{"Lens"}, {"Lens 2"}}));
 }
 
-TEST_F(AddProductForm, ABlankNameIsRefusedWithoutStoringOrCallingGitHub) {
-  fill(" \t ", "");
-  make_on_add_product_submit(session)();
-  EXPECT_EQ(window->get_add_product_validation_error(), kProductNameRequired);
-  EXPECT_TRUE(window->get_add_product_visible());
+TEST_F(AddProductForm, ABlankNameOrOneWithControlCharactersIsRefusedWithoutStoringOrCallingGitHub) {
+  using namespace std::string_literals;
+  for (const std::string& name : {" \t "s, "Lens\nLine"s, "Lens\0Cut"s}) {
+    window->set_add_product_validation_error("");
+    fill(name, "");
+    make_on_add_product_submit(session)();
+    EXPECT_EQ(window->get_add_product_validation_error(), kProductNameRequired) << name;
+    EXPECT_TRUE(window->get_add_product_visible());
+  }
   EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
   QTest::qWait(50);
   EXPECT_TRUE(gh.calls().empty());

@@ -96,6 +96,16 @@ TEST_F(UnitCreation, AMissingProductStoresNothingAndOneWithoutAnIssueOnlySkipsTh
   EXPECT_FALSE(window->get_detail_creating_unit());
   context = configured;
 
+  // A serial with a control character is refused before anything is stored.
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "Q", .name = "Quest"}));
+  for (const std::string serial : {"Q-1\nQ-2", "Q-1\x7f"}) {
+    window->set_detail_creating_unit(true);
+    create("Q", serial);
+    EXPECT_FALSE(window->get_detail_creating_unit());
+  }
+  create("Q", std::string("Q-1\0Q-2", 7));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM serial_instances"), (test::Rows{{"0"}}));
+
   add_product("P", "Headset");
   testing::internal::CaptureStderr();
   unit_sub_issue_worker(std::nullopt, "P", "Headset", "HEA-001", context);

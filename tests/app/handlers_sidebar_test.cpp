@@ -274,9 +274,9 @@ TEST_F(SidebarDiscord, ResolvedMemberShowsTheirAvatar) {
   EXPECT_EQ(window->get_sidebar_avatar().size(), QSize(3, 3));
   EXPECT_EQ(repo->get_recipient("Anna")->value().discord_user_id, "42");
   const std::string text = log.text();
-  EXPECT_THAT(text, HasSubstr("[discord] Writing username 'anna' to GH for recipient 'Anna'\n"
+  EXPECT_THAT(text, HasSubstr("[discord] Writing username to GH for recipient 'Anna'\n"
                               "[discord] GH write-back succeeded\n"
-                              "[discord] Resolving user 'anna' via guild '77'...\n"));
+                              "[discord] Resolving user of recipient 'Anna' via guild '77'...\n"));
   EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_discord_username=anna", "F_discord_user_id=42"}));
   EXPECT_FALSE(window->get_toast_visible());
 }
@@ -293,7 +293,7 @@ TEST_F(SidebarDiscord, AvatarIsNotShownOnAnotherRecipientsSidebar) {
 TEST_F(SidebarDiscord, MemberWithoutAvatarKeepsTheShownOne) {
   window->set_sidebar_has_avatar(true);
   save("Anna", "plain");
-  EXPECT_TRUE(log.wait_for("Discord user 'plain' has no custom avatar\n"));
+  EXPECT_TRUE(log.wait_for("Discord user of recipient 'Anna' has no custom avatar\n"));
   EXPECT_TRUE(window->get_sidebar_has_avatar());
   EXPECT_FALSE(window->get_toast_visible());
 }
@@ -306,7 +306,7 @@ TEST_F(SidebarDiscord, FailuresAreLoggedAndAnUnresolvedNameWarnsUntilHidden) {
   EXPECT_FALSE(window->get_toast_has_undo());
   const std::string text = log.text();
   EXPECT_THAT(text, HasSubstr("[discord] GH write-back FAILED: Recipient 'Ghost' not found in SQLite\n"
-                              "[discord] Resolving user 'nobody' via guild '77'...\n"
+                              "[discord] Resolving user of recipient 'Ghost' via guild '77'...\n"
                               "Discord resolution failed: Discord user 'nobody' not found in guild\n"));
 
   // Without a guild the log names none.
@@ -315,7 +315,7 @@ TEST_F(SidebarDiscord, FailuresAreLoggedAndAnUnresolvedNameWarnsUntilHidden) {
   window->set_toast_visible(false);
   save("Anna", "anna");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 10000));
-  EXPECT_THAT(log.text(), HasSubstr("[discord] Resolving user 'anna' via guild 'NONE'...\n"
+  EXPECT_THAT(log.text(), HasSubstr("[discord] Resolving user of recipient 'Anna' via guild 'NONE'...\n"
                                     "Discord resolution failed: No Discord guild ID configured\n"));
 }
 

@@ -2,7 +2,9 @@
 // provider renders, and images forgotten once nothing shows them.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <filesystem>
 
 #include "app/window/list_model.h"
@@ -95,6 +97,69 @@ TEST(WindowImages, FilePicturesAreDecodedByTheProviderAndVersioned) {
   // Missing files and files that hold no picture are no picture.
   EXPECT_TRUE(image_file(dir.filePath(QStringLiteral("none.png")).toStdString()).isNull());
   EXPECT_TRUE(image_file(dir.path().toStdString()).isNull());
+}
+
+// A PNG whose header claims `size`: the picture behind it is one pixel, as in
+// a hostile file of a few hundred bytes.
+QByteArray png_claiming(QSize size) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  filled({1, 1}, Qt::red).save(&buffer, "PNG");
+  qToBigEndian<quint32>(static_cast<quint32>(size.width()), png.data() + 16);
+  qToBigEndian<quint32>(static_cast<quint32>(size.height()), png.data() + 20);
+  quint32 crc = 0xFFFFFFFFu;  // over the IHDR chunk's type and data
+  for (int i = 12; i < 29; ++i) {
+    crc ^= static_cast<quint8>(png[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  qToBigEndian<quint32>(~crc, png.data() + 29);
+  return png;
+}
+
+// A picture is decoded within a bounded size whatever its file claims: one
+// too large or too narrow is refused (the row shows its icon), a large one is
+// decoded scaled down, and the fitted square never outgrows the cap.
+TEST(WindowImages, PicturesAreDecodedWithinBounds) {
+  QTemporaryDir dir;
+  const struct {
+    QSize size;
+    bool header_only;  // the file only claims the size
+    QSize decoded;     // empty: refused
+  } cases[] = {
+      {{1, 16000}, false, {}},    {{16000, 1}, false, {}},          {{51, 1}, false, {}},
+      {{50, 1}, false, {50, 1}},  {{3000, 100}, false, {2048, 68}}, {{20000, 20000}, true, {}},
+      {{100000, 3000}, true, {}},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path file =
+        dir.filePath(QStringLiteral("%1x%2.png").arg(c.size.width()).arg(c.size.height())).toStdString();
+    QFile out(QString::fromStdString(file.string()));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    if (c.header_only) {
+      out.write(png_claiming(c.size));
+    } else {
+      ASSERT_TRUE(filled(c.size, Qt::green).save(&out, "PNG"));
+    }
+    out.close();
+    const auto label = testing::Message() << c.size.width() << "x" << c.size.height();
+    const WindowImage picture = image_file(file);
+    EXPECT_EQ(picture.isNull(), c.decoded.isEmpty()) << label;
+    EXPECT_EQ(load_image_file(file).size(), c.decoded.isEmpty() ? QSize(0, 0) : c.decoded) << label;
+    if (picture.isNull()) continue;
+    const QString path = path_of(image_url(picture));
+    EXPECT_EQ(find_window_image(path + QStringLiteral("/fitted/48/4")).size(), QSize(1, 1) * c.decoded.width())
+        << label;
+    EXPECT_EQ(find_window_image(path + QStringLiteral("/fitted/48/4"), QSize(48, 48)).size().width(),
+              std::min(48, c.decoded.width()))
+        << label;
+  }
+  // The window's own images are held to the same bounds.
+  EXPECT_TRUE(
+      find_window_image(path_of(image_url(filled({1, 16000}, Qt::red))) + QStringLiteral("/fitted/48/4")).isNull());
+  EXPECT_EQ(
+      find_window_image(path_of(image_url(filled({4000, 2000}, Qt::red))) + QStringLiteral("/fitted/48/4")).size(),
+      QSize(2048, 2048));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_items_page.h"
-#include "platform/text.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -68,11 +67,11 @@ TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
   EXPECT_TRUE(calls[0].args[3].starts_with("query=\nquery($project: ID!, $cursor: String) {"));
 
   EXPECT_THAT(log, HasSubstr("[gh-cli] Parsed 2 rows from this page, has_next=true\n"
-                             "[gh-cli]   Row 0: item_id=I1, fields={\"Title\": \"a\"}\n"
-                             "[gh-cli]   Row 1: item_id=I2, fields={\"Title\": \"b\"}\n"));
+                             "[gh-cli]   Row 0: item_id=I1, fields=1\n"
+                             "[gh-cli]   Row 1: item_id=I2, fields=1\n"));
   EXPECT_THAT(log, HasSubstr("[gh-cli] Parsed 1 rows from this page, has_next=false\n"
                              "[gh-cli]   Row 0: item_id=I4"));
-  EXPECT_THAT(log, HasSubstr("[gh-cli] Raw API response (first 500 chars): {\"data\""));
+  EXPECT_THAT(log, HasSubstr("[gh-cli] API response: "));
 }
 
 TEST_F(ProjectClientTest, PageWithoutCursorEndsPagingAndEmptyProjectIsOneRequest) {
@@ -93,19 +92,20 @@ TEST_F(ProjectClientTest, PageWithoutCursorEndsPagingAndEmptyProjectIsOneRequest
   EXPECT_EQ(gh.calls().size(), 2u);
 }
 
-TEST_F(ProjectClientTest, RawResponseLogIsCutAtFiveHundredCharacters) {
-  std::string title;
-  for (int i = 0; i < 600; ++i) title += "\u00e9";
-  json node = item("I1", title);
+// The rows' fields hold names, e-mails and prescription values: a sync logs
+// counts and item ids only.
+TEST_F(ProjectClientTest, LogsNoFieldValue) {
+  json node = {{"id", "I1"},
+               {"fieldValues",
+                {{"nodes",
+                  {{{"field", {{"name", "Email"}}}, {"text", "anna@example.org"}},
+                   {{"field", {{"name", "Prescription"}}}, {"text", "SPH -2.25"}}}}}}};
   gh.ok({"api", "graphql"}, items_page(json::array({node}), false, nullptr));
   testing::internal::CaptureStderr();
   ASSERT_TRUE(client.fetch_project_rows("P", ""));
   const std::string log = testing::internal::GetCapturedStderr();
-  const std::string tag = "[gh-cli] Raw API response (first 500 chars): ";
-  const size_t start = log.find(tag) + tag.size();
-  const std::string shown = log.substr(start, log.find('\n', start) - start);
-  EXPECT_EQ(text::char_count(shown), 500u);
-  EXPECT_TRUE(text::is_valid_utf8(shown));
+  EXPECT_THAT(log, HasSubstr("[gh-cli]   Row 0: item_id=I1, fields=2\n"));
+  for (const char* value : {"anna@example.org", "SPH -2.25", "Email"}) EXPECT_THAT(log, testing::Not(HasSubstr(value)));
 }
 
 TEST(ProjectItemsPage, ReadsTextAndSingleSelectValues) {

@@ -20,6 +20,19 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
   for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
 }
 
+TEST(Text, ControlCharactersAreFoundAnywhere) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    bool control;
+  } cases[] = {
+      {"HEA-001", false},  {"Élise 日本 🚀", false}, {"", false},       {"a\nb", true},
+      {"a\0b"s, true},     {"\tlead", true},        {"del\x7f", true}, {"next \u0085 line", true},
+      {"bad \xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(has_control_chars(c.text), c.control) << c.text;
+}
+
 TEST(Text, CaseMappingCoversNonAscii) {
   EXPECT_EQ(to_lower("ÄÖÜ Straße ΣΑΣ Ünïcode"), "äöü straße σασ ünïcode");
   EXPECT_EQ(to_upper("éa"), "ÉA");

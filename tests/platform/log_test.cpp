@@ -1,0 +1,36 @@
+// Log lines: a value with control characters can neither start a line of its
+// own nor put raw controls on standard error; the tag and ordinary text stay
+// as written.
+#include "platform/log.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace mw {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Log, ControlCharactersInValuesAreEscaped) {
+  const struct {
+    std::string value, written;
+  } cases[] = {
+      {"SN-1\n[sync] forged line", "SN-1\\n[sync] forged line"},
+      {"SN\0-2"s, "SN\\0-2"},
+      {"a\rb\tc", "a\\rb\\tc"},
+      {"esc \x1b[31m red \x7f", "esc \\x1b[31m red \\x7f"},
+      {"next line \u0085 kept out", "next line \\u0085 kept out"},
+      {"bad \xFF and cut \xC3", "bad \\xff and cut \\xc3"},
+      {"Élise 日本 🚀 \uFFFD C:\\path", "Élise 日本 🚀 \uFFFD C:\\path"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log_escaped(c.value), c.written) << c.written;
+
+  testing::internal::CaptureStderr();
+  logf("[unit] Created unit {} for {}", "SN\n[x] y\0z"s, "P1");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[unit] Created unit SN\\n[x] y\\0z for P1\n");
+}
+
+}  // namespace
+}  // namespace mw
