@@ -83,7 +83,7 @@ ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& r
   facts.has_reference = true;
   facts.product = shared(found(repository.get_product(ref->product_id)));
   if (ref->serial_id) {
-    if (auto unit = found(repository.get_serial_instance(*ref->serial_id))) {
+    if (auto unit = found(repository.get_product_unit(ref->product_id, *ref->serial_id))) {
       facts.unit_found = true;
       facts.unit_card = unit->assigned_card_id;
     }

@@ -98,13 +98,14 @@ std::function<void(int, const std::string&, const std::string&)> make_card_item_
     if (!row && !card_key.empty()) return;
     const CardData empty_row;
     const CardData& card = row ? *row : empty_row;
-    auto unit = database.get_serial_instance(item_id);
-    const bool found = unit && *unit;
+    const std::optional<SerialInstance> unit = unit_of_card_item(session.board, database, card.package_id, item_id);
+    const bool found = unit.has_value();
     std::string product_name;
     if (found) {
-      if (auto product = database.get_product((**unit).product_id); product && *product) product_name = (**product).name;
-      const SerialInstance& u = **unit;
+      if (auto product = database.get_product(unit->product_id); product && *product) product_name = (**product).name;
+      const SerialInstance& u = *unit;
       if (u.assigned_card_id == card.package_id) {
+        session.state_dialog_unit.emplace(u.product_id, item_id);
         w->set_state_modal_serial(item_id);
         w->set_state_modal_current_state(u.state);
         w->set_state_modal_product_name(product_name);
@@ -118,7 +119,7 @@ std::function<void(int, const std::string&, const std::string&)> make_card_item_
     // this card: offer to take the item off the card.
     w->set_delete_modal_title(found ? product_name : item_id);
     w->set_delete_modal_unit_serial(found ? item_id : "");
-    w->set_delete_modal_assigned_to(found ? (**unit).assigned_card_id.value_or("") : "");
+    w->set_delete_modal_assigned_to(found ? unit->assigned_card_id.value_or("") : "");
     w->set_delete_modal_card_name(card.recipient_name);
     w->set_delete_modal_card_id(card.package_id);
     w->set_delete_modal_item_id(item_id);

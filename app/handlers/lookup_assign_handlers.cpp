@@ -4,7 +4,6 @@
 #include "app/board/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
-#include "app/handlers/card_issue_edits.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/sync/assignment.h"
@@ -20,8 +19,9 @@ using UnitCallback = std::function<void(const std::string&, const std::string&, 
 
 // The state the unit is stored in now: an assignment's cascade may have
 // stored the card's status over the state the assignment wrote.
-std::string stored_state(SqliteRepository& database, const std::string& serial_id, std::string state) {
-  if (auto unit = database.get_serial_instance(serial_id); unit && *unit) return std::move((**unit).state);
+std::string stored_state(SqliteRepository& database, const std::string& product_id, const std::string& serial_id,
+                         std::string state) {
+  if (auto unit = database.get_product_unit(product_id, serial_id); unit && *unit) return std::move((**unit).state);
   return state;
 }
 
@@ -32,20 +32,19 @@ std::string stored_state(SqliteRepository& database, const std::string& serial_i
 void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database,
                        const std::string& serial_id, const std::string& product_id, const std::string& card_id,
                        const std::optional<std::string>& previous_card, const std::string& state, bool selected) {
-  queue_unit_state_edit(database, serial_id, stored_state(database, serial_id, state),
+  queue_unit_state_edit(database, product_id, serial_id, stored_state(database, product_id, serial_id, state),
                         card_id.empty() ? std::nullopt : std::optional<std::string>{card_id});
   window.set_pending_edit_count(static_cast<int>(database.count_pending_edits().value_or(0)));
 
   const auto product = database.get_product(product_id);
   const std::string product_name = product && *product ? (**product).name : product_id;
-  if (auto stored = database.get_card(card_id); stored && *stored) {
-    Card card = std::move(**stored);
+  (void)edit_stored_card(database, card_id, [&](Card& card) {
     record_product_on_card(card, product_name, ProductRef{product_id, serial_id, product_name});
-    (void)database.upsert_card(card);
-    queue_card_issue_edits(database, card);
-  }
+    return true;
+  });
   if (previous_card && !previous_card->empty() && *previous_card != card_id)
-    (void)remove_stored_card_item(database, *previous_card, CardItem{.serial = serial_id, .name = product_name});
+    (void)remove_stored_card_item(database, *previous_card,
+                                  CardItem{.serial = serial_id, .name = product_name, .product_id = product_id});
 
   reload_card_items(session.board, database, [&](const CardViewModel& card) {
     return card.package_id == card_id || holds_item(card, serial_id);
@@ -61,12 +60,12 @@ void finish_assignment(MainWindow& window, Session& session, SqliteRepository& d
 
 // Puts the unit on the card and gives the state it is stored in; none, with
 // the reason logged, when nothing was stored.
-using AssignStep = std::optional<std::string> (*)(SqliteRepository&, const std::string& serial_id,
-                                                  const std::string& card_id);
+using AssignStep = std::optional<std::string> (*)(SqliteRepository&, const std::string& product_id,
+                                                  const std::string& serial_id, const std::string& card_id);
 
-std::optional<std::string> assign_if_free(SqliteRepository& database, const std::string& serial_id,
-                                          const std::string& card_id) {
-  const AssignOutcome outcome = try_assign_unit(database, serial_id, card_id, now_unix_secs_text());
+std::optional<std::string> assign_if_free(SqliteRepository& database, const std::string& product_id,
+                                          const std::string& serial_id, const std::string& card_id) {
+  const AssignOutcome outcome = try_assign_unit(database, product_id, serial_id, card_id, now_unix_secs_text());
   if (const auto* assigned = std::get_if<AssignOutcome::Assigned>(&outcome.value)) return assigned->state;
   if (const auto* move = std::get_if<AssignOutcome::NeedsReassignment>(&outcome.value)) {
     logf("[lookup-unit-selected] NeedsReassignment: unit {} is {} on card {}", serial_id, move->current_state,
@@ -77,9 +76,9 @@ std::optional<std::string> assign_if_free(SqliteRepository& database, const std:
   return std::nullopt;
 }
 
-std::optional<std::string> assign_by_force(SqliteRepository& database, const std::string& serial_id,
-                                           const std::string& card_id) {
-  auto state = force_assign_unit(database, serial_id, card_id, now_unix_secs_text());
+std::optional<std::string> assign_by_force(SqliteRepository& database, const std::string& product_id,
+                                           const std::string& serial_id, const std::string& card_id) {
+  auto state = force_assign_unit(database, product_id, serial_id, card_id, now_unix_secs_text());
   if (state) return std::move(*state);
   logf("[lookup-unit-force-reassign] Failed to force assign unit {}: {}", serial_id, state.error());
   return std::nullopt;
@@ -99,8 +98,9 @@ UnitCallback make_unit_handler(Session& session, AssignStep assign, bool selecte
     const std::string& card_id = card->package_id;
     SqliteRepository& database = *worker->database;
     std::optional<std::string> previous_card;
-    if (auto unit = database.get_serial_instance(serial_id); unit && *unit) previous_card = (**unit).assigned_card_id;
-    const std::optional<std::string> state = assign(database, serial_id, card_id);
+    if (auto unit = database.get_product_unit(product_id, serial_id); unit && *unit)
+      previous_card = (**unit).assigned_card_id;
+    const std::optional<std::string> state = assign(database, product_id, serial_id, card_id);
     if (state)
       finish_assignment(*window, session, database, serial_id, product_id, card_id, previous_card, *state, selected);
   };

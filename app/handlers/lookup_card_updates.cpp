@@ -19,8 +19,7 @@ void record_product_on_card(Card& card, std::string_view product_name, const Pro
   record_product_name(card, product_name);
   std::vector<ProductRef> refs = product_refs_from_json(card.product_refs_json);
   const bool present = std::ranges::any_of(refs, [&](const ProductRef& held) {
-    if (ref.serial_id) return held.serial_id == ref.serial_id;
-    return held.product_id == ref.product_id && !held.serial_id;
+    return held.product_id == ref.product_id && held.serial_id == ref.serial_id;
   });
   if (present) return;
   refs.push_back(ref);
@@ -40,12 +39,15 @@ bool remove_card_item(Card& card, const CardItem& item) {
   std::vector<std::string> names{std::string(text::trim(item.name))};
   std::vector<std::string> products;  // of the references taken off
   if (item.serial) {
+    const auto is_item = [&](const ProductRef& ref) {
+      return ref.serial_id == item.serial && (!item.product_id || ref.product_id == *item.product_id);
+    };
     for (const ProductRef& ref : refs) {
-      if (ref.serial_id != item.serial) continue;
+      if (!is_item(ref)) continue;
       products.push_back(ref.product_id);
       if (ref.product_name) names.emplace_back(text::trim(*ref.product_name));
     }
-    if (std::erase_if(refs, [&](const ProductRef& ref) { return ref.serial_id == item.serial; }) == 0) return false;
+    if (std::erase_if(refs, is_item) == 0) return false;
   } else {
     const auto ref = std::ranges::find_if(refs, [&](const ProductRef& held) {
       return !held.serial_id && (held.product_id == names.front() || named(held, names.front()));
@@ -74,13 +76,31 @@ bool remove_card_item(Card& card, const CardItem& item) {
 }
 
 bool remove_stored_card_item(SqliteRepository& database, std::string_view card_id, const CardItem& item) {
-  auto stored = database.get_card(card_id);
-  if (!stored || !*stored) return false;
-  Card card = std::move(**stored);
-  if (!remove_card_item(card, item)) return false;
-  (void)database.upsert_card(card);
-  queue_card_issue_edits(database, card);
-  return true;
+  return edit_stored_card(database, card_id, [&](Card& card) { return remove_card_item(card, item); });
+}
+
+bool edit_stored_card(SqliteRepository& database, std::string_view card_id, const std::function<bool(Card&)>& change) {
+  bool saved = false;
+  const auto done = database.in_one_transaction([&] {
+    auto stored = database.get_card(card_id);
+    if (!stored || !*stored) return;
+    Card card = std::move(**stored);
+    if (!change(card)) return;
+    if (!database.upsert_card(card)) return;
+    queue_card_issue_edits(database, card);
+    saved = true;
+  });
+  return done && saved;
+}
+
+std::optional<SerialInstance> unit_of_card_item(const CardBoard& board, SqliteRepository& database,
+                                                std::string_view card_id, std::string_view serial) {
+  if (const auto i = board.find(card_id)) {
+    for (const ProductRef& ref : board[*i].product_refs) {
+      if (ref.serial_id == serial) return database.get_product_unit(ref.product_id, serial).value_or(std::nullopt);
+    }
+  }
+  return database.get_serial_instance(serial).value_or(std::nullopt);
 }
 
 void reload_card_items(CardBoard& board, SqliteRepository& database,

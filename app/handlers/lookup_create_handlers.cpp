@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/dashboard/lookup_helpers.h"
-#include "app/handlers/card_issue_edits.h"
 #include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
@@ -23,17 +22,17 @@
 namespace mw {
 namespace {
 
-// Puts the product on the stored card (when there is one) and rebuilds the
-// card's squares; `queue_issue_edits` also refreshes the card's issue.
+// Puts the product on the stored card (when there is one), queues the card
+// issue's edits so the issue lists it, and rebuilds the card's squares.
 void put_on_card(Session& session, SqliteRepository& database, const std::string& card_id,
-                 const std::string& product_name, const std::optional<ProductRef>& ref, bool queue_issue_edits) {
-  if (auto stored = database.get_card(card_id); stored && *stored) {
-    Card card = std::move(**stored);
-    if (ref) record_product_on_card(card, product_name, *ref);
-    else record_product_name(card, product_name);
-    (void)database.upsert_card(card);
-    if (queue_issue_edits) queue_card_issue_edits(database, card);
-  }
+                 const std::string& product_name, const std::optional<ProductRef>& ref) {
+  (void)edit_stored_card(database, card_id, [&](Card& card) {
+    if (ref)
+      record_product_on_card(card, product_name, *ref);
+    else
+      record_product_name(card, product_name);
+    return true;
+  });
   reload_card_items(session.board, database, card_id);
 }
 
@@ -94,7 +93,7 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
-      put_on_card(session, *worker->database, row->package_id, name, ref, false);
+      put_on_card(session, *worker->database, row->package_id, name, ref);
     }
     (void)run_item_command(*client, lookup_add_item(row->recipient_name, row->package_id, name, serial, ""));
     close_lookup(*window, session);
@@ -133,7 +132,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
 
     if (worker) {
       put_on_card(session, *worker->database, row->package_id, name,
-                  ProductRef{product->product_id, std::nullopt, name}, true);
+                  ProductRef{product->product_id, std::nullopt, name});
     }
     const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
     (void)run_item_command(*client, command);

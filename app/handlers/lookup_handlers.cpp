@@ -32,7 +32,9 @@ LookupUnit unit_row(const SerialInstance& unit, const std::vector<ProductRef>& r
   return LookupUnit{
       .assigned_card_name = assignable ? std::string{} : assigned_card_name(unit, cards),
       .available = assignable,
-      .is_on_card = std::ranges::any_of(refs, [&](const ProductRef& ref) { return ref.serial_id == unit.serial_id; }),
+      .is_on_card = std::ranges::any_of(
+          refs,
+          [&](const ProductRef& ref) { return ref.product_id == unit.product_id && ref.serial_id == unit.serial_id; }),
       .matches_query = matches_query,
       .product_id = unit.product_id,
       .selectable = assignable,

@@ -29,9 +29,10 @@ std::optional<Product> stored_product(const std::optional<WorkerContext>& contex
   return product ? *product : std::nullopt;
 }
 
-std::optional<SerialInstance> stored_unit(const std::optional<WorkerContext>& context, std::string_view serial) {
+std::optional<SerialInstance> stored_unit(const std::optional<WorkerContext>& context, std::string_view product_id,
+                                          std::string_view serial) {
   if (!context) return std::nullopt;
-  auto unit = context->database->get_serial_instance(serial);
+  auto unit = context->database->get_product_unit(product_id, serial);
   return unit ? *unit : std::nullopt;
 }
 
@@ -93,7 +94,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
       redraw_board(*window, session);
       return;
     }
-    const std::optional<SerialInstance> unit = stored_unit(context, serial);
+    const std::optional<SerialInstance> unit = stored_unit(context, product_id, serial);
     if (unit && unit->github_issue_number) {
       window->set_detail_issue_url(product_issue_page(*unit->github_issue_number));
     } else if (auto product = stored_product(context, product_id)) {
@@ -136,7 +137,7 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Sessi
     const std::string breadcrumb = window ? window->get_breadcrumb_label() : std::string();
     std::optional<std::int64_t> issue;
     if (!breadcrumb.empty()) {
-      if (auto unit = stored_unit(context, breadcrumb)) issue = unit->github_issue_number;
+      if (auto unit = stored_unit(context, product_id, breadcrumb)) issue = unit->github_issue_number;
     }
     if (!issue) {
       if (auto product = stored_product(context, product_id)) issue = product->github_issue_number;

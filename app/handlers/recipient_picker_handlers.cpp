@@ -8,7 +8,6 @@
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "platform/thread.h"
 
 namespace mw {
 namespace {
@@ -84,8 +83,10 @@ void create_worker(const CustomerLink& link, const std::string& name) {
                 {"Failed to fetch field ID for create: ", false, "Failed to set Shopify Profile URL on new item: "});
 }
 
-void start_worker(std::string thread_name, std::function<void()> body) {
-  if (!spawn_detached(thread_name, std::move(body))) logf("[{}] failed to spawn thread", thread_name);
+// Behind the session's earlier write-backs: a link made after a sidebar
+// save of the same recipient reaches GitHub after it.
+void start_worker(Session& session, std::string_view tag, std::function<void()> body) {
+  (void)session.write_backs.post(std::string(tag), std::move(body));
 }
 
 std::vector<ProjectRecipientEntry> entries_of(const std::shared_ptr<RecipientList>& list) {
@@ -152,9 +153,10 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     const std::vector<ProjectRecipientEntry> entries = session.recipients->copy();
     const auto entry = std::ranges::find(entries, recipient_id, &ProjectRecipientEntry::recipient_id);
     if (entry == entries.end() || row->shopify_customer_url.empty()) return;
-    start_worker("assign-recip", [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url,
-                                                      session.window, session.sync_now},
-                                  item_id = entry->github_item_id] { assign_worker(link, item_id); });
+    start_worker(session, "assign-recip",
+                 [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
+                                      session.sync_now},
+                  item_id = entry->github_item_id] { assign_worker(link, item_id); });
   };
 }
 
@@ -167,9 +169,10 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
     relabel_card(*w, session, row->recipient_name, name);
 
     if (!session.config) return;
-    start_worker("create-recip", [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url,
-                                                      session.window, session.sync_now},
-                                  name] { create_worker(link, name); });
+    start_worker(session, "create-recip",
+                 [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
+                                      session.sync_now},
+                  name] { create_worker(link, name); });
   };
 }
 

@@ -18,7 +18,6 @@
 #include "app/window/toast.h"
 #include "app/window/window_images.h"
 #include "platform/log.h"
-#include "platform/thread.h"
 #include "platform/url_opener.h"
 #include "service/security/secret_store.h"
 
@@ -27,16 +26,18 @@ namespace {
 
 constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
 
-// Starts a sidebar edit's write-back; the handler never waits for it.
-void start_write_back(std::string thread_name, std::function<void()> body) {
-  if (!spawn_detached(thread_name, std::move(body))) logf("[{}] failed to spawn thread", thread_name);
+// Queues a sidebar edit's write-back behind the session's earlier ones, so
+// the last save of a field is the last to reach GitHub; the handler never
+// waits for it.
+void start_write_back(Session& session, std::string_view tag, std::function<void()> body) {
+  (void)session.write_backs.post(std::string(tag), std::move(body));
 }
 
 // The Rx edits differ only in the property shown, the field written and the tag.
 struct RxField {
   void (MainWindow::*show)(const std::string&);
   std::string_view field;
-  std::string_view thread_name;
+  std::string_view job_name;
   std::string_view tag;
 };
 
@@ -47,7 +48,7 @@ SidebarEdit make_rx_edit(Session& session, RxField rx) {
     const std::optional<WorkerContext> worker = session.worker;
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
-    start_write_back(std::string(rx.thread_name), [worker = *worker, recipient_id, value, rx] {
+    start_write_back(session, rx.job_name, [worker = *worker, recipient_id, value, rx] {
       if (auto written = write_recipient_project_field(*worker.database, *worker.config, recipient_id, rx.field, value);
           !written)
         logf("{} GH write-back failed: {}", rx.tag, written.error());
@@ -144,7 +145,7 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
       w->set_sidebar_purpose_color(argb_of(parse_hex_color(purpose_color(*purpose_options, name))));
     }
     if (!worker) return;
-    start_write_back("sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {
+    start_write_back(session, "sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {
       // A copy, so the UI thread never waits for this write on the options' lock.
       const std::vector<github::ProjectFieldOption> options = field_options(*purpose_options);
       if (auto written = write_recipient_purpose(*worker.database, *worker.config, recipient_id, name, options);
@@ -162,7 +163,7 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
-    start_write_back("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username] {
+    start_write_back(session, "sidebar-discord", [worker = *worker, secrets, window, recipient_id, username] {
       write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username);
     });
   };

@@ -111,7 +111,7 @@ void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, con
   }
   if (!context) return;
   const auto number = static_cast<std::int64_t>(created->number);
-  if (auto stored = context->database->set_serial_issue_number(serial, number); !stored)
+  if (auto stored = context->database->set_serial_issue_number(product_id, serial, number); !stored)
     logf("{} Failed to set issue number for {}: {}", log.tag, serial, debug_form(stored.error()));
   else
     logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);

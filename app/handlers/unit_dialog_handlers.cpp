@@ -29,6 +29,25 @@ const ItemSquare* chosen_square(const CardData& row, const std::string& item_id,
   return &row.item_squares[static_cast<std::size_t>(item_index)];
 }
 
+// The product of the unit the state dialog shows: the one it was opened for;
+// a confirmation without one (the bridge may raise it for any serial) takes
+// a unit with the serial. "" when there is none.
+std::string dialog_product(const Session& session, SqliteRepository& repository, const std::string& serial) {
+  if (session.state_dialog_unit && session.state_dialog_unit->second == serial) return session.state_dialog_unit->first;
+  auto unit = repository.get_serial_instance(serial);
+  return unit && *unit ? (**unit).product_id : std::string();
+}
+
+// Takes the released unit's reference off the card it was on and queues
+// that card's issue edits, so a later assignment never leaves it on two cards.
+void take_off_card(SqliteRepository& repository, const SerialInstance& unit) {
+  if (!is_assigned(unit)) return;
+  auto product = repository.get_product(unit.product_id);
+  const std::string name = product && *product ? (**product).name : unit.product_id;
+  (void)remove_stored_card_item(repository, *unit.assigned_card_id,
+                                CardItem{.serial = unit.serial_id, .name = name, .product_id = unit.product_id});
+}
+
 }  // namespace
 
 std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(Session& session) {
@@ -50,6 +69,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
       return;
     }
     const bool assigned = is_assigned(*unit);
+    session.state_dialog_unit.emplace(product_id, serial);
     std::string product_name;
     if (auto product = repository.get_product(product_id); product && *product) product_name = (*product)->name;
     window->set_state_modal_serial(serial);
@@ -70,20 +90,27 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
     const bool release = unassign || new_state == "Available";
+    const std::string product_id = dialog_product(session, repository, serial);
+    auto unit = repository.get_product_unit(product_id, serial);
     std::optional<std::string> card_to_keep;
     if (release) {
-      if (auto released = release_unit(repository, serial); !released)
+      if (auto released = release_unit(repository, product_id, serial); !released) {
         logf("[state-modal-confirmed] Failed to remove unit {} from card: {}", serial, released.error());
+      } else if (unit && *unit) {
+        take_off_card(repository, **unit);
+      }
       lookup_catalogue.clear();
-      reload_card_items(session.board, repository, [&](const CardViewModel& card) { return holds_item(card, serial); });
-    } else if (auto unit = repository.get_serial_instance(serial); unit && *unit) {
-      card_to_keep = (*unit)->assigned_card_id;
+      reload_card_items(session.board, repository, [&](const CardViewModel& card) {
+        return holds_item(card, serial) || (unit && *unit && card.package_id == (**unit).assigned_card_id);
+      });
+    } else if (unit && *unit) {
+      card_to_keep = (**unit).assigned_card_id;
     }
-    if (auto stored = repository.set_serial_state(serial, new_state, card_to_keep, std::nullopt); !stored) {
+    if (auto stored = repository.set_serial_state(product_id, serial, new_state, card_to_keep, std::nullopt); !stored) {
       logf("[state-modal-confirmed] Failed to update state for {}: {}", serial, to_string(stored.error()));
       return;
     }
-    queue_unit_state_edit(repository, serial, new_state, card_to_keep);
+    queue_unit_state_edit(repository, product_id, serial, new_state, card_to_keep);
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
       show_detail_units(*window, repository, product_id, session.board.models());

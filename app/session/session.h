@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/board/card_board.h"
@@ -25,6 +26,7 @@
 #include "app/core/service_client.h"
 #include "app/dashboard/catalog_poll.h"
 #include "app/session/purpose_options.h"
+#include "app/session/write_back_queue.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/rows.h"
 #include "app/window/weak_window.h"
@@ -86,6 +88,11 @@ struct Session {
   LookupCatalogue lookup_catalogue;
   std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PurposeOptions> purpose_options = std::make_shared<PurposeOptions>();
+  // The direct write-backs to GitHub, run in the order they were made.
+  WriteBackQueue write_backs;
+  // The unit the unit-state dialog was last opened for, as (product id,
+  // serial): the dialog shows a serial, and two products may share one.
+  std::optional<std::pair<std::string, std::string>> state_dialog_unit;
 
   // The repository of the client in use; none without a configuration.
   SqliteRepository* database() const { return worker ? worker->database.get() : nullptr; }

@@ -48,7 +48,7 @@ void cascade(SqliteRepository& database, std::string_view card_id, std::string_v
   const std::unordered_set<std::string_view> shipped(shipped_product_ids.begin(), shipped_product_ids.end());
   for (const SerialInstance& unit : *units) {
     if (!cascade_unit(database, unit, status, product_shopify_id(database, unit.product_id), shipped)) continue;
-    queue_unit_state_edit(database, unit.serial_id, status, unit.assigned_card_id);
+    queue_unit_state_edit(database, unit.product_id, unit.serial_id, status, unit.assigned_card_id);
     logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card_id);
   }
 }
@@ -57,7 +57,8 @@ bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::s
                   const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped) {
   if (shopify_id && !shipped.contains(*shopify_id)) return false;
   if (unit.state == status) return false;
-  if (auto written = database.set_serial_state(unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
+  if (auto written =
+          database.set_serial_state(unit.product_id, unit.serial_id, status, unit.assigned_card_id, unit.assigned_at);
       !written) {
     logf("[cascade] Failed to update unit {} state: {}", unit.serial_id, to_string(written.error()));
     return false;
@@ -65,9 +66,9 @@ bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::s
   return true;
 }
 
-AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view serial_id, std::string_view card_id,
-                              std::string_view assigned_at) {
-  auto read = database.get_serial_instance(serial_id);
+AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                              std::string_view card_id, std::string_view assigned_at) {
+  auto read = database.get_product_unit(product_id, serial_id);
   if (!read) {
     logf("[try_assign_unit] DB error reading unit {}: {}", serial_id, to_string(read.error()));
     return {AssignOutcome::NotFound{}};
@@ -79,57 +80,63 @@ AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view seria
     return {AssignOutcome::NeedsReassignment{unit.assigned_card_id.value_or(""), unit.state}};
   }
   std::string state = state_on_card(unit.state);
-  if (auto written = database.set_serial_state(serial_id, state, std::string(card_id), std::string(assigned_at));
+  if (auto written =
+          database.set_serial_state(product_id, serial_id, state, std::string(card_id), std::string(assigned_at));
       !written) {
     logf("[try_assign_unit] DB error updating unit {}: {}", serial_id, to_string(written.error()));
     return {AssignOutcome::NotFound{}};
   }
-  cascade_single(database, serial_id, card_id);
+  cascade_single(database, product_id, serial_id, card_id);
   return {AssignOutcome::Assigned{std::move(state)}};
 }
 
-std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view serial_id,
-                                                          std::string_view card_id, std::string_view assigned_at) {
-  auto read = database.get_serial_instance(serial_id);
+std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view product_id,
+                                                          std::string_view serial_id, std::string_view card_id,
+                                                          std::string_view assigned_at) {
+  auto read = database.get_product_unit(product_id, serial_id);
   if (!read) return std::unexpected(fmt::format("DB error: {}", to_string(read.error())));
   if (!*read) return std::unexpected(fmt::format("Unit {} not found", serial_id));
   std::string state = state_on_card((*read)->state);
-  if (auto written = database.set_serial_state(serial_id, state, std::string(card_id), std::string(assigned_at));
+  if (auto written =
+          database.set_serial_state(product_id, serial_id, state, std::string(card_id), std::string(assigned_at));
       !written) {
     return std::unexpected(fmt::format("DB error updating unit {}: {}", serial_id, to_string(written.error())));
   }
-  cascade_single(database, serial_id, card_id);
+  cascade_single(database, product_id, serial_id, card_id);
   return state;
 }
 
-std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view serial_id) {
-  if (auto read = database.get_serial_instance(serial_id); !read) {
+std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view product_id,
+                                              std::string_view serial_id) {
+  if (auto read = database.get_product_unit(product_id, serial_id); !read) {
     return std::unexpected(fmt::format("DB error reading unit {}: {}", serial_id, to_string(read.error())));
   }
-  if (auto written = database.set_serial_state(serial_id, "Available", std::nullopt, std::nullopt); !written) {
+  if (auto written = database.set_serial_state(product_id, serial_id, "Available", std::nullopt, std::nullopt);
+      !written) {
     return std::unexpected(fmt::format("DB error removing unit {}: {}", serial_id, to_string(written.error())));
   }
   return {};
 }
 
-void cascade_single(SqliteRepository& database, std::string_view serial_id, std::string_view card_id) {
+void cascade_single(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                    std::string_view card_id) {
   auto card = database.get_card(card_id);
   if (!card || !*card || !(*card)->shipment_status || !is_cascading_status(*(*card)->shipment_status)) return;
   const std::string& status = *(*card)->shipment_status;
   // The unit has just been given its assignment time; keep it rather than
   // clear it, as `cascade` keeps each unit's.
-  auto unit = database.get_serial_instance(serial_id);
+  auto unit = database.get_product_unit(product_id, serial_id);
   if (!unit) {
     logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(unit.error()));
     return;
   }
   const std::optional<std::string> assigned_at = *unit ? (*unit)->assigned_at : std::nullopt;
   const std::optional<std::string> on_card(card_id);
-  if (auto written = database.set_serial_state(serial_id, status, on_card, assigned_at); !written) {
+  if (auto written = database.set_serial_state(product_id, serial_id, status, on_card, assigned_at); !written) {
     logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(written.error()));
     return;
   }
-  queue_unit_state_edit(database, serial_id, status, on_card);
+  queue_unit_state_edit(database, product_id, serial_id, status, on_card);
   logf("[cascade_single] {} -> {} (card {})", serial_id, status, card_id);
 }
 

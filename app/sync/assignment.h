@@ -1,6 +1,7 @@
 #pragma once
 // Putting serial-numbered units on cards, taking them off, and how a card's
-// shipment status reaches the units on it. Operations on the shared
+// shipment status reaches the units on it. A unit is its product's serial:
+// two products may each have a unit L-1, so every operation names both. Operations on the shared
 // database; they keep no state of their own. The assignment operations run on
 // the UI thread inside window handlers, `cascade` on the sync thread; no lock
 // spans a read and the write after it, so the last write wins.
@@ -54,20 +55,22 @@ struct AssignOutcome {
 // state; the card's status then cascades onto it). Any other state asks the
 // user to confirm a move. A missing or unreadable unit, or a failed write,
 // is NotFound.
-AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view serial_id, std::string_view card_id,
-                              std::string_view assigned_at);
+AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                              std::string_view card_id, std::string_view assigned_at);
 
 // Moves the unit to the card whatever its state or card ("Available" becomes
 // "Assigned", any other state is kept), then cascades the card's status onto
 // it. The unit's new state, or "Unit {} not found", "DB error: {}",
 // "DB error updating unit {}: {}".
-std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view serial_id,
-                                                          std::string_view card_id, std::string_view assigned_at);
+std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view product_id,
+                                                          std::string_view serial_id, std::string_view card_id,
+                                                          std::string_view assigned_at);
 
 // Sets the unit back to "Available" on no card, with no assignment time; a
 // missing unit is no error. Queues no GitHub edit. Errors:
 // "DB error reading unit {}: {}", "DB error removing unit {}: {}".
-std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view serial_id);
+std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view product_id,
+                                              std::string_view serial_id);
 
 // Copies a cascading status onto the card's units: each unit whose product
 // has no Shopify product id, or whose id is among `shipped_product_ids`,
@@ -87,7 +90,8 @@ bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::s
 // cascades: the unit is written (its assignment time kept) and its issue edit
 // queued even when it already has that state. An unreadable or missing card,
 // or a status that does not cascade, changes nothing and logs nothing.
-void cascade_single(SqliteRepository& database, std::string_view serial_id, std::string_view card_id);
+void cascade_single(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                    std::string_view card_id);
 
 // The Shopify product id of a stored product: the text after the last "/" of
 // its Shopify URL, nothing trimmed (a URL ending in "/" gives "", one without

@@ -19,7 +19,7 @@ using WakeFlusher = std::function<void()>;
 // Queues the "UpdateUnitState" edit of a unit whose new state is stored
 // already, and wakes the flusher.
 using QueueUnitStateEdit =
-    std::function<void(SqliteRepository& database, std::string_view serial_id, std::string_view new_state,
-                       const std::optional<std::string>& assigned_card_id)>;
+    std::function<void(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                       std::string_view new_state, const std::optional<std::string>& assigned_card_id)>;
 
 }  // namespace mw::sync

@@ -90,9 +90,9 @@ std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, con
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit.edit_type));
 }
 
-void queue_unit_state_edit(SqliteRepository& database, std::string_view serial_id, std::string_view new_state,
-                           const std::optional<std::string>& assigned_card_id) {
-  auto unit = database.get_serial_instance(serial_id);
+void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                           std::string_view new_state, const std::optional<std::string>& assigned_card_id) {
+  auto unit = database.get_product_unit(product_id, serial_id);
   if (!unit) {
     logf("[queue_unit_state_edit] DB error reading unit {}: {}", serial_id, to_string(unit.error()));
     return;

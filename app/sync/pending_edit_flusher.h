@@ -54,7 +54,9 @@ std::string now_unix_secs_text();
 // Queues the "UpdateUnitState" edit of a unit whose new state the caller has
 // already stored: the unit issue body with the given state and card. Skips
 // (with a log line) a unit that cannot be read, is missing or has no issue.
-void queue_unit_state_edit(SqliteRepository& database, std::string_view serial_id, std::string_view new_state,
-                           const std::optional<std::string>& assigned_card_id);
+// The unit is the product's: another product's unit with the same serial has
+// its own issue.
+void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                           std::string_view new_state, const std::optional<std::string>& assigned_card_id);
 
 }  // namespace mw

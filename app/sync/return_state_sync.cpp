@@ -77,7 +77,7 @@ std::vector<SerialInstance> return_candidates(SqliteRepository& database, const 
   std::vector<SerialInstance> units;
   for (const ProductRef& ref : snapshot.product_refs) {
     if (!ref.serial_id) continue;
-    auto unit = database.get_serial_instance(*ref.serial_id);
+    auto unit = database.get_product_unit(ref.product_id, *ref.serial_id);
     if (!unit || !*unit) continue;
     if ((*unit)->assigned_card_id == snapshot.card_id && is_return_candidate((*unit)->state)) {
       units.push_back(std::move(**unit));
@@ -89,12 +89,13 @@ std::vector<SerialInstance> return_candidates(SqliteRepository& database, const 
 // The unit keeps its card and its assignment time.
 void apply_unit_state(SqliteRepository& database, const SerialInstance& unit, std::string_view state,
                       const QueueUnitStateEdit& queue_unit_state_edit) {
-  if (auto written = database.set_serial_state(unit.serial_id, state, unit.assigned_card_id, unit.assigned_at);
+  if (auto written =
+          database.set_serial_state(unit.product_id, unit.serial_id, state, unit.assigned_card_id, unit.assigned_at);
       !written) {
     logf("[sync_return_states] Failed to update {}: {}", unit.serial_id, debug_form(written.error()));
     return;
   }
-  queue_unit_state_edit(database, unit.serial_id, state, unit.assigned_card_id);
+  queue_unit_state_edit(database, unit.product_id, unit.serial_id, state, unit.assigned_card_id);
 }
 
 // The tracking of the first open return: delivered wins, else in transit.

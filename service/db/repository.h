@@ -99,10 +99,13 @@ class SqliteRepository {
   DbResult<void> set_product_image_url(std::string_view product_id, std::string_view image_url);
   DbResult<void> upsert_serial_instance(const SerialInstance& unit);
   DbResult<std::vector<SerialInstance>> serials_for_product(std::string_view product_id);
+  // Some product's unit with this serial: two products may share a serial,
+  // so a unit the program acts on is read by get_product_unit.
   DbResult<std::optional<SerialInstance>> get_serial_instance(std::string_view serial_id);
-  // The unit with this serial under this product.
+  // The unit with this serial under this product. A unit is the pair: every
+  // read and write of one names both.
   DbResult<std::optional<SerialInstance>> get_product_unit(std::string_view product_id, std::string_view serial_id);
-  DbResult<void> set_serial_state(std::string_view serial_id, std::string_view state,
+  DbResult<void> set_serial_state(std::string_view product_id, std::string_view serial_id, std::string_view state,
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
@@ -111,7 +114,8 @@ class SqliteRepository {
   // Every unit assigned to some card, by card id: one pass where a
   // serials_for_card per card would read the whole table each time.
   DbResult<std::vector<SerialInstance>> assigned_serial_instances();
-  DbResult<void> set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number);
+  DbResult<void> set_serial_issue_number(std::string_view product_id, std::string_view serial_id,
+                                         std::int64_t issue_number);
 
   // The pending-edit queue. Queuing replaces an edit with the same entity id
   // and edit type, except "SaveNote" edits, which each carry a note of their

@@ -100,14 +100,16 @@ DbResult<std::optional<SerialInstance>> SqliteRepository::get_product_unit(std::
   });
 }
 
-// By serial id alone: every product's unit with that serial changes.
-DbResult<void> SqliteRepository::set_serial_state(std::string_view serial_id, std::string_view state,
+// By the pair: another product's unit with the same serial is another unit.
+DbResult<void> SqliteRepository::set_serial_state(std::string_view product_id, std::string_view serial_id,
+                                                  std::string_view state,
                                                   const std::optional<std::string>& assigned_card_id,
                                                   const std::optional<std::string>& assigned_at) {
   return locked([&](sqlite::Db db) {
-    return sqlite::run(
-        db, "UPDATE serial_instances SET state = ?1, assigned_card_id = ?2, assigned_at = ?3 WHERE serial_id = ?4",
-        state, assigned_card_id, assigned_at, serial_id);
+    return sqlite::run(db,
+                       "UPDATE serial_instances SET state = ?1, assigned_card_id = ?2, assigned_at = ?3 "
+                       "WHERE serial_id = ?4 AND product_id = ?5",
+                       state, assigned_card_id, assigned_at, serial_id, product_id);
   });
 }
 
@@ -136,10 +138,12 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instance
   });
 }
 
-DbResult<void> SqliteRepository::set_serial_issue_number(std::string_view serial_id, std::int64_t issue_number) {
+DbResult<void> SqliteRepository::set_serial_issue_number(std::string_view product_id, std::string_view serial_id,
+                                                         std::int64_t issue_number) {
   return locked([&](sqlite::Db db) {
-    return sqlite::run(db, "UPDATE serial_instances SET github_issue_number = ?1 WHERE serial_id = ?2", issue_number,
-                       serial_id);
+    return sqlite::run(db,
+                       "UPDATE serial_instances SET github_issue_number = ?1 WHERE serial_id = ?2 AND product_id = ?3",
+                       issue_number, serial_id, product_id);
   });
 }
 

@@ -289,14 +289,15 @@ class ItemClicked : public ItemHandlers {
  protected:
   void SetUp() override {
     ItemHandlers::SetUp();
-    add_product("P1", "Lens");
+    // The cards' references name the product by the id "Lens".
+    add_product("Lens", "Lens");
     add_card("c1");
     add_card("c-other");
-    for (const SerialInstance& unit : {SerialInstance{.serial_id = "S-1", .product_id = "P1", .state = "Delivered",
+    for (const SerialInstance& unit : {SerialInstance{.serial_id = "S-1", .product_id = "Lens", .state = "Delivered",
                                                       .assigned_card_id = "c1"},
-                                       SerialInstance{.serial_id = "S-9", .product_id = "P1", .state = "Assigned",
+                                       SerialInstance{.serial_id = "S-9", .product_id = "Lens", .state = "Assigned",
                                                       .assigned_card_id = "c-other"},
-                                       SerialInstance{.serial_id = "S-5", .product_id = "P1", .state = "Available"}})
+                                       SerialInstance{.serial_id = "S-5", .product_id = "Lens", .state = "Available"}})
       ASSERT_TRUE(repo->upsert_serial_instance(unit));
     show({card("Bo", "c2"), card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-9"), square("Case")})});
   }

@@ -68,7 +68,7 @@ TEST_F(LookupAssign, AReturnedUnitMovesWithoutAPromptAndTheOtherCardLosesItsSqua
   open_lookup_on("c-bo", 1);
   select("L-1");
   ASSERT_EQ(square_ids("c-bo"), (std::vector<std::string>{"L-1"}));
-  ASSERT_TRUE(repo->set_serial_state("L-1", "Returned", std::string("c-bo"), std::nullopt));
+  ASSERT_TRUE(repo->set_serial_state("p-lens", "L-1", "Returned", std::string("c-bo"), std::nullopt));
 
   open_lookup_on("c-ann", 0);
   select("L-1");

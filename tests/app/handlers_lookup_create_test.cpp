@@ -64,7 +64,10 @@ TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
   EXPECT_EQ(square_ids("c-ann").size(), 2u);
   EXPECT_EQ(client->added, (std::vector<std::string>{"c-ann|Lens||", "c-ann|Lens||"}));
   EXPECT_FALSE(window->get_lookup_modal_open());
-  EXPECT_TRUE(queued().empty());
+  // The card's issue is queued to list the product, as for every item change.
+  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
+  const auto edits = repo->list_pending_edits().value();
+  EXPECT_NE(edits.front().payload.find("Lens"), std::string::npos);
 
   // No product id: the name only; the serial reaches only the command.
   open_lookup_on("c-bo", 1);

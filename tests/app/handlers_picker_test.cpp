@@ -97,6 +97,10 @@ class Picker : public ::testing::Test {
     }
     return out;
   }
+  // No write-back outlives its test: a late one would reach the next test's
+  // gh and window.
+  void TearDown() override { session.write_backs.wait_idle(); }
+
   bool wait_for_sync_request() {
     return QTest::qWaitFor([&] { return sync_now->load(); }, 10000);
   }

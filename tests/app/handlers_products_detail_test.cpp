@@ -34,7 +34,7 @@ class ProductDetail : public test::ProductHandlerTest {
       ASSERT_TRUE(repo->upsert_serial_instance(
           SerialInstance{.serial_id = serial, .product_id = "P", .state = "Available", .github_issue_number = issue}));
     add_card("C2");
-    ASSERT_TRUE(repo->set_serial_state("AB-001", "Assigned", std::string("C2"), std::nullopt));
+    ASSERT_TRUE(repo->set_serial_state("P", "AB-001", "Assigned", std::string("C2"), std::nullopt));
   }
 
   void show(std::vector<CardViewModel> cards) {

@@ -42,16 +42,28 @@ class SidebarEdits : public test::DbTest {
     session.purpose_options = purposes;
     worker = WorkerContext{repo, std::make_shared<const AppConfig>(config)};
     // Item writes succeed, the purpose "Work" slowly; the field listing names
-    // every field the sidebar writes.
+    // every field the sidebar writes (the first `slow_listings` of them
+    // slowly).
+    json nodes = json::array();
+    for (const char* name : {"Vision Rx - OD", "Vision Rx - OS", "Purpose", "discord_username", "discord_user_id"})
+      nodes.push_back({{"id", std::string("F_") + name}, {"name", name}});
+    const std::string fields = json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump();
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = fields,
+           .contains = {"projectId=PVT_p"},
+           .delay_ms = 800,
+           .times = slow_listings});
     gh.on({.args_prefix = {"api", "graphql"},
            .stdout_text = R"({"data": {}})",
            .contains = {"optionId=OPT_work"},
            .delay_ms = 1500});
     gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_anna"}});
-    json nodes = json::array();
-    for (const char* name : {"Vision Rx - OD", "Vision Rx - OS", "Purpose", "discord_username", "discord_user_id"})
-      nodes.push_back({{"id", std::string("F_") + name}, {"name", name}});
-    gh.ok({"api", "graphql"}, json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump());
+    gh.ok({"api", "graphql"}, fields);
+  }
+  // No write-back outlives its test: a late one would reach the next test's gh.
+  void TearDown() override {
+    session.write_backs.wait_idle();
+    test::DbTest::TearDown();
   }
 
   std::vector<std::string> item_writes() const { return test::item_field_writes(gh, "PVTI_anna"); }
@@ -59,6 +71,7 @@ class SidebarEdits : public test::DbTest {
     return QTest::qWaitFor([&] { return item_writes().size() >= count; }, 10000);
   }
 
+  int slow_listings = 0;
   test::FakeGh gh{env};
   test::StderrLog log{env.root() / "stderr.log"};
   std::shared_ptr<MainWindow> window;
@@ -84,6 +97,38 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
   // Success is silent; the store is left for the next sync.
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, std::nullopt);
+}
+
+// The first save's write-back is slow to look up its field; the second
+// save of the field still reaches GitHub after it, so GitHub keeps the
+// value the window shows.
+class SidebarWriteOrder : public SidebarEdits {
+ protected:
+  SidebarWriteOrder() { slow_listings = 1; }
+};
+
+TEST_F(SidebarWriteOrder, TwoQuickSavesOfOneFieldReachGitHubInOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> save;
+    std::string field;
+  };
+  const std::vector<Case> cases = {
+      {"Rx OD", [&](const std::string& v) { make_sidebar_save_rx_od(session)("Anna", v); }, "F_Vision Rx - OD="},
+      {"purpose", [&](const std::string& v) { make_sidebar_save_purpose(session)("Anna", v); }, "F_Purpose=option:"},
+  };
+  for (const Case& c : cases) {
+    gh.on({});  // rewrites the rule table, so the slow listing answers again
+    const std::size_t before = item_writes().size();
+    const bool purpose = std::string_view(c.what) == "purpose";
+    c.save(purpose ? "Play" : "old");
+    c.save(purpose ? "Work" : "new");
+    session.write_backs.wait_idle();
+    const std::vector<std::string> writes = item_writes();
+    ASSERT_EQ(writes.size(), before + 2) << c.what;
+    EXPECT_EQ(writes[before], c.field + (purpose ? "OPT_play" : "old")) << c.what;
+    EXPECT_EQ(writes[before + 1], c.field + (purpose ? "OPT_work" : "new")) << c.what;
+  }
 }
 
 TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
@@ -245,6 +290,7 @@ class SidebarDiscord : public SidebarEdits {
     window->set_sidebar_recipient_id("Anna");
   }
   void TearDown() override {
+    session.write_backs.wait_idle();
     http::set_test_ca_bundle({});
     http::set_service_endpoints({});
   }

@@ -65,20 +65,20 @@ TEST_F(Assign, AssignableUnitsGoOnTheCardAndTakeItsStatus) {
   capture();
 
   // A card that does not ship yet: "Available" becomes "Assigned", nothing cascades.
-  EXPECT_EQ(try_assign_unit(*repo, "A1", "Prep", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "A1", "Prep", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
   EXPECT_EQ(stored("A1"), (SerialInstance{"A1", "P", "Assigned", "Prep", "1700", 40}));
   EXPECT_TRUE(queued().empty());
 
   // A shipping card: the outcome carries the state before the cascade, which
   // stores the card's status, keeps the new time and queues one edit.
-  EXPECT_EQ(try_assign_unit(*repo, "A2", "Ship", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "A2", "Ship", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
   EXPECT_EQ(stored("A2"), (SerialInstance{"A2", "P", "In Transit", "Ship", "1700", 40}));
   EXPECT_EQ(queued(), std::vector<std::string>{"A2 UpdateUnitState"});
 
   // Returned and Processing units move from another card without asking.
-  EXPECT_EQ(try_assign_unit(*repo, "R1", "Prep", "1800"), Outcome{Outcome::Assigned{"Returned"}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "R1", "Prep", "1800"), Outcome{Outcome::Assigned{"Returned"}});
   EXPECT_EQ(stored("R1"), (SerialInstance{"R1", "P", "Returned", "Prep", "1800", 40}));
-  EXPECT_EQ(try_assign_unit(*repo, "C1", "Ship", "1800"), Outcome{Outcome::Assigned{"Processing"}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "C1", "Ship", "1800"), Outcome{Outcome::Assigned{"Processing"}});
   EXPECT_EQ(stored("C1").state, "In Transit");
 
   EXPECT_EQ(log(), "[cascade_single] A2 -> In Transit (card Ship)\n[cascade_single] C1 -> In Transit (card Ship)\n");
@@ -90,10 +90,12 @@ TEST_F(Assign, UnitsAlreadyThereOrNotAssignableAreNotWritten) {
   unit("D1", "Delivered", "Other");
   unit("D2", "Delivered", std::nullopt);
   capture();
-  EXPECT_EQ(try_assign_unit(*repo, "T1", "Ship", "1700"), Outcome{Outcome::Assigned{"In Transit"}});
-  EXPECT_EQ(try_assign_unit(*repo, "G1", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"Other", "Assigned"}}));
-  EXPECT_EQ(try_assign_unit(*repo, "D1", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"Other", "Delivered"}}));
-  EXPECT_EQ(try_assign_unit(*repo, "D2", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"", "Delivered"}}));
+  EXPECT_EQ(try_assign_unit(*repo, "P", "T1", "Ship", "1700"), Outcome{Outcome::Assigned{"In Transit"}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "G1", "Prep", "1700"),
+            (Outcome{Outcome::NeedsReassignment{"Other", "Assigned"}}));
+  EXPECT_EQ(try_assign_unit(*repo, "P", "D1", "Prep", "1700"),
+            (Outcome{Outcome::NeedsReassignment{"Other", "Delivered"}}));
+  EXPECT_EQ(try_assign_unit(*repo, "P", "D2", "Prep", "1700"), (Outcome{Outcome::NeedsReassignment{"", "Delivered"}}));
   EXPECT_EQ(log(), "");
   for (const char* serial : {"T1", "G1", "D1", "D2"}) EXPECT_EQ(stored(serial).assigned_at, "100") << serial;
   EXPECT_TRUE(queued().empty());
@@ -102,16 +104,16 @@ TEST_F(Assign, UnitsAlreadyThereOrNotAssignableAreNotWritten) {
 TEST_F(Assign, TryAssignFailuresAreNotFound) {
   unit("A1", "Available", std::nullopt);
   capture();
-  EXPECT_EQ(try_assign_unit(*repo, "nope", "Prep", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "nope", "Prep", "1"), Outcome{Outcome::NotFound{}});
   EXPECT_EQ(log(), "");
 
   capture();
-  EXPECT_EQ(try_assign_unit(*repo, "A1", "NoSuchCard", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "A1", "NoSuchCard", "1"), Outcome{Outcome::NotFound{}});
   EXPECT_THAT(log(), StartsWith("[try_assign_unit] DB error updating unit A1: FOREIGN KEY constraint failed"));
 
   break_unit_reads();
   capture();
-  EXPECT_EQ(try_assign_unit(*repo, "A1", "Ship", "1"), Outcome{Outcome::NotFound{}});
+  EXPECT_EQ(try_assign_unit(*repo, "P", "A1", "Ship", "1"), Outcome{Outcome::NotFound{}});
   EXPECT_THAT(log(), StartsWith("[try_assign_unit] DB error reading unit A1: "));
   EXPECT_TRUE(queued().empty());
 }
@@ -121,20 +123,20 @@ TEST_F(Assign, ForceAssignMovesAnyUnit) {
   unit("D2", "Delivered", "Other");
   unit("A1", "Available", std::nullopt);
   capture();
-  EXPECT_EQ(force_assign_unit(*repo, "D1", "Prep", "1700"), "Delivered");
+  EXPECT_EQ(force_assign_unit(*repo, "P", "D1", "Prep", "1700"), "Delivered");
   EXPECT_EQ(stored("D1"), (SerialInstance{"D1", "P", "Delivered", "Prep", "1700", 40}));
   // The new state is returned as written, before the card's status cascades.
-  EXPECT_EQ(force_assign_unit(*repo, "D2", "Ship", "1700"), "Delivered");
+  EXPECT_EQ(force_assign_unit(*repo, "P", "D2", "Ship", "1700"), "Delivered");
   EXPECT_EQ(stored("D2").state, "In Transit");
-  EXPECT_EQ(force_assign_unit(*repo, "A1", "Open", "1700"), "Assigned");
+  EXPECT_EQ(force_assign_unit(*repo, "P", "A1", "Open", "1700"), "Assigned");
   EXPECT_EQ(queued(), std::vector<std::string>{"D2 UpdateUnitState"});
   EXPECT_EQ(log(), "[cascade_single] D2 -> In Transit (card Ship)\n");
 
-  EXPECT_EQ(force_assign_unit(*repo, "nope", "Prep", "1"), std::unexpected("Unit nope not found"));
-  const auto unwritable = force_assign_unit(*repo, "D1", "NoSuchCard", "1");
+  EXPECT_EQ(force_assign_unit(*repo, "P", "nope", "Prep", "1"), std::unexpected("Unit nope not found"));
+  const auto unwritable = force_assign_unit(*repo, "P", "D1", "NoSuchCard", "1");
   EXPECT_EQ(unwritable, std::unexpected("DB error updating unit D1: FOREIGN KEY constraint failed"));
   break_unit_reads();
-  const auto unreadable = force_assign_unit(*repo, "D1", "Prep", "1");
+  const auto unreadable = force_assign_unit(*repo, "P", "D1", "Prep", "1");
   ASSERT_FALSE(unreadable);
   EXPECT_THAT(unreadable.error(), StartsWith("DB error: "));
   EXPECT_THAT(unreadable.error(), HasSubstr("serial_instances"));
@@ -143,16 +145,16 @@ TEST_F(Assign, ForceAssignMovesAnyUnit) {
 TEST_F(Assign, ReleaseSetsTheUnitAvailableOnNoCard) {
   unit("T1", "In Transit", "Ship");
   unit("G1", "Assigned", "Other");
-  EXPECT_TRUE(release_unit(*repo, "T1"));
+  EXPECT_TRUE(release_unit(*repo, "P", "T1"));
   EXPECT_EQ(stored("T1"), (SerialInstance{"T1", "P", "Available", std::nullopt, std::nullopt, 40}));
-  EXPECT_TRUE(release_unit(*repo, "nope"));
+  EXPECT_TRUE(release_unit(*repo, "P", "nope"));
   EXPECT_TRUE(queued().empty());
 
   block_writes("G1");
-  EXPECT_EQ(release_unit(*repo, "G1"), std::unexpected("DB error removing unit G1: unit writes blocked"));
+  EXPECT_EQ(release_unit(*repo, "P", "G1"), std::unexpected("DB error removing unit G1: unit writes blocked"));
   EXPECT_EQ(stored("G1").state, "Assigned");
   break_unit_reads();
-  const auto unreadable = release_unit(*repo, "G1");
+  const auto unreadable = release_unit(*repo, "P", "G1");
   ASSERT_FALSE(unreadable);
   EXPECT_THAT(unreadable.error(), StartsWith("DB error reading unit G1: "));
 }
@@ -162,22 +164,22 @@ TEST_F(Assign, CascadeSingleCopiesOnlyACascadingStatus) {
   unit("A1", "Assigned", "Prep");
   capture();
   // Missing, status-less and non-cascading cards change nothing, silently.
-  cascade_single(*repo, "A1", "NoSuchCard");
-  cascade_single(*repo, "A1", "Open");
-  cascade_single(*repo, "A1", "Prep");
+  cascade_single(*repo, "P", "A1", "NoSuchCard");
+  cascade_single(*repo, "P", "A1", "Open");
+  cascade_single(*repo, "P", "A1", "Prep");
   EXPECT_EQ(log(), "");
   EXPECT_EQ(stored("A1").state, "Assigned");
 
   // A unit already in the status is still written and its edit queued.
   capture();
-  cascade_single(*repo, "T1", "Ship");
+  cascade_single(*repo, "P", "T1", "Ship");
   EXPECT_EQ(log(), "[cascade_single] T1 -> In Transit (card Ship)\n");
   EXPECT_EQ(queued(), std::vector<std::string>{"T1 UpdateUnitState"});
   EXPECT_EQ(stored("T1").assigned_at, "100");
 
   block_writes("A1");
   capture();
-  cascade_single(*repo, "A1", "Other");
+  cascade_single(*repo, "P", "A1", "Other");
   EXPECT_EQ(log(), "[cascade_single] Failed to update unit A1 to Delivered: unit writes blocked\n");
   EXPECT_EQ(queued().size(), 1u);
 }

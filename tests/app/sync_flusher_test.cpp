@@ -164,8 +164,8 @@ TEST_F(FlusherTest, UnitStateEditCarriesTheGivenStateAndReplacesAnOlderOne) {
   ASSERT_TRUE(db->upsert_product(Product{.product_id = "P", .name = "Lens"}));
   ASSERT_TRUE(db->upsert_serial_instance(
       SerialInstance{.serial_id = "S", .product_id = "P", .state = "Available", .github_issue_number = 42}));
-  queue_unit_state_edit(*db, "S", "Packing", std::nullopt);
-  queue_unit_state_edit(*db, "S", "Assigned", std::string("C"));
+  queue_unit_state_edit(*db, "P", "S", "Packing", std::nullopt);
+  queue_unit_state_edit(*db, "P", "S", "Assigned", std::string("C"));
 
   const auto edits = db->list_pending_edits();
   ASSERT_TRUE(edits);
@@ -186,8 +186,8 @@ TEST_F(FlusherTest, UnitStateEditSkipsUnitsWithoutAnIssue) {
   ASSERT_TRUE(db->upsert_product(Product{.product_id = "P", .name = "Lens"}));
   ASSERT_TRUE(db->upsert_serial_instance(SerialInstance{.serial_id = "S", .product_id = "P", .state = "Available"}));
   testing::internal::CaptureStderr();
-  queue_unit_state_edit(*db, "S", "Packing", std::nullopt);
-  queue_unit_state_edit(*db, "T", "Packing", std::nullopt);
+  queue_unit_state_edit(*db, "P", "S", "Packing", std::nullopt);
+  queue_unit_state_edit(*db, "P", "T", "Packing", std::nullopt);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[queue_unit_state_edit] Unit S has no github_issue_number — skipping GH write-back\n"
             "[queue_unit_state_edit] Unit T not found\n");

@@ -99,8 +99,8 @@ struct ReturnStates : StepsTest {
   FakeReturnsStore store;
   shopify::ShopifyGraphqlClient client{"shop", "tok"};
   Strings unit_edits;  // "serial state card"
-  sync::QueueUnitStateEdit record_unit_edit = [this](SqliteRepository&, std::string_view serial, std::string_view state,
-                                                     const std::optional<std::string>& card) {
+  sync::QueueUnitStateEdit record_unit_edit = [this](SqliteRepository&, std::string_view, std::string_view serial,
+                                                     std::string_view state, const std::optional<std::string>& card) {
     unit_edits.push_back(fmt::format("{} {} {}", serial, state, card.value_or("-")));
   };
 };
@@ -243,7 +243,7 @@ TEST_F(ReturnStates, CardsOutsideTheReturnPathOrWithoutOrderAreLeftAlone) {
 TEST_F(ReturnStates, WiredToTheFlusherAUnitsNewStateIsQueuedForItsIssue) {
   const auto c = card("c", "Delivered", {"U1"});
   unit("U1", "Delivered", "c");
-  ASSERT_TRUE(db->set_serial_issue_number("U1", 77));
+  ASSERT_TRUE(db->set_serial_issue_number("p", "U1", 77));
   store.returns["1001"] = {{"r1", "REQUESTED"}};
   store.trackings["r1"] = {};
 

@@ -171,29 +171,35 @@ TEST_F(Catalog, UnitUpsertNeverTakesAnAssignmentAway) {
                             .assigned_at = "300"}));
 }
 
-TEST_F(Catalog, UnitUpdatesBySerialIdUnderEveryProduct) {
+// Two products may each have a unit S: a write names the pair and leaves the
+// other product's unit as it was.
+TEST_F(Catalog, UnitWritesNameTheProductAndTheSerial) {
   add_card("c1");
   add_product("p1", "P");
   add_product("p2", "Q");
   for (const char* product : {"p1", "p2"}) {
     ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "S", .product_id = product, .state = "Available"}));
   }
-  ASSERT_TRUE(repo->set_serial_state("S", "Assigned", "c1", "1700000000"));
-  ASSERT_TRUE(repo->set_serial_issue_number("S", 12));
-  EXPECT_EQ(rows("SELECT state, assigned_card_id, assigned_at, github_issue_number FROM serial_instances"),
-            (Rows{{"Assigned", "c1", "1700000000", "12"}, {"Assigned", "c1", "1700000000", "12"}}));
-  EXPECT_EQ(repo->serials_for_card("c1").value().size(), 2u);
+  const auto units = [&] {
+    return rows(
+        "SELECT product_id, state, assigned_card_id, assigned_at, github_issue_number FROM serial_instances "
+        "ORDER BY product_id");
+  };
+  ASSERT_TRUE(repo->set_serial_state("p1", "S", "Assigned", "c1", "1700000000"));
+  ASSERT_TRUE(repo->set_serial_issue_number("p2", "S", 12));
+  EXPECT_EQ(units(), (Rows{{"p1", "Assigned", "c1", "1700000000", "NULL"}, {"p2", "Available", "NULL", "NULL", "12"}}));
+  EXPECT_EQ(repo->serials_for_card("c1").value().size(), 1u);
 
-  EXPECT_EQ(repo->set_serial_state("S", "Assigned", "nocard", std::nullopt).error().message,
+  EXPECT_EQ(repo->set_serial_state("p1", "S", "Assigned", "nocard", std::nullopt).error().message,
             "FOREIGN KEY constraint failed");
-  ASSERT_TRUE(repo->set_serial_state("S", "Available", std::nullopt, std::nullopt));
-  EXPECT_EQ(rows("SELECT DISTINCT assigned_card_id, assigned_at FROM serial_instances"), (Rows{{"NULL", "NULL"}}));
-  EXPECT_TRUE(repo->serials_for_card("c1").value().empty());
-  ASSERT_TRUE(repo->set_serial_state("missing", "Available", std::nullopt, std::nullopt));
+  ASSERT_TRUE(repo->set_serial_state("p1", "S", "Available", std::nullopt, std::nullopt));
+  EXPECT_EQ(units(), (Rows{{"p1", "Available", "NULL", "NULL", "NULL"}, {"p2", "Available", "NULL", "NULL", "12"}}));
+  ASSERT_TRUE(repo->set_serial_state("p3", "S", "Processing", std::nullopt, std::nullopt));
+  ASSERT_TRUE(repo->set_serial_state("p1", "missing", "Available", std::nullopt, std::nullopt));
+  EXPECT_EQ(units(), (Rows{{"p1", "Available", "NULL", "NULL", "NULL"}, {"p2", "Available", "NULL", "NULL", "12"}}));
   EXPECT_EQ(repo->get_serial_instance("missing").value(), std::nullopt);
 
-  // One product's unit by serial and product.
-  EXPECT_EQ(repo->get_product_unit("p2", "S").value()->product_id, "p2");
+  EXPECT_EQ(repo->get_product_unit("p2", "S").value()->github_issue_number, 12);
   EXPECT_EQ(repo->get_product_unit("p3", "S").value(), std::nullopt);
 }
 
