@@ -301,17 +301,4 @@ std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<
   return store.evaluate_at_startup(cards, now);
 }
 
-std::pair<std::vector<CardViewModel>, int> filter_archived(const std::vector<CardViewModel>& cards,
-                                                           bool show_archived) {
-  std::pair<std::vector<CardViewModel>, int> result{{}, 0};
-  for (const CardViewModel& card : cards) {
-    if (hidden_by_archive(card.archive_state, show_archived)) {
-      ++result.second;
-    } else {
-      result.first.push_back(card);
-    }
-  }
-  return result;
-}
-
 }  // namespace mw

@@ -140,8 +140,6 @@ std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<
 inline bool hidden_by_archive(ArchiveState state, bool show_archived) {
   return !show_archived && state == ArchiveState::Archived;
 }
-// The view models the board keeps and how many Archived ones it hides.
-std::pair<std::vector<CardViewModel>, int> filter_archived(const std::vector<CardViewModel>& cards, bool show_archived);
 
 // The file's text of the records, and the valid records of a file's text
 // (nothing when the text is not a JSON object); the keys of the records that

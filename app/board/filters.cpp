@@ -18,15 +18,6 @@ bool lowered_contains(std::string_view field, std::string_view query, std::strin
   return scratch.find(query) != std::string::npos;
 }
 
-template <typename Keep>
-std::vector<CardViewModel> copy_matching(const std::vector<CardViewModel>& cards, Keep keep) {
-  std::vector<CardViewModel> kept;
-  for (const CardViewModel& card : cards) {
-    if (keep(card)) kept.push_back(card);
-  }
-  return kept;
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
@@ -113,23 +104,6 @@ bool matches_purpose(const CardViewModel& card, const FilterSet& purpose_filters
   return card.purpose_label && !card.purpose_label->empty() && purpose_filters.contains(*card.purpose_label);
 }
 
-std::vector<CardViewModel> filter_cards_by_search(const std::vector<CardViewModel>& cards,
-                                                  std::string_view search_text) {
-  const std::string query = search_query(search_text);
-  std::string scratch;
-  return copy_matching(cards, [&](const CardViewModel& card) { return matches_search(card, query, scratch); });
-}
-
-std::vector<CardViewModel> filter_cards_by_chips(const std::vector<CardViewModel>& cards,
-                                                 const FilterSet& status_filters) {
-  return copy_matching(cards, [&](const CardViewModel& card) { return matches_status_chips(card, status_filters); });
-}
-
-std::vector<CardViewModel> filter_cards_by_extra_chips(const std::vector<CardViewModel>& cards,
-                                                       const FilterSet& purpose_filters) {
-  return copy_matching(cards, [&](const CardViewModel& card) { return matches_purpose(card, purpose_filters); });
-}
-
 namespace {
 
 // a < b by the mode's key alone; nullopt when the keys tie. `lowered_a` and
@@ -191,16 +165,6 @@ std::vector<std::uint32_t> mode_order(std::span<const CardViewModel> cards, View
   std::iota(order.begin(), order.end(), std::size_t{0});
   sort_indices_for_mode(order, cards, mode);  // stable: equal cards stay in position order
   return {order.begin(), order.end()};
-}
-
-void sort_cards_for_mode(std::vector<CardViewModel>& cards, ViewMode mode) {
-  std::vector<std::size_t> order(cards.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  sort_indices_for_mode(order, cards, mode);
-  std::vector<CardViewModel> sorted;
-  sorted.reserve(cards.size());
-  for (std::size_t i : order) sorted.push_back(std::move(cards[i]));
-  cards = std::move(sorted);
 }
 
 Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& discovery, const BoardIndex& index) {

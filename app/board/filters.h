@@ -38,17 +38,7 @@ bool matches_purpose(const CardViewModel& card, const FilterSet& purpose_filters
 // `matches_search` keeps the card. Made once per card where the card is made.
 std::string search_key(const CardViewModel& card);
 
-// The same filters over lists: copies of the matching cards in input order.
-std::vector<CardViewModel> filter_cards_by_search(const std::vector<CardViewModel>& cards,
-                                                  std::string_view search_text);
-std::vector<CardViewModel> filter_cards_by_chips(const std::vector<CardViewModel>& cards,
-                                                 const FilterSet& status_filters);
-std::vector<CardViewModel> filter_cards_by_extra_chips(const std::vector<CardViewModel>& cards,
-                                                       const FilterSet& purpose_filters);
-
-// Stable sort of the board for a view mode (ties by recipient id).
-void sort_cards_for_mode(std::vector<CardViewModel>& cards, ViewMode mode);
-// The same order over indices into `cards`.
+// Stable sort of card positions for a view mode (ties by recipient id).
 void sort_indices_for_mode(std::vector<std::size_t>& order, std::span<const CardViewModel> cards, ViewMode mode);
 
 // Whether card `a` comes before card `b` in the mode's order: the order of

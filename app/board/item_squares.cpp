@@ -48,25 +48,6 @@ std::string item_line(std::string_view base, std::size_t count) {
   return std::string(base) + " +" + std::to_string(count - 1);
 }
 
-// Initials of a plain item: the first character of each of its first two
-// words, upper-cased.
-std::string word_initials(std::string_view s) {
-  std::string letters;
-  int words = 0;
-  bool in_word = false;
-  for (std::size_t pos = 0; pos < s.size() && words < 2;) {
-    const std::size_t start = pos;
-    const char32_t c = text::decode_one(s, pos);
-    const bool space = text::is_unicode_space(c);
-    if (!space && !in_word) {
-      letters.append(s.substr(start, pos - start));
-      ++words;
-    }
-    in_word = !space;
-  }
-  return text::to_upper_full(letters);
-}
-
 ItemFacts facts_of(const CardViewModel& vm, std::size_t i) {
   return i < vm.item_facts.size() ? vm.item_facts[i] : ItemFacts{};
 }
@@ -163,29 +144,6 @@ void build_item_squares(CardData& row, const CardViewModel& vm) {
   if (!squares.empty()) base = squares.front().product_name;
   if (base.empty() && !vm.product_names.empty()) base = std::string(text::trim(vm.product_names.front()));
   row.item_display_label = count == 0 ? "" : item_line(base, count);
-  row.item_squares = std::move(squares);
-}
-
-void set_card_items(CardData& row, std::span<const std::string> texts) { set_card_item_squares(row, texts); }
-
-void set_card_item_squares(CardData& row, std::span<const std::string> texts) {
-  std::vector<ItemSquare> squares;
-  squares.reserve(texts.size());
-  for (const std::string& item : texts) {
-    const std::string trimmed(text::trim(item));
-    squares.push_back(ItemSquare{.item_id = trimmed,
-                                 .display_name = trimmed,
-                                 .initials = word_initials(trimmed),
-                                 .bg_color_index = square_color_index(trimmed),
-                                 .has_image = false,
-                                 .image_url = "",
-                                 .is_dimmed = false,
-                                 .product_name = trimmed,
-                                 .serial_id = "",
-                                 .serial_label = "",
-                                 .image = QImage()});
-  }
-  row.item_display_label = texts.empty() ? "" : item_line(text::trim(texts.front()), texts.size());
   row.item_squares = std::move(squares);
 }
 

@@ -30,9 +30,6 @@ void build_item_squares(CardData& row, const CardViewModel& vm);
 // item. A failed read counts as a lookup that found nothing.
 std::vector<ItemFacts> read_item_facts(const CardViewModel& vm, SqliteRepository& repository);
 
-// Replaces the row's squares and item line with plain squares, one per text.
-void set_card_items(CardData& row, std::span<const std::string> texts);
-void set_card_item_squares(CardData& row, std::span<const std::string> texts);
 // Takes the first item whose square has the item id off the card; the other
 // items stay as they are, serials and pictures with them. A card left
 // without items loses its active item too. False when no square has the id.

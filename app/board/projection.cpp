@@ -145,29 +145,11 @@ void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds n
 
 }  // namespace
 
-CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
-                           const AvatarFiles& avatars) {
-  return project(snapshot, store_slug, now, avatars);
-}
-
-void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now) {
-  complete(vm, snapshot, now);
-}
-
 CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
                                  const AvatarFiles& avatars) {
   CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
   complete(vm, std::move(snapshot), now);  // reads only what the projection left
   return vm;
-}
-
-std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
-                                               std::chrono::sys_seconds now, const AvatarFiles& avatars) {
-  std::vector<CardViewModel> models;
-  models.reserve(snapshots.size());
-  for (CardSnapshot& snapshot : snapshots)
-    models.push_back(project_board_card(std::move(snapshot), store_slug, now, avatars));
-  return models;
 }
 
 std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
@@ -189,14 +171,6 @@ BoardChanges read_board_changes(SqliteRepository& database, const LockedList<Car
     changes.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
   });
   return std::move(changes).finish();
-}
-
-std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                         std::chrono::sys_seconds now, const AvatarFiles& avatars) {
-  std::vector<CardViewModel> rows;
-  rows.reserve(snapshots.size());
-  for (const CardSnapshot& snapshot : snapshots) rows.push_back(project_card(snapshot, store_slug, now, avatars));
-  return rows;
 }
 
 }  // namespace mw

@@ -42,21 +42,11 @@ inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/
 // A card is stale once its stored data is more than this old.
 inline constexpr std::chrono::seconds kStaleAfter{43200};
 
-std::vector<CardViewModel> project_cards(const std::vector<CardSnapshot>& snapshots, std::string_view store_slug,
-                                         std::chrono::sys_seconds now, const AvatarFiles& avatars = {});
-CardViewModel project_card(const CardSnapshot& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
-                           const AvatarFiles& avatars = {});
-// Copies what the sync thread read from the store onto the card's view
-// model: the issue link, the two unit flags, the item facts and the notes
-// (made at `now`).
-void complete_from_store(CardViewModel& vm, const CardSnapshot& snapshot, std::chrono::sys_seconds now);
-// The board's cards of finished snapshots at `now`, projected and completed
-// from the store's facts the snapshots carry; their texts and lists move
-// into the view models. Reads nothing from the store.
-std::vector<CardViewModel> project_board_cards(std::vector<CardSnapshot> snapshots, std::string_view store_slug,
-                                               std::chrono::sys_seconds now, const AvatarFiles& avatars = {});
-// One card of them. The program's readers pass the avatar cache
-// (`cached_avatar_files`); without it every card shows its initial.
+// The board's card of a finished snapshot at `now`, projected and completed
+// from the store's facts the snapshot carries; its texts and lists move into
+// the view model. Reads nothing from the store. The program's readers pass
+// the avatar cache (`cached_avatar_files`); without it every card shows its
+// initial.
 CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
                                  const AvatarFiles& avatars);
 // The same cards as changes to the board `shown` describes (none: every

@@ -33,10 +33,6 @@ ProductTile product_tile(const std::string& product_id, const std::string& name,
 
 }  // namespace
 
-std::vector<ProductSummary> filter_products(std::span<const Product> products, std::span<const CardViewModel> cards) {
-  return product_summaries(products, product_name_counts(cards));
-}
-
 std::vector<ProductSummary> product_summaries(std::span<const Product> products,
                                               const ProductNameCounts& cards_with_name) {
   struct Keyed {

@@ -43,11 +43,10 @@ struct ProductListRow {
   bool operator==(const ProductListRow&) const = default;
 };
 
-// One row per product, counting the cards with a product name equal to the
-// product's name ignoring ASCII letter case (a card counts once), sorted by
-// the fully lower-cased name; equal names keep catalogue order.
-std::vector<ProductSummary> filter_products(std::span<const Product> products, std::span<const CardViewModel> cards);
-// The same from the board's counts of cards per product name.
+// One row per product with the board's count of cards whose product name
+// equals the product's name ignoring ASCII letter case (a card counts once;
+// `product_name_counts`), sorted by the fully lower-cased name; equal names
+// keep catalogue order.
 std::vector<ProductSummary> product_summaries(std::span<const Product> products,
                                               const ProductNameCounts& cards_with_name);
 

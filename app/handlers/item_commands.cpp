@@ -58,6 +58,4 @@ RefreshResult request_refresh(ServiceClient& client, std::optional<std::string> 
   return result;
 }
 
-RefreshResult request_refresh_all(ServiceClient& client) { return request_refresh(client, std::nullopt); }
-
 }  // namespace mw

@@ -62,6 +62,5 @@ ItemCommandResult run_item_command(ServiceClient& client, ItemCommand command);
 
 // Refreshes one card, or everything without a card id.
 RefreshResult request_refresh(ServiceClient& client, std::optional<std::string> card_id);
-RefreshResult request_refresh_all(ServiceClient& client);
 
 }  // namespace mw

@@ -19,9 +19,14 @@ std::vector<std::string> names(std::span<const CardViewModel> cards, const std::
   return out;
 }
 
-std::vector<std::string> names(const std::vector<CardViewModel>& cards) {
+// The names the board shows for the current mode's search and chips.
+std::vector<std::string> shown(std::span<const CardViewModel> cards, const DiscoveryState& discovery) {
+  return names(cards, compute_board(cards, discovery).cards);
+}
+
+std::vector<std::string> in_order(std::span<const CardViewModel> cards, ViewMode mode) {
   std::vector<std::string> out;
-  for (const CardViewModel& c : cards) out.push_back(c.recipient_name);
+  for (std::uint32_t i : mode_order(cards, mode)) out.push_back(cards[i].recipient_name);
   return out;
 }
 
@@ -30,29 +35,52 @@ using Names = std::vector<std::string>;
 TEST(Filters, SearchTrimsAndLowerCases) {
   std::vector<CardViewModel> cards = {card("Joanne"), card("ANNA"), card("Bob", "Packing", {"Headset"}), card("Carl")};
   cards[3].product_refs.push_back(ProductRef{.product_id = "strap", .serial_id = "SN-77"});
-  EXPECT_EQ(names(filter_cards_by_search(cards, "   ")), (Names{"Joanne", "ANNA", "Bob", "Carl"}));
-  EXPECT_EQ(names(filter_cards_by_search(cards, "  ann ")), (Names{"Joanne", "ANNA"}));
-  EXPECT_EQ(names(filter_cards_by_search(cards, "HEADS")), (Names{"Bob"}));
-  EXPECT_EQ(names(filter_cards_by_search(cards, "sn-7")), (Names{"Carl"}));
-  EXPECT_EQ(names(filter_cards_by_search(cards, "STRAP")), (Names{"Carl"}));
-  EXPECT_TRUE(filter_cards_by_search(cards, "zzz").empty());
+  const struct {
+    const char* search;
+    Names shown;
+  } cases[] = {
+      {"   ", {"Joanne", "ANNA", "Bob", "Carl"}},
+      {"  ann ", {"Joanne", "ANNA"}},
+      {"HEADS", {"Bob"}},
+      {"sn-7", {"Carl"}},
+      {"STRAP", {"Carl"}},
+      {"zzz", {}},
+  };
+  for (const auto& c : cases) {
+    DiscoveryState discovery;
+    discovery.set_search_text(c.search);
+    EXPECT_EQ(shown(cards, discovery), c.shown) << c.search;
+  }
 }
 
 TEST(Filters, StatusChipsAndUnassigned) {
   std::vector<CardViewModel> cards = {card("a", "Delivered"), card("b", "Packing"), card("c", "Packing")};
   cards[2].has_unassigned_units = true;
-  EXPECT_EQ(names(filter_cards_by_chips(cards, {})), (Names{"a", "b", "c"}));
-  EXPECT_EQ(names(filter_cards_by_chips(cards, {"Delivered", "Unassigned"})), (Names{"a", "c"}));
-  EXPECT_EQ(names(filter_cards_by_chips(cards, {"Unassigned"})), (Names{"c"}));
-  EXPECT_EQ(names(filter_cards_by_chips(cards, {"delivered"})), Names{});
+  const struct {
+    std::vector<const char*> chips;
+    Names shown;
+  } cases[] = {
+      {{}, {"a", "b", "c"}},
+      {{"Delivered", "Unassigned"}, {"a", "c"}},
+      {{"Unassigned"}, {"c"}},
+      {{"delivered"}, {}},
+  };
+  for (const auto& c : cases) {
+    DiscoveryState discovery;
+    for (const char* chip : c.chips) discovery.toggle_status(chip);
+    EXPECT_EQ(shown(cards, discovery), c.shown);
+  }
 }
 
 TEST(Filters, PurposeNeverKeepsAnEmptyPurpose) {
   std::vector<CardViewModel> cards = {card("a"), card("b"), card("c")};
   cards[0].purpose_label = "Research";
   cards[1].purpose_label = "";
-  EXPECT_EQ(names(filter_cards_by_extra_chips(cards, {"Research", ""})), (Names{"a"}));
-  EXPECT_EQ(names(filter_cards_by_extra_chips(cards, {})), (Names{"a", "b", "c"}));
+  DiscoveryState discovery;
+  EXPECT_EQ(shown(cards, discovery), (Names{"a", "b", "c"}));
+  discovery.toggle_purpose("Research");
+  discovery.toggle_purpose("");
+  EXPECT_EQ(shown(cards, discovery), (Names{"a"}));
 }
 
 TEST(Filters, SortsEachMode) {
@@ -72,22 +100,16 @@ TEST(Filters, SortsEachMode) {
       {ViewMode::ByRecipient, {"anna", "Bob", "carl", "dana"}},
       {ViewMode::ByProductShipped, {"Bob", "dana", "anna", "carl"}},
   };
-  for (const auto& c : cases) {
-    std::vector<CardViewModel> sorted = cards;
-    sort_cards_for_mode(sorted, c.mode);
-    EXPECT_EQ(names(sorted), c.order) << mode_name(c.mode);
-  }
+  for (const auto& c : cases) EXPECT_EQ(in_order(cards, c.mode), c.order) << mode_name(c.mode);
 }
 
 TEST(Filters, SortIsStableAndTiesOnRecipientId) {
   std::vector<CardViewModel> cards = {card("x"), card("y"), card("z")};
-  sort_cards_for_mode(cards, ViewMode::ByStatusUpdated);
-  EXPECT_EQ(names(cards), (Names{"x", "y", "z"}));
+  EXPECT_EQ(in_order(cards, ViewMode::ByStatusUpdated), (Names{"x", "y", "z"}));
   cards[0].recipient_id = "k3";
   cards[1].recipient_id = "k1";
   cards[2].recipient_id = "k2";
-  sort_cards_for_mode(cards, ViewMode::ByShipDate);
-  EXPECT_EQ(names(cards), (Names{"y", "z", "x"}));
+  EXPECT_EQ(in_order(cards, ViewMode::ByShipDate), (Names{"y", "z", "x"}));
 }
 
 TEST(Board, EmptyListGivesAnEmptyBoard) {
@@ -114,10 +136,6 @@ TEST(Board, HidesArchivedKeepsToBeArchived) {
   EXPECT_EQ(board.cards.size(), 3u);
   EXPECT_EQ(board.hidden_archived, 0);
   EXPECT_TRUE(board.show_archived);
-
-  auto [kept, hidden] = filter_archived(cards, false);
-  EXPECT_EQ(names(kept), (Names{"a", "b"}));
-  EXPECT_EQ(hidden, 1);
 }
 
 TEST(Board, CardsSharingNameAndStatusAreBothShown) {

@@ -12,6 +12,7 @@
 #include "app/board/chips.h"
 #include "app/board/filters.h"
 #include "app/board/projection.h"
+#include "tests/app/projected_cards.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -139,7 +140,7 @@ TEST(DashboardGolden, CardRowsBoardsAndChips) {
       .cache_path = [](std::string_view id) { return std::filesystem::path("/avatars") / (std::string(id) + ".png"); },
       .exists = [](const std::filesystem::path& p) { return p == "/avatars/111.png"; },
   };
-  std::vector<CardViewModel> cards = project_cards(snapshots, "harbrook-shop", now, avatars);
+  std::vector<CardViewModel> cards = test::project_board_cards(snapshots, "harbrook-shop", now, avatars);
   ArchiveStore store;
   std::vector<CardKeyStatus> keys;
   for (const CardViewModel& vm : cards) keys.push_back({vm.recipient_name, vm.status});

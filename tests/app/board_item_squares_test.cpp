@@ -164,20 +164,19 @@ TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
   EXPECT_TRUE(row.item_squares[0].image.isNull());
 }
 
-TEST(CardItems, PlainSquaresAndClearing) {
-  CardData row;
-  const std::vector<std::string> one = {"  big red box "};
-  set_card_items(row, one);
+TEST(CardItems, UnreferencedItemsAreTrimmedNames) {
+  CardData row = built(card({"  big red box "}));
   ASSERT_EQ(row.item_squares.size(), 1u);
   EXPECT_EQ(row.item_squares[0].display_name, "big red box");
   EXPECT_EQ(row.item_squares[0].item_id, "big red box");
-  EXPECT_EQ(row.item_squares[0].initials, "BR");
+  EXPECT_EQ(row.item_squares[0].initials, "B");
   EXPECT_EQ(row.item_display_label, "big red box");
 
-  const std::vector<std::string> two = {"a", "b"};
-  set_card_items(row, two);
+  row = built(card({"a", "b"}));
   EXPECT_EQ(row.item_display_label, "a +1");
   EXPECT_EQ(row.item_squares[1].initials, "B");
+  EXPECT_TRUE(built(card({})).item_squares.empty());
+  EXPECT_EQ(built(card({})).item_display_label, "");
 }
 
 TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {

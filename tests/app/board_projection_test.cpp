@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/board/shopify_links.h"
+#include "tests/app/projected_cards.h"
 
 namespace mw {
 namespace {
@@ -46,14 +47,14 @@ TEST(Projection, StaleAfterTwelveHours) {
   for (const auto& c : cases) {
     CardSnapshot s = snapshot("c");
     s.last_updated_at = c.updated;
-    const CardViewModel vm = project_card(s, "shop", kNow);
+    const CardViewModel vm = project_board_card(s, "shop", kNow, {});
     EXPECT_EQ(vm.is_stale, c.stale);
     EXPECT_EQ(vm.last_updated_at, c.updated);
   }
 }
 
 TEST(Projection, StatusWarningAndItemStatus) {
-  CardViewModel missing = project_card(snapshot("c"), "shop", kNow);
+  CardViewModel missing = project_board_card(snapshot("c"), "shop", kNow, {});
   EXPECT_EQ(missing.status, "Missing");
   EXPECT_EQ(missing.item_status_label, "");
 
@@ -61,7 +62,7 @@ TEST(Projection, StatusWarningAndItemStatus) {
   shipped.shipment_status_date = "2024-03-05";
   shipped.product_names = {"A", "B"};
   shipped.partial_data = true;
-  const CardViewModel vm = project_card(shipped, "shop", kNow);
+  const CardViewModel vm = project_board_card(shipped, "shop", kNow, {});
   EXPECT_EQ(vm.item_status_label, "Shipped");
   EXPECT_EQ(vm.item_status_date, "2024-03-05");
   EXPECT_EQ(vm.item_status_products, (std::vector<std::string>{"A", "B"}));
@@ -69,7 +70,7 @@ TEST(Projection, StatusWarningAndItemStatus) {
   EXPECT_EQ(vm.package_id, "c");
 
   shipped.shipment_status = "Return Created";
-  const CardViewModel created = project_card(shipped, "shop", kNow);
+  const CardViewModel created = project_board_card(shipped, "shop", kNow, {});
   EXPECT_EQ(created.item_status_label, "");
   EXPECT_EQ(created.item_status_date, "");
   EXPECT_TRUE(created.item_status_products.empty());
@@ -91,10 +92,10 @@ TEST(Projection, StoreLinks) {
   CardSnapshot s = snapshot("c");
   s.shopify_customer_id = "42";
   s.shopify_order_id = "";
-  const CardViewModel vm = project_card(s, "harbrook-shop", kNow);
+  const CardViewModel vm = project_board_card(s, "harbrook-shop", kNow, {});
   EXPECT_EQ(vm.shopify_customer_url, "https://admin.shopify.com/store/harbrook-shop/customers/42");
   EXPECT_EQ(vm.shopify_order_url, std::nullopt);  // an empty id is no page
-  EXPECT_FALSE(project_card(snapshot("c"), "harbrook-shop", kNow).shopify_customer_url);
+  EXPECT_FALSE(project_board_card(snapshot("c"), "harbrook-shop", kNow, {}).shopify_customer_url);
 
   // Shopify's ids are digits: stored text that is not makes no link.
   for (const char* id : {"7/../../x?y#z", "..", "", "12 3", "gid://shopify/Order/7", "+7"}) {
@@ -111,17 +112,17 @@ TEST(Projection, AvatarOnlyWhenTheCachedFileExists) {
       .exists = [](const std::filesystem::path& p) { return p == "/cache/111.png"; },
   };
   CardSnapshot s = snapshot("c");
-  EXPECT_FALSE(project_card(s, "shop", kNow, avatars).avatar_path);
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path);
   s.discord_user_id = "222";
-  EXPECT_FALSE(project_card(s, "shop", kNow, avatars).avatar_path);
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path);
   s.discord_user_id = "111";
-  EXPECT_EQ(project_card(s, "shop", kNow, avatars).avatar_path, "/cache/111.png");
-  EXPECT_FALSE(project_card(s, "shop", kNow).avatar_path);  // no cache folder
+  EXPECT_EQ(project_board_card(s, "shop", kNow, avatars).avatar_path, "/cache/111.png");
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, {}).avatar_path);  // no cache folder
 }
 
 TEST(Projection, KeepsSnapshotOrder) {
-  EXPECT_TRUE(project_cards({}, "shop", kNow).empty());
-  const auto rows = project_cards({snapshot("b"), snapshot("a")}, "shop", kNow);
+  EXPECT_TRUE(test::project_board_cards({}, "shop", kNow).empty());
+  const auto rows = test::project_board_cards({snapshot("b"), snapshot("a")}, "shop", kNow);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].recipient_id, "b");
   EXPECT_EQ(rows[1].recipient_id, "a");

@@ -80,8 +80,7 @@ class CardDetails : public test::DbTest {
   std::map<std::string, CardViewModel> board() {
     std::map<std::string, CardViewModel> out;
     for (const CardSnapshot& snapshot : build_card_snapshots(*repo, unassigned)) {
-      CardViewModel vm = project_card(snapshot, "s", kNow);
-      complete_from_store(vm, snapshot, kNow);
+      CardViewModel vm = project_board_card(snapshot, "s", kNow, {});
       out.emplace(vm.package_id, std::move(vm));
     }
     return out;

@@ -89,7 +89,7 @@ TEST(FilterProducts, CountsEachCardOnceIgnoringAsciiCase) {
       card_with("d", {"gadget", "éclair"}),  // é is not an ASCII letter
       card_with("e", {}),
   };
-  const std::vector<ProductSummary> rows = filter_products(products, cards);
+  const std::vector<ProductSummary> rows = product_summaries(products, product_name_counts(cards));
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (ProductSummary{.product_id = "p-g", .name = "Gadget", .recipient_count = 1}));
   EXPECT_EQ(rows[1], (ProductSummary{
@@ -103,7 +103,7 @@ TEST(FilterProducts, SortsByLowerCasedNameKeepingCatalogueOrderForTies) {
       {.product_id = "4", .name = "alpha"}, {.product_id = "5", .name = "Zeta"},  {.product_id = "6", .name = "ÄRGER"},
   };
   std::vector<std::string> order;
-  for (const ProductSummary& row : filter_products(products, {})) order.push_back(row.product_id);
+  for (const ProductSummary& row : product_summaries(products, {})) order.push_back(row.product_id);
   // Full lower case, then byte order: "ärger" sorts after every ASCII name.
   EXPECT_EQ(order, (std::vector<std::string>{"2", "4", "1", "3", "5", "6"}));
 }

@@ -112,7 +112,7 @@ TEST(ItemCommands, LookupAddItemDropsEmptyTextsAndTakesTheUrlsLastPart) {
 TEST(RefreshRequests, CarryTheCardIdWhetherOrNotTheClientAccepts) {
   RecordingClient client;
   EXPECT_EQ(request_refresh(client, "card-1"), (RefreshResult{"card-1", std::nullopt, true}));
-  EXPECT_EQ(request_refresh_all(client), (RefreshResult{std::nullopt, std::nullopt, true}));
+  EXPECT_EQ(request_refresh(client, std::nullopt), (RefreshResult{std::nullopt, std::nullopt, true}));
   client.error = "sync thread gone";
   EXPECT_EQ(request_refresh(client, "card-1"), (RefreshResult{"card-1", "sync thread gone", false}));
   EXPECT_EQ(request_refresh(client, std::nullopt), (RefreshResult{std::nullopt, "sync thread gone", false}));
@@ -128,7 +128,7 @@ TEST(ItemCommands, OfflineClientRefusesWritesAndAcceptsRefreshes) {
   EXPECT_EQ(run_item_command(client, SaveNote{"Ann", "c", "note"}), refused);
   EXPECT_TRUE(run_item_command(client, UpdateItem{"i", "x"}).success);
   EXPECT_TRUE(request_refresh(client, "c").success);
-  EXPECT_TRUE(request_refresh_all(client).success);
+  EXPECT_TRUE(request_refresh(client, std::nullopt).success);
 }
 
 }  // namespace

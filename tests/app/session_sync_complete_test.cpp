@@ -6,6 +6,7 @@
 #include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "service/db/repository.h"
+#include "tests/app/projected_cards.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
@@ -38,7 +39,7 @@ class SyncComplete : public test::DbTest {
 
   // The cards the sync thread makes of the snapshots.
   static std::vector<CardViewModel> cards_of(std::vector<CardSnapshot> snapshots) {
-    return project_board_cards(std::move(snapshots), "store", std::chrono::time_point_cast<std::chrono::seconds>(
+    return test::project_board_cards(std::move(snapshots), "store", std::chrono::time_point_cast<std::chrono::seconds>(
                                                                   std::chrono::system_clock::now()));
   }
 

@@ -12,6 +12,7 @@
 #include "app/session/sync_complete.h"
 #include "app/sync/sync_thread.h"
 #include "app/window/main_window.h"
+#include "tests/app/projected_cards.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 
@@ -23,7 +24,7 @@ std::vector<CardViewModel> cards_of(std::vector<std::pair<std::string, std::stri
   std::vector<CardSnapshot> snapshots;
   for (auto& [name, status] : named)
     snapshots.push_back(CardSnapshot{.card_id = name, .recipient_name = name, .shipment_status = std::move(status)});
-  return project_board_cards(std::move(snapshots), "store",
+  return test::project_board_cards(std::move(snapshots), "store",
                              std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
