@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "app/sync/pending_edit_flusher.h"
+#include "app/sync/pending_edit_payloads.h"
+#include "platform/debug_form.h"
 #include "platform/log.h"
 
 namespace mw {
@@ -37,20 +40,51 @@ bool is_cascading_status(std::string_view status) {
   return std::ranges::find(kStatuses, status) != kStatuses.end();
 }
 
-void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
-             const std::vector<std::string>& shipped_product_ids) {
-  if (!is_cascading_status(status)) return;
-  auto units = database.serials_for_card(card_id);
+void cascade(SqliteRepository& database, std::span<const StatusChange> changes) {
+  static const std::vector<std::string> kNone;
+  if (std::ranges::none_of(changes, [](const StatusChange& c) { return is_cascading_status(c.status); })) return;
+  // The units of every card, read once: the cascade meets every changed card.
+  auto units = database.assigned_serial_instances();
   if (!units) {
-    logf("[cascade] Failed to read units for card {}: {}", card_id, to_string(units.error()));
+    logf("[cascade] Failed to read units: {}", debug_form(units.error()));
     return;
   }
-  const std::unordered_set<std::string_view> shipped(shipped_product_ids.begin(), shipped_product_ids.end());
-  for (const SerialInstance& unit : *units) {
-    if (!cascade_unit(database, unit, status, product_shopify_id(database, unit.product_id), shipped)) continue;
-    queue_unit_state_edit(database, unit.product_id, unit.serial_id, status, unit.assigned_card_id);
-    logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card_id);
+  std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
+  std::vector<NewPendingEdit> edits;
+  for (const StatusChange& change : changes) {
+    if (!is_cascading_status(change.status)) continue;
+    const std::vector<std::string>& shipped_ids = change.shipped_product_ids ? *change.shipped_product_ids : kNone;
+    const std::unordered_set<std::string_view> shipped(shipped_ids.begin(), shipped_ids.end());
+    const auto on_card = std::ranges::equal_range(
+        *units, std::optional<std::string_view>(change.card_id), {},
+        [](const SerialInstance& u) -> std::optional<std::string_view> { return u.assigned_card_id; });
+    for (const SerialInstance& unit : on_card) {
+      auto shopify_id = shopify_ids.find(unit.product_id);
+      if (shopify_id == shopify_ids.end())
+        shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
+      if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped)) continue;
+      if (unit.github_issue_number) {
+        edits.push_back({.entity_type = std::string(sync::kUnitEntity),
+                         .entity_id = unit.serial_id,
+                         .edit_type = std::string(sync::kUpdateUnitState),
+                         .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, change.status,
+                                                             unit.assigned_card_id, *unit.github_issue_number)});
+      } else {
+        logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
+      }
+      logf("[cascade] {} -> {} (card {})", unit.serial_id, change.status, change.card_id);
+    }
   }
+  // Queued in one go: queuing them one by one would read the whole queue
+  // once per unit.
+  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (!queued[i]) {
+      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", edits[i].entity_id,
+           to_string(queued[i].error()));
+    }
+  }
+  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
 }
 
 bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,

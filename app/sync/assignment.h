@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -72,13 +73,21 @@ std::expected<std::string, std::string> force_assign_unit(SqliteRepository& data
 std::expected<void, std::string> release_unit(SqliteRepository& database, std::string_view product_id,
                                               std::string_view serial_id);
 
-// Copies a cascading status onto the card's units: each unit whose product
-// has no Shopify product id, or whose id is among `shipped_product_ids`,
-// takes the status (its card and assignment time kept) and gets its issue
-// edit queued. Runs on the sync thread for each card whose status a cycle
-// changed; failures are logged per unit and nothing is rolled back.
-void cascade(SqliteRepository& database, std::string_view card_id, std::string_view status,
-             const std::vector<std::string>& shipped_product_ids);
+// A card whose status a sync cycle changed: its new status and the Shopify
+// product ids its order shipped (none: no list).
+struct StatusChange {
+  std::string_view card_id;
+  std::string_view status;
+  const std::vector<std::string>* shipped_product_ids = nullptr;
+};
+// Copies each changed cascading status onto its card's units, in the order
+// given: each unit whose product has no Shopify product id, or whose id was
+// shipped, takes the status (its card and assignment time kept). The units
+// are read once for every card, each product's Shopify id once, and the
+// units' issue edits are queued together at the end. Runs on the sync
+// thread inside the cycle's card transaction; failures are logged per unit
+// and nothing is rolled back.
+void cascade(SqliteRepository& database, std::span<const StatusChange> changes);
 // One unit's step of a cascade: the unit takes the status when its product
 // has no Shopify id (`shopify_id`) or one among `shipped`, and its state
 // differs. True when the new state was written; a failed write is logged.

@@ -156,66 +156,23 @@ WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>&
   return statuses;
 }
 
-// Queues the units' issue edits of a cascade in one go: queuing them one by
-// one would read the whole queue once per unit.
-void queue_unit_edits(SqliteRepository& database, const std::vector<NewPendingEdit>& edits) {
-  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    if (!queued[i]) {
-      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", edits[i].entity_id,
-           to_string(queued[i].error()));
-    }
-  }
-  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
-}
-
-// Copies each changed cascading status onto the card's units as `cascade`
-// does for one card, in card id order; the units' issue edits are queued
-// together at the end, and each product's Shopify id is read once.
-void cascade_changed_statuses(SqliteRepository& database, const std::vector<Card>& before,
-                              const WrittenStatuses& written,
-                              const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
-  static const std::vector<std::string> kNone;
-  // The units of every card, read once: the cascade meets every changed card.
-  auto units = database.assigned_serial_instances();
-  if (!units) {
-    logf("[cascade] Failed to read units: {}", debug_form(units.error()));
-    return;
-  }
-  std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
-  std::vector<NewPendingEdit> edits;
-  // The stored list is in card id order, and a card it lacks was new this
-  // cycle and has no status to change from.
+// The cascading statuses the cycle changed, in card id order (the stored
+// list's); a card the stored list lacks was new this cycle and has no status
+// to change from.
+std::vector<StatusChange> changed_statuses(const std::vector<Card>& before, const WrittenStatuses& written,
+                                           const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
+  std::vector<StatusChange> changes;
   for (const Card& card : before) {
     const auto now = written.find(card.card_id);
     if (now == written.end() || !*now->second) continue;
     const std::string& status = **now->second;
     if (card.shipment_status == status || !is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
-    const std::vector<std::string>& shipped_ids = products == shipped.end() ? kNone : products->second;
-    const std::unordered_set<std::string_view> shipped_set(shipped_ids.begin(), shipped_ids.end());
-    const auto on_card = std::ranges::equal_range(
-        *units, std::optional<std::string_view>(card.card_id), {},
-        [](const SerialInstance& u) -> std::optional<std::string_view> { return u.assigned_card_id; });
-    for (const SerialInstance& unit : on_card) {
-      auto shopify_id = shopify_ids.find(unit.product_id);
-      if (shopify_id == shopify_ids.end()) {
-        shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
-      }
-      if (!cascade_unit(database, unit, status, shopify_id->second, shipped_set)) continue;
-      if (unit.github_issue_number) {
-        edits.push_back({.entity_type = std::string(sync::kUnitEntity),
-                         .entity_id = unit.serial_id,
-                         .edit_type = std::string(sync::kUpdateUnitState),
-                         .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, status,
-                                                             unit.assigned_card_id, *unit.github_issue_number)});
-      } else {
-        logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
-      }
-      logf("[cascade] {} -> {} (card {})", unit.serial_id, status, card.card_id);
-    }
+    changes.push_back({.card_id = card.card_id,
+                       .status = status,
+                       .shipped_product_ids = products == shipped.end() ? nullptr : &products->second});
   }
-  queue_unit_edits(database, edits);
+  return changes;
 }
 
 ProjectRecipientEntry recipient_entry(const ProjectRecipient& r) {
@@ -363,7 +320,7 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
     const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients);
-    cascade_changed_statuses(database, *stored.stored_before, written, cards.shipped_products);
+    cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));

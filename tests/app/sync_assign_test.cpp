@@ -190,15 +190,20 @@ TEST_F(Assign, CascadeFollowsTheShippedProducts) {
   unit("T1", "In Transit", "Ship");     // already there: no write, no edit
   unit("B1", "Assigned", "Ship");       // unwritable: logged, the rest go on
 
+  const std::vector<std::string> none, shipped_78 = {"78"}, shipped_77 = {"77"};
+  const auto cascade_to = [&](std::string_view status, const std::vector<std::string>& shipped) {
+    const StatusChange change{.card_id = "Ship", .status = status, .shipped_product_ids = &shipped};
+    cascade(*repo, std::span(&change, 1));
+  };
   block_writes("B1");
   capture();
-  cascade(*repo, "Ship", "Return Created", {});
-  cascade(*repo, "Ship", "Preparing", {});
+  cascade_to("Return Created", none);
+  cascade_to("Preparing", none);
   EXPECT_EQ(log(), "");
   EXPECT_TRUE(queued().empty());
 
   capture();
-  cascade(*repo, "Ship", "In Transit", {"78"});
+  cascade_to("In Transit", shipped_78);
   const std::string lines = log();
   EXPECT_THAT(lines, HasSubstr("[cascade] P1 -> In Transit (card Ship)\n"));
   EXPECT_THAT(lines, HasSubstr("[cascade] Failed to update unit B1 state: unit writes blocked\n"));
@@ -209,14 +214,14 @@ TEST_F(Assign, CascadeFollowsTheShippedProducts) {
   EXPECT_EQ(queued(), std::vector<std::string>{"P1 UpdateUnitState"});
 
   capture();
-  cascade(*repo, "Ship", "In Transit", {"77"});
+  cascade_to("In Transit", shipped_77);
   EXPECT_THAT(log(), HasSubstr("[cascade] Q1 -> In Transit (card Ship)\n"));
   EXPECT_EQ(stored("Q1").state, "In Transit");
 
   break_unit_reads();
   capture();
-  cascade(*repo, "Ship", "Delivered", {});
-  EXPECT_THAT(log(), StartsWith("[cascade] Failed to read units for card Ship: "));
+  cascade_to("Delivered", none);
+  EXPECT_THAT(log(), StartsWith("[cascade] Failed to read units: "));
 }
 
 TEST_F(Assign, ShopifyProductIdIsTheLastUrlSegment) {
