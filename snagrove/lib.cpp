@@ -84,9 +84,9 @@ bool wait_for(int sock, short events, std::chrono::milliseconds limit) {
 }
 
 // One connection as cpp-httplib reads and writes it, with the bridge's own
-// limits on each request: a head (request line and headers) of at most
-// kMaxHeaderLines lines and kMaxHeadBytes bytes, and the whole request
-// within its time limit from its first byte. cpp-httplib reads a head to its
+// limits on each request: at most kMaxHeaderLines header lines after the
+// request line and kMaxHeadBytes bytes of head, and the whole request within
+// its time limit from its first byte. cpp-httplib reads a head to its
 // end whatever its size and waits for each byte up to its read timeout only.
 class BridgeStream final : public httplib::Stream {
  public:

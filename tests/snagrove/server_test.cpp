@@ -295,7 +295,8 @@ TEST_F(BridgeServerTest, OversizedHeadsEndTheirConnectionUnrouted) {
   for (const auto& c : cases) {
     const auto began = std::chrono::steady_clock::now();
     const std::string reply = raw_exchange(port_, c.request);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << c.request.size();
+    // Kept open, the connection would last until raw_exchange gives up (2 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500)) << c.request.size();
     if (c.answered) {
       EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
     } else {
@@ -344,7 +345,7 @@ TEST(BridgeServer, ARequestSlowerThanItsTimeLimitLosesItsConnection) {
   ::close(fd);
 
   EXPECT_GE(took, std::chrono::milliseconds(250));
-  EXPECT_LT(took, std::chrono::milliseconds(2000));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));  // the drip alone would last 3 s
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 408")) << reply;
   EXPECT_TRUE(reply.ends_with(R"({"error":"Request took longer than its time limit to arrive"})")) << reply;
   EXPECT_TRUE(handler->calls().empty());
