@@ -14,7 +14,9 @@ bool is_https_url_on_host(std::string_view url, std::string_view host) {
   return !host.empty() && text::to_lower(authority) == text::to_lower(host);
 }
 
-bool is_openable_url(std::string_view url) {
+namespace {
+
+bool has_openable_scheme(std::string_view url) {
   const auto colon = url.find(':');
   if (colon == std::string_view::npos) return false;
   const std::string scheme = text::to_lower(url.substr(0, colon));
@@ -23,9 +25,38 @@ bool is_openable_url(std::string_view url) {
   return false;
 }
 
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in
+// UTF-8): a handler may cut the link at one or read it as something else.
+bool has_control_character(std::string_view url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto c = static_cast<unsigned char>(url[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) < 0xA0) return true;
+  }
+  return false;
+}
+
+// A user part ("user:password@") in the authority. Everything up to the
+// first "/", "?" or "#" is taken as the authority, so a backslash, which some
+// readers end the host at and others do not, cannot hide one.
+bool has_credentials(std::string_view url) {
+  const auto slashes = url.find("//");
+  if (slashes == std::string_view::npos || slashes != url.find(':') + 1) return false;
+  const std::string_view rest = url.substr(slashes + 2);
+  return rest.substr(0, rest.find_first_of("/?#")).find('@') != std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_openable_url(std::string_view url) {
+  return has_openable_scheme(url) && !has_control_character(url) && !has_credentials(url);
+}
+
 std::expected<void, std::string> open_url(std::string_view url) {
-  if (!is_openable_url(url))
+  if (!has_openable_scheme(url))
     return std::unexpected(std::string("refused to open a link that is neither https nor discord"));
+  if (!is_openable_url(url))
+    return std::unexpected(std::string("refused to open a link that carries credentials or control characters"));
   // A link never reaches the handler as an option.
   const std::string link(url);
   auto started = start_process("xdg-open", {link}, std::chrono::seconds(5));

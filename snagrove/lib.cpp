@@ -1,13 +1,20 @@
 #include "snagrove/lib.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -23,14 +30,224 @@ namespace mw::snagrove {
 
 using httplib::Server;
 
-// cpp-httplib closes its listening socket only when it stops listening; a
-// server that was bound but never served closes it here.
+namespace {
+
+// Why a connection's request was cut off; the error handler turns it into the
+// answer. A server worker thread serves one connection at a time.
+enum class CutOff { None, HeadTooLarge, TooSlow };
+thread_local CutOff cut_off = CutOff::None;
+
+std::optional<platform::TcpEndpoint> endpoint_of(int sock, bool peer) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  if ((peer ? ::getpeername(sock, raw, &length) : ::getsockname(sock, raw, &length)) != 0) return std::nullopt;
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  platform::TcpEndpoint out;
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    if (!::inet_ntop(AF_INET, &v4->sin_addr, text.data(), text.size())) return std::nullopt;
+    out.port = ntohs(v4->sin_port);
+  } else if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    if (!::inet_ntop(AF_INET6, &v6->sin6_addr, text.data(), text.size())) return std::nullopt;
+    out.port = ntohs(v6->sin6_port);
+  } else {
+    return std::nullopt;
+  }
+  out.address = text.data();
+  return out;
+}
+
+// Any local account can reach the loopback port; the connection's own
+// addresses (from the socket, not from anything the client wrote) tell whose
+// process is on the other end.
+bool peer_is_own_account(int sock) {
+  const auto local = endpoint_of(sock, false);
+  const auto peer = endpoint_of(sock, true);
+  return local && peer && platform::peer_is_own_user(*local, *peer);
+}
+
+std::chrono::milliseconds to_millis(time_t sec, time_t usec) {
+  return std::chrono::seconds(sec) +
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
+}
+
+// Waits until `sock` can be read or written, at most `limit`.
+bool wait_for(int sock, short events, std::chrono::milliseconds limit) {
+  pollfd watched{.fd = sock, .events = events, .revents = 0};
+  const int millis = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 60'000));
+  for (;;) {
+    const int ready = ::poll(&watched, 1, millis);
+    if (ready >= 0 || errno != EINTR) return ready > 0;
+  }
+}
+
+// One connection as cpp-httplib reads and writes it, with the bridge's own
+// limits on each request: at most kMaxHeaderLines header lines after the
+// request line and kMaxHeadBytes bytes of head, and the whole request within
+// its time limit from its first byte. cpp-httplib reads a head to its
+// end whatever its size and waits for each byte up to its read timeout only.
+class BridgeStream final : public httplib::Stream {
+ public:
+  BridgeStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout)
+      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+  // Waits for the next request of a kept-alive connection, at most `limit`
+  // and only while the server runs.
+  bool wait_for_request(std::chrono::milliseconds limit, const std::atomic<socket_t>& listening) const {
+    if (begin_ < end_) return true;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (listening != INVALID_SOCKET) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      if (wait_for(sock_, POLLIN, std::min(left, std::chrono::milliseconds(100)))) return true;
+    }
+    return false;
+  }
+
+  void begin_request(std::chrono::milliseconds time_limit) {
+    deadline_ = std::chrono::steady_clock::now() + time_limit;
+    in_head_ = true;
+    head_bytes_ = 0;
+    head_lines_ = 0;
+    line_bytes_ = 0;
+    cut_off = CutOff::None;
+  }
+
+  bool was_cut_off() const { return cut_off != CutOff::None; }
+
+  bool is_readable() const override { return begin_ < end_ || wait_for(sock_, POLLIN, read_wait()); }
+
+  bool is_writable() const override { return wait_for(sock_, POLLOUT, write_timeout_); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (was_cut_off()) return -1;
+    if (begin_ == end_) {
+      const ssize_t filled = fill();
+      if (filled <= 0) return filled;
+    }
+    size = std::min(size, end_ - begin_);
+    for (size_t i = 0; in_head_ && i < size; ++i) count_head_byte(buffer_[begin_ + i]);
+    if (was_cut_off()) return -1;
+    std::memcpy(ptr, buffer_.data() + begin_, size);
+    begin_ += size;
+    return static_cast<ssize_t>(size);
+  }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    if (!is_writable()) return -1;
+    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { describe(true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { describe(false, ip, port); }
+  socket_t socket() const override { return sock_; }
+
+ private:
+  std::chrono::milliseconds read_wait() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    return std::max(std::chrono::milliseconds(0), std::min(left, read_timeout_));
+  }
+
+  ssize_t fill() {
+    // A client that sends a byte now and then is within the read timeout on
+    // every read; the deadline holds for the request as a whole.
+    const std::chrono::milliseconds wait = read_wait();
+    if (!wait_for(sock_, POLLIN, wait)) {
+      if (wait < read_timeout_) cut_off = CutOff::TooSlow;  // the deadline cut the wait short
+      return -1;
+    }
+    ssize_t received;
+    do {
+      received = ::recv(sock_, buffer_.data(), buffer_.size(), 0);
+    } while (received < 0 && errno == EINTR);
+    if (received <= 0) return received;
+    begin_ = 0;
+    end_ = static_cast<size_t>(received);
+    return received;
+  }
+
+  // The head ends with its first empty line (CR LF) after the request line.
+  void count_head_byte(char c) {
+    ++line_bytes_;
+    if (++head_bytes_ > kMaxHeadBytes) {
+      cut_off = CutOff::HeadTooLarge;
+      return;
+    }
+    if (c != '\n') return;
+    const bool empty_line = line_bytes_ == 2 && head_lines_ > 0;
+    line_bytes_ = 0;
+    if (empty_line) {
+      in_head_ = false;
+    } else if (++head_lines_ > kMaxHeaderLines + 1) {
+      cut_off = CutOff::HeadTooLarge;
+    }
+  }
+
+  void describe(bool peer, std::string& ip, int& port) const {
+    if (auto end = endpoint_of(sock_, peer)) {
+      ip = std::move(end->address);
+      port = end->port;
+    }
+  }
+
+  int sock_;
+  std::chrono::milliseconds read_timeout_;
+  std::chrono::milliseconds write_timeout_;
+  std::array<char, 16 * 1024> buffer_{};
+  size_t begin_ = 0;
+  size_t end_ = 0;
+  std::chrono::steady_clock::time_point deadline_{};
+  bool in_head_ = true;
+  size_t head_bytes_ = 0;
+  size_t head_lines_ = 0;
+  size_t line_bytes_ = 0;
+};
+
+}  // namespace
+
+// cpp-httplib's server with the bridge's own connection handling: the
+// account check when a connection is accepted and the limits on each request
+// (BridgeStream). Routing, parsing and writing stay cpp-httplib's.
 class BridgeHttpServer final : public Server {
  public:
+  explicit BridgeHttpServer(std::chrono::milliseconds request_time_limit) : request_time_limit_(request_time_limit) {}
+
+  // cpp-httplib closes its listening socket only when it stops listening; a
+  // server that was bound but never served closes it here.
   void close_unserved_socket() {
     const socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
     if (sock != INVALID_SOCKET) ::close(sock);
   }
+
+ private:
+  // Runs on a worker thread right after the connection is accepted. Another
+  // account's connection is closed before a byte of it is read, so it can
+  // neither fill memory nor hold a worker.
+  bool process_and_close_socket(socket_t sock) override {
+    bool served = false;
+    if (peer_is_own_account(sock)) served = serve_connection(sock);
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
+  }
+
+  bool serve_connection(socket_t sock) {
+    BridgeStream stream(sock, to_millis(read_timeout_sec_, read_timeout_usec_),
+                        to_millis(write_timeout_sec_, write_timeout_usec_));
+    bool served = false;
+    for (size_t left = keep_alive_max_count_;
+         left > 0 && stream.wait_for_request(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_); --left) {
+      stream.begin_request(request_time_limit_);
+      bool connection_closed = false;
+      served = process_request(stream, left == 1, connection_closed, nullptr);
+      if (!served || connection_closed || stream.was_cut_off()) break;
+    }
+    return served;
+  }
+
+  std::chrono::milliseconds request_time_limit_;
 };
 
 namespace {
@@ -62,6 +279,10 @@ void reuse_address_only(socket_t sock) {
 // Texts for the answers cpp-httplib makes itself before routing.
 std::string server_error_text(int status) {
   switch (status) {
+    case 408:
+      return "Request took longer than its time limit to arrive";
+    case 431:
+      return fmt::format("Request head too large (limit {} header lines, {} bytes)", kMaxHeaderLines, kMaxHeadBytes);
     case 413:
       return "Request body too large (limit 1048576 bytes)";
     case 414:
@@ -148,8 +369,8 @@ void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port) 
   server.serve();
 }
 
-DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler)
-    : handler_(std::move(handler)), server_(std::make_unique<BridgeHttpServer>()) {
+DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler, std::chrono::milliseconds request_time_limit)
+    : handler_(std::move(handler)), server_(std::make_unique<BridgeHttpServer>(request_time_limit)) {
   // Headers and body go out as two writes; with Nagle on, the body would wait
   // for the client's delayed acknowledgement, tens of milliseconds.
   server_->set_tcp_nodelay(true);
@@ -206,6 +427,9 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler)
   // request) get a JSON error too; the router's own answers pass unchanged.
   server_->set_error_handler(Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
     if (!response.body.empty()) return Server::HandlerResponse::Unhandled;
+    // cpp-httplib answers a request it could not read with 400; say why.
+    if (cut_off == CutOff::HeadTooLarge) response.status = 431;
+    if (cut_off == CutOff::TooSlow) response.status = 408;
     fill(response, error_response(response.status, server_error_text(response.status)));
     return Server::HandlerResponse::Handled;
   }));
@@ -237,14 +461,7 @@ void DebugServer::stop() { server_->stop(); }
 bool DebugServer::is_running() const { return server_->is_running(); }
 
 std::optional<std::string> DebugServer::refusal(const httplib::Request& request) const {
-  // Any local account can reach the loopback port; the connection's own
-  // addresses (from the socket, not from anything the client wrote) tell
-  // whose process is on the other end.
-  const platform::TcpEndpoint local{request.local_addr, static_cast<std::uint16_t>(request.local_port)};
-  const platform::TcpEndpoint peer{request.remote_addr, static_cast<std::uint16_t>(request.remote_port)};
-  if (!platform::peer_is_own_user(local, peer)) {
-    return std::string("Forbidden: the debug bridge answers only its own user");
-  }
+  // Another account's connections never get this far (BridgeHttpServer).
   const std::string port = std::to_string(port_);
   const std::string host = request.get_header_value("Host");
   if (request.get_header_value_count("Host") != 1 || (host != "127.0.0.1:" + port && host != "localhost:" + port)) {

@@ -1,9 +1,11 @@
 #pragma once
 // The debug bridge's server: plain HTTP on 127.0.0.1 only, on its own thread
 // "snagrove-http", answering one request at a time through the router. A
-// request from another local account, or from a web page (a foreign Host, any
-// Origin, a cross-site fetch), is refused with 403 before it reaches the
-// router; bodies are capped at 1 MiB.
+// connection from another local account is closed when it is accepted, before
+// a byte of it is read; a request from a web page (a foreign Host, any
+// Origin, a cross-site fetch) is refused with 403 before it reaches the
+// router. Each request's head, its body (1 MiB) and the time it takes to
+// arrive are capped.
 
 #include <cstddef>
 #include <chrono>
@@ -28,6 +30,13 @@ class BridgeHttpServer;
 
 inline constexpr std::uint16_t kDefaultPort = 9876;
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+// A request's head: at most this many header lines after its request line,
+// and this many bytes in all.
+inline constexpr std::size_t kMaxHeaderLines = 100;
+inline constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+// From a request's first byte to its last; a client that takes longer gets
+// 408 and loses its connection, so slow clients cannot hold the workers.
+inline constexpr std::chrono::milliseconds kRequestTimeLimit{10'000};
 
 // A port as SNAGROVE_PORT may give it: decimal digits, optionally after one
 // "+", from 0 to 65535, nothing else.
@@ -54,7 +63,8 @@ void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port);
 // handled strictly one after another.
 class DebugServer {
  public:
-  explicit DebugServer(std::shared_ptr<BridgeHandler> handler);
+  explicit DebugServer(std::shared_ptr<BridgeHandler> handler,
+                       std::chrono::milliseconds request_time_limit = kRequestTimeLimit);
   ~DebugServer();
   DebugServer(const DebugServer&) = delete;
   DebugServer& operator=(const DebugServer&) = delete;

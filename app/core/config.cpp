@@ -4,13 +4,121 @@
 
 #include <toml++/toml.h>
 #include <system_error>
+#include <vector>
 
 #include "platform/known_folders.h"
+#include "platform/nesting_depth.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace mw {
 namespace {
+
+// Skips the string that starts at `i` (a basic or literal string, single- or
+// multi-line) and leaves `i` on its last character; an unclosed string runs
+// to the end.
+void skip_toml_string(std::string_view text, std::size_t& i) {
+  const char quote = text[i];
+  const bool basic = quote == '"';
+  const bool multi_line = text.substr(i, 3) == std::string(3, quote);
+  i += multi_line ? 3 : 1;
+  for (; i < text.size(); ++i) {
+    if (basic && text[i] == '\\') {
+      ++i;
+    } else if (text[i] == quote && (!multi_line || text.substr(i, 3) == std::string(3, quote))) {
+      if (multi_line) i += 2;
+      return;
+    }
+  }
+}
+
+// Whether the tables and arrays a TOML text would build nest no deeper than
+// `max_depth`: table header parts, dotted key parts, inline tables and
+// arrays, counted outside strings and comments. toml++ builds and frees its
+// tables recursively and caps only the nesting of values, so a key of fifty
+// thousand parts would overflow the stack.
+bool toml_nesting_within(std::string_view text, std::size_t max_depth) {
+  struct Open {
+    char closer;
+    std::size_t depth;  // of the values directly inside
+  };
+  std::vector<Open> open;
+  std::size_t table_depth = 0;  // of the keys under the current table header
+  std::size_t value_depth = 0;  // of the value being read
+  std::size_t key_dots = 0;
+  bool in_key = true;
+  bool line_start = true;
+  bool in_header = false;
+  const auto key_base = [&] { return open.empty() ? table_depth : open.back().depth; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      // A statement ends with its line unless an array spans lines.
+      if (open.empty()) {
+        in_key = line_start = true;
+        in_header = false;
+        key_dots = 0;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    const bool at_line_start = line_start;
+    line_start = false;
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      skip_toml_string(text, i);
+      continue;
+    }
+    if (in_key) {
+      if (c == '.') {
+        if (key_base() + ++key_dots > max_depth) return false;
+      } else if (c == '[' && at_line_start && open.empty()) {
+        in_header = true;
+        key_dots = 0;
+        if (i + 1 < text.size() && text[i + 1] == '[') {
+          ++i;
+          ++key_dots;  // an array of tables is one level more
+        }
+        table_depth = 0;
+      } else if (c == ']' && in_header) {
+        table_depth = key_dots + 1;
+        if (table_depth > max_depth) return false;
+        in_header = in_key = false;
+        while (i + 1 < text.size() && text[i + 1] == ']') ++i;
+      } else if (c == '=') {
+        value_depth = key_base() + key_dots;
+        in_key = false;
+      } else if (c == '}' && !open.empty()) {
+        open.pop_back();  // an empty inline table
+        in_key = false;
+        if (!open.empty()) value_depth = open.back().depth;
+      }
+      continue;
+    }
+    if (c == '[' || c == '{') {
+      open.push_back({c == '[' ? ']' : '}', value_depth + 1});
+      if (value_depth + 1 > max_depth) return false;
+      value_depth += 1;
+      if (c == '{') {
+        in_key = true;
+        key_dots = 0;
+      }
+    } else if ((c == ']' || c == '}') && !open.empty()) {
+      open.pop_back();
+      if (!open.empty()) value_depth = open.back().depth;
+    } else if (c == ',' && !open.empty()) {
+      value_depth = open.back().depth;
+      if (open.back().closer == '}') {
+        in_key = true;
+        key_dots = 0;
+      }
+    }
+  }
+  return true;
+}
 
 // toml++ reports a bad document by throwing unless it was built without
 // exceptions; either way a bad document is simply "no table".
@@ -90,6 +198,7 @@ std::optional<std::filesystem::path> config_path() {
 }
 
 std::optional<AppConfig> parse_app_config(std::string_view text) {
+  if (!toml_nesting_within(text, platform::kMaxNestingDepth)) return std::nullopt;
   const std::optional<toml::table> table = parse_toml(text);
   if (!table) return std::nullopt;
   bool ok = true;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "platform/nesting_depth.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -32,7 +33,9 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 // Field readers shared by the product and unit records. Each returns an error
-// text naming the key; the callers add the record's prefix.
+// text naming the key; the callers add the record's prefix. A wrong value is
+// named by its type, never printed: a body's value may be megabytes long or
+// nested without end.
 struct FieldReader {
   const json& object;
 
@@ -40,7 +43,8 @@ struct FieldReader {
     const auto it = object.find("schema_version");
     if (it == object.end()) return std::unexpected(std::string("missing field `schema_version`"));
     if (!it->is_number_unsigned() || it->get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
-      return std::unexpected(fmt::format("invalid value {} for `schema_version`, expected u32", it->dump()));
+      return std::unexpected(
+          fmt::format("invalid value of type {} for `schema_version`, expected u32", it->type_name()));
     }
     return static_cast<uint32_t>(it->get<uint64_t>());
   }
@@ -49,7 +53,7 @@ struct FieldReader {
     const auto it = object.find(key);
     if (it == object.end()) return std::unexpected(fmt::format("missing field `{}`", key));
     if (!it->is_string())
-      return std::unexpected(fmt::format("invalid type {} for `{}`, expected a string", it->dump(), key));
+      return std::unexpected(fmt::format("invalid type {} for `{}`, expected a string", it->type_name(), key));
     return it->get<std::string>();
   }
 
@@ -57,7 +61,7 @@ struct FieldReader {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::optional<std::string>();
     if (!it->is_string())
-      return std::unexpected(fmt::format("invalid type {} for `{}`, expected a string", it->dump(), key));
+      return std::unexpected(fmt::format("invalid type {} for `{}`, expected a string", it->type_name(), key));
     return std::optional<std::string>(it->get<std::string>());
   }
 };
@@ -125,6 +129,10 @@ std::expected<json, std::string> extract_json_block(std::string_view body) {
     text = text.substr(0, close);
   }
   text = text::trim(text);
+  if (!platform::json_nesting_within(text)) {
+    return std::unexpected(
+        fmt::format("JSON parse error: the value nests deeper than {} levels", platform::kMaxNestingDepth));
+  }
   try {
     return json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "platform/nesting_depth.h"
+
 namespace mw {
 namespace {
 
@@ -48,7 +50,8 @@ json parse_refusing_duplicate_keys(std::string_view text) {
     return true;
   };
   json document = json::parse(text.begin(), text.end(), watch, false);
-  return duplicate ? json(json::value_t::discarded) : document;
+  if (duplicate) return json(json::value_t::discarded);
+  return document;
 }
 
 // The form product_refs_to_json writes, read without a JSON document while
@@ -113,6 +116,8 @@ std::string product_refs_to_json(const std::vector<ProductRef>& refs) {
 
 std::vector<ProductRef> product_refs_from_json(std::string_view text) {
   if (auto written = read_written_form(text)) return std::move(*written);
+  // A text nested past the cap is as unreadable as broken JSON.
+  if (!platform::json_nesting_within(text)) return {};
   const json document = parse_refusing_duplicate_keys(text);
   if (!document.is_array()) return {};
   std::vector<ProductRef> refs;

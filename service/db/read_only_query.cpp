@@ -51,6 +51,8 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
   }
 }
 
+constexpr int kStepsBetweenClockChecks = 100;
+
 struct Deadline {
   std::chrono::steady_clock::time_point at;
   bool passed = false;
@@ -62,7 +64,7 @@ int check_deadline(void* data) {
   return deadline->passed ? 1 : 0;
 }
 
-std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file) {
+std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file, int max_value_bytes) {
   auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected("Prepare error: " + db.error().message);
   sqlite3* raw = db->get();
@@ -70,7 +72,13 @@ std::expected<sqlite::Connection, std::string> open_read_only(const std::string&
   sqlite3_busy_timeout(raw, 5000);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  // fts3_tokenizer() hands out a tokenizer's address in the library.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
+  // No text or blob, stored or made while the query runs (printf, zeroblob,
+  // replace), grows past this: one function call is one step of the
+  // statement, and the time limit cannot stop it while it builds.
+  sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, max_value_bytes);
   if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON"); !set) {
     return std::unexpected("Prepare error: " + set.error().message);
   }
@@ -144,7 +152,7 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   if (!checked) return std::unexpected(std::move(checked.error()));
   const std::string_view trimmed = *checked;
 
-  auto db = open_read_only(database_file);
+  auto db = open_read_only(database_file, limits.max_value_bytes);
   if (!db) return std::unexpected(std::move(db.error()));
   sqlite3* raw = db->get();
 
@@ -171,8 +179,10 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   }
 
   Deadline deadline{.at = std::chrono::steady_clock::now() + limits.time_limit};
-  sqlite3_progress_handler(raw, 1000, check_deadline, &deadline);
+  // Often enough that no run of steps between two looks takes long.
+  sqlite3_progress_handler(raw, kStepsBetweenClockChecks, check_deadline, &deadline);
   QueryResult rows;
+  std::size_t answer_bytes = 0;
   for (;;) {
     const int step = sqlite3_step(stmt.get());
     if (step == SQLITE_DONE) break;
@@ -188,7 +198,13 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
     }
     QueryRow& row = rows.emplace_back();
     row.reserve(static_cast<size_t>(columns));
-    for (int i = 0; i < columns; ++i) row.emplace_back(names[i], render_sql_value(stmt.get(), i));
+    for (int i = 0; i < columns; ++i) {
+      row.emplace_back(names[i], render_sql_value(stmt.get(), i));
+      answer_bytes += names[i].size() + row.back().second.size();
+    }
+    if (answer_bytes > limits.max_answer_bytes) {
+      return std::unexpected(fmt::format("Row error: the result is larger than {} bytes", limits.max_answer_bytes));
+    }
   }
   return rows;
 }

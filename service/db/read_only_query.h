@@ -21,11 +21,14 @@ namespace mw {
 using QueryRow = std::vector<std::pair<std::string, std::string>>;
 using QueryResult = std::vector<QueryRow>;
 
-// How long a query may run and how many rows it may return before it is
-// stopped with an error; protects the bridge thread and memory.
+// How long a query may run, how many rows it may return, how long one text
+// or blob may grow while it runs and how many bytes its answer may hold
+// before it is stopped with an error; protects the bridge thread and memory.
 struct ReadOnlyQueryLimits {
   std::chrono::milliseconds time_limit{5000};
   std::size_t max_rows = 10000;
+  int max_value_bytes = 4 * 1024 * 1024;
+  std::size_t max_answer_bytes = 16 * 1024 * 1024;
 };
 
 // The guard: the trimmed text when it may be run, else the error text

@@ -120,6 +120,38 @@ INSTANTIATE_TEST_SUITE_P(
                   "[settings]\nshopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"", std::nullopt}),
     [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+TEST(ConfigFile, TablesNestedPastTheCapGiveNoConfiguration) {
+  const std::string base = "shopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"\n";
+  const auto repeat = [](const std::string& text, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const auto parts = [&](std::size_t n) { return "a" + repeat(".a", n - 1); };
+  struct Case {
+    std::string extra;
+    bool loads;
+  };
+  const Case cases[] = {
+      {parts(50000) + " = 1\n", false},
+      {"[" + parts(50000) + "]\nk = 1\n", false},
+      {"[[" + parts(50000) + "]]\nk = 1\n", false},
+      {"x = {" + parts(30) + " = {" + parts(40) + " = 1}}\n", false},
+      {"x = [{" + parts(30) + " = [[{" + parts(40) + " = 1}]]}]\n", false},
+      {"x = " + std::string(100, '[') + std::string(100, ']') + "\n", false},
+      // Up to the cap, and dots that are no key parts.
+      {parts(64) + " = 1\n", true},
+      {"[" + parts(60) + "]\n" + parts(4) + " = 1\n", true},
+      {"x = {" + parts(30) + " = {" + parts(30) + " = 1}}\n", true},
+      {"\"" + std::string(1000, '.') + "\" = '" + std::string(1000, '.') + "'\n", true},
+      {"f = [\n" + repeat("2.5, {a.b = 1.5},\n", 1000) + "1.5]\n", true},
+      {"# " + parts(1000) + "\nt = 12:30:00.5\ns = \"\"\"\n" + parts(1000) + "\n\"\"\"\n", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_app_config(base + c.extra).has_value(), c.loads) << c.extra.substr(0, 60);
+  }
+}
+
 TEST(ConfigFile, UnreadableOrMissingFilesGiveNoConfiguration) {
   TempEnv env;
   EXPECT_EQ(AppConfig::load(), std::nullopt);  // no file

@@ -150,6 +150,36 @@ TEST(IssueBodies, RecordReadingRules) {
   EXPECT_EQ(v2->assigned_card_id, std::nullopt);
 }
 
+TEST(IssueBodies, DeepOrLongValuesAreRefusedByTypeNeverPrinted) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string deep = R"({"schema_version": 1, "product_id": )" + nested(30000) + "}";
+  EXPECT_EQ(parse_product_issue_body("```json\n" + deep + "\n```").error(),
+            "JSON parse error: the value nests deeper than 64 levels");
+  EXPECT_EQ(extract_json_block(std::string(65, '{')).error(),
+            "JSON parse error: the value nests deeper than 64 levels");
+  // Brackets inside texts do not count.
+  ASSERT_TRUE(parse_product_issue_body(R"({"schema_version": 1, "product_id": ")" + nested(100) + "\"}"));
+
+  struct Case {
+    std::string json;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"schema_version": 1, "product_id": "p", "extra": )" + nested(63) + "}", ""},
+      {R"({"schema_version": 1, "product_id": )" + nested(63) + "}",
+       "ProductIssueBody deserialize error: invalid type array for `product_id`, expected a string"},
+      {R"({"schema_version": 1, "product_id": "p", "image_url": ")" + std::string(100000, 'x') + "\"}", ""},
+      {R"({"schema_version": 1, "product_id": "p", "image_url": {"a": ")" + std::string(100000, 'x') + "\"}}",
+       "ProductIssueBody deserialize error: invalid type object for `image_url`, expected a string"},
+      {R"({"schema_version": [1], "product_id": "p"})",
+       "ProductIssueBody deserialize error: invalid value of type array for `schema_version`, expected u32"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_product_issue_body(c.json);
+    EXPECT_EQ(r ? "" : r.error(), c.error) << c.json.substr(0, 80);
+  }
+}
+
 TEST(NoteComment, FormatsAndParsesBack) {
   EXPECT_EQ(format_note_comment(""), "`mw-note`\n\n");
   EXPECT_EQ(format_note_comment("one\r\ntwo_\n"), "`mw-note`\n\n> _one_\n> _two__");

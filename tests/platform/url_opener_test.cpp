@@ -26,6 +26,35 @@ TEST(UrlOpener, OnlyHttpsAndDiscordLinksAreHandedOver) {
   EXPECT_FALSE(open_url("file:///etc/passwd").has_value());
 }
 
+TEST(UrlOpener, RefusesCredentialsAndControlCharactersWhoeverChecked) {
+  const struct {
+    std::string url;
+    bool ok;
+  } cases[] = {
+      {"https://user:secret@github.com/x", false},
+      {"https://user@github.com", false},
+      {"HTTPS://@github.com/x", false},
+      {"https://evil.example\\@github.com/x", false},
+      {"discord://user@-/users/1", false},
+      {"https://github.com/x\nfile:///etc/passwd", false},
+      {"https://github.com/x\r", false},
+      {"https://github.com/\tx", false},
+      {std::string("https://github.com/x\0y", 22), false},
+      {"https://github.com/x\x7f", false},
+      {"https://github.com/x\xc2\x85", false},
+      {"discord://-/users/1\n", false},
+      // An "@" after the host is part of the path, query or fragment.
+      {"https://github.com/@user", true},
+      {"https://github.com/x?mail=a@b.example", true},
+      {"https://github.com#@x", true},
+      {"https://example.com/caf\xc3\xa9/\xc2\xa0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_openable_url(c.url), c.ok) << c.url;
+  EXPECT_EQ(open_url("https://user:secret@github.com/x").error(),
+            "refused to open a link that carries credentials or control characters");
+  EXPECT_EQ(open_url("http://github.com").error(), "refused to open a link that is neither https nor discord");
+}
+
 TEST(UrlOpener, APageMustBeHttpsOnItsOwnHost) {
   const struct {
     const char* url;

@@ -95,6 +95,48 @@ TEST_F(Query, TimeLimitAndRowCap) {
   EXPECT_EQ(repo->run_read_only_query(four, {.max_rows = 3}).error(), "Row error: the result has more than 3 rows");
 }
 
+TEST_F(Query, LengthAndAnswerCapsStopLargeResults) {
+  // Calls that would build 100 MB each stop at the length limit (SQLite's
+  // printf gives NULL there, other functions an error).
+  const auto huge =
+      repo->run_read_only_query("SELECT length(printf('%.*c',100000000,'x')) AS n FROM json_each('[1,2,3]')");
+  EXPECT_EQ(huge.value(), QueryResult(3, QueryRow{{"n", "NULL"}}));
+  EXPECT_EQ(repo->run_read_only_query("SELECT zeroblob(100000000)").error(), "Row error: string or blob too big");
+
+  // The length limit must stay above the schema's texts, which are read too.
+  const std::string three = "SELECT hex(zeroblob(50000)) AS v FROM json_each('[1,2,3]')";  // 100000 characters each
+  struct Case {
+    ReadOnlyQueryLimits limits;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.max_value_bytes = 200000}, ""},
+      {{.max_value_bytes = 99999}, "Row error: string or blob too big"},
+      {{.max_answer_bytes = 3 * 100001}, ""},  // a row's bytes: its column names and texts
+      {{.max_answer_bytes = 3 * 100001 - 1}, "Row error: the result is larger than 300002 bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto result = repo->run_read_only_query(three, c.limits);
+    EXPECT_EQ(result ? "" : result.error(), c.error);
+  }
+}
+
+TEST_F(Query, Fts3TokenizerGivesNoAddress) {
+  const QueryResult hidden = {{{"hidden", "1"}}};
+  EXPECT_EQ(repo->run_read_only_query("SELECT fts3_tokenizer('simple') IS NULL AS hidden").value(), hidden);
+}
+
+TEST_F(Query, TimeLimitStopsAStatementOfSlowSteps) {
+  // Each row builds a text just under the length limit: few steps, much work.
+  std::string many = "[1";
+  for (int i = 0; i < 5000; ++i) many += ",1";
+  const std::string slow = "SELECT length(printf('%.*c', 4000000 + value, 'x')) FROM json_each('" + many + "]')";
+  // Run to its end it takes many seconds; the limit stops it between steps.
+  const auto stopped = repo->run_read_only_query(slow, {.time_limit = std::chrono::milliseconds(50)});
+  ASSERT_FALSE(stopped) << stopped->size() << " rows";
+  EXPECT_EQ(stopped.error(), "Row error: the query ran longer than 50 ms");
+}
+
 TEST_F(Query, LongQueryNeverHoldsTheSharedConnection) {
   std::atomic<bool> finished = false;
   std::thread slow([&] {

@@ -80,6 +80,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
+TEST(ProductRefs, TextNestedPastTheCapReadsAsNothing) {
+  // An unknown key may hold any value, but not one nested past the cap.
+  const auto nested = [](std::size_t depth) {
+    return R"([{"product_id":"p","x":)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}]";
+  };
+  const std::vector<ProductRef> one = {{.product_id = "p"}};
+  EXPECT_EQ(product_refs_from_json(nested(64)), one);
+  EXPECT_EQ(product_refs_from_json(nested(65)), std::vector<ProductRef>{});
+  EXPECT_EQ(product_refs_from_json(nested(100000)), std::vector<ProductRef>{});
+  EXPECT_EQ(product_refs_from_json(std::string(100000, '[') + std::string(100000, ']')), std::vector<ProductRef>{});
+}
+
 TEST(ProductRefs, IssueBodyFormHasEveryKeyInByteOrder) {
   EXPECT_EQ(product_ref_body_json({.product_id = "p", .serial_id = "s"}).dump(),
             R"({"product_id":"p","product_name":null,"serial_id":"s"})");

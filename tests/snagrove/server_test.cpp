@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -206,30 +208,147 @@ TEST_F(BridgeServerTest, AnswersOnlyTheAccountThatRunsIt) {
   if (!fetch(false, {"-X", "POST", quit}).ends_with("\n200")) GTEST_SKIP() << "curl cannot reach the bridge here";
   ASSERT_EQ(handler_->calls().size(), 1u);
 
-  const std::string forbidden = R"({"error":"Forbidden: the debug bridge answers only its own user"})";
-  EXPECT_EQ(fetch(true, {"http://" + host() + "/api/debug/health"}), forbidden + "\n403");
-  EXPECT_EQ(fetch(true, {"-X", "POST", "--data", "x", quit}), forbidden + "\n403");
+  // nobody's connections are closed unanswered: curl reports no status.
+  EXPECT_EQ(fetch(true, {"http://" + host() + "/api/debug/health"}), "\n000");
+  EXPECT_EQ(fetch(true, {"-X", "POST", "--data", "x", quit}), "\n000");
   EXPECT_EQ(handler_->calls().size(), 1u);  // nothing of nobody's was routed
+}
+
+// A socket connected to 127.0.0.1:port, or -1. System calls only, so a
+// forked child may use it too.
+int connect_to(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// In a child process as uid 65534: connects to `port`, sends `head` and waits
+// up to two seconds. 0 when the server ended the connection without a byte of
+// answer, 1 when it answered, 2 when it kept waiting, 3 and up on a failure.
+int foreign_client(std::uint16_t port, const std::string& head) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only system calls from here on: the parent has threads.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = connect_to(port);
+    if (fd < 0) ::_exit(4);
+    if (::send(fd, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) ::_exit(5);
+    pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&watched, 1, 2000) <= 0) ::_exit(2);
+    char byte;
+    ::_exit(::recv(fd, &byte, 1, 0) > 0 ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(BridgeServerTest, AnotherAccountsConnectionIsClosedBeforeItsHeadIsRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a client under another uid needs root to change its uid; not root here";
+  // An unfinished head: the server would wait for the rest if it read it.
+  const std::string unfinished = "GET /api/debug/health HTTP/1.1\r\nHost: " + host() + "\r\nX-Pad: ";
+  EXPECT_EQ(foreign_client(port_, unfinished), 0);
+  EXPECT_EQ(foreign_client(port_, ""), 0);
+  EXPECT_EQ(foreign_client(port_, unfinished + "1\r\n\r\n"), 0);
+  EXPECT_TRUE(handler_->calls().empty());
+  auto own = client().Get("/api/debug/health");  // the owner is served as before
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->status, 200);
 }
 
 // Sends `request` as it is on a fresh connection and returns what comes back
 // before the server closes it or two seconds pass.
 std::string raw_exchange(std::uint16_t port, const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int fd = connect_to(port);
   timeval limit{.tv_sec = 2, .tv_usec = 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   std::string reply;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+  if (fd >= 0 && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
     char buffer[4096];
     for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
   return reply;
+}
+
+TEST_F(BridgeServerTest, OversizedHeadsEndTheirConnectionUnrouted) {
+  // The request line, Host and Connection, then `count` more header lines.
+  const auto head = [&](size_t count) {
+    std::string text = "GET /api/debug/health HTTP/1.1\r\nHost: " + host() + "\r\nConnection: close\r\n";
+    for (size_t i = 0; i < count; ++i) text += "X-" + std::to_string(i) + ": 1\r\n";
+    return text;
+  };
+  const struct {
+    std::string request;
+    bool answered;
+  } cases[] = {
+      {head(kMaxHeaderLines - 2) + "\r\n", true},
+      {head(kMaxHeaderLines - 1) + "\r\n", false},
+      {head(0) + "X-Big: " + std::string(kMaxHeadBytes, 'x') + "\r\n\r\n", false},
+      {head(0) + "X-Big: " + std::string(8 * kMaxHeadBytes, 'x'), false},  // not even a line end
+  };
+  for (const auto& c : cases) {
+    const auto began = std::chrono::steady_clock::now();
+    const std::string reply = raw_exchange(port_, c.request);
+    // Kept open, the connection would last until raw_exchange gives up (2 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500)) << c.request.size();
+    if (c.answered) {
+      EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    } else {
+      // The answer may be lost to the reset of a connection closed unread.
+      EXPECT_TRUE(reply.empty() || reply.starts_with("HTTP/1.1 431")) << reply.substr(0, 100);
+      if (!reply.empty()) {
+        EXPECT_TRUE(reply.ends_with(R"j({"error":"Request head too large (limit 100 header lines, 65536 bytes)"})j"));
+      }
+    }
+  }
+  EXPECT_EQ(handler_->calls().size(), 1u);
+}
+
+TEST(BridgeServer, ARequestSlowerThanItsTimeLimitLosesItsConnection) {
+  auto handler = std::make_shared<FakeBridgeHandler>();
+  DebugServer server(handler, std::chrono::milliseconds(300));
+  const auto port = server.bind(0);
+  ASSERT_TRUE(port);
+  struct Serving {
+    DebugServer& server;
+    std::thread thread;
+    ~Serving() {
+      server.stop();
+      thread.join();
+    }
+  } serving{server, std::thread([&] { server.serve(); })};
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  // One header byte every 50 ms: each well within the read timeout.
+  const int fd = connect_to(*port);
+  ASSERT_GE(fd, 0);
+  const std::string head = "GET /api/debug/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(*port) + "\r\n";
+  ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  const auto began = std::chrono::steady_clock::now();
+  std::string reply;
+  for (int i = 0; i < 60; ++i) {
+    pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&watched, 1, 50) > 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+      break;
+    }
+    if (::send(fd, "X", 1, MSG_NOSIGNAL) != 1) break;
+  }
+  const auto took = std::chrono::steady_clock::now() - began;
+  ::close(fd);
+
+  EXPECT_GE(took, std::chrono::milliseconds(250));
+  EXPECT_LT(took, std::chrono::milliseconds(2500));  // the drip alone would last 3 s
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 408")) << reply;
+  EXPECT_TRUE(reply.ends_with(R"({"error":"Request took longer than its time limit to arrive"})")) << reply;
+  EXPECT_TRUE(handler->calls().empty());
 }
 
 TEST_F(BridgeServerTest, APostWithoutLengthHasAnEmptyBodyAndIsAnsweredAtOnce) {
