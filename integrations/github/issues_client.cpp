@@ -42,7 +42,7 @@ std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_
   if (number == element.end()) return std::unexpected(fmt::format("element {}: missing field `number`", index));
   if (!number->is_number_unsigned()) {
     return std::unexpected(
-        fmt::format("element {}: invalid type {} for `number`, expected u64", index, number->dump()));
+        fmt::format("element {}: invalid type {} for `number`, expected u64", index, number->type_name()));
   }
   row.number = number->get<uint64_t>();
   for (auto [key, field] : {std::pair{"title", &row.title}, {"body", &row.body}, {"url", &row.url}}) {
@@ -50,7 +50,7 @@ std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_
     if (it == element.end()) return std::unexpected(fmt::format("element {}: missing field `{}`", index, key));
     if (!it->is_string()) {
       return std::unexpected(
-          fmt::format("element {}: invalid type {} for `{}`, expected a string", index, it->dump(), key));
+          fmt::format("element {}: invalid type {} for `{}`, expected a string", index, it->type_name(), key));
     }
     *field = it->get<std::string>();
   }
