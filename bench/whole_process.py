@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
-"""The whole-process measure: a configured start of the real program on an
-empty store and on the 10,000-card store, offscreen, in a private D-Bus
-session (no keyring: no store token), with a `gh` that answers only `--version` (so nothing reaches the
-network and every sync cycle fails fast, still publishing its outcome).
+"""The whole-process measure: a configured start of the real program,
+offscreen, in a private D-Bus session (no keyring: no store token), against
+a bare Qt Quick window of the same size (bench/bare_window) measured in the
+same run. Each start has a project, so the Purpose options are read, and a
+`gh` of one of three kinds:
+  at-once  answers `--version` and fails every other call at once (nothing
+           reaches the network; every sync cycle fails fast and publishes);
+  hang     answers `--version` and never answers anything else (a network
+           that takes connections and never answers);
+  slow     answers like at-once, each answer after 300 ms (a real network).
 
-For each store it reports: the time from launch until the debug bridge shows
-the window with its cards (the first frame with cards), the peak
-resident memory, and the slowest bridge answer (window summary and
-`search-result-count`) while the program starts and publishes its first
-sync. Then it prints the ratios the targets name.
+For each start it reports: the time from launch until the debug bridge shows
+the window with its cards (the first frame with cards), the peak resident
+memory, the slowest bridge answer (window summary and `search-result-count`)
+while the program starts (and, but with the hanging gh, publishes its first
+sync), and how long a quit took. Then it prints the ratios the targets name.
+The machine's load moves every figure: compare figures from one run only.
 
 usage: bench/whole_process.py <build dir> [cards]
 """
@@ -38,8 +45,8 @@ def timed_get(port, path, timeout=10.0):
     return body, time.monotonic() - start
 
 
-def descendant_named(root, name):
-    """The pid of the process called `name` below `root` (none: None)."""
+def descendants_named(root, name):
+    """The pids of the processes called `name` below `root`."""
     children = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -51,13 +58,29 @@ def descendant_named(root, name):
                 children.setdefault(int(fields[1]), []).append((int(entry), comm.read().strip()))
         except OSError:
             continue
+    found = []
     waiting = [root]
     while waiting:
         for pid, comm in children.get(waiting.pop(), []):
             if comm == name:
-                return pid
+                found.append(pid)
             waiting.append(pid)
-    return None
+    return found
+
+
+def descendant_named(root, name):
+    """The pid of the first process called `name` below `root` (none: None)."""
+    found = descendants_named(root, name)
+    return found[0] if found else None
+
+
+def running(pid):
+    """Alive and not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 def peak_memory_kib(pid):
@@ -68,21 +91,44 @@ def peak_memory_kib(pid):
     return 0
 
 
-def measure(build, cards):
+GH_SCRIPTS = {
+    "at-once": '#!/bin/sh\n[ "$1" = "--version" ] && { echo "gh version 0"; exit 0; }\nexit 1\n',
+    "hang": '#!/bin/sh\n[ "$1" = "--version" ] && { echo "gh version 0"; exit 0; }\nexec sleep 100000\n',
+    "slow": '#!/bin/sh\nsleep 0.3\n[ "$1" = "--version" ] && { echo "gh version 0"; exit 0; }\nexit 1\n',
+}
+
+
+def measure_bare(build):
+    """First frame and peak memory of the empty 1200 x 760 window."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    launched = time.monotonic()
+    program = subprocess.Popen([os.path.join(build, "bench", "bare_window")], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    try:
+        line = program.stdout.readline()
+        first_frame = time.monotonic() - launched if line.strip() == "first frame" else None
+        peak = peak_memory_kib(program.pid)
+    finally:
+        program.kill()
+        program.wait(timeout=30)
+    return {"first_frame_s": first_frame, "peak_mib": peak / 1024}
+
+
+def measure(build, cards, gh_kind="at-once"):
     home = tempfile.mkdtemp(prefix="mw-whole-")
     try:
         config_home = os.path.join(home, "config")
         os.makedirs(os.path.join(config_home, "Merrowin"))
         with open(os.path.join(config_home, "Merrowin", "config.toml"), "w") as config:
             config.write('shopify_store_slug = "bench-store"\nshopify_secret_ref = "wincred:bench/none"\n'
-                         'github_project_node_id = ""\n')
+                         'github_project_node_id = "PVT_bench"\n')
         if cards:
             subprocess.run([os.path.join(build, "bench", "make_bench_store"),
                             os.path.join(config_home, "Merrowin", "merrowin.db"), str(cards)], check=True)
         bin_dir = os.path.join(home, "bin")
         os.makedirs(bin_dir)
         with open(os.path.join(bin_dir, "gh"), "w") as gh:
-            gh.write('#!/bin/sh\n[ "$1" = "--version" ] && { echo "gh version 0"; exit 0; }\nexit 1\n')
+            gh.write(GH_SCRIPTS[gh_kind])
         os.chmod(os.path.join(bin_dir, "gh"), 0o755)
         port = free_port()
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config_home, XDG_DATA_HOME=os.path.join(home, "data"),
@@ -112,18 +158,33 @@ def measure(build, cards):
                     published_at = time.monotonic()
                 if first_frame is not None and published_at is not None and time.monotonic() > published_at + 2:
                     break
+                # A hanging gh publishes nothing for a minute: the bridge is
+                # watched for two seconds after the first frame instead.
+                if gh_kind == "hang" and first_frame is not None and time.monotonic() > launched + first_frame + 2:
+                    break
                 time.sleep(0.02)
             pid = descendant_named(program.pid, "merrowin")
             peak = peak_memory_kib(pid) if pid else 0
+            hanging = descendants_named(program.pid, "sleep")
+            quit_at = time.monotonic()
             try:
                 urllib.request.urlopen(urllib.request.Request(f"http://127.0.0.1:{port}/api/app/quit", method="POST",
                                                               data=b""), timeout=10)
             except Exception:
                 pass
+            while pid and os.path.exists(f"/proc/{pid}") and time.monotonic() < quit_at + 60:
+                time.sleep(0.01)
+            quit_s = time.monotonic() - quit_at
             program.wait(timeout=60)
-        return {"cards": cards, "first_frame_s": first_frame, "peak_mib": peak / 1024, "slowest_bridge_s": slowest}
+            left = [child for child in hanging if running(child)]
+        return {"cards": cards, "gh": gh_kind, "first_frame_s": first_frame, "peak_mib": peak / 1024,
+                "slowest_bridge_s": slowest, "quit_s": quit_s, "gh_left": bool(left)}
     finally:
         shutil.rmtree(home, ignore_errors=True)
+
+
+def frame_text(run):
+    return f"{run['first_frame_s']:.3f} s" if run["first_frame_s"] is not None else "none within 300 s"
 
 
 def main():
@@ -132,18 +193,43 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     cards = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    empty = measure(build, 0)
-    large = measure(build, cards)
-    for run in (empty, large):
-        frame = f"{run['first_frame_s']:.3f} s" if run["first_frame_s"] is not None else "none within 300 s"
-        print(f"{run['cards']:>6} cards: first frame with cards {frame}, "
-              f"peak memory {run['peak_mib']:.0f} MiB, slowest bridge answer {run['slowest_bridge_s'] * 1000:.0f} ms")
+    bare = measure_bare(build)
+    print(f"bare window: first frame {frame_text(bare)}, peak memory {bare['peak_mib']:.0f} MiB")
+    runs = {}
+    for size, gh_kind in ((0, "at-once"), (1000, "at-once"), (cards, "at-once"), (1000, "hang"), (cards, "hang"),
+                          (cards, "slow")):
+        run = measure(build, size, gh_kind)
+        runs[(size, gh_kind)] = run
+        print(f"{size:>6} cards, gh {gh_kind:>7}: first frame with cards {frame_text(run)}, "
+              f"peak memory {run['peak_mib']:.0f} MiB, slowest bridge answer {run['slowest_bridge_s'] * 1000:.0f} ms, "
+              f"quit {run['quit_s']:.2f} s{', a gh child left running' if run['gh_left'] else ''}")
+
+    def ratio(label, value, limit, text):
+        if value is None or limit is None:
+            print(f"{label}: not measured")
+            return
+        print(f"{label}: {value:.3f} s against {text} = {limit:.3f} s (ratio {value / limit:.2f})")
+
+    empty, large = runs[(0, "at-once")], runs[(cards, "at-once")]
     if empty["first_frame_s"] is not None and large["first_frame_s"] is not None:
-        limit = 1.5 * empty["first_frame_s"] + 0.3
-        print(f"first frame: {large['first_frame_s']:.3f} s against 1.5 x {empty['first_frame_s']:.3f} s + 0.3 s "
-              f"= {limit:.3f} s (ratio {large['first_frame_s'] / limit:.2f})")
-    print(f"peak memory: {large['peak_mib'] / empty['peak_mib']:.2f} x the empty store's (target at most 2)")
-    print(f"bridge: slowest answer {large['slowest_bridge_s'] * 1000:.0f} ms (target at most 100 ms)")
+        ratio(f"first frame, {cards} cards", large["first_frame_s"], 1.5 * empty["first_frame_s"] + 0.3,
+              f"1.5 x {empty['first_frame_s']:.3f} s + 0.3 s")
+    for size in (1000, cards):
+        at_once, hang = runs[(size, "at-once")], runs[(size, "hang")]
+        if at_once["first_frame_s"] is not None:
+            ratio(f"first frame, {size} cards, gh hanging", hang["first_frame_s"], 1.2 * at_once["first_frame_s"] + 0.3,
+                  f"1.2 x {at_once['first_frame_s']:.3f} s (gh at once) + 0.3 s")
+    slow = runs[(cards, "slow")]
+    if bare["first_frame_s"] is not None:
+        ratio(f"first frame, {cards} cards, gh answering after 300 ms", slow["first_frame_s"],
+              2 * bare["first_frame_s"] + 0.4, f"2 x {bare['first_frame_s']:.3f} s (bare window) + 0.4 s")
+    per_card = (large["peak_mib"] - empty["peak_mib"]) * 1024 / cards if cards else 0
+    print(f"peak memory: {large['peak_mib']:.0f} MiB against {empty['peak_mib']:.0f} MiB empty: "
+          f"{per_card:.2f} KiB per card (target at most 2), bare window {bare['peak_mib']:.0f} MiB")
+    slowest = max(run["slowest_bridge_s"] for run in runs.values())
+    print(f"bridge: slowest answer {slowest * 1000:.0f} ms in any start (target at most 100 ms)")
+    slowest_quit = max(runs[(size, "hang")]["quit_s"] for size in (1000, cards))
+    print(f"quit while gh hangs: {slowest_quit:.2f} s (target at most 2 s)")
     return 0
 
 

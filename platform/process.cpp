@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -49,6 +51,41 @@ int decode_status(int status) {
   return -1;
 }
 
+// The children run_process waits on, each the leader of its own process
+// group. A child leaves the set only after it has ended and before it is
+// reaped, so its number can never name another process while it is here.
+struct RunningChildren {
+  std::mutex mutex;
+  std::set<pid_t> groups;
+};
+
+// Never destroyed: a detached thread may still wait on a child while the
+// process exits.
+RunningChildren& running() {
+  static auto* const children = new RunningChildren;
+  return *children;
+}
+
+void forget_and_reap(pid_t pid, int& exit_code) {
+  // Wait for the end without reaping, so the number stays this child's
+  // while it is taken out of the set.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(running().mutex);
+    running().groups.erase(pid);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      exit_code = -1;
+      return;
+    }
+  }
+  exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int wait_child(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -73,9 +110,22 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
   posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
 
+  // Its own process group: a time-out or a quit kills whatever it started too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+
   auto argv = make_argv(request.program, request.args);
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
+  int rc = 0;
+  {
+    // Entered into the set before a quit could miss it.
+    std::lock_guard lock(running().mutex);
+    rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
+    if (rc == 0) running().groups.insert(pid);
+  }
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(errno_text(rc));
 
@@ -129,9 +179,19 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
       }
     }
   }
-  if (result.timed_out) ::kill(pid, SIGKILL);
-  result.exit_code = wait_child(pid);
+  if (result.timed_out) ::kill(-pid, SIGKILL);
+  forget_and_reap(pid, result.exit_code);
   return result;
+}
+
+void kill_running_children() {
+  std::lock_guard lock(running().mutex);
+  for (const pid_t group : running().groups) ::kill(-group, SIGKILL);
+}
+
+std::size_t running_children() {
+  std::lock_guard lock(running().mutex);
+  return running().groups.size();
 }
 
 std::expected<std::optional<int>, std::string> start_process(const std::string& program,

@@ -3,6 +3,7 @@
 // looked up on PATH unless it holds a "/".
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ struct ProcessRequest {
   // Written to the child's standard input, which is then closed; without it
   // standard input is /dev/null.
   std::optional<std::string> stdin_data;
-  // No time limit unless one is set; past it the child is killed.
+  // No time limit unless one is set; past it the child's whole process
+  // group is killed and reaped.
   std::optional<std::chrono::milliseconds> timeout;
 };
 
@@ -30,8 +32,18 @@ struct ProcessResult {
 };
 
 // Runs the child to its end, reading both output pipes together so neither
-// can fill and stall it. The error value says why the child could not start.
+// can fill and stall it. The child leads a process group of its own, so
+// whatever it starts ends with it when it is killed. The error value says
+// why the child could not start.
 std::expected<ProcessResult, std::string> run_process(const ProcessRequest& request);
+
+// Kills the process group of every child `run_process` is running now. The
+// program calls it on its way out, so no child outlives a quit; the threads
+// waiting on those children see them end as killed.
+void kill_running_children();
+
+// How many children `run_process` is running now.
+std::size_t running_children();
 
 // Starts a child with no pipes (standard streams on /dev/null) and waits up
 // to `grace` for it. Returns its exit code when it ended in time, or nullopt

@@ -5,6 +5,7 @@
 
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
+#include "app/core/ui_thread.h"
 #include "app/sync/note_sync.h"
 #include "app/sync/pending_edit_flusher.h"
 #include "integrations/github/gh_runner.h"
@@ -40,7 +41,8 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
                                                                            SyncCompleteCallback on_sync_complete,
                                                                            std::shared_ptr<const SecretStore> secrets,
                                                                            std::shared_future<void> first_cycle_after,
-                                                                           std::shared_ptr<SqliteRepository> opened) {
+                                                                           std::shared_ptr<SqliteRepository> opened,
+                                                                           std::function<void()> on_gh_known) {
   const auto path = database_path();
   if (!path) return std::unexpected(std::string("Could not resolve $XDG_CONFIG_HOME for database path"));
   if (!opened) {
@@ -71,12 +73,33 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
     return std::unexpected(std::string("Failed to spawn sync thread"));
   }
 
-  client->issues_ = github::make_shared_issues_client();
-  if (!client->issues_)
-    logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", client->issues_.error());
-  client->gh_login_ = resolve_gh_login();
   remove_legacy_pending_edits(*path);
+
+  auto found = std::make_shared<std::promise<std::shared_ptr<const github::GhIssuesClient>>>();
+  client->issues_found_ = found->get_future().share();
+  const std::weak_ptr<LiveClient> weak = client;
+  if (!spawn_detached("gh-probe", [found, weak, on_gh_known = std::move(on_gh_known)] {
+        github::SharedIssuesClient issues = github::make_shared_issues_client();
+        if (!issues) logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", issues.error());
+        std::optional<std::string> login = resolve_gh_login();
+        found->set_value(issues ? *issues : nullptr);
+        (void)post_to_ui([weak, issues = std::move(issues), login = std::move(login), on_gh_known]() mutable {
+          const std::shared_ptr<LiveClient> landed = weak.lock();
+          if (!landed) return;
+          landed->take_gh(std::move(issues), std::move(login));
+          if (on_gh_known) on_gh_known();
+        });
+      })) {
+    found->set_value(nullptr);
+    client->gh_known_ = true;
+  }
   return client;
+}
+
+void LiveClient::take_gh(github::SharedIssuesClient issues, std::optional<std::string> login) {
+  issues_ = std::move(issues);
+  gh_login_ = std::move(login);
+  gh_known_ = true;
 }
 
 LiveClient::~LiveClient() { stop(); }
@@ -122,12 +145,15 @@ std::expected<void, std::string> LiveClient::save_note(std::string_view card_id,
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login_};
   auto rowid = database_->insert_note(card_id, note);
   if (!rowid) return std::unexpected("SQLite note write error: " + debug_form(rowid.error()));
-  if (text::trim(content).empty() || !issues_client()) return {};
+  if (text::trim(content).empty() || (gh_known_ && !issues_client())) return {};
   // The post's outcome never reaches the caller: a failed post is queued.
-  const bool started = spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content),
-                                                    rowid = *rowid, database = database_, issues = issues_client()] {
-    sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
-  });
+  // A note saved before the gh probe landed waits for it on the worker.
+  const bool started =
+      spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content), rowid = *rowid,
+                                   database = database_, issues_found = issues_found_] {
+        if (auto issues = issues_found.get())
+          sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
+      });
   if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
   return {};
 }
@@ -139,9 +165,9 @@ void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_
   }
   const bool started =
       spawn_detached("notes-fetch", [card_id = std::string(card_id), database = database_, in_flight = notes_in_flight_,
-                                     on_done, issues = issues_client()]() mutable {
+                                     on_done, issues_found = issues_found_]() mutable {
         sync::notes_fetch_worker(std::move(card_id), std::move(database), std::move(in_flight), std::move(on_done),
-                                 std::move(issues));
+                                 issues_found.get());
       });
   if (!started) {
     notes_in_flight_->finish(card_id);

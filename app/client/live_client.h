@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <expected>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,11 @@ std::expected<std::shared_ptr<SqliteRepository>, std::string> open_database(cons
 class LiveClient final : public ServiceClient {
  public:
   // Opens the database beside config.toml (or takes `opened`, the same file
-  // opened earlier), starts the sync thread, finds the issues client and the
-  // gh login, and deletes a legacy pending_edits.json.
+  // opened earlier), starts the sync thread, deletes a legacy
+  // pending_edits.json and starts the "gh-probe" worker, which finds the
+  // issues client and the gh login: gh may be slow or hang, and the window
+  // must not wait for it. What it finds lands on the UI thread, where
+  // `on_gh_known` is called after the client took it.
   // The sync thread's first cycle waits until `first_cycle_after` is ready
   // (start-up's read of the stored cards, which a cycle must not overtake).
   // Fails with "Could not resolve $XDG_CONFIG_HOME for database path",
@@ -42,7 +46,8 @@ class LiveClient final : public ServiceClient {
   // start-up ends the program then.
   static std::expected<std::shared_ptr<LiveClient>, std::string> create(
       AppConfig config, SyncCompleteCallback on_sync_complete, std::shared_ptr<const SecretStore> secrets,
-      std::shared_future<void> first_cycle_after = {}, std::shared_ptr<SqliteRepository> opened = nullptr);
+      std::shared_future<void> first_cycle_after = {}, std::shared_ptr<SqliteRepository> opened = nullptr,
+      std::function<void()> on_gh_known = nullptr);
   ~LiveClient() override;  // stops the sync thread
 
   LiveClient(const LiveClient&) = delete;
@@ -56,15 +61,18 @@ class LiveClient final : public ServiceClient {
   bool stopped() const { return stop_flag_->load(); }
 
   const AppConfig& config() const { return config_; }
+  // Both none until the gh probe has landed (`gh_known`).
   const std::optional<std::string>& gh_login() const { return gh_login_; }
+  bool gh_known() const { return gh_known_; }
   std::shared_ptr<SqliteRepository> database() const { return database_; }
   const LockedList<CardSnapshot>& unassigned_snapshots() const { return *unassigned_snapshots_; }
   // Where the window's board publishes what it holds, so the sync thread
   // hands over only the cards that changed.
   const std::shared_ptr<SharedBoardPrints>& board_prints() const { return board_prints_; }
   std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
-  // Made once when the client starts; the handlers' workers file issues
-  // through it, so gh is looked for once per client.
+  // Made once per client by its gh probe; the handlers' workers file issues
+  // through it, so gh is looked for once per client. Until the probe lands
+  // it holds the error "gh not looked for".
   const github::SharedIssuesClient& shared_issues_client() const { return issues_; }
   std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_ ? *issues_ : nullptr; }
   // The project recipients of the last good cycle, shared with the handlers.
@@ -88,6 +96,9 @@ class LiveClient final : public ServiceClient {
  private:
   LiveClient() = default;
 
+  // What the gh probe found, taken over on the UI thread.
+  void take_gh(github::SharedIssuesClient issues, std::optional<std::string> login);
+
   AppConfig config_;
   std::optional<std::string> gh_login_;
   std::shared_ptr<SqliteRepository> database_;
@@ -101,6 +112,10 @@ class LiveClient final : public ServiceClient {
       std::make_shared<LockedList<ProjectRecipientEntry>>();
   std::shared_ptr<sync::NotesInFlight> notes_in_flight_ = std::make_shared<sync::NotesInFlight>();
   github::SharedIssuesClient issues_ = std::unexpected(std::string("gh not looked for"));
+  bool gh_known_ = false;
+  // The probe's issues client for the note workers, which may start before
+  // it lands and wait for it off the UI thread.
+  std::shared_future<std::shared_ptr<const github::GhIssuesClient>> issues_found_;
 };
 
 // The login of gh's user (`gh api user --jq .login`), trimmed; none when gh is

@@ -90,7 +90,8 @@ std::expected<std::string, std::string> parse_project_url(std::string_view text)
                   board.owner_kind, board.number);
   auto run = platform::run_process(
       {.program = *gh,
-       .args = {"api", "graphql", "-f", fmt::format("query={}", query), "-f", fmt::format("login={}", board.login)}});
+       .args = {"api", "graphql", "-f", fmt::format("query={}", query), "-f", fmt::format("login={}", board.login)},
+       .timeout = remote::deadline_for(remote::CallKind::Read)});
   if (!run) return std::unexpected(fmt::format("Failed to run gh CLI: {}", run.error()));
   if (!run->success()) {
     return std::unexpected(fmt::format("gh CLI error: {}", text::trim(github::lossy(run->stderr_text))));

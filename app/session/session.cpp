@@ -1,8 +1,12 @@
 #include "app/session/session.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
 #include "app/core/product_image_cache.h"
+#include "app/core/ui_thread.h"
 #include "app/remote/discord_avatars.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
@@ -46,14 +50,42 @@ void show_discord_token_flag(const Session& session, const AppConfig& config) {
   w->set_discord_token_configured(reference && session.secrets->get_secret(*reference).has_value());
 }
 
+// The flusher starts with the first live client whose gh probe found gh.
+void start_flusher(Session& session) {
+  if (session.flusher_running || !session.live) return;
+  auto issues = session.live->issues_client();
+  if (!issues) return;
+  auto flusher =
+      spawn_pending_edit_flusher(session.live->database(), std::move(issues), make_on_pending_count(session.window));
+  if (!flusher) {
+    // As at any other start-up failure, the program ends.
+    logf("[startup] {}", flusher.error());
+    flush_log();
+    std::_Exit(1);
+  }
+  session.flusher_running = true;
+}
+
+// On the UI thread, when client number `generation` knows its gh: its issues
+// client goes to the workers' context and the flusher may start. A replaced
+// client's probe changes nothing.
+std::function<void()> make_gh_known(Session& session, std::uint64_t generation) {
+  return [&session, generation] {
+    if (session.generation != generation || !session.live || !session.worker) return;
+    session.worker->issues = session.live->shared_issues_client();
+    start_flusher(session);
+  };
+}
+
 }  // namespace
 
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
                                                      std::shared_future<void> first_cycle_after,
                                                      std::shared_ptr<SqliteRepository> opened) {
   const std::uint64_t generation = session.generation + 1;
-  auto created = LiveClient::create(config, make_client_callback(session, generation), session.secrets,
-                                    std::move(first_cycle_after), std::move(opened));
+  auto created =
+      LiveClient::create(config, make_client_callback(session, generation), session.secrets,
+                         std::move(first_cycle_after), std::move(opened), make_gh_known(session, generation));
   if (!created) return std::unexpected(std::move(created.error()));
   std::shared_ptr<LiveClient> client = std::move(*created);
 
@@ -69,15 +101,6 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
   session.sync_now = client->sync_now_flag();
   session.board.publish_prints_to(client->board_prints());
   session.client = client;
-
-  if (!session.flusher_running) {
-    if (auto issues = client->issues_client()) {
-      auto flusher =
-          spawn_pending_edit_flusher(client->database(), std::move(issues), make_on_pending_count(session.window));
-      if (!flusher) return std::unexpected(std::move(flusher.error()));
-      session.flusher_running = true;
-    }
-  }
   show_discord_token_flag(session, config);
   return {};
 }
@@ -92,24 +115,59 @@ std::expected<void, std::string> start_cache_threads(Session& session) {
   return {};
 }
 
-void load_purpose_options(Session& session) {
-  if (!session.config || session.config->github_project_node_id.empty()) return;
+namespace {
+
+// On the worker: the project's Purpose options, none when gh is missing or
+// the read failed (logged).
+std::optional<std::vector<PurposeOption>> read_purpose_options(const std::string& project_id) {
   auto gh = github::GhCliClient::create();
-  if (!gh) return;
-  auto field = gh->fetch_single_select_field(session.config->github_project_node_id, "Purpose");
+  if (!gh) return std::nullopt;
+  auto field = gh->fetch_single_select_field(project_id, "Purpose");
   if (!field) {
     logf("[startup] Failed to fetch Purpose options: {}", debug_form(field.error()));
-    return;
+    return std::nullopt;
   }
-  std::vector<PurposeOption> options = purpose_options_from(*field);
+  return purpose_options_from(*field);
+}
+
+// On the UI thread: the options become the session's and the window's.
+void show_purpose_options(PurposeOptions& kept, const WeakWindow& window, std::vector<PurposeOption> options) {
   std::vector<std::string> names;
   names.reserve(options.size());
   for (const PurposeOption& option : options) names.push_back(option.name);
   {
-    std::lock_guard lock(session.purpose_options->mutex);
-    session.purpose_options->options = std::move(options);
+    std::lock_guard lock(kept.mutex);
+    kept.options = std::move(options);
   }
-  if (MainWindow* window = session.window.upgrade()) window->set_purpose_options(names);
+  if (MainWindow* w = window.upgrade()) w->set_purpose_options(names);
+}
+
+}  // namespace
+
+void load_purpose_options(Session& session, std::function<void(std::chrono::nanoseconds)> on_read) {
+  const auto started = std::chrono::steady_clock::now();
+  if (!session.config || session.config->github_project_node_id.empty()) {
+    if (on_read) on_read(std::chrono::steady_clock::now() - started);
+    return;
+  }
+  // The worker holds no reference to the session: what it lands on are
+  // shared values, and a client replaced meanwhile has been stopped.
+  const std::weak_ptr<LiveClient> client = session.live;
+  const bool spawned =
+      spawn_detached("purpose-read", [client, kept = session.purpose_options, window = session.window, started, on_read,
+                                      project_id = session.config->github_project_node_id] {
+        std::optional<std::vector<PurposeOption>> options = read_purpose_options(project_id);
+        const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - started;
+        (void)post_to_ui([client, kept, window, took, on_read, options = std::move(options)]() mutable {
+          const std::shared_ptr<LiveClient> current = client.lock();
+          if (options && current && !current->stopped()) show_purpose_options(*kept, window, std::move(*options));
+          if (on_read) on_read(took);
+        });
+      });
+  if (!spawned) {
+    log_line("[startup] Failed to fetch Purpose options: the reading thread could not start");
+    if (on_read) on_read(std::chrono::steady_clock::now() - started);
+  }
 }
 
 }  // namespace mw

@@ -10,8 +10,10 @@
 // the new one. UI thread only; workers get copies of what they need.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -101,10 +103,11 @@ struct Session {
 // Starts a live client on `config` and makes it the session's client: the
 // one syncing before stops, its late results are dropped, and the
 // repository, settings, recipients and sync flag become the new client's.
-// The pending-edit flusher starts with the first live client that has gh;
-// the window's Discord token flag follows the settings' bot token.
-// Fails with the texts that end the program: the client or the flusher
-// could not start.
+// The pending-edit flusher starts with the first live client whose gh probe
+// (run on a worker, see LiveClient::create) found gh, when that lands; the
+// workers' issues client is the probe's from then on. The window's Discord
+// token flag follows the settings' bot token.
+// Fails with the text that ends the program: the client could not start.
 // The new client's first cycle waits until `first_cycle_after` is ready;
 // `opened` is the client's store when start-up opened it already.
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
@@ -118,8 +121,12 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
 // does. Fails when a thread could not be started.
 std::expected<void, std::string> start_cache_threads(Session& session);
 
-// Reads the project's "Purpose" options into the session and the window. A
-// missing gh or an empty project id reads nothing; a failed read is logged.
-void load_purpose_options(Session& session);
+// Reads the project's "Purpose" options on the "purpose-read" worker; they
+// become the session's and the window's when they land on the UI thread
+// (until then a Purpose save finds no options), unless the client was
+// replaced meanwhile. A missing gh or an empty project id reads nothing; a
+// failed read is logged. `on_read` is called on the UI thread with the time
+// the read took, when it has landed (at once when nothing is read).
+void load_purpose_options(Session& session, std::function<void(std::chrono::nanoseconds)> on_read = nullptr);
 
 }  // namespace mw

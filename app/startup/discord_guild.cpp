@@ -1,7 +1,13 @@
 #include "app/startup/discord_guild.h"
 
+#include <memory>
+
+#include "app/core/ui_thread.h"
+#include "app/session/session.h"
+#include "app/window/main_window.h"
 #include "integrations/discord/user_client.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 namespace mw {
 
@@ -24,6 +30,24 @@ AppConfig detect_discord_guild(AppConfig config, const SecretStore& secrets) {
   // A failed save only means the guild is looked up again next time.
   (void)config.save();
   return config;
+}
+
+bool detect_discord_guild_in_background(Session& session, AppConfig config) {
+  if (!config.discord_bot_secret_ref || config.discord_guild_id || !session.secrets) return true;
+  return spawn_detached("discord-guild", [&session, generation = session.generation, secrets = session.secrets,
+                                          config = std::move(config)]() mutable {
+    std::optional<std::string> guild = detect_discord_guild(std::move(config), *secrets).discord_guild_id;
+    if (!guild) return;
+    (void)post_to_ui([&session, generation, guild = std::move(*guild)] {
+      if (session.generation != generation || !session.config) return;
+      session.config->discord_guild_id = guild;
+      if (session.worker && session.worker->config) {
+        AppConfig updated = *session.worker->config;
+        updated.discord_guild_id = guild;
+        session.worker->config = std::make_shared<const AppConfig>(std::move(updated));
+      }
+    });
+  });
 }
 
 }  // namespace mw

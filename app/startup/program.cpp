@@ -16,6 +16,7 @@
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
+#include "platform/process.h"
 #include "service/security/keyring_secret_store.h"
 #include "snagrove/lib.h"
 
@@ -26,6 +27,8 @@ namespace {
   // Worker threads are detached and never joined: end the process here so
   // none of them meets a static destructor. Queued edits stay in the database.
   mark_event_loop_ended();
+  // A gh still running (a call that hangs) must not outlive the program.
+  platform::kill_running_children();
   // The bridge's quit ends the loop while its answer may still be on its
   // way out; let it finish so the caller sees a clean quit.
   (void)snagrove::wait_for_answers(std::chrono::seconds(1));
@@ -56,14 +59,16 @@ void run_program(int argc, char** argv) {
   timer.log("window create");
 
   const auto secrets = std::make_shared<const KeyringSecretStore>();
+  // The guild, when one is to be found, is looked for once the session
+  // stands, on a worker: only local things are read before the first frame.
   std::optional<AppConfig> config = AppConfig::load();
-  if (config) config = detect_discord_guild(std::move(*config), *secrets);
   timer.log("config load + discord guild");
   if (early && !early->read_for(config)) early.reset();
 
   // The session lives until the process ends: the window's handlers hold it.
   auto session = start_up(**window, config, secrets, std::move(early));
   if (!session) fail(session.error());
+  if (config && !detect_discord_guild_in_background(**session, *config)) fail("failed to spawn thread");
 
   // The bridge shares the start-up client's database, or opens its own; its
   // configuration answer stays the start-up one.

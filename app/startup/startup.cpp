@@ -42,9 +42,10 @@ namespace {
 
 constexpr auto kCatalogueTick = std::chrono::milliseconds(500);
 
-// The live client made the session's client and the Purpose options read;
-// the stored cards load on a worker and become the first board when they
-// land. Until then the board is empty and says it is syncing.
+// The live client made the session's client; its gh probe, the Purpose
+// options read and the stored cards run on workers and land when they
+// answer. Until the cards land the board is empty and says it is syncing;
+// nothing here waits for the network.
 std::expected<void, std::string> start_live_client(MainWindow& window, const AppConfig& config, Session& session,
                                                    std::optional<EarlyBoard> early) {
   StepTimer timer;
@@ -55,8 +56,7 @@ std::expected<void, std::string> start_live_client(MainWindow& window, const App
     return std::unexpected(std::move(connected.error()));
   timer.log("LiveClient::new");
 
-  load_purpose_options(session);
-  timer.log("Purpose options fetch");
+  load_purpose_options(session, [](std::chrono::nanoseconds took) { log_timing("Purpose options fetch", took); });
 
   window.set_connection_status(1);
   return spawn_first_board_read(session, std::move(first_board_posted), std::move(early));

@@ -6,8 +6,10 @@
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/sync/pending_edit_payloads.h"
+#include "integrations/github/gh_runner.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
+#include "service/db/timestamp.h"
 
 namespace mw::sync {
 namespace {
@@ -19,6 +21,19 @@ void queue_save_note(SqliteRepository& database, std::string_view card_id, std::
   (void)database.enqueue_pending_edit(kCardEntity, card_id, kSaveNote,
                                       save_note_payload(card_id, content, issue_number, note_rowid));
   wake_flusher();
+}
+
+// Counts one failed attempt on the queued "SaveNote" edit of the note.
+void record_failed_attempt(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
+  auto edits = database.list_pending_edits();
+  if (!edits) return;
+  for (const PendingEdit& edit : *edits) {
+    if (edit.edit_type != kSaveNote || edit.entity_id != card_id) continue;
+    const auto target = read_save_note_target(edit.payload);
+    if (!target || target->note_rowid != note_rowid) continue;
+    (void)database.record_pending_edit_failure(edit.id, std::to_string(unix_seconds_now()));
+    return;
+  }
 }
 
 // The notes of the card that a live "SaveNote" edit will post: by row id, or
@@ -98,6 +113,10 @@ void post_note_worker(std::string card_id, std::string note_text, std::int64_t n
   if (!posted) {
     logf("[note-sync] GH comment failed, queueing: {}", debug_form(posted.error()));
     queue_save_note(*database, card_id, note_text, issue_number, note_rowid, wake_flusher);
+    // A post ended at its deadline may have reached the issue: it counts as
+    // a failed attempt, so the flusher waits out the back-off and looks at
+    // the issue before it posts again.
+    if (github::is_deadline_error(posted.error().text)) record_failed_attempt(*database, card_id, note_rowid);
     return;
   }
   (void)database->mark_note_synced(note_rowid, today_date());

@@ -35,7 +35,10 @@ struct NotesInFlight {
 // issue and marks exactly that note as posted. Without an issue, or when the
 // post fails, queues a "SaveNote" edit tied to the note and wakes the
 // flusher; a note of an unassigned card, which never gets an issue, stays
-// local. Runs as the body of its own thread.
+// local. A post ended at its deadline may have reached the issue: its
+// queued edit counts one failed attempt, so the flusher waits out the
+// back-off and looks at the issue before posting. Runs as the body of its
+// own thread.
 void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
                       std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
                       WakeFlusher wake_flusher);

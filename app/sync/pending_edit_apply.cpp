@@ -2,6 +2,7 @@
 // state edits.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <limits>
 
 #include "app/sync/pending_edit_flusher.h"
@@ -44,13 +45,42 @@ std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& r
 
 std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }
 
+// True when the issue shows the note more often than the store holds it as
+// posted: an earlier attempt that was ended at its deadline reached GitHub
+// all the same. A note saved twice with the same text
+// is posted twice.
+std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& issues, std::int64_t number,
+                                               SqliteRepository& database, const std::string& card_id,
+                                               const std::string& content) {
+  auto remote = issues.list_issue_comments(issue(number));
+  if (!remote) return std::unexpected("GH comment check failed: " + debug_form(remote.error()));
+  const auto on_issue = std::ranges::count(*remote, content, &github::RemoteNote::content);
+  if (on_issue == 0) return false;
+  auto stored = database.notes_for_card(card_id);
+  auto unposted = database.unsynced_notes_for_card(card_id);
+  if (!stored || !unposted) return std::unexpected(std::string("GH comment check failed: notes unreadable"));
+  const auto posted = std::ranges::count(*stored, content, &Note::content) -
+                      std::ranges::count(*unposted, content, &UnsyncedNote::content);
+  return on_issue > posted;
+}
+
 std::expected<void, std::string> apply_save_note(const json& payload, const github::GhIssuesClient& issues,
-                                                 SqliteRepository& database) {
+                                                 SqliteRepository& database, bool tried_before) {
+  const auto card_id = text_field(payload, "card_id");
   auto number = int_field(payload, "issue_number");
-  if (!number) number = stored_card_issue(database, text_field(payload, "card_id"));
+  if (!number) number = stored_card_issue(database, card_id);
   if (!number) return std::unexpected(std::string("SaveNote: no issue_number and card has no GH Issue yet"));
   const auto content = text_field(payload, "content");
   if (!content) return std::unexpected(std::string("SaveNote payload missing content"));
+  // Only an edit tried before can have reached the issue.
+  if (card_id && tried_before) {
+    auto there = note_on_issue(issues, *number, database, *card_id, *content);
+    if (!there) return std::unexpected(std::move(there.error()));
+    if (*there) {
+      logf("[flusher] Note of {} is on issue #{} already; not posted again", *card_id, *number);
+      return {};
+    }
+  }
   return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*content)), "GH comment failed: ");
 }
 
@@ -77,7 +107,7 @@ std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, con
     return std::unexpected(fmt::format("Invalid payload JSON: {}", e.what()));
   }
 
-  if (edit.edit_type == "SaveNote") return apply_save_note(payload, issues, database);
+  if (edit.edit_type == "SaveNote") return apply_save_note(payload, issues, database, edit.retry_count > 0);
   if (edit.edit_type == "UpdateCardBody") {
     return apply_issue_edit(payload, "UpdateCardBody", "body", "GH body edit failed: ", issues);
   }

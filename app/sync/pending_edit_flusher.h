@@ -39,7 +39,11 @@ void wake_flusher();
 // back-off is applied; success deletes it, failure counts an attempt.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
 
-// Applies one edit to GitHub; writes nothing to the database.
+// Applies one edit to GitHub; writes nothing to the database. A "SaveNote"
+// edit tried before (its last attempt may have been ended at its deadline
+// after GitHub took the comment) first reads the issue's note comments and
+// counts as applied, without a post, when the issue shows the note more
+// often than the store holds it posted.
 std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
                                                     SqliteRepository& database);
 

@@ -115,7 +115,8 @@ std::expected<std::string, std::string> upload_branch_file(const std::string& gh
   auto file = platform::PrivateTempFile::create(fmt::format("{}{}-", files.upload_file_prefix, key), ".json",
                                                 body.dump(-1, ' ', false, json::error_handler_t::replace));
   if (!file) return std::unexpected(fmt::format("Failed to write temp upload file: {}", file.error()));
-  auto run = run_gh(gh_path, {"api", "--method", "PUT", file_endpoint(files, key), "--input", file->path().string()});
+  auto run = run_gh(gh_path, {"api", "--method", "PUT", file_endpoint(files, key), "--input", file->path().string()},
+                    remote::CallKind::Upload);
   if (!run) return std::unexpected(run.error());
   if (!run->success()) return std::unexpected(fmt::format("{}: {}", files.upload_failure, lossy(run->stderr_text)));
   auto answer = parse(lossy(run->stdout_text), "Failed to parse upload response");

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "platform/log.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -11,7 +12,9 @@ namespace mw::github {
 std::optional<std::string> find_gh_binary() { return find_gh_binary(std::filesystem::path(kGhFallbackPath)); }
 
 std::optional<std::string> find_gh_binary(const std::filesystem::path& fallback) {
-  if (platform::run_process({.program = "gh", .args = {"--version"}})) return std::string("gh");
+  if (platform::run_process(
+          {.program = "gh", .args = {"--version"}, .timeout = remote::deadline_for(remote::CallKind::Read)}))
+    return std::string("gh");
   std::error_code ec;
   if (std::filesystem::exists(fallback, ec)) return fallback.string();
   return std::nullopt;
@@ -23,9 +26,53 @@ std::expected<std::string, std::string> require_gh_binary() {
   return std::move(*gh);
 }
 
-std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args) {
-  auto result = platform::run_process({.program = gh_path, .args = std::move(args)});
+namespace {
+constexpr std::string_view kDeadlinePassed = "gh did not answer within ";
+}  // namespace
+
+bool is_deadline_error(std::string_view error_text) { return error_text.contains(kDeadlinePassed); }
+
+remote::CallKind gh_call_kind(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && args[0] == "issue") {
+    for (std::string_view verb : {"create", "edit", "comment", "close", "reopen", "delete"})
+      if (args[1] == verb) return remote::CallKind::Write;
+    return remote::CallKind::Read;
+  }
+  if (args.empty() || args[0] != "api") return remote::CallKind::Read;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--method" || a == "-X") && i + 1 < args.size() && text::to_lower(args[i + 1]) != "get")
+      return remote::CallKind::Write;
+    if ((a == "-f" || a == "--raw-field" || a == "-F" || a == "--field") && i + 1 < args.size() &&
+        args[i + 1].starts_with("query=") &&
+        text::trim(std::string_view(args[i + 1]).substr(6)).starts_with("mutation"))
+      return remote::CallKind::Write;
+  }
+  return remote::CallKind::Read;
+}
+
+std::string gh_call_words(const std::vector<std::string>& args) {
+  std::string words;
+  std::size_t taken = 0;
+  for (; taken < args.size() && taken < 3 && !args[taken].starts_with("-"); ++taken) {
+    if (!words.empty()) words += ' ';
+    words += args[taken];
+  }
+  if (taken < args.size()) words += words.empty() ? "…" : " …";
+  return words;
+}
+
+std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
+                                                           std::optional<remote::CallKind> kind) {
+  const auto deadline = remote::deadline_for(kind.value_or(gh_call_kind(args)));
+  std::string words = gh_call_words(args);
+  auto result = platform::run_process({.program = gh_path, .args = std::move(args), .timeout = deadline});
   if (!result) return std::unexpected(fmt::format("gh exec failed: {}", result.error()));
+  if (result->timed_out) {
+    std::string ended = fmt::format("{}{}: {}", kDeadlinePassed, remote::deadline_text(deadline), words);
+    log_line(ended);
+    return std::unexpected(std::move(ended));
+  }
   return result;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one road to the gh tool: finding the executable and running it with an
-// argument list (no shell, empty standard input, both outputs captured, no
-// time limit). Every GitHub client builds on these.
+// argument list (no shell, empty standard input, both outputs captured, a
+// deadline by the kind of call). Every GitHub client builds on these.
 
 #include <expected>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "integrations/http/deadlines.h"
 #include "platform/process.h"
 
 namespace mw::github {
@@ -31,9 +32,25 @@ std::optional<std::string> find_gh_binary(const std::filesystem::path& fallback)
 // `create` hand on.
 std::expected<std::string, std::string> require_gh_binary();
 
-// Runs gh to its end. The error is "gh exec failed: {}" with the system's
-// reason when the child cannot be started.
-std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args);
+// Runs gh to its end, or to the deadline of its kind of call (found from the
+// arguments unless given: an issue create, edit, comment or close, an api
+// call with a method other than GET and a GraphQL mutation write; the rest
+// read). The error is "gh exec failed: {}" with the system's reason when the
+// child cannot be started, and "gh did not answer within {}: {}" with the
+// deadline and the call's leading words (never a field's or a body's value)
+// when it was ended at its deadline; that line is also logged.
+std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
+                                                           std::optional<remote::CallKind> kind = std::nullopt);
+
+// True for the error of a call ended at its deadline: it may have reached
+// GitHub all the same.
+bool is_deadline_error(std::string_view error_text);
+
+// The kind of call gh makes with these arguments (see run_gh).
+remote::CallKind gh_call_kind(const std::vector<std::string>& args);
+// What a call is, for a log line: its arguments up to the first flag (at
+// most three), then "…" when more follow.
+std::string gh_call_words(const std::vector<std::string>& args);
 
 // The output of a run as UTF-8 text, invalid sequences replaced by U+FFFD.
 std::string lossy(std::string_view bytes);

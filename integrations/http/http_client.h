@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "integrations/http/deadlines.h"
+
 namespace mw::http {
 
 using namespace std::chrono_literals;
@@ -40,6 +42,8 @@ struct Request {
   std::chrono::milliseconds connect_timeout = kConnectTimeout;
   std::chrono::milliseconds total_timeout = kTotalTimeout;
   std::size_t max_body_bytes = kMaxBodyBytes;
+  // The call's deadline caps `total_timeout` where it is the shorter.
+  remote::CallKind kind = remote::CallKind::Read;
 };
 
 // A final answer with a status below 300.

@@ -9,6 +9,7 @@
 #include "app/client/live_client.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
+#include "integrations/http/deadlines.h"
 #include "service/db/database_path.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/sync_test_support.h"
@@ -66,6 +67,11 @@ struct LiveClientTest : testing::Test {
     auto client = make_client();
     if (!client) return nullptr;
     EXPECT_TRUE(wait_for_outcomes(1, 20s));
+    // The gh probe lands on this thread too.
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!client->gh_known() && std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(client->gh_known());
     client->stop();
     return client;
   }
@@ -127,6 +133,28 @@ TEST_F(LiveClientTest, AFailedCycleIsPublishedAsDisconnected) {
   EXPECT_THAT(log, testing::HasSubstr("[sync_thread] Starting sync cycle 1 (shopify_token=false)\n"));
   EXPECT_THAT(log, testing::HasSubstr("[sync_thread] Sync cycle 1 result: ok=false\n"));
   EXPECT_THAT(log, testing::HasSubstr("[sync_thread] Sync cycle 1 error: GitHub ingest failed: Transport("));
+}
+
+TEST_F(LiveClientTest, AProjectReadPastItsDeadlineFailsTheCycleAndTheNextCycleRuns) {
+  remote::set_test_deadlines(300ms, 300ms, 300ms);
+  gh.on({.args_prefix = {"api", "graphql"}, .delay_ms = 600000});  // a network that never answers
+  testing::internal::CaptureStderr();
+  auto client = make_client(/*project_readable=*/true);  // the hanging rule comes first
+  ASSERT_TRUE(client);
+  const bool first = wait_for_outcomes(1, 20s);
+  ASSERT_TRUE(client->refresh_all());
+  const bool second = wait_for_outcomes(2, 20s);
+  client->stop();
+  remote::set_test_deadlines({}, {}, {});
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(first && second) << log;
+  {
+    std::lock_guard lock(published->mutex);
+    EXPECT_EQ(published->outcomes[0].second, kStatusDisconnected);
+  }
+  EXPECT_THAT(log, testing::HasSubstr("gh did not answer within 300 ms: api graphql …\n"));
+  EXPECT_THAT(log, testing::HasSubstr("[sync_thread] Sync cycle 1 result: ok=false\n"));
+  EXPECT_THAT(log, testing::HasSubstr("[sync_thread] Starting sync cycle 2 "));
 }
 
 TEST_F(LiveClientTest, StartsByRemovingTheLegacyQueueFileAndKnowsTheGhLogin) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "app/core/config.h"
@@ -119,6 +120,22 @@ class StartupE2eTest : public ::testing::Test {
     ASSERT_TRUE(keyring.set_secret("wincred:discord/bot-token", "bot_e2e"));
   }
 
+  // The settings of a configured start (store, project and bot token), and a
+  // card from an earlier run in the store: the first board shows it before
+  // any sync.
+  void configure_with_stored_card() {
+    const AppConfig config{.shopify_store_slug = "merro-win",
+                           .shopify_secret_ref = "wincred:shopify/token",
+                           .github_project_node_id = "PVT_1",
+                           .discord_bot_secret_ref = "wincred:discord/bot-token"};
+    ASSERT_TRUE(config.save());
+    auto db = SqliteRepository::open(env_.config_home() / "Merrowin" / "merrowin.db");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE((*db)->upsert_recipient(Recipient{.recipient_id = "Cid"}));
+    ASSERT_TRUE((*db)->upsert_card(
+        Card{.card_id = "Cid", .recipient_id = "Cid", .recipient_name = "Cid", .shipment_status = "Delivered"}));
+  }
+
   bool raise(const std::string& body) {
     auto res = program_.client().Post("/api/ui/callback", body, "application/json");
     return res && res->status == 200;
@@ -157,28 +174,26 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
   serve_remote();
   serve_project();
   store_tokens();
-  const AppConfig config{.shopify_store_slug = "merro-win",
-                         .shopify_secret_ref = "wincred:shopify/token",
-                         .github_project_node_id = "PVT_1",
-                         .discord_bot_secret_ref = "wincred:discord/bot-token"};
-  ASSERT_TRUE(config.save());
-  {
-    // A card from an earlier run: the first board shows it before any sync.
-    auto db = SqliteRepository::open(env_.config_home() / "Merrowin" / "merrowin.db");
-    ASSERT_TRUE(db);
-    ASSERT_TRUE((*db)->upsert_recipient(Recipient{.recipient_id = "Cid"}));
-    ASSERT_TRUE((*db)->upsert_card(Card{.card_id = "Cid", .recipient_id = "Cid", .recipient_name = "Cid", .shipment_status = "Delivered"}));
-  }
+  configure_with_stored_card();
 
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
   // The stored cards load on a worker while the window already answers.
   ASSERT_TRUE(program_.wait_for_log("[timing] view_model_to_card_data")) << program_.stderr_text();
+  ASSERT_TRUE(program_.wait_for_log("[timing] Purpose options fetch")) << program_.stderr_text();
+  ASSERT_TRUE(program_.wait_for_log("[discord] Auto-detected guild")) << program_.stderr_text();
   const std::string startup_log = program_.stderr_text();
-  EXPECT_EQ(timing_labels(startup_log),
-            (std::vector<std::string>{"window create", "config load + discord guild", "LiveClient::new",
-                                      "Purpose options fetch", "fetch_card_snapshots",
-                                      "view_model_to_card_data (1cards)"}));
+  // The steps on the UI thread come in order; the reads on workers write
+  // their lines when they land.
+  const std::vector<std::string> labels = timing_labels(startup_log);
+  ASSERT_EQ(labels.size(), 6u) << startup_log;
+  EXPECT_EQ(std::vector(labels.begin(), labels.begin() + 3),
+            (std::vector<std::string>{"window create", "config load + discord guild", "LiveClient::new"}));
+  EXPECT_THAT(std::vector(labels.begin() + 3, labels.end()),
+              testing::UnorderedElementsAre("Purpose options fetch", "fetch_card_snapshots",
+                                            "view_model_to_card_data (1cards)"));
+  EXPECT_LT(std::ranges::find(labels, "fetch_card_snapshots"),
+            std::ranges::find(labels, "view_model_to_card_data (1cards)"));
 
   // The first guild became the configuration's guild, and was saved.
   EXPECT_THAT(startup_log, HasSubstr("[discord] Auto-detected guild: Alpha (111)\n"));
@@ -220,7 +235,7 @@ TEST_F(StartupE2eTest, AConfiguredStartWithoutProjectOrGuildLookupsAsksNeitherGh
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
   ASSERT_TRUE(program_.wait_for_log("[timing] view_model_to_card_data")) << program_.stderr_text();
-  EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] Purpose options fetch: "));
+  ASSERT_TRUE(program_.wait_for_log("[timing] Purpose options fetch: ")) << program_.stderr_text();
   EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] view_model_to_card_data (0cards): "));
   for (const test::GhCall& call : gh_.calls()) {
     EXPECT_THAT(call.args, Not(testing::Contains("projectId=")));
@@ -284,6 +299,15 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   EXPECT_EQ(avatar_reads(), 1) << program_.stderr_text();
 
   // Refresh-all asks the new client for a cycle at once.
+  const auto results = [&] {
+    const std::string log = program_.stderr_text();
+    int n = 0;
+    for (std::size_t at = log.find("[on_sync_complete]"); at != std::string::npos;
+         at = log.find("[on_sync_complete]", at + 1))
+      ++n;
+    return n;
+  };
+  const int results_before = results();
   const int reads = project_item_reads();
   ASSERT_TRUE(raise(R"({"name":"refresh-all-clicked"})"));
   bool cycled = false;
@@ -293,11 +317,70 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   }
   EXPECT_TRUE(cycled) << program_.stderr_text();
 
-  // The picker opens over the new client's board. (Its rows and choices are
-  // not part of the bridge's contract; the handler tests read them.)
+  // That cycle's result, so no result lands on the card while the picker is
+  // used below.
+  for (int i = 0; i < 200 && results() == results_before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_GT(results(), results_before) << program_.stderr_text();
+
+  // The picker opens over the new client's board and lists its recipients:
+  // a click on its first row at once, as a user's would come right after it
+  // shows, gives the card to Bea (Ann is linked to a store customer, so she
+  // is not listed).
   ASSERT_TRUE(raise(R"({"name":"pick-recipient-clicked","args":[0]})"));
   EXPECT_EQ(get("/api/ui/property/show-recipient-picker"), true);
+  auto clicked = program_.client().Post("/api/ui/click", R"({"x":600,"y":250})", "application/json");
+  ASSERT_TRUE(clicked && clicked->status == 200);
+  json picker_open = true;
+  for (int i = 0; i < 50 && picker_open == true; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    picker_open = get("/api/ui/property/show-recipient-picker");
+  }
+  EXPECT_EQ(picker_open, false);
+  EXPECT_EQ(get("/api/ui/cards")[0]["recipient_name"], "Bea") << program_.stderr_text();
   EXPECT_EQ(program_.stop(), 0);
+}
+
+// Running and not a zombie waiting to be reaped.
+bool process_alive(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto state = line.rfind(") ");
+  return state != std::string::npos && line[state + 2] != 'Z';
+}
+
+// A network that takes connections and never answers: every gh call hangs.
+// The stored board shows and the bridge answers all the same, and a quit
+// ends the program and every gh it started.
+TEST_F(StartupE2eTest, WithEveryGhCallHangingTheStoredBoardShowsAndAQuitLeavesNoGhRunning) {
+  serve_remote();
+  store_tokens();
+  gh_.on({.args_prefix = {}, .delay_ms = 600000});
+  configure_with_stored_card();
+
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  const json window = wait_for_window([](const json& w) { return w["card_count"] == 1; });
+  EXPECT_EQ(window["card_count"], 1) << program_.stderr_text();
+  EXPECT_EQ(window["connection_status"], 1);  // still connecting
+  EXPECT_EQ(get("/api/ui/cards")[0]["recipient_name"], "Cid");
+
+  // Quit while the calls hang.
+  for (int i = 0; i < 100 && gh_.calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::vector<test::GhCall> hanging = gh_.calls();
+  ASSERT_FALSE(hanging.empty());
+  auto quit = program_.client().Post("/api/app/quit", "", "application/json");
+  ASSERT_TRUE(quit && quit->status == 200);
+  EXPECT_EQ(program_.wait_exit(std::chrono::seconds(10)), 0) << program_.stderr_text();
+  for (const test::GhCall& call : hanging) {
+    bool alive = process_alive(call.pid);
+    for (int i = 0; i < 50 && alive; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      alive = process_alive(call.pid);
+    }
+    EXPECT_FALSE(alive) << call.pid;
+  }
 }
 
 }  // namespace

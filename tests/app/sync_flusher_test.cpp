@@ -8,8 +8,10 @@
 
 #include <fmt/format.h>
 
+#include "app/sync/note_sync.h"
 #include "app/sync/pending_edit_flusher.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/http/deadlines.h"
 #include "service/db/timestamp.h"
 #include "tests/app/sync_test_support.h"
 
@@ -115,6 +117,57 @@ TEST_F(FlusherTest, AQueuedNoteIsPostedOnceAndMarkedPosted) {
   flush_pending_edits(*db, issues);
   EXPECT_TRUE(db->list_pending_edits()->empty());
   EXPECT_EQ(gh.calls().size(), 1u);
+}
+
+// A comment whose post hangs after GitHub took it (the fake logs the call,
+// then never answers): the post is ended at its deadline, queued as a
+// failed attempt that waits out its back-off, and the retry looks at the
+// issue before it posts.
+TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
+  struct Case {
+    bool reached_github;
+    int comments_after_retry;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 2}}) {
+    SCOPED_TRACE(c.reached_github);
+    test::TempEnv env;
+    test::FakeGh fake(env);
+    auto opened = SqliteRepository::open(env.root() / "merrowin.db");
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<SqliteRepository> store = *opened;
+    const std::string shown =
+        nlohmann::json{{"comments", nlohmann::json::array({{{"author", {{"login", "octo"}}},
+                                                            {"body", github::format_note_comment("Shipped")},
+                                                            {"createdAt", "2026-01-01"}}})}}
+            .dump();
+    fake.on({.args_prefix = {"issue", "comment", "7"}, .delay_ms = 600000, .times = 1});
+    fake.ok({"issue", "comment", "7"}, "");
+    fake.ok({"issue", "view", "7"}, c.reached_github ? shown : R"({"comments":[]})");
+    ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ann"}));
+    ASSERT_TRUE(store->set_card_issue_number("Ann", 7));
+    const auto rowid = store->insert_note("Ann", Note{"2026-01-01", "Shipped", std::string("octo")});
+    ASSERT_TRUE(rowid);
+
+    remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                               std::chrono::milliseconds(300));
+    sync::post_note_worker("Ann", "Shipped", *rowid, store, std::make_shared<const github::GhIssuesClient>("gh"),
+                           [] {});
+    const auto queued = store->list_pending_edits();
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(queued->size(), 1u);
+    EXPECT_EQ(queued->front().retry_count, 1);
+    // The back-off holds the edit: this pass calls nothing.
+    flush_pending_edits(*store, issues);
+    EXPECT_EQ(fake.calls().size(), 1u);
+
+    // Once the back-off is over, the flusher applies it.
+    const auto retried = apply_pending_edit(store->list_pending_edits()->front(), issues, *store);
+    remote::set_test_deadlines({}, {}, {});
+    ASSERT_TRUE(retried) << retried.error();
+    int comments = 0;
+    for (const test::GhCall& call : fake.calls()) comments += call.args.at(1) == "comment";
+    EXPECT_EQ(comments, c.comments_after_retry);
+  }
 }
 
 TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {

@@ -1,5 +1,6 @@
 #include "integrations/github/gh_runner.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "integrations/github/gh_cli_client.h"
@@ -36,6 +37,57 @@ TEST(RunGh, ReportsAChildThatCannotStart) {
   auto r = run_gh("/nonexistent/gh", {"--version"});
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().starts_with("gh exec failed: ")) << r.error();
+}
+
+TEST(RunGh, EachCallHasTheDeadlineOfItsKindAndIsNamedByItsLeadingWords) {
+  using enum remote::CallKind;
+  struct Case {
+    std::vector<std::string> args;
+    remote::CallKind kind;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {{"issue", "view", "7", "--repo", "o/r", "--comments"}, Read, "issue view 7 …"},
+      {{"issue", "list", "--repo", "o/r", "--label", "mw-card"}, Read, "issue list …"},
+      {{"issue", "comment", "7", "--repo", "o/r", "--body-file", "/tmp/x"}, Write, "issue comment 7 …"},
+      {{"issue", "create", "--repo", "o/r", "--title", "Ann - Lens"}, Write, "issue create …"},
+      {{"issue", "edit", "7", "--repo", "o/r", "--title", "Ann"}, Write, "issue edit 7 …"},
+      {{"api", "repos/o/r/issues/7", "--jq", ".id"}, Read, "api repos/o/r/issues/7 …"},
+      {{"api", "repos/o/r/issues/7/sub_issues", "--method", "POST", "-F", "sub_issue_id=1"},
+       Write,
+       "api repos/o/r/issues/7/sub_issues …"},
+      {{"api", "--method", "get", "x"}, Read, "api …"},
+      {{"api", "graphql", "-f", "query=query($p: ID!) { node(id: $p) { id } }", "-f", "p=PVT"}, Read, "api graphql …"},
+      {{"api", "graphql", "-f", "query=  mutation($v: String!) { x }", "-f", "v=secret text"}, Write, "api graphql …"},
+      {{"api", "user"}, Read, "api user"},
+      {{"--version"}, Read, "…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gh_call_kind(c.args), c.kind) << c.words;
+    EXPECT_EQ(gh_call_words(c.args), c.words);
+  }
+}
+
+TEST_F(GhFixture, ACallPastItsDeadlineIsEndedLoggedByWhatItWasAndFails) {
+  remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::seconds(20), std::chrono::seconds(20));
+  gh.on({.args_prefix = {"issue", "view"}, .delay_ms = 600000});
+  gh.on({.args_prefix = {"issue", "comment"}, .delay_ms = 1000});
+  testing::internal::CaptureStderr();
+  const auto started = std::chrono::steady_clock::now();
+  auto read = run_gh("gh", {"issue", "view", "7", "--repo", "o/r", "--comments"});
+  const auto took = std::chrono::steady_clock::now() - started;
+  // A write's own deadline is longer: the same wait ends well within it.
+  auto write = run_gh("gh", {"issue", "comment", "7", "--body-file", "/nonexistent"});
+  const std::string log = testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "gh did not answer within 300 ms: issue view 7 …");
+  EXPECT_TRUE(is_deadline_error(read.error()));
+  EXPECT_LT(took, std::chrono::seconds(30));  // not the fake's ten minutes
+  EXPECT_EQ(log, "gh did not answer within 300 ms: issue view 7 …\n");
+  ASSERT_TRUE(write) << write.error();
+  EXPECT_TRUE(write->success());
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
 
 #include "tests/support/fake_gh_harness.h"
 
@@ -33,6 +39,58 @@ TEST(Process, MissingProgramIsAnErrorValueAndTimeoutKills) {
   ASSERT_TRUE(slow.has_value());
   EXPECT_TRUE(slow->timed_out);
   EXPECT_FALSE(slow->success());
+}
+
+// Running and not a zombie waiting for a parent that never reaps it.
+bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto state = line.rfind(") ");
+  return state != std::string::npos && line[state + 2] != 'Z';
+}
+
+bool gone_soon(pid_t pid) {
+  for (int i = 0; i < 100 && alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !alive(pid);
+}
+
+TEST(Process, ATimeOutAndAQuitEndTheChildsWholeProcessGroup) {
+  test::TempEnv env;
+  // The child starts a grandchild that holds the output pipe open and
+  // writes down its number: only killing the group ends both.
+  const auto grandchild = [&](const std::string& name) {
+    return ProcessRequest{.program = "sh",
+                          .args = {"-c", "sleep 30 & echo $! > \"$0\"; wait", (env.tmp() / name).string()}};
+  };
+  const auto written_pid = [&](const std::string& name) {
+    std::ifstream in(env.tmp() / name);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+  };
+
+  ProcessRequest timed = grandchild("timed");
+  timed.timeout = std::chrono::seconds(2);
+  auto r = run_process(timed);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(r->timed_out);
+  ASSERT_GT(written_pid("timed"), 0);
+  EXPECT_TRUE(gone_soon(written_pid("timed")));
+  EXPECT_EQ(running_children(), 0u);
+
+  // Without a deadline, the way out of the program ends it.
+  auto waiting = std::async(std::launch::async, [&] { return run_process(grandchild("quit")); });
+  for (int i = 0; i < 500 && written_pid("quit") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(running_children(), 1u);
+  ASSERT_GT(written_pid("quit"), 0);
+  kill_running_children();
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  auto killed = waiting.get();
+  ASSERT_TRUE(killed.has_value());
+  EXPECT_EQ(killed->exit_code, -1);
+  EXPECT_TRUE(gone_soon(written_pid("quit")));
+  EXPECT_EQ(running_children(), 0u);
 }
 
 TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {

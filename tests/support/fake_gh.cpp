@@ -1,5 +1,6 @@
 // A stand-in for the gh tool. Every call appends one JSON line to the file
-// named by FAKE_GH_LOG: {"args": [...], "files": {path: content}, "stdin": ...}
+// named by FAKE_GH_LOG: {"args": [...], "files": {path: content}, "stdin": ...,
+// "pid": N}
 // with the content of every file it was handed (--body-file F, --input F,
 // -F/--field/--raw-field name=@F). It answers from the rule table in the file
 // named by FAKE_GH_RULES:
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   const std::string stdin_text = (std::getenv("FAKE_GH_READ_STDIN") ? read_stdin_if_piped() : std::string());
 
   if (const char* log = std::getenv("FAKE_GH_LOG")) {
-    json line = {{"args", json::array()}, {"files", files}};
+    json line = {{"args", json::array()}, {"files", files}, {"pid", static_cast<long>(::getpid())}};
     for (const auto& a : args) line["args"].push_back(text_value(a));
     if (!stdin_text.empty()) line["stdin"] = text_value(stdin_text);
     locked(log, [&] {

@@ -51,6 +51,7 @@ std::vector<GhCall> FakeGh::calls() const {
     if (j.is_discarded()) continue;
     GhCall call;
     call.args = j.value("args", std::vector<std::string>{});
+    call.pid = j.value("pid", 0L);
     for (auto& [path, content] : j["files"].items()) call.files[path] = content.is_string() ? content.get<std::string>() : "";
     out.push_back(std::move(call));
   }

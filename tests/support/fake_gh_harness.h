@@ -27,6 +27,7 @@ struct GhRule {
 struct GhCall {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // path handed to gh -> content
+  long pid = 0;                              // the fake's process, to see whether it still runs
 };
 
 class FakeGh {
