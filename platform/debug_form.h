@@ -30,7 +30,6 @@ std::string debug_variant(std::string_view variant, std::string_view text);
 std::string debug_optional(const std::optional<std::string>& value);
 
 // `Type { a: <value>, b: <value> }`; values are already in their debug form.
-std::string debug_record(std::string_view type,
-                         std::initializer_list<std::pair<std::string_view, std::string>> fields);
+std::string debug_record(std::string_view type, std::initializer_list<std::pair<std::string_view, std::string>> fields);
 
 }  // namespace mw

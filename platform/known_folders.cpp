@@ -22,13 +22,9 @@ std::optional<std::filesystem::path> xdg_dir(const char* var, std::string_view h
 
 }  // namespace
 
-std::optional<std::filesystem::path> roaming_app_data_dir() {
-  return xdg_dir("XDG_CONFIG_HOME", ".config");
-}
+std::optional<std::filesystem::path> roaming_app_data_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
 
-std::optional<std::filesystem::path> local_app_data_dir() {
-  return xdg_dir("XDG_DATA_HOME", ".local/share");
-}
+std::optional<std::filesystem::path> local_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path temp_dir() {
   if (auto p = absolute_env("TMPDIR")) return *p;

@@ -45,8 +45,7 @@ int make_unique_file(const std::filesystem::path& dir, std::string_view prefix, 
 
 }  // namespace
 
-std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix,
-                                                                    std::string_view suffix,
+std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix, std::string_view suffix,
                                                                     std::string_view contents) {
   std::filesystem::path path;
   const int fd = make_unique_file(temp_dir(), prefix, suffix, path);
@@ -78,8 +77,7 @@ PrivateTempFile::~PrivateTempFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view contents) {
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view contents) {
   std::error_code ec;
   const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   std::filesystem::create_directories(dir, ec);

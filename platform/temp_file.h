@@ -33,8 +33,7 @@ class PrivateTempFile {
 // Writes `contents` to a temporary file beside `target` and renames it over
 // `target`, so a reader sees the old file or the new one, never a part.
 // Creates missing parent folders.
-std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::string_view contents);
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view contents);
 
 // Reads a whole file; the error text carries the cause.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);

@@ -21,9 +21,7 @@ std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
 
 // Byte-order comparison of UTF-8 text (equals code point order).
-inline bool byte_less(std::string_view a, std::string_view b) {
-  return a.compare(b) < 0;
-}
+inline bool byte_less(std::string_view a, std::string_view b) { return a.compare(b) < 0; }
 
 // Strict validation: true only for well-formed UTF-8 (no overlongs, no
 // surrogates, nothing above U+10FFFF).

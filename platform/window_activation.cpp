@@ -82,10 +82,10 @@ bool focus_window_titled(std::string_view title) {
     // Checked, so the request has reached the server before the connection
     // closes behind it.
     Reply<xcb_generic_error_t> error(
-        xcb_request_check(c, xcb_send_event_checked(
-                                 c, 0, screen->root,
-                                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                                 reinterpret_cast<const char*>(&event))),
+        xcb_request_check(
+            c, xcb_send_event_checked(c, 0, screen->root,
+                                      XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                      reinterpret_cast<const char*>(&event))),
         &std::free);
     return !error;
   }

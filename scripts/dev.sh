@@ -16,7 +16,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libtomlplusplus-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsecret-1-dev libxcb1-dev libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-noto-color-emoji gh xdg-utils curl
-  gnome-keyring dbus xvfb xauth
+  gnome-keyring dbus xvfb xauth clang-format
 )
 
 phase_start=0
@@ -51,6 +51,17 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
+# Every C++ file as .clang-format has it; lists the ones that differ.
+check_format() {
+  local unformatted=()
+  while IFS= read -r f; do
+    clang-format "$f" | cmp -s - "$f" || unformatted+=("$f")
+  done < <(git ls-files '*.cpp' '*.h')
+  [ ${#unformatted[@]} -eq 0 ] && return 0
+  echo "[dev] not formatted with clang-format: ${unformatted[*]}" >&2
+  return 1
+}
+
 cmd=${1:-run}
 case "$cmd" in
   run)
@@ -62,6 +73,7 @@ case "$cmd" in
     ;;
   test)
     phase "installing packages"; install_missing
+    phase "checking the format"; check_format
     phase "building"; build build -DCMAKE_BUILD_TYPE=Release
     phase "testing"; ctest --test-dir build -j "$jobs" --output-on-failure
     phase "building with sanitizers"; build build-asan -DCMAKE_BUILD_TYPE=None -DMERROWIN_UI=OFF -DMERROWIN_SANITIZE=ON -DMERROWIN_BENCH=OFF

@@ -20,8 +20,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/log.h"
 #include "platform/debug_form.h"
+#include "platform/log.h"
 #include "platform/loopback_peer.h"
 #include "platform/thread.h"
 #include "snagrove/router.h"

@@ -7,8 +7,8 @@
 // router. Each request's head, its body (1 MiB) and the time it takes to
 // arrive are capped.
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>

@@ -22,7 +22,7 @@ namespace mw {
 // What the store holds about one item of a card, read in bulk on the sync
 // thread so that the UI thread builds the card's squares without reading.
 struct ItemFacts {
-  bool has_reference = false;            // the card holds a product reference for it
+  bool has_reference = false;  // the card holds a product reference for it
   // The referenced product, else the one named like it: one copy shared by
   // every square of the product on the board, so it is never changed in place.
   std::shared_ptr<const Product> product;

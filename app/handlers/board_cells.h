@@ -24,8 +24,7 @@ std::optional<CardData> card_row(const MainWindow& window, int index);
 // bridge gives none), the row at `index` of `cards`. A card that has left
 // the board gives none and a warning toast, so the action changes nothing
 // rather than another card.
-std::optional<CardData> chosen_card(const MainWindow& window, const Session& session, std::string_view key,
-                                    int index);
+std::optional<CardData> chosen_card(const MainWindow& window, const Session& session, std::string_view key, int index);
 
 // A handler of an action raised from a card tile: the card's row index when
 // raised and its key (empty from the bridge).

@@ -48,8 +48,7 @@ std::function<void()> make_discord_token_save(WeakWindow window, std::shared_ptr
     if (!config) return;
     config->discord_bot_secret_ref = std::string(kDiscordTokenReference);
     if (!config->discord_guild_id) config->discord_guild_id = detect_guild(token);
-    if (auto saved = config->save(); !saved)
-      logf("Failed to save config after Discord token store: {}", saved.error());
+    if (auto saved = config->save(); !saved) logf("Failed to save config after Discord token store: {}", saved.error());
   };
 }
 
@@ -62,8 +61,7 @@ std::function<void()> make_discord_token_clear(WeakWindow window, std::shared_pt
     std::optional<AppConfig> config = AppConfig::load();
     if (!config) return;
     config->discord_bot_secret_ref.reset();
-    if (auto saved = config->save(); !saved)
-      logf("Failed to save config after Discord token clear: {}", saved.error());
+    if (auto saved = config->save(); !saved) logf("Failed to save config after Discord token clear: {}", saved.error());
   };
 }
 

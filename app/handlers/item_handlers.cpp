@@ -79,7 +79,8 @@ std::function<void(int, int)> make_card_remove_single_item(Session& session) {
     session.board.edit_if([&](const CardViewModel& card) { return card.package_id == row->package_id; },
                           [&](CardViewModel& card) { remove_item(card, item_id); });
     session.lookup_catalogue.clear();
-    if (SqliteRepository* database = session.database()) (void)remove_stored_card_item(*database, row->package_id, item);
+    if (SqliteRepository* database = session.database())
+      (void)remove_stored_card_item(*database, row->package_id, item);
     if (!name.empty()) (void)run_item_command(*session.client, RemoveItem{row->recipient_name, name});
     redraw_board(*window, session);
   };

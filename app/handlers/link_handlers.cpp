@@ -62,8 +62,7 @@ std::function<void(int)> make_card_start_return(WeakWindow window) {
 CardAction make_card_open_github_issue(Session& session) {
   return make_field_handler(session, &CardData::github_issue_url,
                             [](const std::string& url) -> std::expected<void, std::string> {
-                              if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure);
-                                  !checked)
+                              if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure); !checked)
                                 return checked;
                               // The opener may wait for the link handler; the UI must not.
                               (void)spawn_detached("open-issue", [url] { (void)platform::open_url(url); });

@@ -29,8 +29,8 @@ std::string stored_state(SqliteRepository& database, const std::string& product_
 // moved from `previous_card` when it sat on another card: the card it left
 // loses its reference, so no unit is on two cards and no sync undoes the
 // move. A plain selection also refreshes the product detail.
-void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database,
-                       const std::string& serial_id, const std::string& product_id, const std::string& card_id,
+void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database, const std::string& serial_id,
+                       const std::string& product_id, const std::string& card_id,
                        const std::optional<std::string>& previous_card, const std::string& state, bool selected) {
   queue_unit_state_edit(database, product_id, serial_id, stored_state(database, product_id, serial_id, state),
                         card_id.empty() ? std::nullopt : std::optional<std::string>{card_id});
@@ -85,8 +85,7 @@ std::optional<std::string> assign_by_force(SqliteRepository& database, const std
 }
 
 UnitCallback make_unit_handler(Session& session, AssignStep assign, bool selected) {
-  return [&session, assign, selected](
-             const std::string& serial_id, const std::string& product_id, const std::string&) {
+  return [&session, assign, selected](const std::string& serial_id, const std::string& product_id, const std::string&) {
     const std::optional<WorkerContext> worker = session.worker;
     auto window = session.window.upgrade();
     if (!window || !worker) return;
@@ -108,9 +107,7 @@ UnitCallback make_unit_handler(Session& session, AssignStep assign, bool selecte
 
 }  // namespace
 
-UnitCallback make_lookup_unit_selected(Session& session) {
-  return make_unit_handler(session, assign_if_free, true);
-}
+UnitCallback make_lookup_unit_selected(Session& session) { return make_unit_handler(session, assign_if_free, true); }
 
 UnitCallback make_lookup_unit_force_reassign(Session& session) {
   return make_unit_handler(session, assign_by_force, false);

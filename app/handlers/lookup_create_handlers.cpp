@@ -81,9 +81,9 @@ void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const st
 
 }  // namespace
 
-std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(Session& session) {
-  return [&session](
-             int index, const std::string& product_id, const std::string& name, const std::string& serial) {
+std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
+    Session& session) {
+  return [&session](int index, const std::string& product_id, const std::string& name, const std::string& serial) {
     const std::optional<WorkerContext> worker = session.worker;
     const std::shared_ptr<ServiceClient> client = session.client;
     auto window = session.window.upgrade();
@@ -101,8 +101,7 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
 }
 
 std::function<void(int, const std::string&, const std::string&)> make_lookup_create_product(Session& session) {
-  return [&session](
-             int index, const std::string& name, const std::string& shopify_url) {
+  return [&session](int index, const std::string& name, const std::string& shopify_url) {
     if (text::has_control_chars(name)) {
       log_line("[lookup-create] Refusing a product name with control characters");
       return;
@@ -119,15 +118,19 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     product->name = name;
     if (worker) {
       product->worker = worker;
-      const Product record{.product_id = product->product_id, .name = name, .image_url = std::nullopt,
-                           .shopify_product_url = url, .github_issue_number = std::nullopt};
+      const Product record{.product_id = product->product_id,
+                           .name = name,
+                           .image_url = std::nullopt,
+                           .shopify_product_url = url,
+                           .github_issue_number = std::nullopt};
       if (auto stored = worker->database->upsert_product(record); !stored)
         logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(stored.error()));
     }
 
-    const std::string body = github::wrap_json_block(github::product_issue_json(
-        {.schema_version = 1, .product_id = product->product_id, .image_url = std::nullopt,
-         .shopify_product_url = url}));
+    const std::string body = github::wrap_json_block(github::product_issue_json({.schema_version = 1,
+                                                                                 .product_id = product->product_id,
+                                                                                 .image_url = std::nullopt,
+                                                                                 .shopify_product_url = url}));
     (void)spawn_detached("lookup-issue", [product, body] { create_product_issue(product, body); });
 
     if (worker) {
@@ -139,14 +142,13 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image",
-                     [product, handle = *command.shopify_product_id] { fetch_product_image(product, handle); });
+                           [product, handle = *command.shopify_product_id] { fetch_product_image(product, handle); });
     }
   };
 }
 
 std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(Session& session) {
-  return [&session](
-             const std::string& product_id, const std::string& serial_text) {
+  return [&session](const std::string& product_id, const std::string& serial_text) {
     const std::optional<WorkerContext> worker = session.worker;
     LookupCatalogue& catalogue = session.lookup_catalogue;
     const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.catalog_dirty;
@@ -167,8 +169,11 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       logf("[create-unit] EXIT product not found: {}", product_id);
       return;
     }
-    const SerialInstance unit{.serial_id = serial, .product_id = product_id, .state = "Available",
-                              .assigned_card_id = std::nullopt, .assigned_at = std::nullopt,
+    const SerialInstance unit{.serial_id = serial,
+                              .product_id = product_id,
+                              .state = "Available",
+                              .assigned_card_id = std::nullopt,
+                              .assigned_at = std::nullopt,
                               .github_issue_number = std::nullopt};
     if (auto stored = worker->database->upsert_serial_instance(unit); !stored)
       logf("[create-unit] failed to upsert unit: {}", debug_form(stored.error()));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <span>
 #include <ranges>
+#include <span>
 #include <string_view>
 
 #include "app/board/card_rows.h"

@@ -30,16 +30,19 @@ std::function<void()> make_lookup_close(Session& session);
 
 // `lookup-unit-selected` (serial, product id, unused): puts an assignable
 // unit on the dialog's card; a unit that needs a move is only logged.
-std::function<void(const std::string&, const std::string&, const std::string&)> make_lookup_unit_selected(Session& session);
+std::function<void(const std::string&, const std::string&, const std::string&)> make_lookup_unit_selected(
+    Session& session);
 // `lookup-unit-force-reassign` (serial, product id, unused): moves the unit
 // to the dialog's card whatever its state, off the card it sat on. Both
 // handlers act on the card the dialog was opened for (`lookup-card-id`) and
 // queue the issue edits of every card they change.
-std::function<void(const std::string&, const std::string&, const std::string&)> make_lookup_unit_force_reassign(Session& session);
+std::function<void(const std::string&, const std::string&, const std::string&)> make_lookup_unit_force_reassign(
+    Session& session);
 
 // `lookup-product-selected` (row index, product id, name, serial): puts the
 // product itself on the card.
-std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(Session& session);
+std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
+    Session& session);
 // `lookup-create-product` (row index, name, Shopify URL): stores a new
 // product, puts it on the card, and creates its issue and fetches its image
 // in the background.

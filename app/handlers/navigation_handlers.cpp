@@ -103,9 +103,7 @@ std::function<void(const std::string&)> make_character_pressed(Session& session)
 }
 
 std::function<void()> make_mode_switch_up(Session& session) { return make_mode_switch(session, true); }
-std::function<void()> make_mode_switch_down(Session& session) {
-  return make_mode_switch(session, false);
-}
+std::function<void()> make_mode_switch_down(Session& session) { return make_mode_switch(session, false); }
 
 std::function<void()> make_esc_pressed(Session& session) {
   return [&session] {

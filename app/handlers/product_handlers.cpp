@@ -82,8 +82,7 @@ void refresh_item_pictures(CardBoard& board, const std::map<std::string, std::st
 std::string product_issue_page(std::int64_t issue_number) { return fmt::format("{}{}", kCardIssuesUrl, issue_number); }
 
 std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session) {
-  return [&session](const std::string& product_id,
-                                                                  const std::string& serial) {
+  return [&session](const std::string& product_id, const std::string& serial) {
     const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = session.window.upgrade();
     if (!window) return;
@@ -157,8 +156,8 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(Ses
     const std::string slug = session.config ? session.config->shopify_store_slug : std::string();
     const std::string store_host =
         http::is_dns_label(slug) ? fmt::format("{}.myshopify.com", slug) : std::string(kShopifyAdminHost);
-    if (auto opened = open_stored_page(*product->shopify_product_url, {kShopifyAdminHost, store_host},
-                                       kShopifyUrlFailure);
+    if (auto opened =
+            open_stored_page(*product->shopify_product_url, {kShopifyAdminHost, store_host}, kShopifyUrlFailure);
         !opened)
       show_toast(session.window, opened.error(), /*has_undo=*/false, /*is_warning=*/true);
   };

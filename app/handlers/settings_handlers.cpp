@@ -110,7 +110,8 @@ std::function<void()> make_settings_save_clicked(Session& session) {
       return;
     }
     const std::string token = w->get_shopify_token_input();
-    const bool replace_token = !token.empty() && (!w->get_shopify_token_configured() || w->get_shopify_token_changing());
+    const bool replace_token =
+        !token.empty() && (!w->get_shopify_token_configured() || w->get_shopify_token_changing());
     if (replace_token && !store_token(*w, *session.secrets, slug, token)) return;
 
     const std::optional<AppConfig> loaded = AppConfig::load();

@@ -42,8 +42,7 @@ struct RxField {
 };
 
 SidebarEdit make_rx_edit(Session& session, RxField rx) {
-  return [&session, rx](const std::string& recipient_id,
-                                                                      const std::string& value) {
+  return [&session, rx](const std::string& recipient_id, const std::string& value) {
     const WeakWindow& window = session.window;
     const std::optional<WorkerContext> worker = session.worker;
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
@@ -125,18 +124,15 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
 }  // namespace
 
 SidebarEdit make_sidebar_save_rx_od(Session& session) {
-  return make_rx_edit(session,
-                      {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od", "[sidebar-save-rx-od]"});
+  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od", "[sidebar-save-rx-od]"});
 }
 
 SidebarEdit make_sidebar_save_rx_os(Session& session) {
-  return make_rx_edit(session,
-                      {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os", "[sidebar-save-rx-os]"});
+  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os", "[sidebar-save-rx-os]"});
 }
 
 SidebarEdit make_sidebar_save_purpose(Session& session) {
-  return [&session](
-             const std::string& recipient_id, const std::string& name) {
+  return [&session](const std::string& recipient_id, const std::string& name) {
     const WeakWindow& window = session.window;
     const std::optional<WorkerContext> worker = session.worker;
     const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
@@ -156,8 +152,7 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
 }
 
 SidebarEdit make_sidebar_save_discord_username(Session& session) {
-  return [&session](
-             const std::string& recipient_id, const std::string& username) {
+  return [&session](const std::string& recipient_id, const std::string& username) {
     const WeakWindow& window = session.window;
     const std::optional<WorkerContext> worker = session.worker;
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;

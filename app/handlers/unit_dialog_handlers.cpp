@@ -51,8 +51,7 @@ void take_off_card(SqliteRepository& repository, const SerialInstance& unit) {
 }  // namespace
 
 std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(Session& session) {
-  return [&session](const std::string& product_id,
-                                                                                  const std::string& serial) {
+  return [&session](const std::string& product_id, const std::string& serial) {
     const WeakWindow& window_handle = session.window;
     const std::optional<WorkerContext> context = session.worker;
     MainWindow* window = window_handle.upgrade();
@@ -82,8 +81,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
 }
 
 std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(Session& session) {
-  return [&session](
-             const std::string& serial, const std::string& new_state, bool unassign) {
+  return [&session](const std::string& serial, const std::string& new_state, bool unassign) {
     const std::optional<WorkerContext> context = session.worker;
     LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
     MainWindow* window = session.window.upgrade();

@@ -36,7 +36,7 @@ class UnitIssueClaim {
 // not ("already has issue #{}", "its issue is being created", "not stored",
 // or the read's error).
 std::expected<std::shared_ptr<const UnitIssueClaim>, std::string> claim_unit_issue(SqliteRepository& database,
-                                                                                    std::string_view product_id,
-                                                                                    std::string_view serial);
+                                                                                   std::string_view product_id,
+                                                                                   std::string_view serial);
 
 }  // namespace mw

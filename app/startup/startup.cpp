@@ -167,7 +167,8 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
 std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window, std::optional<AppConfig> config,
                                                               std::shared_ptr<const SecretStore> secrets,
                                                               std::optional<EarlyBoard> early) {
-  auto session = std::make_unique<Session>(window.as_weak(), ArchiveStore::load(archive_store_path()), std::move(secrets));
+  auto session =
+      std::make_unique<Session>(window.as_weak(), ArchiveStore::load(archive_store_path()), std::move(secrets));
   Session& s = *session;
 
   window.set_status_chips(initial_status_chip_rows());

@@ -212,7 +212,8 @@ std::expected<void, std::string> update_product_issue_body(const github::GhIssue
       .shopify_product_url = shopify_product_url,
   }));
   if (auto updated = issues.update_issue_body(static_cast<std::uint64_t>(issue_number), body); !updated) {
-    return std::unexpected(fmt::format("Failed to update issue #{} body: {}", issue_number, debug_form(updated.error())));
+    return std::unexpected(
+        fmt::format("Failed to update issue #{} body: {}", issue_number, debug_form(updated.error())));
   }
   return {};
 }

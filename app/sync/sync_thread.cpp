@@ -66,12 +66,12 @@ void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
   if (stopped(inputs)) return;
   SyncOutcome outcome = sync_outcome(*inputs.database, *inputs.unassigned_snapshots, ok, token_present,
                                      inputs.config.shopify_store_slug, inputs.board_prints.get());
-  (void)post_to_ui([callback = inputs.on_sync_complete, stop = inputs.stop_flag,
-                    outcome = std::move(outcome)]() mutable {
-    // The client may have been replaced while the task waited in the queue.
-    if (stop->load(std::memory_order_relaxed)) return;
-    (*callback)(std::move(outcome));
-  });
+  (void)post_to_ui(
+      [callback = inputs.on_sync_complete, stop = inputs.stop_flag, outcome = std::move(outcome)]() mutable {
+        // The client may have been replaced while the task waited in the queue.
+        if (stop->load(std::memory_order_relaxed)) return;
+        (*callback)(std::move(outcome));
+      });
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ struct SyncOutcome {
   // them; empty when left to the board.
   CardIndex card_index;
   std::int32_t status = kStatusDisconnected;
-  std::optional<std::int32_t> pending_count;  // live queued edits; none when nobody counted
+  std::optional<std::int32_t> pending_count;     // live queued edits; none when nobody counted
   std::optional<std::vector<Product>> products;  // the catalogue the cycle left; none when unread
 };
 

@@ -77,7 +77,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, recipient_id)             \
   F(bool, partial_return_warning)          \
   F(bool, has_unassigned_units)            \
-  F(WindowImage, avatar)                        \
+  F(WindowImage, avatar)                   \
   F(std::vector<CardNote>, notes)
 
 #define MW_STATUS_CHIP_FIELDS(F) \
@@ -87,7 +87,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(bool, selected)
 
 #define MW_RECIPIENT_TILE_FIELDS(F) \
-  F(WindowImage, avatar)                 \
+  F(WindowImage, avatar)            \
   F(std::string, detail)            \
   F(bool, dimmed)                   \
   F(int, grid_col)                  \
@@ -106,7 +106,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
 #define MW_PRODUCT_TILE_FIELDS(F) \
   F(bool, dimmed)                 \
   F(bool, has_image)              \
-  F(WindowImage, image)                \
+  F(WindowImage, image)           \
   F(std::string, image_hint)      \
   F(std::string, name)            \
   F(std::string, product_id)      \

@@ -170,8 +170,8 @@ QString image_url(const WindowImage& picture) {
   if (!picture.image.isNull() || picture.file.empty()) return image_url(picture.image);
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  const auto [at, added] = r.file_keys.try_emplace(FileVersion{picture.file, picture.version},
-                                                   static_cast<qint64>(r.file_keys.size()));
+  const auto [at, added] =
+      r.file_keys.try_emplace(FileVersion{picture.file, picture.version}, static_cast<qint64>(r.file_keys.size()));
   if (added) r.files.emplace(at->second, picture.file);
   return QStringLiteral("image://mw/f%1").arg(at->second);
 }

@@ -4,8 +4,8 @@
 
 #include "integrations/github/base64.h"
 #include "integrations/github/endpoint_path.h"
-#include "integrations/http/url_encoding.h"
 #include "integrations/github/gh_runner.h"
+#include "integrations/http/url_encoding.h"
 #include "platform/temp_file.h"
 
 namespace mw::github {

@@ -4,8 +4,8 @@
 
 #include "integrations/github/branch_files.h"
 #include "integrations/github/endpoint_path.h"
-#include "integrations/http/url_encoding.h"
 #include "integrations/github/gh_runner.h"
+#include "integrations/http/url_encoding.h"
 
 namespace mw::github {
 namespace {

@@ -37,7 +37,8 @@ int fulfillment_rank(const std::optional<std::string>& shipment_status) {
 
 }  // namespace
 
-KeyDiff diff_recipient_keys(const std::vector<ProjectRecipient>& earlier, const std::vector<ProjectRecipient>& current) {
+KeyDiff diff_recipient_keys(const std::vector<ProjectRecipient>& earlier,
+                            const std::vector<ProjectRecipient>& current) {
   const auto before = index_by_key(earlier);
   const auto now = index_by_key(current);
   KeyDiff diff;
@@ -55,10 +56,9 @@ KeyDiff diff_recipient_keys(const std::vector<ProjectRecipient>& earlier, const 
   return diff;
 }
 
-std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(const github::ProjectClient& client,
-                                                                           std::string_view project_node_id,
-                                                                           std::string_view second,
-                                                                           const std::vector<ProjectRecipient>& earlier) {
+std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
+    const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
+    const std::vector<ProjectRecipient>& earlier) {
   auto rows = client.fetch_project_rows(project_node_id, second);
   if (!rows) return std::unexpected(rows.error());
   auto converted = github::project_rows_to_recipients(*rows);
@@ -69,7 +69,8 @@ std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(const
 
 ShipmentProjection shipment_projection(const std::vector<shopify::Fulfillment>& fulfillments) {
   ShipmentProjection out;
-  for (const auto& f : fulfillments) out.product_ids.insert(out.product_ids.end(), f.product_ids.begin(), f.product_ids.end());
+  for (const auto& f : fulfillments)
+    out.product_ids.insert(out.product_ids.end(), f.product_ids.begin(), f.product_ids.end());
   if (fulfillments.empty()) {
     out.status = "Preparing";
     return out;

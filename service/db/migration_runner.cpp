@@ -44,8 +44,8 @@ std::expected<std::vector<const Migration*>, DbError> plan(const std::vector<App
   for (const AppliedMigration& applied : history) {
     const Migration* known = find(applied.version);
     if (!known) {
-      return std::unexpected(migration_error(fmt::format(
-          "migration V{:03}__{} is recorded as applied but is missing", applied.version, applied.name.value_or(""))));
+      return std::unexpected(migration_error(fmt::format("migration V{:03}__{} is recorded as applied but is missing",
+                                                         applied.version, applied.name.value_or(""))));
     }
     if (applied.name != known->name || applied.checksum != migration_checksum(*known)) {
       return std::unexpected(
@@ -73,10 +73,11 @@ std::expected<void, DbError> apply(sqlite3* db, const Migration& m) {
   const std::string script(m.sql);
   auto done = sqlite::exec(db, script.c_str());
   if (done) {
-    done = sqlite::run(
-        db, fmt::format("INSERT INTO {} (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
-                        kMigrationHistoryTable),
-        std::int64_t{m.version}, m.name, format_utc_timestamp(unix_seconds_now()), migration_checksum(m));
+    done =
+        sqlite::run(db,
+                    fmt::format("INSERT INTO {} (version, name, applied_on, checksum) VALUES (?1, ?2, ?3, ?4)",
+                                kMigrationHistoryTable),
+                    std::int64_t{m.version}, m.name, format_utc_timestamp(unix_seconds_now()), migration_checksum(m));
   }
   if (done) done = sqlite::exec(db, "COMMIT");
   if (!done) {

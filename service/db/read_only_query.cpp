@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <strings.h>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/text.h"
 #include "service/db/sqlite.h"
@@ -17,8 +17,8 @@ namespace {
 constexpr std::array kDisallowedWords{"INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "CREATE", "ATTACH", "DETACH"};
 
 // Pragmas whose argument names a table or index and that only report.
-constexpr std::array kIntrospectionPragmas{"table_info",  "table_xinfo",      "table_list", "index_info",
-                                           "index_xinfo", "index_list",       "foreign_key_list"};
+constexpr std::array kIntrospectionPragmas{"table_info",  "table_xinfo", "table_list",      "index_info",
+                                           "index_xinfo", "index_list",  "foreign_key_list"};
 
 bool is_introspection_pragma(const char* name) {
   if (!name) return false;
@@ -45,7 +45,7 @@ int authorize(void*, int action, const char* arg1, const char* arg2, const char*
       // function (json_each, pragma_table_info). Writing the schema stays
       // impossible: the connection is read-only, query_only and defensive.
       return arg1 && (strcmp(arg1, "sqlite_master") == 0 || strcmp(arg1, "sqlite_schema") == 0) ? SQLITE_OK
-                                                                                              : SQLITE_DENY;
+                                                                                                : SQLITE_DENY;
     default:
       return SQLITE_DENY;
   }
@@ -146,8 +146,8 @@ std::string render_sql_value(sqlite3_stmt* stmt, int column) {
 }
 
 std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
-                                                                     std::string_view sql,
-                                                                     const ReadOnlyQueryLimits& limits) {
+                                                                    std::string_view sql,
+                                                                    const ReadOnlyQueryLimits& limits) {
   auto checked = check_read_only_query_text(sql);
   if (!checked) return std::unexpected(std::move(checked.error()));
   const std::string_view trimmed = *checked;
@@ -188,8 +188,7 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) {
       if (deadline.passed) {
-        return std::unexpected(
-            fmt::format("Row error: the query ran longer than {} ms", limits.time_limit.count()));
+        return std::unexpected(fmt::format("Row error: the query ran longer than {} ms", limits.time_limit.count()));
       }
       return std::unexpected(fmt::format("Row error: {}", sqlite3_errmsg(raw)));
     }

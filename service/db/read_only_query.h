@@ -40,8 +40,8 @@ std::expected<std::string_view, std::string> check_read_only_query_text(std::str
 // Opens `database_file` read-only and runs `sql` there after the guard. The
 // main connection must already exist (a WAL file needs its -shm file).
 std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
-                                                                     std::string_view sql,
-                                                                     const ReadOnlyQueryLimits& limits = {});
+                                                                    std::string_view sql,
+                                                                    const ReadOnlyQueryLimits& limits = {});
 
 // The cell at `column` of the statement's current row as text: "NULL", a decimal integer, the shortest real
 // without exponent, UTF-8 text (invalid bytes replaced by U+FFFD), or

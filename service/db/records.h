@@ -100,8 +100,8 @@ struct PendingEdit {
   std::int64_t id = 0;
   std::string entity_type;  // "card" or "serial_instance"
   std::string entity_id;
-  std::string edit_type;  // "UpdateCardBody", "UpdateCardTitle", "SaveNote", "UpdateUnitState"
-  std::string payload;    // the edit's JSON text
+  std::string edit_type;   // "UpdateCardBody", "UpdateCardTitle", "SaveNote", "UpdateUnitState"
+  std::string payload;     // the edit's JSON text
   std::string created_at;  // YYYY-MM-DDTHH:MM:SSZ
   std::int32_t retry_count = 0;
   std::optional<std::string> last_attempted_at;  // seconds since 1970 as decimal text

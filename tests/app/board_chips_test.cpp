@@ -74,9 +74,9 @@ TEST(Chips, ClickTogglesByPositionThenLabel) {
   const std::vector<ChipCard> cards = {{.status = "Packing", .purpose_label = "Demo"}};
   const auto chips = status_chips(cards, discovery.current());
   const auto click = [&](int index) {
-    const std::string_view label =
-        index >= 0 && index < static_cast<int>(chips.size()) ? std::string_view(chips[static_cast<size_t>(index)].label)
-                                                             : std::string_view();
+    const std::string_view label = index >= 0 && index < static_cast<int>(chips.size())
+                                       ? std::string_view(chips[static_cast<size_t>(index)].label)
+                                       : std::string_view();
     return toggle_chip(discovery, index, label);
   };
   EXPECT_TRUE(click(3));

@@ -50,22 +50,18 @@ class StartupE2eTest : public ::testing::Test {
     server_.routes().Get("/api/v10/users/@me/guilds", [](const httplib::Request&, httplib::Response& res) {
       test::answer_json(res, R"([{"id":"111","name":"Alpha"},{"id":"222","name":"Beta"}])");
     });
-    server_.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
-                          [](const httplib::Request& req, httplib::Response& res) {
-                            if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
-                            const json order = {{"legacyResourceId", "5001"},
-                                                {"name", "#5001"},
-                                                {"customer",
-                                                 {{"legacyResourceId", "101"},
-                                                  {"firstName", "Ann"},
-                                                  {"lastName", "A"},
-                                                  {"email", "ann@example.com"}}}};
-                            test::answer_json(res, json{{"data",
-                                                         {{"orders",
-                                                           {{"pageInfo", {{"hasNextPage", false}}},
-                                                            {"nodes", json::array({order})}}}}}}
-                                                       .dump());
-                          });
+    server_.routes().Post("/merro-win/admin/api/2026-01/graphql.json", [](const httplib::Request& req,
+                                                                          httplib::Response& res) {
+      if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+      const json order = {
+          {"legacyResourceId", "5001"},
+          {"name", "#5001"},
+          {"customer",
+           {{"legacyResourceId", "101"}, {"firstName", "Ann"}, {"lastName", "A"}, {"email", "ann@example.com"}}}};
+      test::answer_json(
+          res, json{{"data", {{"orders", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", json::array({order})}}}}}}
+                   .dump());
+    });
     server_.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
                          [](const httplib::Request&, httplib::Response& res) {
                            test::answer_json(res, R"({"fulfillments":[{"status":"success",)"
@@ -89,28 +85,29 @@ class StartupE2eTest : public ::testing::Test {
                      {{"id", "I2"},
                       {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}}});
     gh_.on({.args_prefix = {"api", "graphql"},
-            .stdout_text = json{{"data",
-                                 {{"node",
-                                   {{"fields",
-                                     {{"nodes",
-                                       json::array({{{"id", "F1"},
-                                                     {"name", "Purpose"},
-                                                     {"options",
-                                                      json::array({{{"id", "o1"}, {"name", "Research"}, {"color", "BLUE"}},
-                                                                   {{"id", "o2"}, {"name", "Demo"}, {"color", "RED"}}})}}})}}}}}}}}
-                               .dump(),
+            .stdout_text =
+                json{{"data",
+                      {{"node",
+                        {{"fields",
+                          {{"nodes",
+                            json::array({{{"id", "F1"},
+                                          {"name", "Purpose"},
+                                          {"options",
+                                           json::array({{{"id", "o1"}, {"name", "Research"}, {"color", "BLUE"}},
+                                                        {{"id", "o2"}, {"name", "Demo"}, {"color", "RED"}}})}}})}}}}}}}}
+                    .dump(),
             .contains = {"projectId=PVT_1"}});
-    gh_.on({.args_prefix = {"api", "graphql"},
-            .stdout_text = json{{"data",
-                                 {{"node",
-                                   {{"items",
-                                     {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}},
-                                      {"nodes", rows}}}}}}}}
-                               .dump(),
-            .contains = {"project=PVT_1"},
-            // The first cycle writes its cards only after start-up has read
-            // the stored ones, so the first board holds exactly those.
-            .delay_ms = 3000});
+    gh_.on(
+        {.args_prefix = {"api", "graphql"},
+         .stdout_text =
+             json{{"data",
+                   {{"node",
+                     {{"items", {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}}, {"nodes", rows}}}}}}}}
+                 .dump(),
+         .contains = {"project=PVT_1"},
+         // The first cycle writes its cards only after start-up has read
+         // the stored ones, so the first board holds exactly those.
+         .delay_ms = 3000});
     gh_.ok({"api", "user"}, "tester\n");
   }
 

@@ -1,7 +1,7 @@
 #include "app/handlers/archive_handlers.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "tests/app/board_test_support.h"
 #include "tests/app/window_test_app.h"

@@ -81,16 +81,17 @@ class ItemHandlers : public test::DbTest {
 
   // Ann's order with two units of one product and a plain product.
   Card ann_card() const {
-    return Card{.card_id = "c1",
-                .recipient_id = "rec-1",
-                .recipient_name = "Ann",
-                .shopify_order_id = "gid-9",
-                .shopify_order_name = "#1042",
-                .shipment_status = "Delivered",
-                .shipment_status_date = "2026-12-01",
-                .product_names = {"Lens", "Lens", "Case"},
-                .product_refs_json = product_refs_to_json({{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}, {"P2", {}, "Case"}}),
-                .github_issue_number = 7};
+    return Card{
+        .card_id = "c1",
+        .recipient_id = "rec-1",
+        .recipient_name = "Ann",
+        .shopify_order_id = "gid-9",
+        .shopify_order_name = "#1042",
+        .shipment_status = "Delivered",
+        .shipment_status_date = "2026-12-01",
+        .product_names = {"Lens", "Lens", "Case"},
+        .product_refs_json = product_refs_to_json({{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}, {"P2", {}, "Case"}}),
+        .github_issue_number = 7};
   }
   // Stores Ann's card with its issue; the card as read back.
   Card store_ann() {
@@ -267,7 +268,9 @@ TEST_F(ItemHandlers, AnItemWithoutASerialGoesByProductIdOrTrimmedName) {
 }
 
 TEST_F(ItemHandlers, TheLastSquareEmptiesTheRow) {
-  Card plain{.card_id = "c1", .recipient_name = "Ann", .product_names = {"Case"},
+  Card plain{.card_id = "c1",
+             .recipient_name = "Ann",
+             .product_names = {"Case"},
              .product_refs_json = product_refs_to_json({{"P2", {}, "Case"}})};
   ASSERT_TRUE(repo->upsert_card(plain));
   CardViewModel row = card("Ann", "c1", {square(" Case ")});
@@ -293,11 +296,10 @@ class ItemClicked : public ItemHandlers {
     add_product("Lens", "Lens");
     add_card("c1");
     add_card("c-other");
-    for (const SerialInstance& unit : {SerialInstance{.serial_id = "S-1", .product_id = "Lens", .state = "Delivered",
-                                                      .assigned_card_id = "c1"},
-                                       SerialInstance{.serial_id = "S-9", .product_id = "Lens", .state = "Assigned",
-                                                      .assigned_card_id = "c-other"},
-                                       SerialInstance{.serial_id = "S-5", .product_id = "Lens", .state = "Available"}})
+    for (const SerialInstance& unit :
+         {SerialInstance{.serial_id = "S-1", .product_id = "Lens", .state = "Delivered", .assigned_card_id = "c1"},
+          SerialInstance{.serial_id = "S-9", .product_id = "Lens", .state = "Assigned", .assigned_card_id = "c-other"},
+          SerialInstance{.serial_id = "S-5", .product_id = "Lens", .state = "Available"}})
       ASSERT_TRUE(repo->upsert_serial_instance(unit));
     show({card("Bo", "c2"), card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-9"), square("Case")})});
   }

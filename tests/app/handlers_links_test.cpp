@@ -2,10 +2,10 @@
 // xdg-open that logs every link it is handed.
 #include "app/handlers/link_handlers.h"
 
+#include <gtest/gtest.h>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/window/main_window.h"
 #include "app/window/toast.h"

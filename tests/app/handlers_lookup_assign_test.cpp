@@ -32,8 +32,8 @@ TEST_F(LookupAssign, AnAvailableUnitGoesOnTheCardWithItsIssueEdits) {
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
   EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{"p-lens", "L-1", "Lens"}}));
   EXPECT_EQ(stored_card("c-ann").product_names, (std::vector<std::string>{"Lens"}));
-  EXPECT_EQ(queued(), (std::vector<std::string>{"L-1 UpdateUnitState", "c-ann UpdateCardBody",
-                                                "c-ann UpdateCardTitle"}));
+  EXPECT_EQ(queued(),
+            (std::vector<std::string>{"L-1 UpdateUnitState", "c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
   EXPECT_EQ(window->get_pending_edit_count(), 1);  // counted before the card edits
   EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
   ASSERT_EQ(window->get_detail_units().rows().size(), 1u);
@@ -103,8 +103,8 @@ TEST_F(LookupAssign, ForcingMovesTheUnitOffItsOldCardWithBothCardsIssueEdits) {
   EXPECT_EQ(refs_of("c-bo"), (std::vector<ProductRef>{{"p-case", {}, "Case"}}));
   EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Case"}));
   // The unit has no issue; both cards have theirs.
-  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle",
-                                                "c-bo UpdateCardBody", "c-bo UpdateCardTitle"}));
+  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle", "c-bo UpdateCardBody",
+                                                "c-bo UpdateCardTitle"}));
   EXPECT_TRUE(window->get_detail_units().rows().empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
 

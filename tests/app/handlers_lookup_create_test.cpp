@@ -1,5 +1,5 @@
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <algorithm>
 #include <map>
@@ -54,7 +54,9 @@ class LookupCreate : public test::LookupTest {
 
 TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
   add_unit("L-1", "p-lens", "Assigned", "c-ann");
-  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c-ann", .recipient_name = "Ann", .product_names = {"Lens"},
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "c-ann",
+                                     .recipient_name = "Ann",
+                                     .product_names = {"Lens"},
                                      .product_refs_json = product_refs_to_json({{"p-lens", "L-1", "Lens"}})}));
   const auto selected = make_lookup_product_selected(session);
   selected(0, "p-lens", "Lens", "");

@@ -37,7 +37,9 @@ class LookupTest : public DbTest {
   // Stores the card and adds its board row (key = id, recipient = name).
   void add_board_card(const std::string& id, const std::string& name, std::optional<std::int64_t> issue = {},
                       std::vector<ProductRef> refs = {}, std::vector<std::string> names = {}) {
-    ASSERT_TRUE(repo->upsert_card(Card{.card_id = id, .recipient_name = name, .product_names = std::move(names),
+    ASSERT_TRUE(repo->upsert_card(Card{.card_id = id,
+                                       .recipient_name = name,
+                                       .product_names = std::move(names),
                                        .product_refs_json = product_refs_to_json(refs)}));
     if (issue) {
       ASSERT_TRUE(repo->set_card_issue_number(id, *issue));
@@ -50,8 +52,10 @@ class LookupTest : public DbTest {
 
   void add_unit(const std::string& serial, const std::string& product, const std::string& state,
                 std::optional<std::string> card = {}, std::optional<std::int64_t> issue = {}) {
-    ASSERT_TRUE(repo->upsert_serial_instance(SerialInstance{.serial_id = serial, .product_id = product,
-                                                            .state = state, .assigned_card_id = std::move(card),
+    ASSERT_TRUE(repo->upsert_serial_instance(SerialInstance{.serial_id = serial,
+                                                            .product_id = product,
+                                                            .state = state,
+                                                            .assigned_card_id = std::move(card),
                                                             .github_issue_number = issue}));
   }
 
@@ -60,8 +64,12 @@ class LookupTest : public DbTest {
     EXPECT_TRUE(card && *card);
     return card && *card ? **card : Card{};
   }
-  std::vector<ProductRef> refs_of(const std::string& id) { return product_refs_from_json(stored_card(id).product_refs_json); }
-  std::optional<SerialInstance> unit(const std::string& serial) { return repo->get_serial_instance(serial).value_or(std::nullopt); }
+  std::vector<ProductRef> refs_of(const std::string& id) {
+    return product_refs_from_json(stored_card(id).product_refs_json);
+  }
+  std::optional<SerialInstance> unit(const std::string& serial) {
+    return repo->get_serial_instance(serial).value_or(std::nullopt);
+  }
 
   // The edits queued, as "entity_id edit_type".
   std::vector<std::string> queued() {

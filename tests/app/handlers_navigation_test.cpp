@@ -1,7 +1,7 @@
 #include "app/handlers/navigation_handlers.h"
 
-#include <QTest>
 #include <gmock/gmock.h>
+#include <QTest>
 
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"

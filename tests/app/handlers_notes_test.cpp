@@ -1,7 +1,7 @@
 #include "app/handlers/note_handlers.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include "app/client/offline_client.h"
 #include "app/handlers/navigation_handlers.h"
@@ -36,7 +36,8 @@ class NoteHandlers : public test::DbTest {
 
   std::vector<std::string> notes_of(int index) const {
     std::vector<std::string> out;
-    for (const CardNote& note : window->get_cards().rows()[index].notes) out.push_back(note.author + ":" + note.content);
+    for (const CardNote& note : window->get_cards().rows()[index].notes)
+      out.push_back(note.author + ":" + note.content);
     return out;
   }
 

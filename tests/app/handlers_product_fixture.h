@@ -25,7 +25,7 @@ class ProductHandlerTest : public DbTest {
     session.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
     // The live client's issues client, made over the fake gh without a probe.
     context = WorkerContext{repo, std::make_shared<const AppConfig>(),
-                           std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
+                            std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
   }
 
   std::shared_ptr<MainWindow> window;

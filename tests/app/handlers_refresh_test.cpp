@@ -116,8 +116,7 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
   make_card_refresh(session)(1, "");
   EXPECT_TRUE(rows(1).refresh_error);
   EXPECT_FALSE(rows(1).refresh_disabled);
-  EXPECT_EQ(session.dashboard.refresh.at("Bo"),
-            (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
+  EXPECT_EQ(session.dashboard.refresh.at("Bo"), (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
   EXPECT_FALSE(window->get_toast_visible());
 
   make_card_refresh(session)(9, "");  // no row there

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include <filesystem>
 #include <gmock/gmock.h>
+#include <filesystem>
 
 #include "app/client/live_client.h"
 #include "app/core/config.h"
@@ -24,11 +24,11 @@ class SettingsHandlers : public test::RemoteTest {
   void SetUp() override {
     window = test::create_window();
     ASSERT_TRUE(window);
-    server.routes().Get("/merro-win/admin/api/2024-01/shop.json", [](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-      const bool good = req.get_header_value("X-Shopify-Access-Token") == "shpat_good";
-      test::answer_json(res, good ? R"({"shop":{}})" : R"({"errors":"bad"})", good ? 200 : 401);
-    });
+    server.routes().Get("/merro-win/admin/api/2024-01/shop.json",
+                        [](const httplib::Request& req, httplib::Response& res) {
+                          const bool good = req.get_header_value("X-Shopify-Access-Token") == "shpat_good";
+                          test::answer_json(res, good ? R"({"shop":{}})" : R"({"errors":"bad"})", good ? 200 : 401);
+                        });
     start();
     session.window = window->as_weak();
     session.secrets = secrets;
@@ -89,17 +89,15 @@ TEST_F(SettingsHandlers, ASaveStopsAtTheFirstProblem) {
   for (const char* slug : {" ", "merro win", "merro.win", "merro/win", "mÃ©rro"}) {
     fill(slug, "PVT_1", "shpat_good");
     save();
-    EXPECT_EQ(window->get_settings_status(), "store slug must be a single DNS label (letters, digits and '-')")
-        << slug;
+    EXPECT_EQ(window->get_settings_status(), "store slug must be a single DNS label (letters, digits and '-')") << slug;
   }
   EXPECT_EQ(server.requests().size(), requests);
   EXPECT_FALSE(AppConfig::load());
 }
 
 TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSync) {
-  ASSERT_TRUE((AppConfig{.shopify_store_slug = "old",
-                         .discord_bot_secret_ref = "wincred:discord/bot-token",
-                         .discord_guild_id = "31"}
+  ASSERT_TRUE((AppConfig{
+      .shopify_store_slug = "old", .discord_bot_secret_ref = "wincred:discord/bot-token", .discord_guild_id = "31"}
                    .save()));
   fill("merro-win", "PVT_1", "shpat_good");
   save();

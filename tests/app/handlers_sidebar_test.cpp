@@ -248,7 +248,8 @@ TEST_F(SidebarEdits, ProfileAndLinkOpenWhatTheSidebarHolds) {
       {profile, [&](const std::string& url) { window->set_sidebar_shopify_url(url); }, "file:///etc/passwd",
        "Failed to open Shopify URL: not an https page of admin.shopify.com"},
       {profile, [&](const std::string& url) { window->set_sidebar_shopify_url(url); },
-       "https://evil.example/store/s/customers/7", "Failed to open Shopify URL: not an https page of admin.shopify.com"},
+       "https://evil.example/store/s/customers/7",
+       "Failed to open Shopify URL: not an https page of admin.shopify.com"},
       {link, [&](const std::string& url) { window->set_sidebar_link(url); }, "https://example.com/a b",
        "Failed to open GitHub page: not an https page of github.com"},
   };

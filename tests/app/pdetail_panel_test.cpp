@@ -98,10 +98,12 @@ TEST_F(ProductDetailTest, ImageSquareShowsPictureOrPlaceholderAndAsksForAPicture
   // It is decoded on QML's loader thread, so wait for it to be drawn.
   const QPoint square = item("image-box")->mapToScene(QPointF(0, 0)).toPoint();
   QImage shot;
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    shot = root->grabWindow();
-    return QColor(shot.pixel(square + QPoint(32, 32))) == QColor(Qt::red);
-  }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        shot = root->grabWindow();
+        return QColor(shot.pixel(square + QPoint(32, 32))) == QColor(Qt::red);
+      },
+      5000));
   EXPECT_NE(QColor(shot.pixel(square + QPoint(32, 8))), QColor(Qt::red));
 }
 

@@ -49,7 +49,6 @@ class RecipientTest : public ShownWindow {
     });
   }
 
-
   // Cards whose unassigned customer names are `customers`, and opens the
   // picker for row `index` as a card's menu does.
   void open_picker_for(int index, std::vector<std::string> customers = {"Cust A", "Cust B"}) {
@@ -72,9 +71,7 @@ class RecipientTest : public ShownWindow {
     click(centre_of(name));
     settle();
   }
-  QString focused_name() const {
-    return root->activeFocusItem() ? root->activeFocusItem()->objectName() : QString();
-  }
+  QString focused_name() const { return root->activeFocusItem() ? root->activeFocusItem()->objectName() : QString(); }
 
   std::shared_ptr<RecipientList> recipients = std::make_shared<RecipientList>();
   std::unique_ptr<Session> session;

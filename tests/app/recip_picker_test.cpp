@@ -33,7 +33,8 @@ TEST_F(RecipientPicker, NoticesFollowTheRowsAndTheSearch) {
       {true, "zq", ""},
   };
   for (const auto& c : cases) {
-    window->set_picker_recipients(c.rows ? std::vector<PickerRecipient>{{"Ann", "ann"}} : std::vector<PickerRecipient>{});
+    window->set_picker_recipients(c.rows ? std::vector<PickerRecipient>{{"Ann", "ann"}}
+                                         : std::vector<PickerRecipient>{});
     root->setProperty("picker_search_text", QString::fromLatin1(c.search));
     settle();
     SCOPED_TRACE(std::string(c.search) + (c.rows ? " rows" : " none"));

@@ -39,8 +39,7 @@ class RecipientGrid : public RecipientTest {
     QQuickItem* found = tile(name);
     if (!found) return {};
     const QPointF at = found->mapToItem(scroll(), QPointF(0, 0));
-    return {at.x(), at.y() + scroll()->property("contentY").toDouble() -
-                        scroll()->property("originY").toDouble(),
+    return {at.x(), at.y() + scroll()->property("contentY").toDouble() - scroll()->property("originY").toDouble(),
             found->width(), found->height()};
   }
 };
@@ -59,10 +58,7 @@ TEST_F(RecipientGrid, TilesSitInFiveColumnsUnderTheirLetters) {
     int row_count;
   } cases[] = {
       // Letter case folds: "bob" is Bob's second card; alice sorts first.
-      {named({"Bob", "Zed", "alice", "bob"}),
-       false,
-       {{"alice", 0, 1, "A"}, {"Bob", 0, 3, "B"}, {"Zed", 0, 5, "Z"}},
-       6},
+      {named({"Bob", "Zed", "alice", "bob"}), false, {{"alice", 0, 1, "A"}, {"Bob", 0, 3, "B"}, {"Zed", 0, 5, "Z"}}, 6},
       // Six of one letter wrap once; the next group's heading follows.
       {named({"a1", "a2", "a3", "a4", "a5", "a6", "b"}),
        true,
@@ -110,10 +106,10 @@ TEST_F(RecipientGrid, TileShowsItsRow) {
              CardData{.recipient_name = "Dee"}},
             FilterSet{"Dee"});
 
-  for (const char* name : {"RecipientTilePanel", "RecipientTileListFrame", "RecipientTileScroll", "RecipientTileView",
-                           "RecipientTileFrame", "RecipientTileSubtitle", "RecipientTileCard", "RecipientTileAvatarHalo",
-                           "RecipientTileAvatarDisc", "RecipientTileAvatarClip", "RecipientTileName",
-                           "RecipientTileTouch"})
+  for (const char* name :
+       {"RecipientTilePanel", "RecipientTileListFrame", "RecipientTileScroll", "RecipientTileView",
+        "RecipientTileFrame", "RecipientTileSubtitle", "RecipientTileCard", "RecipientTileAvatarHalo",
+        "RecipientTileAvatarDisc", "RecipientTileAvatarClip", "RecipientTileName", "RecipientTileTouch"})
     EXPECT_NE(item(name), nullptr) << name;
 
   // Picture or initial, never both; the contact line only with a contact.
@@ -144,7 +140,8 @@ TEST_F(RecipientGrid, TileShowsItsRow) {
   // Selected only by the exact name; hover draws the border on the others.
   const auto look = [&](const char* name) {
     QQuickItem* card = part(QString::fromLatin1(name), "RecipientTileCard");
-    return color_of(card).name() + " " + QString::number(card->property("border").value<QObject*>()->property("width").toInt());
+    return color_of(card).name() + " " +
+           QString::number(card->property("border").value<QObject*>()->property("width").toInt());
   };
   window->set_sidebar_recipient_id("bea");
   settle();
@@ -164,7 +161,7 @@ TEST_F(RecipientGrid, TileShowsItsRow) {
 TEST_F(RecipientGrid, AClickAnywhereOnATileRaisesItsNameOnce) {
   show_grid(named({"Ann", "Dee"}), FilterSet{"Dee"});
   click(part("Ann", "RecipientTileAvatarDisc")->mapToScene(QPointF(20, 20)));
-  click(part("Dee", "RecipientTileName")->mapToScene(QPointF(5, 5)));  // dimmed still answers
+  click(part("Dee", "RecipientTileName")->mapToScene(QPointF(5, 5)));      // dimmed still answers
   click(part("Ann", "RecipientTileSubtitle")->mapToScene(QPointF(3, 9)));  // the heading is not the tile
   EXPECT_EQ(raised, (std::vector<std::string>{"tile Ann", "tile Dee"}));
 
@@ -229,8 +226,8 @@ TEST_F(RecipientGrid, ALongGridBuildsOnlyTheTilesOnScreen) {
   // Scrolled to the end as a drag would, until the view's estimate of its
   // length has settled on the real one.
   for (int i = 0; i < 5; ++i) {
-    scroll()->setProperty("contentY", scroll()->property("originY").toDouble() +
-                                          scroll()->property("contentHeight").toDouble() - 628);
+    scroll()->setProperty(
+        "contentY", scroll()->property("originY").toDouble() + scroll()->property("contentHeight").toDouble() - 628);
     settle();
   }
   EXPECT_LT(items("RecipientTileView").size(), 100u);

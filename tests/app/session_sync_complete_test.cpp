@@ -39,8 +39,9 @@ class SyncComplete : public test::DbTest {
 
   // The cards the sync thread makes of the snapshots.
   static std::vector<CardViewModel> cards_of(std::vector<CardSnapshot> snapshots) {
-    return test::project_board_cards(std::move(snapshots), "store", std::chrono::time_point_cast<std::chrono::seconds>(
-                                                                  std::chrono::system_clock::now()));
+    return test::project_board_cards(
+        std::move(snapshots), "store",
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
   }
 
   // Hands the callback an outcome as the sync thread builds it: the count

@@ -7,13 +7,13 @@ namespace mw::test {
 namespace {
 
 struct Field {
-  const char* key;          // the panel's name for it
-  const char* display;      // its parts
+  const char* key;      // the panel's name for it
+  const char* display;  // its parts
   const char* editor;
-  const char* row;          // its row, and the entry below that row
+  const char* row;  // its row, and the entry below that row
   const char* next_entry;
-  const char* value;        // the fixture's value
-  const char* save;         // the window callback a save raises
+  const char* value;  // the fixture's value
+  const char* save;   // the window callback a save raises
   bool (MainWindow::*editing)() const;
   void (MainWindow::*set_value)(const std::string&);
 };
@@ -30,9 +30,7 @@ const Field kFields[] = {
 
 class SidebarFieldEditors : public SidebarTest {
  protected:
-  std::string part(const Field& field, const char* suffix) const {
-    return std::string(field.editor) + suffix;
-  }
+  std::string part(const Field& field, const char* suffix) const { return std::string(field.editor) + suffix; }
   QQuickItem* input(const Field& field) const { return item(part(field, "-input").c_str()); }
   QString draft(const Field& field) const {
     return root->property((std::string("sidebar_") + field.key + "_input").c_str()).toString();
@@ -92,9 +90,9 @@ TEST_F(SidebarFieldEditors, EnterSavesAChangedDraftAsTypedAndHandsTheFocusToTheP
     const char* typed;  // after selecting the whole draft; "" clears it
     const char* value;  // the value saved, or nullptr for no save
   } cases[] = {
-      {"X y ", "X y "},  // spaces and case kept as typed
-      {nullptr, nullptr},   // unchanged: nothing raised
-      {"", ""},          // cleared: the empty text is a value
+      {"X y ", "X y "},    // spaces and case kept as typed
+      {nullptr, nullptr},  // unchanged: nothing raised
+      {"", ""},            // cleared: the empty text is a value
   };
   for (const Field& field : kFields) {
     for (const auto& c : cases) {

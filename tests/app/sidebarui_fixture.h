@@ -52,9 +52,7 @@ class SidebarTest : public ShownWindow {
     settle();
   }
   // A click on the panel's empty lower part: the sidebar takes the focus.
-  void focus_panel() {
-    click_on("RecipientSidebar", {160, 560});
-  }
+  void focus_panel() { click_on("RecipientSidebar", {160, 560}); }
 
   std::vector<std::string> raised;
 

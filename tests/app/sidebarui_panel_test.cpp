@@ -11,8 +11,8 @@ namespace {
 using SidebarPanel = SidebarTest;
 
 // The entries of the panel's stack, top to bottom, without a GitHub link.
-constexpr const char* kEntries[] = {"sidebar-header", "discord-row",       "shopify-email-row",     "shopify-customer-row",
-                                    "rx-od-row",      "rx-os-row",         "sidebar-copy-rx-button"};
+constexpr const char* kEntries[] = {"sidebar-header", "discord-row", "shopify-email-row",     "shopify-customer-row",
+                                    "rx-od-row",      "rx-os-row",   "sidebar-copy-rx-button"};
 
 TEST_F(SidebarPanel, SitsBesideTheBoardAndFollowsTheBreadcrumb) {
   EXPECT_EQ(geometry("RecipientSidebar"), QRectF(kBoardArea + QPointF(802, 6), QSizeF(320, 616)));

@@ -24,8 +24,9 @@ std::vector<CardViewModel> cards_of(std::vector<std::pair<std::string, std::stri
   std::vector<CardSnapshot> snapshots;
   for (auto& [name, status] : named)
     snapshots.push_back(CardSnapshot{.card_id = name, .recipient_name = name, .shipment_status = std::move(status)});
-  return test::project_board_cards(std::move(snapshots), "store",
-                             std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
+  return test::project_board_cards(
+      std::move(snapshots), "store",
+      std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
 class FirstBoard : public ::testing::Test {

@@ -53,7 +53,9 @@ ProjectRow row(std::string item, std::string title, std::string discord_id = "",
 
 ProjectRecipient recipient(std::string item, std::string key, std::optional<std::string> discord_id = {},
                            std::optional<std::string> purpose = {}) {
-  return {.item_id = std::move(item), .recipient_key = std::move(key), .discord_user_id = std::move(discord_id),
+  return {.item_id = std::move(item),
+          .recipient_key = std::move(key),
+          .discord_user_id = std::move(discord_id),
           .purpose = std::move(purpose)};
 }
 
@@ -87,14 +89,16 @@ TEST(ProjectIngest, EmptyEarlierListAddsEveryDistinctKeyAndAFailedReadIsReturned
 }
 
 TEST(KeyDiff, LastRecordOfARepeatedKeyIsCompared) {
-  const auto diff = diff_recipient_keys({recipient("I1", "k", "1"), recipient("I1", "k", "2")},
-                                        {recipient("I1", "k", "2")});
+  const auto diff =
+      diff_recipient_keys({recipient("I1", "k", "1"), recipient("I1", "k", "2")}, {recipient("I1", "k", "2")});
   EXPECT_TRUE(diff.changed.empty());
   EXPECT_EQ(diff_recipient_keys({recipient("I1", "k")}, {recipient("I1", "k", "1")}).changed, Strings{"k"});
 }
 
 Fulfillment fulfillment(std::optional<std::string> shipment_status, Strings products = {}) {
-  return {.order_id = "1", .status = "success", .shipment_status = std::move(shipment_status),
+  return {.order_id = "1",
+          .status = "success",
+          .shipment_status = std::move(shipment_status),
           .product_ids = std::move(products)};
 }
 

@@ -24,8 +24,8 @@ TEST(Process, CapturesLargeOutputOnBothStreamsWithoutDeadlock) {
 
 TEST(Process, FeedsStandardInputAndPassesArgumentsVerbatim) {
   std::string big(300000, 'x');
-  auto r = run_process({.program = "sh", .args = {"-c", "wc -c; printf '%s|' \"$0\" \"$1\"", "$(id)", "a b;c"},
-                        .stdin_data = big});
+  auto r = run_process(
+      {.program = "sh", .args = {"-c", "wc -c; printf '%s|' \"$0\" \"$1\"", "$(id)", "a b;c"}, .stdin_data = big});
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->stdout_text, "300000\n$(id)|a b;c|");
 }
@@ -113,7 +113,8 @@ TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {
 
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"issue", "list", "--body-file", (env.tmp() / "body.txt").string()}));
+  EXPECT_EQ(calls[0].args,
+            (std::vector<std::string>{"issue", "list", "--body-file", (env.tmp() / "body.txt").string()}));
   EXPECT_EQ(calls[0].files.at((env.tmp() / "body.txt").string()), "héllo\n");
   EXPECT_EQ(calls[1].args.back(), "7");
 }

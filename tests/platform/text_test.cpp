@@ -64,11 +64,15 @@ TEST(Text, ValidationAndLossyDecoding) {
   } cases[] = {
       {"plain", true, "plain"},
       {"h\xC3\xA9", true, "hé"},
-      {"\xC0\xAF", false, "\uFFFD\uFFFD"},               // overlong
-      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},     // surrogate
+      {"\xC0\xAF", false, "\uFFFD\uFFFD"},                      // overlong
+      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},            // surrogate
       {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"a\xE2\x82", false, "a\uFFFD"},                   // truncated: one maximal subpart
-      {"\xE2\x82" "b", false, "\uFFFD" "b"},
+      {"a\xE2\x82", false, "a\uFFFD"},                          // truncated: one maximal subpart
+      {"\xE2\x82"
+       "b",
+       false,
+       "\uFFFD"
+       "b"},
       {"\xF0\x9F\x98\x80", true, "😀"},
   };
   for (const auto& c : cases) {

@@ -127,9 +127,10 @@ TEST_F(Cards, LoadSkipsRowsOfUnknownCardsAndGivesEmptyLists) {
   add_card("b");
   add_card("d");
   // Rows of cards that do not exist, sorting before, between and after.
-  exec("INSERT INTO card_product_names (card_id, position, name) VALUES ('a', 0, 'x'), ('c', 0, 'y'), "
-       "('d', 0, 'mine'), ('e', 0, 'z');"
-       "INSERT INTO notes (card_id, note_date, content) VALUES ('a', 'd', 'x'), ('c', 'd', 'y'), ('z', 'd', 'z');");
+  exec(
+      "INSERT INTO card_product_names (card_id, position, name) VALUES ('a', 0, 'x'), ('c', 0, 'y'), "
+      "('d', 0, 'mine'), ('e', 0, 'z');"
+      "INSERT INTO notes (card_id, note_date, content) VALUES ('a', 'd', 'x'), ('c', 'd', 'y'), ('z', 'd', 'z');");
   auto cards = repo->load_cards().value();
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_TRUE(cards[0].product_names.empty());
@@ -158,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Records, CardReader,
                          ::testing::Values(BadCell{"partial_data = 2", false}, BadCell{"is_unassigned = -1", false},
                                            BadCell{"partial_data = 3000000000", true},
                                            BadCell{"last_updated_at = 'soon'", true},
-                                           BadCell{"last_updated_at = 1.5", true},
-                                           BadCell{"email = x'00ff'", true},
+                                           BadCell{"last_updated_at = 1.5", true}, BadCell{"email = x'00ff'", true},
                                            BadCell{"email = CAST(x'c328' AS TEXT)", true},
                                            BadCell{"product_refs_json = NULL", false},
                                            BadCell{"github_issue_number = 'seven'", true}));
@@ -186,8 +186,8 @@ TEST_F(Cards, NoteStatements) {
   ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-01", "a", std::nullopt}));
   ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-03", "c", std::nullopt}));
   EXPECT_EQ(repo->notes_for_card("c1").value(),
-            (std::vector<Note>{{"2025-01-03", "c", std::nullopt}, {"2025-01-01", "a", std::nullopt},
-                               {"2025-01-02", "b", "alice"}}));
+            (std::vector<Note>{
+                {"2025-01-03", "c", std::nullopt}, {"2025-01-01", "a", std::nullopt}, {"2025-01-02", "b", "alice"}}));
   EXPECT_FALSE(repo->insert_note("nocard", Note{"d", "x", std::nullopt}));
 
   auto unsynced = repo->unsynced_notes_for_card("c1").value();
@@ -253,8 +253,7 @@ TEST_F(NoteMerge, BlankContentAndDuplicates) {
   stored("dup", "bob");
   stored("dup", "bob");
   merge({{"d1", "   ", std::nullopt}, {"d1", "\n", std::nullopt}, {"d1", "dup", "bob"}});
-  EXPECT_EQ(rows("SELECT id, content FROM notes WHERE card_id = 'c1' ORDER BY id"),
-            (Rows{{"2", "dup"}, {"4", "\n"}}));
+  EXPECT_EQ(rows("SELECT id, content FROM notes WHERE card_id = 'c1' ORDER BY id"), (Rows{{"2", "dup"}, {"4", "\n"}}));
 }
 
 TEST_F(NoteMerge, UnpostedNotesSurvive) {

@@ -93,7 +93,7 @@ TEST_F(Catalog, ProductColumnWritesKeepTheOtherColumns) {
   for (const Case& c : cases) {
     ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget"}));
     for (const char step : c.order) {
-      const DbResult<void> written = step == 'r'   ? repo->upsert_product(Product{.product_id = "p1", .name = "Renamed"})
+      const DbResult<void> written = step == 'r' ? repo->upsert_product(Product{.product_id = "p1", .name = "Renamed"})
                                      : step == 'i' ? repo->set_product_issue_number("p1", 31)
                                                    : repo->set_product_image_url("p1", "img");
       ASSERT_TRUE(written) << c.name;
@@ -159,16 +159,18 @@ TEST_F(Catalog, UnitUpsertNeverTakesAnAssignmentAway) {
                                             .assigned_card_id = "c2",
                                             .assigned_at = "200",
                                             .github_issue_number = 5}));
-  EXPECT_EQ(repo->get_serial_instance("S").value(),
-            (SerialInstance{.serial_id = "S", .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1",
-                            .assigned_at = "100"}));
+  EXPECT_EQ(
+      repo->get_serial_instance("S").value(),
+      (SerialInstance{
+          .serial_id = "S", .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1", .assigned_at = "100"}));
 
   ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "T", .product_id = "p1", .state = "Available"}));
   ASSERT_TRUE(repo->upsert_serial_instance(
       {.serial_id = "T", .product_id = "p1", .state = "Processing", .assigned_card_id = "c2", .assigned_at = "300"}));
-  EXPECT_EQ(repo->get_serial_instance("T").value(),
-            (SerialInstance{.serial_id = "T", .product_id = "p1", .state = "Available", .assigned_card_id = "c2",
-                            .assigned_at = "300"}));
+  EXPECT_EQ(
+      repo->get_serial_instance("T").value(),
+      (SerialInstance{
+          .serial_id = "T", .product_id = "p1", .state = "Available", .assigned_card_id = "c2", .assigned_at = "300"}));
 }
 
 // Two products may each have a unit S: a write names the pair and leaves the

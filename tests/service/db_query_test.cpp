@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadOnlyQuery,
     ::testing::Values(
         QueryCase{" \n select card_id from cards \n", ""}, QueryCase{"PRAGMA table_info(cards)", ""},
-        QueryCase{"pragma user_version", ""}, QueryCase{"PRAGMA journal_mode", "Prepare error: "}, QueryCase{"SELECT * FROM pragma_table_info('cards')", ""},
-        QueryCase{"SELECT 1;", ""}, QueryCase{"SELECT 1; -- nothing more", ""}, QueryCase{"", kOnlySelect},
-        QueryCase{" \t\u00a0\n", kOnlySelect}, QueryCase{"PRAGMA journal_mode = WAL", kOnlySelect},
+        QueryCase{"pragma user_version", ""}, QueryCase{"PRAGMA journal_mode", "Prepare error: "},
+        QueryCase{"SELECT * FROM pragma_table_info('cards')", ""}, QueryCase{"SELECT 1;", ""},
+        QueryCase{"SELECT 1; -- nothing more", ""}, QueryCase{"", kOnlySelect}, QueryCase{" \t\u00a0\n", kOnlySelect},
+        QueryCase{"PRAGMA journal_mode = WAL", kOnlySelect},
         QueryCase{"WITH x AS (SELECT 1) SELECT * FROM x", kOnlySelect}, QueryCase{"EXPLAIN SELECT 1", kOnlySelect},
         QueryCase{"/* c */ SELECT 1", kOnlySelect}, QueryCase{"VACUUM", kOnlySelect},
         QueryCase{"SELECT created_at FROM pending_edits", "Query contains disallowed keyword: CREATE"},
@@ -58,24 +59,33 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"PRAGMA foreign_keys(0)", "Prepare error: "}, QueryCase{"PRAGMA user_version(5)", "Prepare error: "},
         QueryCase{"PRAGMA query_only(0)", "Prepare error: "}, QueryCase{"PRAGMA writable_schema(1)", "Prepare error: "},
         QueryCase{"SELECT 1; VACUUM", "Prepare error: "}, QueryCase{"SELECT 1; SELECT 2", "Prepare error: "},
-        QueryCase{"SELECT nothing FROM nowhere", "Prepare error: "},
-        QueryCase{"SELECT ?1", "Query error: "}, QueryCase{"SELECT load_extension('libc.so.6')", "Row error: "}));
+        QueryCase{"SELECT nothing FROM nowhere", "Prepare error: "}, QueryCase{"SELECT ?1", "Query error: "},
+        QueryCase{"SELECT load_extension('libc.so.6')", "Row error: "}));
 
 class Query : public test::DbTest {};
 
 TEST_F(Query, RowsAsNamedTextsInColumnOrder) {
   auto result = repo->run_read_only_query("SELECT 1.0, 0.1, NULL AS n, x'0102' AS b, 'a' AS a, 2 AS a");
   ASSERT_TRUE(result) << result.error();
-  EXPECT_EQ(*result, (QueryResult{{{"1.0", "1"}, {"0.1", "0.1"}, {"n", "NULL"}, {"b", "<blob 2 bytes>"},
-                                   {"a", "a"}, {"a", "2"}}}));
+  EXPECT_EQ(
+      *result,
+      (QueryResult{{{"1.0", "1"}, {"0.1", "0.1"}, {"n", "NULL"}, {"b", "<blob 2 bytes>"}, {"a", "a"}, {"a", "2"}}}));
   EXPECT_EQ(repo->run_read_only_query("SELECT card_id FROM cards").value(), QueryResult{});
 }
 
 TEST_F(Query, RendersRealsWithoutExponentAndTextLossily) {
   const std::pair<const char*, const char*> cases[] = {
-      {"2.0", "2"},          {"1e21", "1000000000000000000000"}, {"1e-7", "0.0000001"}, {"-0.0", "-0"},
-      {"9e999", "inf"},      {"-9e999", "-inf"},                 {"-42", "-42"},        {"123.456", "123.456"},
-      {"CAST(x'61ff62' AS TEXT)", "a\xEF\xBF\xBD" "b"},
+      {"2.0", "2"},
+      {"1e21", "1000000000000000000000"},
+      {"1e-7", "0.0000001"},
+      {"-0.0", "-0"},
+      {"9e999", "inf"},
+      {"-9e999", "-inf"},
+      {"-42", "-42"},
+      {"123.456", "123.456"},
+      {"CAST(x'61ff62' AS TEXT)",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& [expr, text] : cases) {
     auto result = repo->run_read_only_query(std::string("SELECT ") + expr + " AS v");

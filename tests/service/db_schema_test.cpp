@@ -42,8 +42,7 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
         "shopify_customer_id TEXT 0 NULL 0", "recipient_name TEXT 0 NULL 0", "email TEXT 0 NULL 0",
         "shipment_status TEXT 0 NULL 0", "shipment_status_date TEXT 0 NULL 0", "partial_data INTEGER 1 0 0",
         "is_unassigned INTEGER 1 0 0", "unassigned_customer_name TEXT 0 NULL 0", "last_updated_at INTEGER 0 NULL 0",
-        "product_refs_json TEXT 0 '[]' 0", "github_issue_number INTEGER 0 NULL 0",
-        "shopify_order_name TEXT 0 NULL 0"}},
+        "product_refs_json TEXT 0 '[]' 0", "github_issue_number INTEGER 0 NULL 0", "shopify_order_name TEXT 0 NULL 0"}},
       {"card_product_names",
        {"id INTEGER 0 NULL 1", "card_id TEXT 1 NULL 0", "position INTEGER 1 NULL 0", "name TEXT 1 NULL 0"}},
       {"notes",
@@ -56,8 +55,7 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
       {"serial_instances",
        {"serial_id TEXT 1 NULL 1", "product_id TEXT 1 NULL 2", "state TEXT 1 'Created' 0",
         "assigned_card_id TEXT 0 NULL 0", "assigned_at TEXT 0 NULL 0", "github_issue_number INTEGER 0 NULL 0"}},
-      {"archive_records",
-       {"card_id TEXT 0 NULL 1", "archive_state INTEGER 1 0 0", "archived_at TEXT 0 NULL 0"}},
+      {"archive_records", {"card_id TEXT 0 NULL 1", "archive_state INTEGER 1 0 0", "archived_at TEXT 0 NULL 0"}},
       {"pending_edits",
        {"id INTEGER 0 NULL 1", "entity_type TEXT 1 NULL 0", "entity_id TEXT 1 NULL 0", "edit_type TEXT 1 NULL 0",
         "payload TEXT 1 NULL 0", "created_at TEXT 1 NULL 0", "retry_count INTEGER 1 0 0",
@@ -82,8 +80,8 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
 }
 
 TEST_F(DbTest, FreshFileRecordsTwelveMigrationsAndReopenAppliesNothing) {
-  const std::string history = fmt::format("SELECT version, name, checksum FROM {} ORDER BY version",
-                                          kMigrationHistoryTable);
+  const std::string history =
+      fmt::format("SELECT version, name, checksum FROM {} ORDER BY version", kMigrationHistoryTable);
   const Rows first = rows(history);
   ASSERT_EQ(first.size(), 12u);
   EXPECT_EQ(first.front()[1], "initial_schema");
@@ -207,8 +205,8 @@ TEST_P(RefusedFile, OpenFailsAndLeavesTheFileUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Migrations, RefusedFile,
     ::testing::Values(
-        RefusedHistory{"UnknownVersion",
-                       "INSERT INTO schema_history VALUES (99, 'from_the_future', 'x', '1');", "missing"},
+        RefusedHistory{"UnknownVersion", "INSERT INTO schema_history VALUES (99, 'from_the_future', 'x', '1');",
+                       "missing"},
         RefusedHistory{"ChangedChecksum", "UPDATE schema_history SET checksum = '1' WHERE version = 3;", "differs"},
         RefusedHistory{"ChangedName", "UPDATE schema_history SET name = 'other' WHERE version = 5;", "differs"},
         RefusedHistory{"GapBelowCurrent", "DELETE FROM schema_history WHERE version = 4;", "not applied"}),
@@ -240,7 +238,8 @@ TEST_F(DbTest, WalJournalAndEnforcedForeignKeys) {
             "FOREIGN KEY constraint failed");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM cards"), (Rows{{"0"}}));
   EXPECT_TRUE(repo->upsert_card(Card{.card_id = "c1"}));
-  EXPECT_FALSE(repo->upsert_serial_instance(SerialInstance{.serial_id = "s", .product_id = "none", .state = "Available"}));
+  EXPECT_FALSE(
+      repo->upsert_serial_instance(SerialInstance{.serial_id = "s", .product_id = "none", .state = "Available"}));
   add_product("p1", "P");
   EXPECT_FALSE(repo->upsert_serial_instance(
       SerialInstance{.serial_id = "s", .product_id = "p1", .state = "Available", .assigned_card_id = "nocard"}));

@@ -52,7 +52,8 @@ std::vector<GhCall> FakeGh::calls() const {
     GhCall call;
     call.args = j.value("args", std::vector<std::string>{});
     call.pid = j.value("pid", 0L);
-    for (auto& [path, content] : j["files"].items()) call.files[path] = content.is_string() ? content.get<std::string>() : "";
+    for (auto& [path, content] : j["files"].items())
+      call.files[path] = content.is_string() ? content.get<std::string>() : "";
     out.push_back(std::move(call));
   }
   return out;

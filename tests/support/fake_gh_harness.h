@@ -21,7 +21,7 @@ struct GhRule {
   int exit_code = 0;
   std::vector<std::string> contains;  // arguments that must appear anywhere
   int delay_ms = 0;
-  std::optional<int> times;           // answer only this many calls
+  std::optional<int> times;  // answer only this many calls
 };
 
 struct GhCall {

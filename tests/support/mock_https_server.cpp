@@ -6,8 +6,8 @@
 #include <openssl/x509v3.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace mw::test {

@@ -50,7 +50,8 @@ TEST(MockHttpsServer, ServesVerifiedTlsThroughTheTestCaOnly) {
 
 const SecretSchema* test_schema() {
   static const SecretSchema schema = {
-      "org.merrowin.Test", SECRET_SCHEMA_NONE,
+      "org.merrowin.Test",
+      SECRET_SCHEMA_NONE,
       {{"name", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
   return &schema;
 }
