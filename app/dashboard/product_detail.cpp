@@ -15,14 +15,18 @@
 namespace mw {
 namespace {
 
-// Does a card hold the lower-cased `wanted` as a reference field or a name?
-bool holds(const CardViewModel& card, std::string_view wanted, bool by_serial) {
-  for (const ProductRef& ref : card.product_refs) {
-    const std::string* field = by_serial ? (ref.serial_id ? &*ref.serial_id : nullptr) : &ref.product_id;
-    if (field && text::to_lower_full(*field) == wanted) return true;
-  }
-  return std::ranges::any_of(card.product_names,
-                             [&](const std::string& name) { return text::to_lower_full(name) == wanted; });
+// Does a card hold the lower-cased `serial` of the lower-cased `product`, or
+// (without a serial) the product, as a reference or a name? A unit is its
+// product's serial: another product's reference with the same serial is not
+// it.
+bool holds(const CardViewModel& card, const std::string& product, const std::optional<std::string>& serial) {
+  const bool by_ref = std::ranges::any_of(card.product_refs, [&](const ProductRef& ref) {
+    if (text::to_lower_full(ref.product_id) != product) return false;
+    return !serial || (ref.serial_id && text::to_lower_full(*ref.serial_id) == *serial);
+  });
+  const std::string& wanted = serial ? *serial : product;
+  return by_ref || std::ranges::any_of(card.product_names,
+                                       [&](const std::string& name) { return text::to_lower_full(name) == wanted; });
 }
 
 }  // namespace
@@ -82,10 +86,11 @@ void show_detail_units(MainWindow& window, SqliteRepository& repository, std::st
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,
                                                std::optional<std::string_view> serial,
                                                std::optional<std::string_view> preferred_card_id) {
-  const std::string wanted = text::to_lower_full(serial ? *serial : product);
+  const std::string wanted_product = text::to_lower_full(product);
+  const std::optional<std::string> wanted_serial = serial ? std::optional(text::to_lower_full(*serial)) : std::nullopt;
   std::vector<CardViewModel> kept;
   for (const CardViewModel& card : cards) {
-    if (holds(card, wanted, serial.has_value())) kept.push_back(card);
+    if (holds(card, wanted_product, wanted_serial)) kept.push_back(card);
   }
   if (preferred_card_id) {
     const auto preferred = [&](const CardViewModel& card) {

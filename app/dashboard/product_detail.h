@@ -39,9 +39,10 @@ bool set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
 void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
                        std::span<const CardViewModel> cards);
 
-// The cards holding the unit `serial` (or, without one, the product
-// `product`), matched on whole lower-cased texts of their references and
-// product names, in input order. With a preferred card, that card (by
+// The cards holding the unit `serial` of the product `product` (or, without
+// a serial, the product), matched on whole lower-cased texts of their
+// references (a unit by product id and serial: another product's unit with
+// the same serial is not it) and product names, in input order. With a preferred card, that card (by
 // package or recipient id) comes first and each group is ordered by
 // recipient id.
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/dashboard/lookup_helpers.h"
+#include "app/dashboard/product_tiles.h"
 #include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
@@ -116,6 +117,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     auto product = std::make_shared<ProductWrites>();
     product->product_id = items::new_uuid_v4();
     product->name = name;
+    bool stored_product = false;
     if (worker) {
       product->worker = worker;
       const Product record{.product_id = product->product_id,
@@ -125,6 +127,8 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
                            .github_issue_number = std::nullopt};
       if (auto stored = worker->database->upsert_product(record); !stored)
         logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(stored.error()));
+      else
+        stored_product = true;
     }
 
     const std::string body = github::wrap_json_block(github::product_issue_json({.schema_version = 1,
@@ -139,6 +143,9 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     }
     const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
     (void)run_item_command(*client, command);
+    // The board's catalogue takes the new product now, so the product grid
+    // shows it without waiting for the next sync or tab click.
+    if (stored_product) refresh_product_tiles(*window, worker->database.get(), session.board, session.dashboard);
     close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image",

@@ -51,6 +51,7 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
   }
   std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
   std::vector<NewPendingEdit> edits;
+  std::vector<std::string_view> serials;  // of `edits`, for their log lines
   for (const StatusChange& change : changes) {
     if (!is_cascading_status(change.status)) continue;
     const std::vector<std::string>& shipped_ids = change.shipped_product_ids ? *change.shipped_product_ids : kNone;
@@ -65,10 +66,11 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
       if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped)) continue;
       if (unit.github_issue_number) {
         edits.push_back({.entity_type = std::string(sync::kUnitEntity),
-                         .entity_id = unit.serial_id,
+                         .entity_id = sync::unit_entity_id(unit.product_id, unit.serial_id),
                          .edit_type = std::string(sync::kUpdateUnitState),
                          .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, change.status,
                                                              unit.assigned_card_id, *unit.github_issue_number)});
+        serials.push_back(unit.serial_id);
       } else {
         logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
       }
@@ -80,7 +82,7 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
   const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
   for (std::size_t i = 0; i < edits.size(); ++i) {
     if (!queued[i]) {
-      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", edits[i].entity_id,
+      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serials[i],
            to_string(queued[i].error()));
     }
   }

@@ -137,7 +137,8 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view product_
   }
   const std::string text = sync::unit_state_payload(serial_id, (*unit)->product_id, new_state, assigned_card_id,
                                                     *(*unit)->github_issue_number);
-  if (auto queued = database.enqueue_pending_edit(sync::kUnitEntity, serial_id, sync::kUpdateUnitState, text);
+  if (auto queued = database.enqueue_pending_edit(sync::kUnitEntity, sync::unit_entity_id(product_id, serial_id),
+                                                  sync::kUpdateUnitState, text);
       !queued) {
     logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
     return;

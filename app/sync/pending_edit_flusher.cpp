@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <unordered_set>
 
 #include "app/core/today_date.h"
 #include "app/sync/note_sync.h"
@@ -74,6 +75,16 @@ std::expected<void, std::string> apply_and_mark(const PendingEdit& edit, const g
   return applied;
 }
 
+// An "UpdateUnitState" edit queued under the bare serial, before units' edits
+// were keyed by product and serial, whose unit has a newer edit under its
+// (product, serial) id: replacing by entity id could not reach it, and
+// applying it after the newer one would put the older state back.
+bool superseded_unit_edit(const PendingEdit& edit, const std::unordered_set<std::string>& unit_edits) {
+  if (edit.entity_type != sync::kUnitEntity || edit.edit_type != sync::kUpdateUnitState) return false;
+  const auto unit = sync::unit_entity_of_payload(edit.payload);
+  return unit && *unit != edit.entity_id && unit_edits.contains(*unit);
+}
+
 std::optional<std::int64_t> parse_i64(std::string_view text) {
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -108,7 +119,19 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
     logf("[flusher] Failed to read pending_edits: {}", to_string(edits.error()));
     return;
   }
+  std::unordered_set<std::string> unit_edits;
   for (const PendingEdit& edit : *edits) {
+    if (edit.entity_type == sync::kUnitEntity && edit.edit_type == sync::kUpdateUnitState)
+      unit_edits.insert(edit.entity_id);
+  }
+  for (const PendingEdit& edit : *edits) {
+    if (superseded_unit_edit(edit, unit_edits)) {
+      if (database.delete_pending_edit(edit.id)) {
+        logf("[flusher] Dropped {} for {} (id={}): a newer edit of its unit is queued", edit.edit_type, edit.entity_id,
+             edit.id);
+      }
+      continue;
+    }
     if (in_backoff(edit, unix_seconds_now())) continue;
     if (auto applied = apply_and_mark(edit, issues, database); !applied) {
       logf("[flusher] Flush failed for edit {} (retry {}): {}", edit.id, edit.retry_count, applied.error());

@@ -36,7 +36,9 @@ std::expected<void, std::string> spawn_pending_edit_flusher(std::shared_ptr<Sqli
 void wake_flusher();
 
 // One pass: every queued edit, oldest first, that is not waiting out its
-// back-off is applied; success deletes it, failure counts an attempt.
+// back-off is applied; success deletes it, failure counts an attempt. A unit
+// edit queued under its bare serial (the older form) whose unit has an edit
+// under its (product, serial) id is out of date and deleted unapplied.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
 
 // Applies one edit to GitHub; writes nothing to the database. A "SaveNote"
@@ -59,7 +61,7 @@ std::string now_unix_secs_text();
 // already stored: the unit issue body with the given state and card. Skips
 // (with a log line) a unit that cannot be read, is missing or has no issue.
 // The unit is the product's: another product's unit with the same serial has
-// its own issue.
+// its own issue and its own queued edit (entity id "product_id/serial_id").
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                            std::string_view new_state, const std::optional<std::string>& assigned_card_id);
 

@@ -35,6 +35,23 @@ std::string unit_state_payload(std::string_view serial_id, std::string_view prod
   return one_line({{"body", github::wrap_json_block(github::unit_issue_json(body))}, {"issue_number", issue_number}});
 }
 
+std::string unit_entity_id(std::string_view product_id, std::string_view serial_id) {
+  std::string id(product_id);
+  id += '/';
+  id += serial_id;
+  return id;
+}
+
+std::optional<std::string> unit_entity_of_payload(std::string_view payload) {
+  const json value = json::parse(payload, nullptr, false);
+  if (!value.is_object()) return std::nullopt;
+  const auto body = value.find("body");
+  if (body == value.end() || !body->is_string()) return std::nullopt;
+  auto unit = github::parse_unit_issue_body(body->get<std::string>());
+  if (!unit) return std::nullopt;
+  return unit_entity_id(unit->product_id, unit->serial_id);
+}
+
 std::string save_note_payload(std::string_view card_id, std::string_view content,
                               std::optional<std::int64_t> issue_number, std::optional<std::int64_t> note_rowid) {
   json payload = {{"card_id", card_id}, {"content", content}};

@@ -16,6 +16,16 @@ inline constexpr std::string_view kSaveNote = "SaveNote";
 inline constexpr std::string_view kUnitEntity = "serial_instance";
 inline constexpr std::string_view kUpdateUnitState = "UpdateUnitState";
 
+// The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
+// its product's serial, so two products' units with one serial keep an edit
+// each. Product ids are UUIDs, so the first "/" ends the product id. Edits
+// queued before units were keyed this way carry the bare serial id.
+std::string unit_entity_id(std::string_view product_id, std::string_view serial_id);
+// The unit entity id of the unit whose issue body an "UpdateUnitState"
+// payload carries: what an older edit, queued under the bare serial, stands
+// for. None when the payload or its body does not read.
+std::optional<std::string> unit_entity_of_payload(std::string_view payload);
+
 // {"body": …, "issue_number": …}
 std::string card_body_payload(std::string_view body, std::int64_t issue_number);
 // {"issue_number": …, "title": …}

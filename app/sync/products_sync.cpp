@@ -47,11 +47,13 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
 }
 
 // Stores one product's units; a unit with live queued edits keeps its local
-// state until the flusher has written it to GitHub.
+// state until the flusher has written it to GitHub. An older edit queued under
+// the bare serial cannot tell products apart, so it shields every unit with
+// that serial until it is flushed.
 void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units) {
   const auto pending = database.entities_with_pending_edits(kUnitEntity).value_or(std::unordered_set<std::string>{});
   for (const SerialInstance& unit : units) {
-    if (pending.contains(unit.serial_id)) {
+    if (pending.contains(unit_entity_id(unit.product_id, unit.serial_id)) || pending.contains(unit.serial_id)) {
       logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
       continue;
     }

@@ -114,9 +114,11 @@ TEST(FilterDetailUnits, MatchesWholeLowerCasedSerialsOrProducts) {
       card_with("b", {"sn-1"}),  // a product name equal to the serial counts
       card_with("c", {"Widget"}, {{.product_id = "p-w", .serial_id = "SN-10"}}),  // no substring match
       card_with("d", {"Gadget"}, {{.product_id = "P-W"}}),
-      card_with("e", {" sn-1"}),  // no trimming
+      card_with("e", {" sn-1"}),                                               // no trimming
+      card_with("f", {"Case"}, {{.product_id = "p-c", .serial_id = "SN-1"}}),  // another product's unit
   };
-  EXPECT_EQ(ids_of(filter_detail_units(cards, "ignored", "sn-1", std::nullopt)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ids_of(filter_detail_units(cards, "P-w", "sn-1", std::nullopt)), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ids_of(filter_detail_units(cards, "p-c", "SN-1", std::nullopt)), (std::vector<std::string>{"b", "f"}));
   EXPECT_EQ(ids_of(filter_detail_units(cards, "p-w", std::nullopt, std::nullopt)),
             (std::vector<std::string>{"a", "c", "d"}));
   EXPECT_EQ(ids_of(filter_detail_units(cards, "widget", std::nullopt, std::nullopt)),

@@ -33,7 +33,7 @@ TEST_F(LookupAssign, AnAvailableUnitGoesOnTheCardWithItsIssueEdits) {
   EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{"p-lens", "L-1", "Lens"}}));
   EXPECT_EQ(stored_card("c-ann").product_names, (std::vector<std::string>{"Lens"}));
   EXPECT_EQ(queued(),
-            (std::vector<std::string>{"L-1 UpdateUnitState", "c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
+            (std::vector<std::string>{"p-lens/L-1 UpdateUnitState", "c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
   EXPECT_EQ(window->get_pending_edit_count(), 1);  // counted before the card edits
   EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
   ASSERT_EQ(window->get_detail_units().rows().size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(LookupAssign, TheQueuedStateIsTheOneStoredAfterTheCascade) {
   for (const char* serial : {"L-1", "L-2"}) {
     EXPECT_EQ(unit(serial)->state, "In Transit") << serial;
     const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
-    const auto edit = std::ranges::find(edits, std::string(serial), &PendingEdit::entity_id);
+    const auto edit = std::ranges::find(edits, "p-lens/" + std::string(serial), &PendingEdit::entity_id);
     ASSERT_NE(edit, edits.end()) << serial;
     EXPECT_NE(edit->payload.find("In Transit"), std::string::npos) << edit->payload;
   }

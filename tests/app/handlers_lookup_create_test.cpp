@@ -138,6 +138,11 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
   EXPECT_EQ(client->added, (std::vector<std::string>{"c-ann|Tripod||123"}));
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(square_ids("c-ann").size(), 1u);
+  // The board's catalogue and the product grid have the new product at once.
+  EXPECT_TRUE(std::ranges::any_of(session.board.catalogue(),
+                                  [&](const Product& p) { return p.product_id == tripod.product_id; }));
+  const auto tiles = window->get_product_tiles().rows();
+  EXPECT_TRUE(std::ranges::any_of(tiles, [](const ProductTile& tile) { return tile.name == "Tripod"; }));
 
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <gmock/gmock.h>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/client/live_client.h"
@@ -39,7 +40,26 @@ class SettingsHandlers : public test::RemoteTest {
     window->set_settings_project_url(url);
     window->set_shopify_token_input(token);
   }
-  void save() { make_settings_save_clicked(session)(); }
+  void save() {
+    make_settings_save_clicked(session)();
+    if (session.live) sync_flags.push_back(session.live->sync_now_flag());
+  }
+
+  // Every client a save connected is stopped, and its sync thread, which
+  // holds the client's refresh flag until it ends, has ended before the next
+  // test: a sync thread left running would write into that test's log.
+  void TearDown() override {
+    if (session.live) session.live->stop();
+    session.live.reset();
+    session.client.reset();
+    session.sync_now.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::ranges::all_of(sync_flags, [](const auto& flag) { return flag.expired(); }); }, 10000))
+        << "a sync thread is still running";
+    test::RemoteTest::TearDown();
+  }
+
+  std::vector<std::weak_ptr<std::atomic<bool>>> sync_flags;
 
   test::TempEnv env;
   test::FakeGh gh{env};  // the live clients' sync never reaches the real gh

@@ -138,7 +138,7 @@ TEST_F(UnitKeys, AReleasedUnitReassignedIsOnOneCard) {
     EXPECT_TRUE(std::ranges::none_of(square_ids("c-ann"), [&](const std::string& id) { return id == row.serial; }))
         << row.serial;
     EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle",
-                                                  std::string(row.serial) + " UpdateUnitState"}))
+                                                  "p-lens/" + std::string(row.serial) + " UpdateUnitState"}))
         << row.serial;
 
     select_unit("c-bo", row.serial, "p-lens");

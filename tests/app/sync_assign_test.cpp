@@ -73,7 +73,7 @@ TEST_F(Assign, AssignableUnitsGoOnTheCardAndTakeItsStatus) {
   // stores the card's status, keeps the new time and queues one edit.
   EXPECT_EQ(try_assign_unit(*repo, "P", "A2", "Ship", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
   EXPECT_EQ(stored("A2"), (SerialInstance{"A2", "P", "In Transit", "Ship", "1700", 40}));
-  EXPECT_EQ(queued(), std::vector<std::string>{"A2 UpdateUnitState"});
+  EXPECT_EQ(queued(), std::vector<std::string>{"P/A2 UpdateUnitState"});
 
   // Returned and Processing units move from another card without asking.
   EXPECT_EQ(try_assign_unit(*repo, "P", "R1", "Prep", "1800"), Outcome{Outcome::Assigned{"Returned"}});
@@ -129,7 +129,7 @@ TEST_F(Assign, ForceAssignMovesAnyUnit) {
   EXPECT_EQ(force_assign_unit(*repo, "P", "D2", "Ship", "1700"), "Delivered");
   EXPECT_EQ(stored("D2").state, "In Transit");
   EXPECT_EQ(force_assign_unit(*repo, "P", "A1", "Open", "1700"), "Assigned");
-  EXPECT_EQ(queued(), std::vector<std::string>{"D2 UpdateUnitState"});
+  EXPECT_EQ(queued(), std::vector<std::string>{"P/D2 UpdateUnitState"});
   EXPECT_EQ(log(), "[cascade_single] D2 -> In Transit (card Ship)\n");
 
   EXPECT_EQ(force_assign_unit(*repo, "P", "nope", "Prep", "1"), std::unexpected("Unit nope not found"));
@@ -174,7 +174,7 @@ TEST_F(Assign, CascadeSingleCopiesOnlyACascadingStatus) {
   capture();
   cascade_single(*repo, "P", "T1", "Ship");
   EXPECT_EQ(log(), "[cascade_single] T1 -> In Transit (card Ship)\n");
-  EXPECT_EQ(queued(), std::vector<std::string>{"T1 UpdateUnitState"});
+  EXPECT_EQ(queued(), std::vector<std::string>{"P/T1 UpdateUnitState"});
   EXPECT_EQ(stored("T1").assigned_at, "100");
 
   block_writes("A1");
@@ -211,7 +211,7 @@ TEST_F(Assign, CascadeFollowsTheShippedProducts) {
   EXPECT_THAT(lines, ::testing::Not(HasSubstr("T1")));
   EXPECT_EQ(stored("P1"), (SerialInstance{"P1", "P", "In Transit", "Ship", "100", 40}));
   EXPECT_EQ(stored("Q1").state, "Assigned");
-  EXPECT_EQ(queued(), std::vector<std::string>{"P1 UpdateUnitState"});
+  EXPECT_EQ(queued(), std::vector<std::string>{"P/P1 UpdateUnitState"});
 
   capture();
   cascade_to("In Transit", shipped_77);

@@ -118,7 +118,7 @@ TEST_F(CycleTest, ProjectRowsAndTaggedOrdersBecomeStoredCardsAndStatusesReachThe
   EXPECT_EQ((*db->get_serial_instance("S2"))->state, "Assigned");
   const auto edits = db->list_pending_edits();
   ASSERT_EQ(edits->size(), 1u);
-  EXPECT_EQ(edits->front().entity_id, "S1");
+  EXPECT_EQ(edits->front().entity_id, "P/S1");
 
   ASSERT_EQ(result->unassigned.size(), 1u);
   EXPECT_EQ(result->unassigned[0].card_id, "unassigned:order:5002");

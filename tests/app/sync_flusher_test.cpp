@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "app/sync/note_sync.h"
 #include "app/sync/pending_edit_flusher.h"
+#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
 #include "service/db/timestamp.h"
@@ -225,7 +227,7 @@ TEST_F(FlusherTest, UnitStateEditCarriesTheGivenStateAndReplacesAnOlderOne) {
   ASSERT_EQ(edits->size(), 1u);
   const PendingEdit& edit = edits->front();
   EXPECT_EQ(edit.entity_type, "serial_instance");
-  EXPECT_EQ(edit.entity_id, "S");
+  EXPECT_EQ(edit.entity_id, "P/S");
   EXPECT_EQ(edit.edit_type, "UpdateUnitState");
   const auto payload = nlohmann::json::parse(edit.payload);
   EXPECT_EQ(edit.payload.find('\n'), std::string::npos);
@@ -233,6 +235,55 @@ TEST_F(FlusherTest, UnitStateEditCarriesTheGivenStateAndReplacesAnOlderOne) {
   EXPECT_EQ(payload["body"],
             "```json\n{\n  \"assigned_card_id\": \"C\",\n  \"product_id\": \"P\",\n  \"schema_version\": 1,\n"
             "  \"serial_id\": \"S\",\n  \"state\": \"Assigned\"\n}\n```");
+}
+
+// One serial under two products is two units: each keeps its queued edit,
+// each edit reaches its own unit's issue, and an older edit queued under the
+// bare serial still flushes unless its own unit has a newer one.
+TEST_F(FlusherTest, UnitsSharingASerialKeepAnEditEachAndFlushToTheirOwnIssues) {
+  gh.ok({"issue", "edit"}, "");
+  ASSERT_TRUE(db->upsert_product(Product{.product_id = "lens", .name = "Lens"}));
+  ASSERT_TRUE(db->upsert_product(Product{.product_id = "case", .name = "Case"}));
+  ASSERT_TRUE(db->upsert_serial_instance(
+      SerialInstance{.serial_id = "L-1", .product_id = "lens", .state = "Available", .github_issue_number = 41}));
+  ASSERT_TRUE(db->upsert_serial_instance(
+      SerialInstance{.serial_id = "L-1", .product_id = "case", .state = "Available", .github_issue_number = 42}));
+  ASSERT_TRUE(db->upsert_serial_instance(
+      SerialInstance{.serial_id = "M-1", .product_id = "lens", .state = "Available", .github_issue_number = 43}));
+  // Older rows: M-1's has no newer edit and flushes; Case L-1's is replaced
+  // by the edit queued after it.
+  const auto legacy = [&](const std::string& product, const std::string& serial, int issue) {
+    ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", serial, "UpdateUnitState",
+                                         sync::unit_state_payload(serial, product, "Old", std::nullopt, issue)));
+  };
+  legacy("lens", "M-1", 43);
+  legacy("case", "L-1", 42);
+  queue_unit_state_edit(*db, "lens", "L-1", "Packing", std::nullopt);
+  queue_unit_state_edit(*db, "case", "L-1", "Assigned", std::string("C"));
+
+  const auto queued_edits = db->list_pending_edits();
+  ASSERT_TRUE(queued_edits);
+  std::vector<std::string> ids;
+  for (const PendingEdit& edit : *queued_edits) ids.push_back(edit.entity_id);
+  EXPECT_THAT(ids, testing::UnorderedElementsAre("M-1", "L-1", "lens/L-1", "case/L-1"));
+  EXPECT_TRUE(db->count_pending_edits_for("serial_instance", "lens/L-1").value());
+
+  flush_pending_edits(*db, issues);
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  std::map<std::string, std::string> bodies;  // issue number -> body sent
+  for (const auto& call : gh.calls()) {
+    const auto number = call.args.at(2);
+    ASSERT_EQ(call.files.size(), 1u);
+    ASSERT_FALSE(bodies.contains(number)) << number << " edited twice";
+    bodies[number] = call.files.begin()->second;
+  }
+  ASSERT_EQ(bodies.size(), 3u);
+  const auto unit_of = [&](const std::string& number) { return github::parse_unit_issue_body(bodies[number]).value(); };
+  EXPECT_EQ(unit_of("41").product_id, "lens");
+  EXPECT_EQ(unit_of("41").state, "Packing");
+  EXPECT_EQ(unit_of("42").product_id, "case");
+  EXPECT_EQ(unit_of("42").state, "Assigned");
+  EXPECT_EQ(unit_of("43").state, "Old");
 }
 
 TEST_F(FlusherTest, UnitStateEditSkipsUnitsWithoutAnIssue) {

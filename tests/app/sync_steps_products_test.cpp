@@ -57,6 +57,8 @@ TEST_F(ProductSync, StoresProductsAndUnitsFromIssueBodiesAndLeavesQueuedUnitsAlo
   ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "S4", "UpdateUnitState", "{}"));
   const auto dead = queued().back().id;
   for (int i = 0; i < 15; ++i) ASSERT_TRUE(db->record_pending_edit_failure(dead, "1"));
+  // Another product's unit with serial S1 has an edit queued: p1's S1 is read.
+  ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "p2/S1", "UpdateUnitState", "{}"));
 
   list_products(json::array({
       issue_row(1, "Lens", product_body("p1", "https://i/1.png")),
@@ -96,6 +98,7 @@ TEST_F(ProductSync, StoresProductsAndUnitsFromIssueBodiesAndLeavesQueuedUnitsAlo
   EXPECT_THAT(log, HasSubstr("Skipping unit issue #12: "));
   EXPECT_THAT(log, HasSubstr("[sync] Skipping unit upsert for S3 — pending edits in flight\n"));
   EXPECT_THAT(log, Not(HasSubstr("upsert for S4")));
+  EXPECT_THAT(log, Not(HasSubstr("upsert for S1")));
   EXPECT_THAT(log, HasSubstr("Failed to list subissues for product #3: Transport(\"boom\")\n"));
   EXPECT_THAT(log, HasSubstr("[sync_products] shopify_client is_some=false\n"));
 }
