@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "app/core/ui_thread.h"
+#include "app/session/picker_rows.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
-#include "platform/text.h"
 
 namespace mw {
 namespace {
@@ -89,10 +89,6 @@ void start_worker(Session& session, std::string_view tag, std::function<void()> 
   (void)session.write_backs.post(std::string(tag), std::move(body));
 }
 
-std::vector<ProjectRecipientEntry> entries_of(const std::shared_ptr<RecipientList>& list) {
-  return list ? list->copy() : std::vector<ProjectRecipientEntry>{};
-}
-
 // Gives every card of the old card key the new key, closes the picker and
 // redraws. The store is left alone: the sync files the order later.
 void relabel_card(MainWindow& window, Session& session, const std::string& old_key, const std::string& new_key) {
@@ -108,17 +104,6 @@ void relabel_card(MainWindow& window, Session& session, const std::string& old_k
 
 }  // namespace
 
-std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query) {
-  const std::string needle = text::to_lower(query);
-  std::vector<PickerRecipient> rows;
-  for (const ProjectRecipientEntry& entry : entries) {
-    if (entry.has_shopify_customer) continue;
-    if (!needle.empty() && text::to_lower(entry.name).find(needle) == std::string::npos) continue;
-    rows.push_back(PickerRecipient{.label = entry.name, .recipient_id = entry.recipient_id});
-  }
-  return rows;
-}
-
 CardAction make_pick_recipient_clicked(Session& session) {
   return [&session](int index, const std::string& card_key) {
     MainWindow* w = session.window.upgrade();
@@ -128,7 +113,8 @@ CardAction make_pick_recipient_clicked(Session& session) {
     w->set_picker_card_index(index);
     w->set_picker_card_id(row->package_id);
     w->set_picker_card_name(row->unassigned_customer_name);
-    w->set_picker_recipients(picker_rows(entries_of(session.recipients), ""));
+    session.picker_query.clear();
+    show_picker_rows(*w, session);
     w->set_show_recipient_picker(true);
   };
 }
@@ -137,7 +123,8 @@ std::function<void(const std::string&)> make_recipient_search_changed(Session& s
   return [&session](const std::string& query) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    w->set_picker_recipients(picker_rows(entries_of(session.recipients), query));
+    session.picker_query = query;
+    show_picker_rows(*w, session);
   };
 }
 

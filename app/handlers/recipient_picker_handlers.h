@@ -17,23 +17,21 @@
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/handlers/board_cells.h"
+#include "app/session/picker_rows.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/rows.h"
 
 namespace mw {
 
-// The recipients the picker offers, in list order: those not yet linked to a
-// store customer whose lower-cased name contains the lower-cased `query` (an
-// empty query keeps them all).
-std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry>& entries, std::string_view query);
-
 // `pick-recipient-clicked`: opens the picker for the board row at the index,
 // recording its card's key (`picker-card-id`), listing the recipients of the
-// session's current client. The two choices below act on that card wherever
-// the board has moved it; a card gone from the board changes nothing and
-// warns.
+// session's current client (`picker_rows`; listed again when a sync result
+// or a new client lands while the picker is open). The two choices below act
+// on that card wherever the board has moved it; a card gone from the board
+// changes nothing and warns.
 CardAction make_pick_recipient_clicked(Session& session);
-// `recipient-search-changed`: refilters the picker's rows.
+// `recipient-search-changed`: refilters the picker's rows and keeps the
+// query for rows written later.
 std::function<void(const std::string&)> make_recipient_search_changed(Session& session);
 // `assign-recipient`: relabels the card with the chosen recipient, then sets
 // that recipient's "Shopify Profile URL" to the card's customer page.

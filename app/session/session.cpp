@@ -8,6 +8,7 @@
 #include "app/core/product_image_cache.h"
 #include "app/core/ui_thread.h"
 #include "app/remote/discord_avatars.h"
+#include "app/session/picker_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
 #include "app/sync/pending_edit_flusher.h"
@@ -101,6 +102,8 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
   session.sync_now = client->sync_now_flag();
   session.board.publish_prints_to(client->board_prints());
   session.client = client;
+  // An open picker offers the new client's recipients, never the old one's.
+  if (MainWindow* w = session.window.upgrade()) refresh_open_picker(*w, session);
   show_discord_token_flag(session, config);
   return {};
 }

@@ -73,6 +73,9 @@ struct Session {
   std::optional<WorkerContext> worker;
   std::optional<AppConfig> config;
   std::shared_ptr<RecipientList> recipients;
+  // The recipient picker's search as last given (empty when it opens), so
+  // rows written again when recipients land keep the user's filter.
+  std::string picker_query;
   std::shared_ptr<std::atomic<bool>> sync_now;
   // Counts the clients installed, so a late result of a replaced one is known.
   std::uint64_t generation = 0;
@@ -102,7 +105,8 @@ struct Session {
 
 // Starts a live client on `config` and makes it the session's client: the
 // one syncing before stops, its late results are dropped, and the
-// repository, settings, recipients and sync flag become the new client's.
+// repository, settings, recipients and sync flag become the new client's
+// (an open recipient picker shows the new client's recipients at once).
 // The pending-edit flusher starts with the first live client whose gh probe
 // (run on a worker, see LiveClient::create) found gh, when that lands; the
 // workers' issues client is the probe's from then on. The window's Discord

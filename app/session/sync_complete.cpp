@@ -8,6 +8,7 @@
 #include "app/dashboard/product_tiles.h"
 #include "app/dashboard/sidebar.h"
 #include "app/dashboard/window_rows.h"
+#include "app/session/picker_rows.h"
 #include "app/session/session.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
@@ -59,6 +60,9 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     session.catalogue = std::move(outcome.products);
     logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),
          w->get_cards().rows().size());
+    // The sync thread wrote the cycle's recipients before this result: an
+    // open picker lists them now, also when it opened before they were known.
+    refresh_open_picker(*w, session);
     // The handler evaluates the archive rule and writes the filtered board.
     w->invoke_sync_cards_updated();
     reload_open_sidebar(*w, session.database(), store_slug);

@@ -19,7 +19,8 @@ struct Session;
 
 // The update callback of the session's client number `generation`: sets the
 // connection status and the pending-edit count, makes the snapshots the
-// session's whole board, raises `sync-cards-updated` (which writes the
+// session's whole board, rewrites an open recipient picker's rows from the
+// recipients the cycle left, raises `sync-cards-updated` (which writes the
 // filtered board) and reloads the recipient sidebar when it is open. A
 // result for a gone window, or from a client the session has since
 // replaced, is dropped.

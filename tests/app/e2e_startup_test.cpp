@@ -73,17 +73,23 @@ class StartupE2eTest : public ::testing::Test {
   }
 
   // The project: Ann (linked to store customer 101) and Bea, and the
-  // "Purpose" field with two options.
-  void serve_project() {
-    const json rows =
-        json::array({{{"id", "I1"},
+  // "Purpose" field with two options. With `bea_joins_later` the first read
+  // of the items finds Ann alone.
+  void serve_project(bool bea_joins_later = false) {
+    const json ann = {{"id", "I1"},
                       {"fieldValues",
                        {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Ann"}},
                                                {{"field", {{"name", "Shopify Profile URL"}}},
                                                 {"text", "https://admin.shopify.com/store/merro-win/customers/101"}},
-                                               {{"field", {{"name", "discord_user_id"}}}, {"text", "4242"}}})}}}},
-                     {{"id", "I2"},
-                      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}}});
+                                               {{"field", {{"name", "discord_user_id"}}}, {"text", "4242"}}})}}}};
+    const json bea = {{"id", "I2"},
+                      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Bea"}}})}}}};
+    const auto items = [](const json& rows) {
+      return json{
+          {"data",
+           {{"node", {{"items", {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}}, {"nodes", rows}}}}}}}}
+          .dump();
+    };
     gh_.on({.args_prefix = {"api", "graphql"},
             .stdout_text =
                 json{{"data",
@@ -97,17 +103,18 @@ class StartupE2eTest : public ::testing::Test {
                                                         {{"id", "o2"}, {"name", "Demo"}, {"color", "RED"}}})}}})}}}}}}}}
                     .dump(),
             .contains = {"projectId=PVT_1"}});
-    gh_.on(
-        {.args_prefix = {"api", "graphql"},
-         .stdout_text =
-             json{{"data",
-                   {{"node",
-                     {{"items", {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}}, {"nodes", rows}}}}}}}}
-                 .dump(),
-         .contains = {"project=PVT_1"},
-         // The first cycle writes its cards only after start-up has read
-         // the stored ones, so the first board holds exactly those.
-         .delay_ms = 3000});
+    // The first cycle writes its cards only after start-up has read the
+    // stored ones, so the first board holds exactly those.
+    if (bea_joins_later)
+      gh_.on({.args_prefix = {"api", "graphql"},
+              .stdout_text = items(json::array({ann})),
+              .contains = {"project=PVT_1"},
+              .delay_ms = 3000,
+              .times = 1});
+    gh_.on({.args_prefix = {"api", "graphql"},
+            .stdout_text = items(json::array({ann, bea})),
+            .contains = {"project=PVT_1"},
+            .delay_ms = 3000});
     gh_.ok({"api", "user"}, "tester\n");
   }
 
@@ -266,7 +273,7 @@ TEST_F(StartupE2eTest, AnUnconfiguredStartRunsOfflineWithTheSettingsDialogOpen) 
 
 TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) {
   serve_remote();
-  serve_project();
+  serve_project(/*bea_joins_later=*/true);
   store_tokens();
   ASSERT_TRUE(program_.start());
   ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
@@ -295,7 +302,12 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   for (int i = 0; i < 100 && avatar_reads() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(avatar_reads(), 1) << program_.stderr_text();
 
-  // Refresh-all asks the new client for a cycle at once.
+  // The picker opens over the new client's board with its recipients as
+  // the first cycle left them: none, Ann is linked to a store customer.
+  ASSERT_TRUE(raise(R"({"name":"pick-recipient-clicked","args":[0]})"));
+  EXPECT_EQ(get("/api/ui/property/show-recipient-picker"), true);
+
+  // Refresh-all asks the new client for a cycle at once; it finds Bea.
   const auto results = [&] {
     const std::string log = program_.stderr_text();
     int n = 0;
@@ -314,17 +326,15 @@ TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) 
   }
   EXPECT_TRUE(cycled) << program_.stderr_text();
 
-  // That cycle's result, so no result lands on the card while the picker is
-  // used below.
+  // That cycle's result, so no later result lands on the card while the
+  // picker is used below.
   for (int i = 0; i < 200 && results() == results_before; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_GT(results(), results_before) << program_.stderr_text();
 
-  // The picker opens over the new client's board and lists its recipients:
-  // a click on its first row at once, as a user's would come right after it
-  // shows, gives the card to Bea (Ann is linked to a store customer, so she
-  // is not listed).
-  ASSERT_TRUE(raise(R"({"name":"pick-recipient-clicked","args":[0]})"));
+  // The open picker lists the recipients that landed after it opened: a
+  // click on its first row at once, as a user's would come right after they
+  // show, gives the card to Bea.
   EXPECT_EQ(get("/api/ui/property/show-recipient-picker"), true);
   auto clicked = program_.client().Post("/api/ui/click", R"({"x":600,"y":250})", "application/json");
   ASSERT_TRUE(clicked && clicked->status == 200);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/dashboard/window_rows.h"
+#include "app/session/sync_complete.h"
 #include "tests/app/board_test_support.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/stderr_log.h"
@@ -130,6 +131,37 @@ TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
   session.recipients = list;
   open(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_recipients().rows().size(), 2u);
+}
+
+// A picker opened before the client in use knew its recipients (a first
+// configuration whose first cycle still runs) lists them when the cycle's
+// result lands, keeping the search typed meanwhile; a closed one is left.
+TEST_F(Picker, AnOpenPickerListsTheRecipientsThatLandAfterItOpened) {
+  const auto land = [&](std::vector<ProjectRecipientEntry> entries) {
+    session.recipients->replace(std::move(entries));  // as the sync thread does before it posts
+    make_on_sync_complete(session, session.generation)(
+        SyncOutcome{.cards = std::vector<CardViewModel>(session.board.begin(), session.board.end()), .status = 2});
+  };
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    for (const PickerRecipient& row : window->get_picker_recipients().rows()) out.push_back(row.recipient_id);
+    return out;
+  };
+  session.recipients = std::make_shared<RecipientList>();  // the new client's, before its first cycle
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
+  EXPECT_TRUE(ids().empty());
+  land(list->copy());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"anna", "Joanne"}));
+
+  make_recipient_search_changed(session)("JO");
+  land({{"Jo Two", "Jo Two", "PVTI_j2", false}, {"anna", "anna", "PVTI_anna", false}});
+  EXPECT_EQ(ids(), std::vector<std::string>{"Jo Two"});
+  make_pick_recipient_clicked(session)(index_of("c1"), "");  // a new opening, no search
+  EXPECT_EQ(ids(), (std::vector<std::string>{"Jo Two", "anna"}));
+
+  window->set_show_recipient_picker(false);
+  land({});
+  EXPECT_EQ(ids().size(), 2u);
 }
 
 TEST_F(Picker, OpensForTheCardAndFiltersAsTheUserTypes) {
