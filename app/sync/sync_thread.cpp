@@ -91,6 +91,10 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
   const bool token_present = token.has_value();
   for (std::uint64_t cycle = 1; !stopped(inputs); ++cycle) {
     logf("[sync_thread] Starting sync cycle {} (shopify_token={})", cycle, token_present);
+    // Taken down as the cycle starts, not as it ends: a refresh asked for
+    // while the cycle runs (a write-back, a result refused for a replaced
+    // board) may come after this cycle's reads and must get a cycle of its own.
+    inputs.sync_now_flag->store(false, std::memory_order_relaxed);
     auto result = run_sync_cycle(*inputs.database, clients.view(), inputs.config);
     logf("[sync_thread] Sync cycle {} result: ok={}", cycle, result.has_value());
     if (result) {
@@ -100,7 +104,6 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
       logf("[sync_thread] Sync cycle {} error: {}", cycle, result.error());
     }
     post_outcome(inputs, result.has_value(), token_present);
-    inputs.sync_now_flag->store(false, std::memory_order_relaxed);
     if (!wait_for_next_cycle(inputs)) break;
   }
   log_line("[sync_thread] Stopped: its live client was replaced or dropped");

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -119,6 +120,27 @@ TEST_F(LiveClientTest, PublishesEachCycleAndARefreshDuringTheWaitStartsTheNextOn
   client->stop();
   ASSERT_TRUE(client->refresh_all());
   EXPECT_FALSE(wait_for_outcomes(3, 3s));
+}
+
+TEST_F(LiveClientTest, ARefreshAskedForWhileACycleRunsStartsTheNextOne) {
+  // The project read of each cycle takes a while, so the request lands in it.
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = test::project_page(nlohmann::json::array({test::project_item("I1", "Ann")})),
+         .delay_ms = 1500});
+  auto client = make_client();
+  ASSERT_TRUE(client);
+  const auto reading = [&] {
+    return std::ranges::any_of(gh.calls(),
+                               [](const test::GhCall& c) { return c.args.size() > 1 && c.args[1] == "graphql"; });
+  };
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!reading() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(reading());
+  ASSERT_EQ(outcome_count(), 0u);
+  // The cycle under way read the project before this request: one more runs.
+  ASSERT_TRUE(client->refresh_all());
+  EXPECT_TRUE(wait_for_outcomes(2, 20s));
+  client->stop();
 }
 
 TEST_F(LiveClientTest, AFailedCycleIsPublishedAsDisconnected) {
