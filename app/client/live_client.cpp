@@ -107,7 +107,12 @@ LiveClient::~LiveClient() { stop(); }
 void LiveClient::stop() { stop_flag_->store(true, std::memory_order_relaxed); }
 
 std::vector<CardSnapshot> LiveClient::fetch_card_snapshots() {
-  return build_card_snapshots(*database_, *unassigned_snapshots_);
+  auto snapshots = build_card_snapshots(*database_, *unassigned_snapshots_);
+  if (!snapshots) {
+    logf("[live_client] Failed to read the stored cards: {}", debug_form(snapshots.error()));
+    return {};
+  }
+  return std::move(*snapshots);
 }
 
 std::expected<void, std::string> LiveClient::refresh_card(std::string_view) { return refresh_all(); }

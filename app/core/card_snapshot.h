@@ -44,13 +44,17 @@ Card to_card_row(const CardSnapshot& snapshot);
 // store: its issue number and notes, whether a unit of it sits on another
 // card or none, whether some but not all of two or more units are returning,
 // and the product and unit behind each item square. Four bulk reads
-// whatever the number of cards; read errors give fewer snapshots or facts,
-// silently. Runs on the sync thread (and once at start-up).
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
+// whatever the number of cards; a failed read fails the whole list (never
+// cards stripped of their facts). Runs on the sync thread (and once at
+// start-up).
+DbResult<std::vector<CardSnapshot>> build_card_snapshots(SqliteRepository& database,
+                                                         const LockedList<CardSnapshot>& unassigned);
 // The same snapshots handed to `visit` one at a time, in the same order, as
 // they are read: no list of rows or snapshots is held. `visit` runs under the
-// store's lock while it reads the cards and must not use the store.
-void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                            const std::function<void(CardSnapshot&&)>& visit);
+// store's lock while it reads the cards and must not use the store. A failed
+// read of the units or products visits nothing; a failed read of the cards
+// stops part way. Either way the caller must drop what it was given.
+DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      const std::function<void(CardSnapshot&&)>& visit);
 
 }  // namespace mw

@@ -79,7 +79,9 @@ class CardDetails : public test::DbTest {
   // The completed snapshots as the board's view models, by card id.
   std::map<std::string, CardViewModel> board() {
     std::map<std::string, CardViewModel> out;
-    for (const CardSnapshot& snapshot : build_card_snapshots(*repo, unassigned)) {
+    auto snapshots = build_card_snapshots(*repo, unassigned);
+    EXPECT_TRUE(snapshots) << debug_form(snapshots.error());
+    for (const CardSnapshot& snapshot : snapshots.value_or(std::vector<CardSnapshot>{})) {
       CardViewModel vm = project_board_card(snapshot, "s", kNow, {});
       out.emplace(vm.package_id, std::move(vm));
     }
