@@ -57,7 +57,7 @@ CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_s
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                           std::string_view store_slug, std::chrono::sys_seconds now,
                                           const BoardPrints* shown, const AvatarFiles& avatars);
-// The same cards straight from the store (build_card_snapshots), each
+// The same cards straight from the store (for_each_card_snapshot), each
 // snapshot projected as it is read, so no list of snapshots is ever held.
 // A failed read fails the whole list.
 DbResult<std::vector<CardViewModel>> read_board_cards(SqliteRepository& database,

@@ -190,14 +190,4 @@ DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedLi
   return {};
 }
 
-DbResult<std::vector<CardSnapshot>> build_card_snapshots(SqliteRepository& database,
-                                                         const LockedList<CardSnapshot>& unassigned) {
-  std::vector<CardSnapshot> list;
-  list.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)));
-  auto read = for_each_card_snapshot(database, unassigned,
-                                     [&](CardSnapshot&& snapshot) { list.push_back(std::move(snapshot)); });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return list;
-}
-
 }  // namespace mw

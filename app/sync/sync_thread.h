@@ -31,7 +31,7 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // What the sync thread hands to the UI thread after each cycle: finished
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
-  std::vector<CardViewModel> cards;  // every card, completed (see build_card_snapshots) and projected
+  std::vector<CardViewModel> cards;  // every card, completed (see for_each_card_snapshot) and projected
   // The same cards as changes to the window's board, in place of `cards`
   // and `card_index`, when the thread knows the board's prints.
   std::optional<BoardChanges> changes;

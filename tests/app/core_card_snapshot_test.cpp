@@ -79,12 +79,11 @@ class CardDetails : public test::DbTest {
   // The completed snapshots as the board's view models, by card id.
   std::map<std::string, CardViewModel> board() {
     std::map<std::string, CardViewModel> out;
-    auto snapshots = build_card_snapshots(*repo, unassigned);
-    EXPECT_TRUE(snapshots) << debug_form(snapshots.error());
-    for (const CardSnapshot& snapshot : snapshots.value_or(std::vector<CardSnapshot>{})) {
-      CardViewModel vm = project_board_card(snapshot, "s", kNow, {});
+    const auto read = for_each_card_snapshot(*repo, unassigned, [&](CardSnapshot&& snapshot) {
+      CardViewModel vm = project_board_card(std::move(snapshot), "s", kNow, {});
       out.emplace(vm.package_id, std::move(vm));
-    }
+    });
+    EXPECT_TRUE(read) << debug_form(read.error());
     return out;
   }
 
