@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "snagrove/lib.h"
+#include "snagrove/server.h"
 
 namespace {
 

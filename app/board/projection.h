@@ -53,14 +53,17 @@ CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_s
 // card changed), for `CardBoard::apply`: a card equal to the one the board
 // holds under its key is left out as soon as it is made. The index of the
 // changed cards is made here, with every mode's order when all changed.
-BoardChanges read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                std::string_view store_slug, std::chrono::sys_seconds now, const BoardPrints* shown,
-                                const AvatarFiles& avatars);
-// The same cards straight from the store (build_card_snapshots), each
+// A failed read of the store fails the whole result.
+DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                          std::string_view store_slug, std::chrono::sys_seconds now,
+                                          const BoardPrints* shown, const AvatarFiles& avatars);
+// The same cards straight from the store (for_each_card_snapshot), each
 // snapshot projected as it is read, so no list of snapshots is ever held.
-std::vector<CardViewModel> read_board_cards(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                            std::string_view store_slug, std::chrono::sys_seconds now,
-                                            const AvatarFiles& avatars);
+// A failed read fails the whole list.
+DbResult<std::vector<CardViewModel>> read_board_cards(SqliteRepository& database,
+                                                      const LockedList<CardSnapshot>& unassigned,
+                                                      std::string_view store_slug, std::chrono::sys_seconds now,
+                                                      const AvatarFiles& avatars);
 
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(const std::optional<std::string>& discord_username);

@@ -8,7 +8,7 @@
 #include "app/window/main_window.h"
 #include "service/db/database_path.h"
 #include "service/db/repository.h"
-#include "snagrove/lib.h"
+#include "snagrove/server.h"
 
 namespace mw {
 

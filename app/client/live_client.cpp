@@ -106,10 +106,6 @@ LiveClient::~LiveClient() { stop(); }
 
 void LiveClient::stop() { stop_flag_->store(true, std::memory_order_relaxed); }
 
-std::vector<CardSnapshot> LiveClient::fetch_card_snapshots() {
-  return build_card_snapshots(*database_, *unassigned_snapshots_);
-}
-
 std::expected<void, std::string> LiveClient::refresh_card(std::string_view) { return refresh_all(); }
 
 std::expected<void, std::string> LiveClient::refresh_all() {
@@ -173,18 +169,6 @@ void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_
     notes_in_flight_->finish(card_id);
     if (on_done) on_done();
   }
-}
-
-std::vector<ItemSummary> LiveClient::search_catalog(std::string_view query) {
-  std::lock_guard lock(item_store_mutex_);
-  return items::search_items(item_store_, query);
-}
-
-std::optional<RecipientSummary> LiveClient::get_recipient(std::string_view recipient_id) {
-  std::lock_guard lock(item_store_mutex_);
-  auto view = recipients::recipient_view(item_store_, std::string(recipient_id));
-  if (!view) return std::nullopt;
-  return std::move(*view);
 }
 
 std::optional<std::string> resolve_gh_login() {

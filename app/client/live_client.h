@@ -80,7 +80,6 @@ class LiveClient final : public ServiceClient {
     return project_recipient_entries_;
   }
 
-  std::vector<CardSnapshot> fetch_card_snapshots() override;
   std::expected<void, std::string> refresh_card(std::string_view card_id) override;
   std::expected<void, std::string> refresh_all() override;
   std::expected<std::string, std::string> add_item(std::string_view card_id, std::string_view product_name,
@@ -90,8 +89,6 @@ class LiveClient final : public ServiceClient {
   std::expected<void, std::string> update_item(std::string_view item_id, std::string_view product_name) override;
   std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override;
   void fetch_notes(std::string_view card_id, std::function<void()> on_done) override;
-  std::vector<ItemSummary> search_catalog(std::string_view query) override;
-  std::optional<RecipientSummary> get_recipient(std::string_view recipient_id) override;
 
  private:
   LiveClient() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // OfflineClient: the service the window runs on when no configuration exists.
 // It has no state and touches no database, file, thread or network; reads
-// answer empty (apart from a small demonstration catalogue), refreshes and
-// renames succeed without effect, and writes fail. Any thread may call it.
+// answer empty, refreshes and renames succeed without effect, and writes
+// fail. Any thread may call it.
 
 #include "app/core/service_client.h"
 
@@ -11,12 +11,8 @@ namespace mw {
 // The error of every operation that would write.
 inline constexpr std::string_view kOfflineNoopError = "offline: noop client";
 
-// The demonstration catalogue, in its fixed order.
-std::vector<ItemSummary> offline_demo_catalog();
-
 class OfflineClient final : public ServiceClient {
  public:
-  std::vector<CardSnapshot> fetch_card_snapshots() override;
   std::expected<void, std::string> refresh_card(std::string_view card_id) override;
   std::expected<void, std::string> refresh_all() override;
   std::expected<std::string, std::string> add_item(std::string_view card_id, std::string_view product_name,
@@ -29,8 +25,6 @@ class OfflineClient final : public ServiceClient {
   void fetch_notes(std::string_view card_id, std::function<void()> on_done) override;
   // The demonstration items whose lower-cased name contains the lower-cased
   // query, in catalogue order; the empty query keeps them all.
-  std::vector<ItemSummary> search_catalog(std::string_view query) override;
-  std::optional<RecipientSummary> get_recipient(std::string_view recipient_id) override;
 };
 
 }  // namespace mw

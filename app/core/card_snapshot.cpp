@@ -166,28 +166,28 @@ Card to_card_row(const CardSnapshot& s) {
   return card;
 }
 
-void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                            const std::function<void(CardSnapshot&&)>& visit) {
-  const std::vector<SerialInstance> units = database.list_serial_instances().value_or(std::vector<SerialInstance>{});
-  const StoreIndex store(database.list_products().value_or(std::vector<Product>{}), units);
-  (void)database.for_each_card([&](Card& card, Recipient* recipient) {
+DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      const std::function<void(CardSnapshot&&)>& visit) {
+  // Without the units or the products every card would lose its item facts,
+  // so a failed read fails the whole read rather than stripping them.
+  auto units = database.list_serial_instances();
+  if (!units) return std::unexpected(std::move(units.error()));
+  auto products = database.list_products();
+  if (!products) return std::unexpected(std::move(products.error()));
+  const StoreIndex store(std::move(*products), *units);
+  auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
     CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
     complete_snapshot(snapshot, store);
     visit(std::move(snapshot));
   });
+  if (!read) return read;
   std::vector<CardSnapshot> copies;
   unassigned.append_to(copies);
   for (CardSnapshot& snapshot : copies) {
     complete_snapshot(snapshot, store);
     visit(std::move(snapshot));
   }
-}
-
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned) {
-  std::vector<CardSnapshot> list;
-  list.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)));
-  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) { list.push_back(std::move(snapshot)); });
-  return list;
+  return {};
 }
 
 }  // namespace mw

@@ -1,7 +1,7 @@
 #pragma once
 // The two mappings between a stored card and a CardSnapshot, the snapshot
 // list that the window receives. Pure apart from the reads of
-// build_card_snapshots; any thread may call them.
+// for_each_card_snapshot; any thread may call them.
 
 #include <functional>
 #include <vector>
@@ -43,14 +43,14 @@ Card to_card_row(const CardSnapshot& snapshot);
 // its card_id, followed by copies of `unassigned`, each completed from the
 // store: its issue number and notes, whether a unit of it sits on another
 // card or none, whether some but not all of two or more units are returning,
-// and the product and unit behind each item square. Four bulk reads
-// whatever the number of cards; read errors give fewer snapshots or facts,
-// silently. Runs on the sync thread (and once at start-up).
-std::vector<CardSnapshot> build_card_snapshots(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned);
-// The same snapshots handed to `visit` one at a time, in the same order, as
-// they are read: no list of rows or snapshots is held. `visit` runs under the
-// store's lock while it reads the cards and must not use the store.
-void for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                            const std::function<void(CardSnapshot&&)>& visit);
+// and the product and unit behind each item square, each handed to `visit`
+// as it is read: no list of rows or snapshots is held. Four bulk reads
+// whatever the number of cards. Runs on the sync thread (and once at
+// start-up). `visit` runs under the
+// store's lock while it reads the cards and must not use the store. A failed
+// read of the units or products visits nothing; a failed read of the cards
+// stops part way. Either way the caller must drop what it was given.
+DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      const std::function<void(CardSnapshot&&)>& visit);
 
 }  // namespace mw

@@ -73,17 +73,12 @@ struct CardSnapshot {
   bool operator==(const CardSnapshot&) const = default;
 };
 
-// What get_recipient answers: the service's recipient view as it is; the
-// live client never finds one.
-using RecipientSummary = RecipientView;
-
 // The service operations, in their fixed order. Errors are texts. Called on
 // the UI thread; fetch_notes' completion may run on any thread.
 class ServiceClient {
  public:
   virtual ~ServiceClient() = default;
 
-  virtual std::vector<CardSnapshot> fetch_card_snapshots() = 0;
   virtual std::expected<void, std::string> refresh_card(std::string_view card_id) = 0;
   virtual std::expected<void, std::string> refresh_all() = 0;
   virtual std::expected<std::string, std::string> add_item(std::string_view card_id, std::string_view product_name,
@@ -93,8 +88,6 @@ class ServiceClient {
   virtual std::expected<void, std::string> update_item(std::string_view item_id, std::string_view product_name) = 0;
   virtual std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) = 0;
   virtual void fetch_notes(std::string_view card_id, std::function<void()> on_done) = 0;
-  virtual std::vector<ItemSummary> search_catalog(std::string_view query) = 0;
-  virtual std::optional<RecipientSummary> get_recipient(std::string_view recipient_id) = 0;
 };
 
 }  // namespace mw

@@ -46,7 +46,9 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
     const std::size_t snapshots = outcome.changes ? outcome.changes->size() : outcome.cards.size();
-    if (!outcome.changes) {
+    if (!outcome.cards_read) {
+      // The store's cards could not be read: the board keeps its own.
+    } else if (!outcome.changes) {
       release_off_the_ui_thread(
           session.board.assign(std::move(outcome.cards), /*keep_archive_states=*/true, std::move(outcome.card_index)));
     } else if (auto replaced = session.board.apply(std::move(*outcome.changes))) {

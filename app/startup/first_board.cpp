@@ -20,6 +20,7 @@
 #include "app/session/session.h"
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
+#include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/database_path.h"
 
@@ -130,8 +131,8 @@ class Beside {
 
 }  // namespace
 
-FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                            std::string_view store_slug) {
+DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      std::string_view store_slug) {
   StepTimer timer;
   ReadAlong read(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
   std::vector<SharedRow<CardData>> rows;
@@ -144,13 +145,14 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   Beside index_maker([&] { read.follow(index_card); });
   const auto now = now_seconds();
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
-  for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
+  auto stored = for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
     read.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
   });
   read.close();
   FirstBoard first{.read_took = timer.lap()};
   rows_maker.finish();
   index_maker.finish();
+  if (!stored) return std::unexpected(std::move(stored.error()));
   const std::size_t followed = read.followed();
   first.cards = std::move(read).take();
   for (std::size_t i = followed; i < first.cards.size(); ++i) {
@@ -172,6 +174,17 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
   return first;
 }
 
+namespace {
+
+// The board read, or none with a log line when the store could not be read.
+std::shared_ptr<FirstBoard> read_or_log(DbResult<FirstBoard> read) {
+  if (read) return std::make_shared<FirstBoard>(std::move(*read));
+  logf("[first_board] Failed to read the stored cards: {}", debug_form(read.error()));
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<EarlyBoard> begin_first_board() {
   const std::optional<AppConfig> config = AppConfig::load();
   const auto path = database_path();
@@ -185,7 +198,7 @@ std::optional<EarlyBoard> begin_first_board() {
   const bool started =
       spawn_detached("first-board", [database = *database, slug = config->shopify_store_slug, promise] {
         const LockedList<CardSnapshot> none;
-        promise->set_value(std::make_shared<FirstBoard>(read_first_board(*database, none, slug)));
+        promise->set_value(read_or_log(read_first_board(*database, none, slug)));
       });
   if (!started) return std::nullopt;
   return early;
@@ -193,30 +206,37 @@ std::optional<EarlyBoard> begin_first_board() {
 
 std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted,
                                                         std::optional<EarlyBoard> early) {
-  const bool started = spawn_detached("first-board", [live = session.live,
-                                                      on_first_board = make_on_first_board(session, session.generation),
-                                                      posted = std::move(posted), early = std::move(early)] {
-    FirstBoard first =
-        early ? std::move(*early->board.get())
-              : read_first_board(*live->database(), live->unassigned_snapshots(), live->config().shopify_store_slug);
-    log_timing("fetch_card_snapshots", first.read_took);
-    log_timing(fmt::format("view_model_to_card_data ({}cards)", first.cards.size()), first.rows_took);
-    // A replaced client's cards would be dropped anyway; the archive pass
-    // still runs once they would have landed.
-    if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
-    // The first cycle waits until the board stands, so that it builds its
-    // cards neither beside the UI thread's start-up pass nor on top of the
-    // garbage the read and that pass leave, which is handed back first.
-    const bool queued = post_to_ui([on_first_board, first = std::move(first), posted]() mutable {
-      on_first_board(std::move(first));
-      if (!spawn_detached("memory-release", [posted] {
-            release_free_memory();
+  const bool started = spawn_detached(
+      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
+                      posted = std::move(posted), early = std::move(early)] {
+        const std::shared_ptr<FirstBoard> read =
+            early ? early->board.get()
+                  : read_or_log(read_first_board(*live->database(), live->unassigned_snapshots(),
+                                                 live->config().shopify_store_slug));
+        // An unread store lands no cards: the window keeps its empty board
+        // until the first sync result.
+        FirstBoard first;
+        if (read) {
+          first = std::move(*read);
+          log_timing("fetch_card_snapshots", first.read_took);
+          log_timing(fmt::format("view_model_to_card_data ({}cards)", first.cards.size()), first.rows_took);
+        }
+        // A replaced client's cards would be dropped anyway; the archive pass
+        // still runs once they would have landed.
+        if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
+        // The first cycle waits until the board stands, so that it builds its
+        // cards neither beside the UI thread's start-up pass nor on top of the
+        // garbage the read and that pass leave, which is handed back first.
+        const bool queued = post_to_ui([on_first_board, first = std::move(first), posted]() mutable {
+          on_first_board(std::move(first));
+          if (!spawn_detached("memory-release", [posted] {
+                release_free_memory();
+                posted->set_value();
+              }))
             posted->set_value();
-          }))
-        posted->set_value();
-    });
-    if (!queued) posted->set_value();
-  });
+        });
+        if (!queued) posted->set_value();
+      });
   if (!started) return std::unexpected(std::string("Failed to spawn first-board thread"));
   return {};
 }

@@ -55,9 +55,9 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
 
 // Every stored card (with copies of `unassigned`) read, completed and
 // projected as the sync thread does it, their index and window rows, and the
-// catalogue. Any thread.
-FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                            std::string_view store_slug);
+// catalogue. Any thread. A failed read of the store fails it whole.
+DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      std::string_view store_slug);
 
 // The first board's read begun before the window is made, so that the two
 // overlap: the store of the configuration found then, opened for the live
@@ -66,7 +66,7 @@ FirstBoard read_first_board(SqliteRepository& database, const LockedList<CardSna
 struct EarlyBoard {
   std::string store_slug;  // the links of the cards are made for it
   std::shared_ptr<SqliteRepository> database;
-  std::shared_future<std::shared_ptr<FirstBoard>> board;
+  std::shared_future<std::shared_ptr<FirstBoard>> board;  // null: the store could not be read
 
   // Whether the board suits the configuration start-up loaded afterwards.
   bool read_for(const std::optional<AppConfig>& config) const {
@@ -81,7 +81,9 @@ std::optional<EarlyBoard> begin_first_board();
 // the board of `early` (none: reads it with read_first_board), logs
 // "[timing] fetch_card_snapshots" for the read and "[timing]
 // view_model_to_card_data (<n>cards)" for the rows, and posts the board to
-// `make_on_first_board` of the current client. Once the board stands (or
+// `make_on_first_board` of the current client. A store that cannot be read
+// gives "[first_board] Failed to read the stored cards: <error>" and an
+// empty board, so the window shows none until the first sync result. Once the board stands (or
 // cannot be posted) the memory the read freed is handed back and `posted`
 // made ready (dropped unset when the thread cannot start): the client's
 // first sync cycle waits for it, so the two never read the whole store at

@@ -18,7 +18,7 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "service/security/keyring_secret_store.h"
-#include "snagrove/lib.h"
+#include "snagrove/server.h"
 
 namespace mw {
 namespace {

@@ -118,19 +118,33 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
   std::vector<CardViewModel> cards;
   CardIndex index;
   std::optional<BoardChanges> changes;
+  bool cards_read = true;
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
   if (board) {
-    changes = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get(), avatars);
+    auto read = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get(), avatars);
+    if (read) {
+      changes = std::move(*read);
+    } else {
+      cards_read = false;
+      logf("[sync_thread] Failed to read the stored cards: {}", debug_form(read.error()));
+    }
   } else {
-    cards = read_board_cards(database, unassigned_snapshots, store_slug, now, avatars);
-    index = index_cards(cards, /*with_orders=*/true);
+    auto read = read_board_cards(database, unassigned_snapshots, store_slug, now, avatars);
+    if (read) {
+      cards = std::move(*read);
+      index = index_cards(cards, /*with_orders=*/true);
+    } else {
+      cards_read = false;
+      logf("[sync_thread] Failed to read the stored cards: {}", debug_form(read.error()));
+    }
   }
   return SyncOutcome{.cards = std::move(cards),
                      .changes = std::move(changes),
                      .card_index = std::move(index),
-                     .status = !cycle_succeeded ? kStatusDisconnected
-                               : token_present  ? kStatusConnected
-                                                : kStatusConnectedWithoutShopify,
+                     .cards_read = cards_read,
+                     .status = !cycle_succeeded || !cards_read ? kStatusDisconnected
+                               : token_present                 ? kStatusConnected
+                                                               : kStatusConnectedWithoutShopify,
                      .pending_count = count ? static_cast<std::int32_t>(*count) : 0,
                      .products = products ? std::optional(std::move(*products)) : std::nullopt};
 }

@@ -31,13 +31,16 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // What the sync thread hands to the UI thread after each cycle: finished
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
-  std::vector<CardViewModel> cards;  // every card, completed (see build_card_snapshots) and projected
+  std::vector<CardViewModel> cards;  // every card, completed (see for_each_card_snapshot) and projected
   // The same cards as changes to the window's board, in place of `cards`
   // and `card_index`, when the thread knows the board's prints.
   std::optional<BoardChanges> changes;
   // The cards' index, made here so the UI thread compares and sorts none of
   // them; empty when left to the board.
   CardIndex card_index;
+  // False when the store's cards could not be read: `cards` and `changes`
+  // are then empty and the board keeps the cards it has.
+  bool cards_read = true;
   std::int32_t status = kStatusDisconnected;
   std::optional<std::int32_t> pending_count;     // live queued edits; none when nobody counted
   std::optional<std::vector<Product>> products;  // the catalogue the cycle left; none when unread
@@ -70,7 +73,9 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 
 // On the sync thread: every stored card as a completed snapshot plus the kept
 // unassigned ones, the number of queued edits (0 when it cannot be read),
-// with code 2 (good cycle, token), 4 (good cycle, no token) or 3.
+// with code 2 (good cycle, token), 4 (good cycle, no token) or 3. When the
+// cards cannot be read the outcome carries none, says so, and has code 3
+// as a failed cycle does.
 // With `board` the cards come as changes to the board's latest prints. Each
 // card names its recipient's cached avatar file (avatars/ beside the
 // database) when there is one; the window decodes it when it is shown.

@@ -79,10 +79,11 @@ class CardDetails : public test::DbTest {
   // The completed snapshots as the board's view models, by card id.
   std::map<std::string, CardViewModel> board() {
     std::map<std::string, CardViewModel> out;
-    for (const CardSnapshot& snapshot : build_card_snapshots(*repo, unassigned)) {
-      CardViewModel vm = project_board_card(snapshot, "s", kNow, {});
+    const auto read = for_each_card_snapshot(*repo, unassigned, [&](CardSnapshot&& snapshot) {
+      CardViewModel vm = project_board_card(std::move(snapshot), "s", kNow, {});
       out.emplace(vm.package_id, std::move(vm));
-    }
+    });
+    EXPECT_TRUE(read) << debug_form(read.error());
     return out;
   }
 

@@ -27,7 +27,6 @@ class FakeServiceClient final : public ServiceClient {
   // The item texts passed to remove_item, in order.
   std::vector<std::string> removed_items;
 
-  std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
   std::expected<void, std::string> refresh_card(std::string_view card_id) override {
     refreshed.emplace_back(card_id);
     return refresh_answer();
@@ -59,8 +58,6 @@ class FakeServiceClient final : public ServiceClient {
     ++fetches;
     std::thread(std::move(on_done)).detach();
   }
-  std::vector<ItemSummary> search_catalog(std::string_view) override { return {}; }
-  std::optional<RecipientSummary> get_recipient(std::string_view) override { return std::nullopt; }
 
  private:
   std::expected<void, std::string> refresh_answer() const {

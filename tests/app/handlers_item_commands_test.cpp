@@ -16,7 +16,6 @@ class RecordingClient final : public ServiceClient {
   std::vector<std::string> calls;
   std::optional<std::string> error;
 
-  std::vector<CardSnapshot> fetch_card_snapshots() override { return {}; }
   std::expected<void, std::string> refresh_card(std::string_view card_id) override {
     return answer("refresh_card " + std::string(card_id));
   }
@@ -39,8 +38,6 @@ class RecordingClient final : public ServiceClient {
     return answer(fmt::format("save_note {}|{}", card_id, content));
   }
   void fetch_notes(std::string_view, std::function<void()>) override {}
-  std::vector<ItemSummary> search_catalog(std::string_view) override { return {}; }
-  std::optional<RecipientSummary> get_recipient(std::string_view) override { return std::nullopt; }
 
  private:
   std::expected<void, std::string> answer(std::string call) {

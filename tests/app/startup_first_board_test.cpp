@@ -1,5 +1,6 @@
 #include "app/startup/first_board.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -151,8 +152,9 @@ class CachedAvatars : public test::DbTest {
 
 TEST_F(CachedAvatars, TheStartUpReadShowsTheCachedAvatar) {
   auto first = read_first_board(*repo, unassigned, "s");
-  EXPECT_EQ(avatars_of(first.cards), expected());
-  make_on_first_board(session, 1)(std::move(first));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(avatars_of(first->cards), expected());
+  make_on_first_board(session, 1)(std::move(*first));
   expect_window_shows_the_avatar();
 }
 
@@ -169,6 +171,32 @@ TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
 
   make_on_sync_complete(session, 1)(std::move(changes));
   expect_window_shows_the_avatar();
+}
+
+// Without the units every card would lose its item facts: a read that
+// cannot see them fails whole, and the board keeps the cards it shows.
+TEST_F(CachedAvatars, AStoreWhoseUnitsCannotBeReadLeavesTheBoardAsItIs) {
+  make_on_first_board(session, 1)(std::move(read_first_board(*repo, unassigned, "s").value()));
+  const auto prints = std::make_shared<SharedBoardPrints>();
+  session.board.publish_prints_to(prints);
+  exec("ALTER TABLE serial_instances RENAME TO units_gone;");
+
+  EXPECT_FALSE(read_first_board(*repo, unassigned, "s"));
+  const std::vector<const SharedBoardPrints*> boards = {nullptr, prints.get()};
+  for (const SharedBoardPrints* board : boards) {
+    ::testing::internal::CaptureStderr();
+    SyncOutcome outcome = sync_outcome(*repo, unassigned, true, true, "s", board);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::HasSubstr("[sync_thread] Failed to read the stored cards: SqliteFailure"));
+    EXPECT_FALSE(outcome.cards_read);
+    EXPECT_EQ(outcome.status, kStatusDisconnected);
+    EXPECT_TRUE(outcome.cards.empty());
+    EXPECT_FALSE(outcome.changes);
+    make_on_sync_complete(session, 1)(std::move(outcome));
+    EXPECT_EQ(avatars_of({session.board.begin(), session.board.end()}), expected());
+    expect_window_shows_the_avatar();
+    EXPECT_EQ(window->get_connection_status(), kStatusDisconnected);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "snagrove/lib.h"
+#include "snagrove/server.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
