@@ -201,7 +201,13 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
 
   // The first guild became the configuration's guild, and was saved.
   EXPECT_THAT(startup_log, HasSubstr("[discord] Auto-detected guild: Alpha (111)\n"));
-  EXPECT_EQ(AppConfig::load()->discord_guild_id, "111");
+  // The worker saves the guild just after it logs it.
+  std::optional<std::string> saved_guild;
+  for (int i = 0; i < 100 && saved_guild != "111"; ++i) {
+    if (auto config = AppConfig::load()) saved_guild = config->discord_guild_id;
+    if (saved_guild != "111") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(saved_guild, "111");
   EXPECT_EQ(get("/api/app/config")["configured"], true);
 
   // After the first cycle: Ann's card from her store order and Cid's from the
