@@ -51,15 +51,9 @@ build() {  # build DIR [cmake options...]
   cmake --build "$dir" -j "$jobs"
 }
 
-# Every C++ file as .clang-format has it; lists the ones that differ.
+# Every C++ file as .clang-format has it; names the lines that differ.
 check_format() {
-  local unformatted=()
-  while IFS= read -r f; do
-    clang-format "$f" | cmp -s - "$f" || unformatted+=("$f")
-  done < <(git ls-files '*.cpp' '*.h')
-  [ ${#unformatted[@]} -eq 0 ] && return 0
-  echo "[dev] not formatted with clang-format: ${unformatted[*]}" >&2
-  return 1
+  git ls-files -z '*.cpp' '*.h' | xargs -0 -P "$jobs" -n 25 clang-format --dry-run --Werror
 }
 
 cmd=${1:-run}
