@@ -35,8 +35,6 @@ void append_escape(std::string& out, char32_t c) {
   }
 }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 }  // namespace
 
 std::string log_escaped(std::string_view text) {
@@ -56,7 +54,7 @@ std::string log_escaped(std::string_view text) {
     const std::string_view bytes = text.substr(start, pos - start);
     if (c == U'\uFFFD' && bytes != "\xEF\xBF\xBD") {
       for (const char b : bytes) fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(b));
-    } else if (is_control(c)) {
+    } else if (text::is_control_char(c)) {
       append_escape(out, c);
     } else {
       out += bytes;

@@ -206,10 +206,11 @@ size_t char_count(std::string_view s) {
   return count;
 }
 
+bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
 bool has_control_chars(std::string_view s) {
   for (size_t pos = 0; pos < s.size();) {
-    const char32_t c = decode_one(s, pos);
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (is_control_char(decode_one(s, pos))) return true;
   }
   return false;
 }

@@ -42,6 +42,8 @@ size_t char_count(std::string_view s);
 // DEL or a C1 control: text that may not become a serial or a name, since
 // it would cut or split an issue title, a file name or a log line.
 bool has_control_chars(std::string_view s);
+// Whether the code point is one of those controls.
+bool is_control_char(char32_t c);
 
 // Only A to Z change; every other byte is kept (names compared the way the
 // catalogue's "ignoring letter case" rules compare them).

@@ -25,17 +25,6 @@ bool has_openable_scheme(std::string_view url) {
   return false;
 }
 
-// C0 controls, DEL and the C1 controls (U+0080 to U+009F, two bytes in
-// UTF-8): a handler may cut the link at one or read it as something else.
-bool has_control_character(std::string_view url) {
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    const auto c = static_cast<unsigned char>(url[i]);
-    if (c < 0x20 || c == 0x7F) return true;
-    if (c == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) < 0xA0) return true;
-  }
-  return false;
-}
-
 // A user part ("user:password@") in the authority. Everything up to the
 // first "/", "?" or "#" is taken as the authority, so a backslash, which some
 // readers end the host at and others do not, cannot hide one.
@@ -48,8 +37,10 @@ bool has_credentials(std::string_view url) {
 
 }  // namespace
 
+// A control character (C1 included) could let a handler cut the link there
+// or read it as something else.
 bool is_openable_url(std::string_view url) {
-  return has_openable_scheme(url) && !has_control_character(url) && !has_credentials(url);
+  return has_openable_scheme(url) && !text::has_control_chars(url) && !has_credentials(url);
 }
 
 std::expected<void, std::string> open_url(std::string_view url) {
