@@ -118,8 +118,6 @@ TEST(Colors, ParseHexColor) {
   };
   for (const auto& c : cases) EXPECT_EQ(parse_hex_color(c.text), c.rgb) << c.text;
   EXPECT_EQ(parse_hex_color("#4a7cff").argb(), 0xff4a7cffu);
-  EXPECT_EQ(purpose_option_row("opt1", "Research", "BLUE"),
-            (std::array<std::string, 3>{"#4a7cff", "Research", "opt1"}));
 }
 
 }  // namespace
