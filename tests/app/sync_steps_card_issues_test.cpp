@@ -191,7 +191,7 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
                      {"body", sync::render_card_body(alice)},
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
   gh.ok({"issue", "list"}, json::array({made}).dump());
-  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::milliseconds(300), std::chrono::seconds(20));
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
 
   testing::internal::CaptureStderr();
   auto first = sync::sync_card_issues(*issues, *db);

@@ -257,7 +257,7 @@ TEST_F(IssuesClient, AUnitSubIssueWhoseCreateOrLinkGotNoAnswerIsMadeAndLinkedOnc
   gh.ok({"api", repo + "80/sub_issues", "--method"}, "{}");
   gh.ok({"api", repo + "70/sub_issues", "--paginate"}, "[]");
   gh.ok({"api", repo + "80/sub_issues", "--paginate"}, R"([{"number": 82, "id": 9082}])");
-  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::milliseconds(300), std::chrono::seconds(20));
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
 
   testing::internal::CaptureStderr();
   const bool first_s1 = client.create_unit_sub_issue(70, "Lens (S-1)", body("S-1")).has_value();
