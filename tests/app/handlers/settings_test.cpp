@@ -1,6 +1,9 @@
 #include "app/handlers/settings_handlers.h"
 
 #include <QTest>
+#include <QTimer>
+
+#include <signal.h>
 
 #include <gmock/gmock.h>
 #include <algorithm>
@@ -40,8 +43,10 @@ class SettingsHandlers : public test::RemoteTest {
     window->set_settings_project_url(url);
     window->set_shopify_token_input(token);
   }
+  // Clicks Save and waits for its remote checks to land.
   void save() {
-    make_settings_save_clicked(session)();
+    save_clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_settings_saving(); }, 10000));
     if (session.live) sync_flags.push_back(session.live->sync_now_flag());
   }
 
@@ -66,6 +71,9 @@ class SettingsHandlers : public test::RemoteTest {
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<MainWindow> window;
   Session session{{}};
+  // One handler for the whole test, as the window holds it; gone before the
+  // session, so a late answer finds it gone and changes nothing.
+  std::function<void()> save_clicked = make_settings_save_clicked(session);
 };
 
 TEST_F(SettingsHandlers, OpeningFillsTheFieldsAndTheTokenFlag) {
@@ -155,6 +163,53 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
   EXPECT_EQ(session.database(), session.live->database().get());
   EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
+}
+
+// gh takes two seconds to name the project: the window goes on handling
+// events while the save waits, a second Save meanwhile asks nothing more, and
+// the answer lands as the save. After a Cancel the late answer changes nothing.
+TEST_F(SettingsHandlers, ASaveWaitingOnGhLeavesTheWindowFreeAndLandsWithTheAnswer) {
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data":{"organization":{"projectV2":{"id":"PVT_7"}}}})",
+         .contains = {"login=acme"},
+         .delay_ms = 2000});
+  const auto project_reads = [&] {
+    std::vector<test::GhCall> reads;
+    for (auto& call : gh.calls())
+      if (std::ranges::find(call.args, "login=acme") != call.args.end()) reads.push_back(std::move(call));
+    return reads;
+  };
+  fill("merro-win", "https://github.com/orgs/acme/projects/7");
+  save_clicked();
+  EXPECT_TRUE(window->get_settings_saving());
+  bool handled = false;
+  QTimer::singleShot(0, window.get(), [&] { handled = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return handled; }, 1000));
+  save_clicked();
+  EXPECT_FALSE(AppConfig::load());
+  EXPECT_TRUE(window->get_settings_saving());
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_settings_saving(); }, 10000));
+  ASSERT_TRUE(session.live);
+  sync_flags.push_back(session.live->sync_now_flag());
+  EXPECT_EQ(AppConfig::load()->github_project_node_id, "PVT_7");
+  EXPECT_EQ(window->get_toast_message(), "Settings saved. Connecting...");
+  EXPECT_FALSE(window->get_settings_modal_open());
+  EXPECT_EQ(project_reads().size(), 1u);
+
+  const std::shared_ptr<LiveClient> connected = session.live;
+  window->set_settings_modal_open(true);
+  fill("merro-win", "https://github.com/orgs/acme/projects/8");
+  save_clicked();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return project_reads().size() == 2; }, 5000));
+  make_settings_cancel_clicked(window->as_weak())();
+  const long pid = project_reads().back().pid;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(pid), 0) != 0; }, 10000));
+  QTest::qWait(300);  // the answer's landing
+  EXPECT_EQ(AppConfig::load()->github_project_url, "https://github.com/orgs/acme/projects/7");
+  EXPECT_FALSE(window->get_settings_modal_open());
+  EXPECT_FALSE(window->get_settings_saving());
+  EXPECT_EQ(session.live, connected);
 }
 
 // A Discord token saved before the file existed is recorded by the first

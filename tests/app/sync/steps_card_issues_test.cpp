@@ -5,6 +5,7 @@
 
 #include "app/sync/card_issue_sync.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/http/deadlines.h"
 #include "tests/app/sync/steps_fixture.h"
 
 namespace mw::test {
@@ -170,6 +171,44 @@ TEST_F(CardIssueCreation, AFailedCreationIsLoggedAndTheNextCardStillGetsItsIssue
   EXPECT_EQ(db->read_card_issue_number("a").value(), std::nullopt);
   EXPECT_EQ(db->read_card_issue_number("b").value(), 8);
   EXPECT_THAT(log, HasSubstr("[sync] Failed to create mw-card issue for a: Unauthorized\n"));
+}
+
+// Both creates of the first cycle reach their deadline; only Alice's reached
+// GitHub. The next cycle takes Alice's issue instead of making a second one,
+// and creates Bob's.
+TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
+  const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
+  add_card(alice);
+  add_card({.card_id = "bob", .recipient_id = "bob", .recipient_name = "Bob", .product_names = {"Lens"}});
+  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 2});
+  gh.on({.args_prefix = {"issue", "create"},
+         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/43\n",
+         .contains = {"Bob - Lens"}});
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/43"}, "4300");
+  const json made = {{"number", 42},
+                     {"title", sync::card_issue_title_of(alice)},
+                     {"body", sync::render_card_body(alice)},
+                     {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
+  gh.ok({"issue", "list"}, json::array({made}).dump());
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
+
+  testing::internal::CaptureStderr();
+  auto first = sync::sync_card_issues(*issues, *db);
+  auto second = sync::sync_card_issues(*issues, *db);
+  const std::string log = testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, 0u);
+  EXPECT_EQ(*second, 2u);
+  EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
+  EXPECT_EQ(db->read_card_issue_number("bob").value(), 43);
+  std::map<std::string, int> creates;
+  for (const auto& call : calls_of({"issue", "create"})) ++creates[call.args[5]];
+  EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
+  EXPECT_TRUE(calls_of({"issue", "edit"}).empty());  // taken as it was made
+  EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "app/sync/edit_hooks.h"
 #include "integrations/github/issues_client.h"
+#include "integrations/github/unsure_writes.h"
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "service/db/database_path.h"
@@ -39,6 +40,7 @@ struct StepsTest : ::testing::Test {
   }
 
   void TearDown() override {
+    github::forget_unsure_writes();
     http::set_test_ca_bundle({});
     http::set_service_endpoints({});
   }

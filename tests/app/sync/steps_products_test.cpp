@@ -90,9 +90,11 @@ TEST_F(ProductSync, StoresProductsAndUnitsFromIssueBodiesAndLeavesQueuedUnitsAlo
   EXPECT_EQ(unit("S1"),
             (SerialInstance{.serial_id = "S1", .product_id = "p1", .state = "Available", .github_issue_number = 11}));
   EXPECT_EQ(unit("S3")->state, "Processing");
-  // The stored unit keeps its state and gains only the missing assignment.
+  // The stored unit keeps its state and gains only the missing assignment,
+  // and the issue number it lacked (made by a create that got no answer).
   EXPECT_EQ(unit("S4")->state, "Processing");
   EXPECT_EQ(unit("S4")->assigned_card_id, "c1");
+  EXPECT_EQ(unit("S4")->github_issue_number, 14);
 
   EXPECT_THAT(log, HasSubstr("Skipping product issue #2: "));
   EXPECT_THAT(log, HasSubstr("Skipping unit issue #12: "));
