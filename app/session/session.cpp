@@ -5,9 +5,9 @@
 
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
-#include "app/core/product_image_cache.h"
 #include "app/core/ui_thread.h"
 #include "app/remote/discord_avatars.h"
+#include "app/remote/product_image_cache.h"
 #include "app/session/picker_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 #include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
