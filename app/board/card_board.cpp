@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/board/card_rows.h"
+#include "app/board/read_along.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -45,6 +46,12 @@ struct SortKeys {
         recipient_id(card.recipient_id) {}
   bool operator==(const SortKeys&) const = default;
 };
+
+// A row made before the card took the archive state of the card it replaces
+// shows the wrong state: it is built again when shown.
+void drop_unfit_row(SharedRow<CardData>& row, const CardViewModel& card) {
+  if (row && row->archive_state != static_cast<int>(card.archive_state)) row.reset();
+}
 
 CardChipKey chip_key(const CardViewModel& card, std::vector<PurposeKey>& purposes) {
   CardChipKey key{.has_unassigned_units = card.has_unassigned_units};
@@ -114,7 +121,10 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
       if (const auto found = old_by_key.find(models[i].package_id); found != old_by_key.end()) old = found->second;
     }
     if (!old) continue;
-    if (keep_archive_states) models[i].archive_state = models_[*old].archive_state;
+    if (keep_archive_states) {
+      models[i].archive_state = models_[*old].archive_state;
+      drop_unfit_row(rows[i], models[i]);
+    }
     // Equal fingerprints stand for equal cards; the archive state is outside them.
     if (rows_[*old] && index_.fingerprints[*old] == index.fingerprints[i] &&
         models_[*old].archive_state == models[i].archive_state) {
@@ -161,8 +171,13 @@ void BoardChangesBuilder::add(CardViewModel card) {
 BoardChanges BoardChangesBuilder::finish() && {
   for (auto& [name, count] : kept_counts_) changes_.changed_index.product_names[name] += count;
   if (changes_.changed.size() == changes_.from.size()) {
-    for (std::size_t m = 0; m < kViewModeCount; ++m)
-      changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m));
+    std::vector<Beside> sorters;
+    sorters.reserve(kViewModeCount);
+    for (std::size_t m = 0; m < kViewModeCount; ++m) {
+      sorters.emplace_back(
+          [this, m] { changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m)); });
+    }
+    for (Beside& sorter : sorters) sorter.finish();
   }
   changes_.keys = std::move(keys_);
   return std::move(changes_);
@@ -171,9 +186,11 @@ BoardChanges BoardChangesBuilder::finish() && {
 std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
   const std::size_t count = changes.size();
   if (changes.changed.size() == count) {
-    return assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index), {},
-                  std::move(changes.keys));
+    return assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index),
+                  std::move(changes.changed_rows), std::move(changes.keys));
   }
+  if (changes.changed_rows.size() != changes.changed.size())
+    changes.changed_rows.assign(changes.changed.size(), nullptr);
   if (changes.base != version_ || !keys_ || keys_->size() != models_.size()) return std::nullopt;
   std::vector<bool> taken(models_.size());
   bool same_places = count == models_.size();
@@ -212,6 +229,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       const auto k = static_cast<std::size_t>(changes.from[i]);
       CardViewModel& card = changes.changed[k];
       take_archive_state(card, i);
+      drop_unfit_row(changes.changed_rows[k], card);
       if (!(SortKeys(card) == SortKeys(models_[i]))) moved.push_back(static_cast<std::uint32_t>(i));
       index_.fingerprints[i] = changes.changed_index.fingerprints[k];
       index_.search_keys[i] = std::move(changes.changed_index.search_keys[k]);
@@ -219,7 +237,8 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       index_.archive_digests[i] = changes.changed_index.archive_digests[k];
       archive_states_[i] = card.archive_state;
       replaced.models.push_back(std::exchange(models_[i], std::move(card)));
-      if (rows_[i]) replaced.rows.push_back(std::exchange(rows_[i], nullptr));
+      if (rows_[i]) replaced.rows.push_back(std::move(rows_[i]));
+      rows_[i] = std::move(changes.changed_rows[k]);
     }
     // An order already made stays, with the moved cards placed again (as an
     // edit places its card); many moves sort the mode afresh when shown.
@@ -264,6 +283,8 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
     index.search_keys.push_back(std::move(changes.changed_index.search_keys[k]));
     index.chip_keys.push_back(chip_key(card, index.purposes));
     index.archive_digests.push_back(changes.changed_index.archive_digests[k]);
+    drop_unfit_row(changes.changed_rows[k], card);
+    rows[i] = std::move(changes.changed_rows[k]);
     models.push_back(std::move(card));
   }
   replaced = Replaced{std::move(models_), std::move(index_), std::move(rows_)};

@@ -115,21 +115,26 @@ class SharedBoardPrints {
 // board's card at position -from[i] - 1, which the sync thread found equal.
 // `changed_index` holds the entries of the changed cards (orders only when
 // every card changed) and the product-name counts of all cards; `keys` is
-// every card's key in order.
+// every card's key in order. `changed_rows`, when there is one per changed
+// card, are their window rows made off the UI thread (else each is built
+// when first shown).
 struct BoardChanges {
   std::uint64_t base = 0;
   std::vector<std::int64_t> from;
   std::vector<CardViewModel> changed;
   CardIndex changed_index;
   std::shared_ptr<const std::vector<std::string>> keys;
+  std::vector<SharedRow<CardData>> changed_rows;
 
   std::size_t size() const { return from.size(); }
 };
 
 // Makes a sync result's `BoardChanges` one card at a time against the board
-// `shown` describes (none: every card is changed): a card equal to the one
-// the board holds under its key is left out as soon as it is given. Any
-// thread; `shown` must outlive the builder.
+// `shown` describes (none: every card is changed, as for the first board of
+// a start): a card equal to the one the board holds under its key is left
+// out as soon as it is given. When every card changed, `finish` sorts them
+// for every mode, each mode on a thread of its own. Any thread; `shown` must
+// outlive the builder.
 class BoardChangesBuilder {
  public:
   BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards);

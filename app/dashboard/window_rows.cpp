@@ -50,6 +50,24 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       board.cards.size(), [&](std::size_t k) -> const SharedRow<CardData>& { return cards.row(board.cards[k]); });
 }
 
+void show_board_cards(MainWindow& window, const CardBoard& board, std::span<const std::size_t> positions) {
+  window.set_search_result_count(static_cast<int>(positions.size()));
+  window.get_cards().replace(board.rows_at(positions));
+}
+
+void show_changed_card(MainWindow& window, const CardBoard& board, std::size_t i) {
+  auto& cards = window.get_cards();
+  const std::string& key = board[i].package_id;
+  int place = 0;
+  for (const CardData& row : cards.rows()) {
+    if (row.package_id == key) {
+      cards.set_row(place, *board.row(i));
+      return;
+    }
+    ++place;
+  }
+}
+
 void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {
   ModeState& state = discovery.current_mut();
   if (is_option_mode(discovery.mode()) && !state.tile_selected && !state.selected_tile) state.tile_selected = false;

@@ -1,8 +1,9 @@
 #pragma once
-// The first board of a configured start: every stored card, read and
-// projected on a worker thread so the window shows and the debug bridge
-// answers while they load, then handed to the UI thread, where it becomes the
-// session's board with the start-up archive pass.
+// The first board of a configured start, sync result number 0: every stored
+// card read and projected on a worker thread so the window shows and the
+// debug bridge answers while they load, made into changes against an empty
+// board by the builder the sync thread uses, and landed on the UI thread
+// like any sync result, with the start-up archive pass.
 
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "app/board/card_board.h"
-#include "app/board/view_model.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/core/service_client.h"
@@ -26,19 +26,11 @@ namespace mw {
 
 struct Session;
 
-// Writes the session's board into the window after the start-up archive
-// pass (every card evaluated, every card marked for archiving archived):
-// the filtered board, the chips and the product tiles of `catalogue` (none:
-// read from the store). UI thread.
-void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue = std::nullopt);
-
-// What the "first-board" worker hands over: the stored cards, their index
-// and window rows (empty: made on the UI thread) and the catalogue (none:
-// unread).
+// What the "first-board" worker hands over: the stored cards as changes
+// against an empty board, with a window row for each card (none: the store
+// could not be read), and the catalogue (none: unread).
 struct FirstBoard {
-  std::vector<CardViewModel> cards;
-  CardIndex index;
-  std::vector<SharedRow<CardData>> rows;
+  std::optional<BoardChanges> changes;
   std::optional<std::vector<Product>> catalogue;
   // How long the read and the rows took, for their "[timing]" lines.
   std::chrono::nanoseconds read_took{}, rows_took{};
@@ -48,14 +40,16 @@ struct FirstBoard {
 // read at start-up. They become the session's board only while they are the
 // newest the session has: a sync result of the same client that landed
 // first, or a client that replaced it, makes them stale and they are
-// dropped. Either way the start-up archive pass runs once, over the board
-// the session holds. Nothing happens for a gone window.
+// dropped. Either way the board lands (`land_board`) with the start-up
+// archive pass, once, over the board the session holds. Nothing happens for
+// a gone window.
 using FirstBoardCallback = std::function<void(FirstBoard)>;
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation);
 
 // Every stored card (with copies of `unassigned`) read, completed and
-// projected as the sync thread does it, their index and window rows, and the
-// catalogue. Any thread. A failed read of the store fails it whole.
+// projected as the sync thread does it, as changes against an empty board
+// with their index, orders and window rows, and the catalogue. Any thread. A
+// failed read of the store fails it whole.
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       std::string_view store_slug);
 

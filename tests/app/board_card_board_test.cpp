@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/board/archive.h"
+#include "app/board/card_rows.h"
 #include "app/board/chips.h"
 #include "app/board/filters.h"
 #include "app/dashboard/product_tiles.h"
@@ -208,13 +209,19 @@ TEST(ArchiveSettledPass, ReturnsWhatAFullPassWould) {
 }
 
 // A sync result of `next` made as changes against what the board last
-// published, applied.
+// published, applied; `with_rows`, with the changed cards' rows made where
+// the changes are, before the cards take the archive states of the board's.
 std::optional<CardBoard::Replaced> apply_as_sync(CardBoard& board, const SharedBoardPrints& prints,
-                                                 std::vector<CardViewModel> next) {
+                                                 std::vector<CardViewModel> next, bool with_rows = false) {
   const std::shared_ptr<const BoardPrints> shown = prints.latest();
   BoardChangesBuilder changes(shown.get(), next.size());
   for (CardViewModel& card : next) changes.add(std::move(card));
-  return board.apply(std::move(changes).finish());
+  BoardChanges made = std::move(changes).finish();
+  if (with_rows) {
+    for (const CardViewModel& card : made.changed)
+      made.changed_rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
+  }
+  return board.apply(std::move(made));
 }
 
 TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
@@ -233,40 +240,42 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
        }},
   };
   for (const auto& [what, change] : cases) {
-    SCOPED_TRACE(what);
-    const auto prints = std::make_shared<SharedBoardPrints>();
-    CardBoard board(sample_cards()), expected(sample_cards());
-    board.publish_prints_to(prints);
-    for (CardBoard* b : {&board, &expected}) {
-      b->set_archive_state(0, ArchiveState::Archived);
-      b->set_archive_state(1, ArchiveState::ToBeArchived);
-    }
-    expect_index_matches_cards(board);  // every order made
-    std::vector<SharedRow<CardData>> rows;
-    for (std::size_t i = 0; i < board.size(); ++i) rows.push_back(board.row(i));
+    for (const bool with_rows : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (with_rows ? ", rows handed over" : ""));
+      const auto prints = std::make_shared<SharedBoardPrints>();
+      CardBoard board(sample_cards()), expected(sample_cards());
+      board.publish_prints_to(prints);
+      for (CardBoard* b : {&board, &expected}) {
+        b->set_archive_state(0, ArchiveState::Archived);
+        b->set_archive_state(1, ArchiveState::ToBeArchived);
+      }
+      expect_index_matches_cards(board);  // every order made
+      std::vector<SharedRow<CardData>> rows;
+      for (std::size_t i = 0; i < board.size(); ++i) rows.push_back(board.row(i));
 
-    std::vector<CardViewModel> next = sample_cards();
-    change(next);
-    expected.assign(next, /*keep_archive_states=*/true);
-    ASSERT_TRUE(apply_as_sync(board, *prints, next));
+      std::vector<CardViewModel> next = sample_cards();
+      change(next);
+      expected.assign(next, /*keep_archive_states=*/true);
+      ASSERT_TRUE(apply_as_sync(board, *prints, next, with_rows));
 
-    ASSERT_EQ(board.size(), expected.size());
-    for (std::size_t i = 0; i < board.size(); ++i) {
-      EXPECT_EQ(board[i], expected[i]) << i;
-      EXPECT_EQ(board.archive_state(i), expected.archive_state(i)) << i;
-      EXPECT_EQ(*board.row(i), *expected.row(i)) << i;
+      ASSERT_EQ(board.size(), expected.size());
+      for (std::size_t i = 0; i < board.size(); ++i) {
+        EXPECT_EQ(board[i], expected[i]) << i;
+        EXPECT_EQ(board.archive_state(i), expected.archive_state(i)) << i;
+        EXPECT_EQ(*board.row(i), *expected.row(i)) << i;
+      }
+      expect_index_matches_cards(board);
+      // A card left as it was keeps its row.
+      if (std::string_view(what) == "nothing changed") {
+        for (std::size_t i = 0; i < board.size(); ++i) EXPECT_EQ(board.row(i), rows[i]) << i;
+      }
+      // The board published what it holds now: the same cards again change
+      // nothing, but for a key's second card, which is always handed over.
+      BoardChangesBuilder again(prints->latest().get(), next.size());
+      for (const CardViewModel& c : next) again.add(c);
+      const BoardChanges repeat = std::move(again).finish();
+      EXPECT_EQ(repeat.changed.size(), std::string_view(what) == "a key twice" ? 1u : 0u);
     }
-    expect_index_matches_cards(board);
-    // A card left as it was keeps its row.
-    if (std::string_view(what) == "nothing changed") {
-      for (std::size_t i = 0; i < board.size(); ++i) EXPECT_EQ(board.row(i), rows[i]) << i;
-    }
-    // The board published what it holds now: the same cards again change
-    // nothing, but for a key's second card, which is always handed over.
-    BoardChangesBuilder again(prints->latest().get(), next.size());
-    for (const CardViewModel& c : next) again.add(c);
-    const BoardChanges repeat = std::move(again).finish();
-    EXPECT_EQ(repeat.changed.size(), std::string_view(what) == "a key twice" ? 1u : 0u);
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <map>
+#include <set>
 
+#include "app/board/card_rows.h"
 #include "app/board/projection.h"
 #include "app/dashboard/window_rows.h"
 #include "app/remote/discord_avatars.h"
@@ -47,7 +49,8 @@ class FirstBoard : public ::testing::Test {
   }
 
   void sync(std::vector<CardViewModel> cards) {
-    make_on_sync_complete(session, session.generation)(SyncOutcome{.cards = std::move(cards), .status = 2});
+    make_on_sync_complete(
+        session, session.generation)(SyncOutcome{.changes = test::every_card_changed(std::move(cards)), .status = 2});
   }
 
   std::shared_ptr<MainWindow> window;
@@ -57,7 +60,8 @@ class FirstBoard : public ::testing::Test {
 // A returned card is marked for archiving by a sync's pass, and archived at
 // once by the start-up pass.
 TEST_F(FirstBoard, TheStoredCardsBecomeTheBoardWithTheStartUpArchivePass) {
-  make_on_first_board(session, 1)({.cards = cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}})});
+  make_on_first_board(session,
+                      1)({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
   EXPECT_EQ(window->get_cards().rows().size(), 1u);  // the archived card is hidden
@@ -72,7 +76,7 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   sync(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}));
   ASSERT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
 
-  make_on_first_board(session, 1)({.cards = cards_of({{"Old", "Delivered"}})});
+  make_on_first_board(session, 1)({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(window->get_cards().rows().size(), 1u);
   // The start-up pass still ran once, over the newer board.
@@ -83,7 +87,7 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
 TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
   const FirstBoardCallback replaced = make_on_first_board(session, 1);
   session.generation = 2;  // a settings save connected another client
-  replaced({.cards = cards_of({{"Old", "Delivered"}})});
+  replaced({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
   EXPECT_TRUE(session.board.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
 }
@@ -91,7 +95,7 @@ TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
 TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   const FirstBoardCallback on_first_board = make_on_first_board(session, 1);
   window.reset();
-  on_first_board({.cards = cards_of({{"Ada", "Delivered"}})});
+  on_first_board({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}}))});
   EXPECT_TRUE(session.board.empty());
 }
 
@@ -153,16 +157,35 @@ class CachedAvatars : public test::DbTest {
 TEST_F(CachedAvatars, TheStartUpReadShowsTheCachedAvatar) {
   auto first = read_first_board(*repo, unassigned, "s");
   ASSERT_TRUE(first);
-  EXPECT_EQ(avatars_of(first->cards), expected());
+  ASSERT_TRUE(first->changes);
+  EXPECT_EQ(avatars_of(first->changes->changed), expected());
   make_on_first_board(session, 1)(std::move(*first));
   expect_window_shows_the_avatar();
+}
+
+// The first board's rows are made on its worker: the window shows those very
+// rows, as the board would build them, with no row made on the UI thread.
+TEST_F(CachedAvatars, TheFirstBoardLandsWithTheRowsItsWorkerMade) {
+  auto first = read_first_board(*repo, unassigned, "s");
+  ASSERT_TRUE(first && first->changes);
+  std::set<const CardData*> made;
+  for (const SharedRow<CardData>& row : first->changes->changed_rows) made.insert(row.get());
+  ASSERT_EQ(made.size(), 3u);
+  make_on_first_board(session, 1)(std::move(*first));
+  ASSERT_EQ(window->get_cards().rows().size(), 3u);
+  for (std::size_t i = 0; i < session.board.size(); ++i) {
+    EXPECT_TRUE(made.contains(session.board.row(i).get())) << i;
+    EXPECT_EQ(*session.board.row(i), view_model_to_card_data(session.board[i])) << i;
+  }
+  for (const CardData& row : window->get_cards().rows()) EXPECT_TRUE(made.contains(&row)) << row.recipient_name;
 }
 
 TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
   // Whole, as the first result of a client comes, and as changes to the
   // board the window holds.
   SyncOutcome whole = sync_outcome(*repo, unassigned, true, true, "s");
-  EXPECT_EQ(avatars_of(whole.cards), expected());
+  ASSERT_TRUE(whole.changes);
+  EXPECT_EQ(avatars_of(whole.changes->changed), expected());
   const auto prints = std::make_shared<SharedBoardPrints>();
   session.board.publish_prints_to(prints);
   SyncOutcome changes = sync_outcome(*repo, unassigned, true, true, "s", prints.get());
@@ -190,7 +213,6 @@ TEST_F(CachedAvatars, AStoreWhoseUnitsCannotBeReadLeavesTheBoardAsItIs) {
                 ::testing::HasSubstr("[sync_thread] Failed to read the stored cards: SqliteFailure"));
     EXPECT_FALSE(outcome.cards_read);
     EXPECT_EQ(outcome.status, kStatusDisconnected);
-    EXPECT_TRUE(outcome.cards.empty());
     EXPECT_FALSE(outcome.changes);
     make_on_sync_complete(session, 1)(std::move(outcome));
     EXPECT_EQ(avatars_of({session.board.begin(), session.board.end()}), expected());
