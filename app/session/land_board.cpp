@@ -29,12 +29,17 @@ void release_off_the_ui_thread(CardBoard::Replaced replaced) {
 }  // namespace
 
 void land_board(Session& session, std::optional<BoardChanges> changes, Landing landing,
-                std::optional<std::vector<Product>> catalogue) {
+                std::optional<std::vector<Product>> catalogue, std::optional<StartUpArchive> archive) {
   MainWindow* w = session.window.upgrade();
   if (!w) return;
   const std::size_t snapshots = changes ? changes->size() : 0;
+  // The cards of changes landed on an empty board keep the states they came
+  // with; on a board that had cards they take that board's.
+  bool landed_on_empty = false;
   if (changes) {
+    const bool was_empty = session.board.empty();
     if (auto replaced = session.board.apply(std::move(*changes))) {
+      landed_on_empty = was_empty;
       release_off_the_ui_thread(std::move(*replaced));
     } else if (session.sync_now) {
       // The board changed under the result: the next cycle, at once, is
@@ -49,8 +54,16 @@ void land_board(Session& session, std::optional<BoardChanges> changes, Landing l
   if (landing != Landing::StartUp)
     logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().rows().size());
 
-  evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(),
-                          /*at_startup=*/landing == Landing::StartUp);
+  // Evaluating and writing 10,000 records would hold the UI thread for tens
+  // of milliseconds at start-up: the worker's pass stands when it was made
+  // from the store the session holds.
+  if (landing == Landing::StartUp && archive && landed_on_empty &&
+      archive->copied_at == session.dashboard.archive.change_count()) {
+    session.dashboard.archive = std::move(archive->store);
+  } else {
+    evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(),
+                            /*at_startup=*/landing == Landing::StartUp);
+  }
   apply_filters(*w, session.board, session.dashboard.discovery);
   update_status_chips(*w, session.dashboard.discovery, session.board);
   if (catalogue)

@@ -33,8 +33,27 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
       land_board(session, std::nullopt, Landing::StartUp);
       return;
     }
-    land_board(session, std::move(first.changes), Landing::StartUp, std::move(first.catalogue));
+    land_board(session, std::move(first.changes), Landing::StartUp, std::move(first.catalogue),
+               std::move(first.archive));
   };
+}
+
+void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
+                             std::chrono::sys_seconds now) {
+  // Only changes of every card are in board order.
+  if (!first.changes || first.changes->changed.size() != first.changes->size()) return;
+  std::vector<CardViewModel>& cards = first.changes->changed;
+  std::vector<SharedRow<CardData>>& rows = first.changes->changed_rows;
+  std::vector<CardKeyStatus> keys;
+  keys.reserve(cards.size());
+  for (const CardViewModel& card : cards) keys.push_back({card.recipient_name, card.status});
+  const std::vector<ArchiveState> states = startup_archive_states(store, keys, now);
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    if (cards[i].archive_state == states[i]) continue;
+    cards[i].archive_state = states[i];
+    if (i < rows.size()) rows[i] = std::make_shared<const CardData>(view_model_to_card_data(cards[i]));
+  }
+  first.archive = StartUpArchive{.store = std::move(store), .copied_at = copied_at};
 }
 
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
@@ -105,7 +124,8 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
                                                         std::optional<EarlyBoard> early) {
   const bool started = spawn_detached(
       "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
-                      posted = std::move(posted), early = std::move(early)] {
+                      posted = std::move(posted), early = std::move(early), archive = session.dashboard.archive,
+                      copied_at = session.dashboard.archive.change_count()] {
         const std::shared_ptr<FirstBoard> read =
             early ? early->board.get()
                   : read_or_log(read_first_board(*live->database(), live->unassigned_snapshots(),
@@ -120,8 +140,11 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
                      first.rows_took);
         }
         // A replaced client's cards would be dropped anyway; the archive pass
-        // still runs once they would have landed.
-        if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
+        // still runs once they would have landed, on the UI thread.
+        if (live->stopped())
+          first = FirstBoard{.catalogue = std::move(first.catalogue)};
+        else
+          pass_archive_at_startup(first, archive, copied_at, now_seconds());
         // The first cycle waits until the board stands, so that it builds its
         // cards neither beside the UI thread's start-up pass nor on top of the
         // garbage the read and that pass leave, which is handed back first.

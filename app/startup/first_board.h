@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/board/archive.h"
 #include "app/board/card_board.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/core/service_client.h"
+#include "app/session/land_board.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
@@ -32,6 +34,8 @@ struct Session;
 struct FirstBoard {
   std::optional<BoardChanges> changes;
   std::optional<std::vector<Product>> catalogue;
+  // The start-up archive pass over the cards, when the worker made it.
+  std::optional<StartUpArchive> archive;
   // How long the read and the rows took, for their "[timing]" lines.
   std::chrono::nanoseconds read_took{}, rows_took{};
 };
@@ -52,6 +56,14 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
 // failed read of the store fails it whole.
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       std::string_view store_slug);
+
+// The start-up archive pass over the first board's cards, on its worker:
+// `store`, a copy of the session's taken when that had `copied_at` changes,
+// evaluates every card, archives the marked ones and is written once; each
+// card takes its state (a card whose state changed gets its row again) and
+// the store goes with the board, for the UI thread to take over.
+void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
+                             std::chrono::sys_seconds now);
 
 // The first board's read begun before the window is made, so that the two
 // overlap: the store of the configuration found then, opened for the live
@@ -77,7 +89,9 @@ std::optional<EarlyBoard> begin_first_board();
 // view_model_to_card_data (<n>cards)" for the rows, and posts the board to
 // `make_on_first_board` of the current client. A store that cannot be read
 // gives "[first_board] Failed to read the stored cards: <error>" and an
-// empty board, so the window shows none until the first sync result. Once the board stands (or
+// empty board, so the window shows none until the first sync result. The
+// start-up archive pass runs on the worker too, over a copy of the session's
+// archive store taken now (`pass_archive_at_startup`). Once the board stands (or
 // cannot be posted) the memory the read freed is handed back and `posted`
 // made ready (dropped unset when the thread cannot start): the client's
 // first sync cycle waits for it, so the two never read the whole store at

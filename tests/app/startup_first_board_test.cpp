@@ -9,6 +9,7 @@
 
 #include "app/board/card_rows.h"
 #include "app/board/projection.h"
+#include "app/core/today_date.h"
 #include "app/dashboard/window_rows.h"
 #include "app/remote/discord_avatars.h"
 #include "app/session/session.h"
@@ -18,6 +19,7 @@
 #include "tests/app/projected_cards.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
+#include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
@@ -82,6 +84,34 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   // The start-up pass still ran once, over the newer board.
   EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
   EXPECT_EQ(session.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
+}
+
+// The start-up pass made on the first board's worker: the cards land with
+// the states it gave them and the store it wrote becomes the session's,
+// unless the session's store changed after the copy; the pass then runs
+// again over the session's own records.
+TEST_F(FirstBoard, TheWorkersStartUpArchivePassLandsWithTheBoard) {
+  test::TempEnv env;
+  for (const bool changed_since : {false, true}) {
+    SCOPED_TRACE(changed_since ? "changed since the copy" : "as copied");
+    const std::filesystem::path file = env.root() / (changed_since ? "changed" : "copied") / "archive_store.json";
+    Session local{window->as_weak(), ArchiveStore::load(file)};
+    local.generation = 1;
+    mw::FirstBoard first{.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))};
+    for (const CardViewModel& card : first.changes->changed)
+      first.changes->changed_rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
+    pass_archive_at_startup(first, local.dashboard.archive, local.dashboard.archive.change_count(), now_seconds());
+    ASSERT_TRUE(first.archive);
+    EXPECT_EQ(first.changes->changed_rows[1]->archive_state, static_cast<int>(ArchiveState::Archived));
+    if (changed_since) local.dashboard.archive.archive("Cy", now_seconds());
+
+    make_on_first_board(local, 1)(std::move(first));
+    EXPECT_EQ(local.board[1].archive_state, ArchiveState::Archived);
+    EXPECT_EQ(window->get_cards().rows().size(), 1u);
+    EXPECT_EQ(local.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
+    EXPECT_EQ(local.dashboard.archive.state_of("Cy"), changed_since ? ArchiveState::Archived : ArchiveState::Active);
+    EXPECT_EQ(ArchiveStore::load(file).records(), local.dashboard.archive.records());
+  }
 }
 
 TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
