@@ -144,7 +144,16 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
 BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards) {
   keys_->reserve(expected_cards);
   changes_.from.reserve(expected_cards);
-  if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) return;
+  if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) {
+    // Every card will be a changed one: grown by doubling, the list would
+    // need room for up to twice the board at once.
+    changes_.changed.reserve(expected_cards);
+    changes_.changed_index.fingerprints.reserve(expected_cards);
+    changes_.changed_index.search_keys.reserve(expected_cards);
+    changes_.changed_index.chip_keys.reserve(expected_cards);
+    changes_.changed_index.archive_digests.reserve(expected_cards);
+    return;
+  }
   shown_ = shown;
   changes_.base = shown->version;
   shown_at_.reserve(shown->keys->size());

@@ -51,7 +51,8 @@ void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_
   for (std::size_t i = 0; i < cards.size(); ++i) {
     if (cards[i].archive_state == states[i]) continue;
     cards[i].archive_state = states[i];
-    if (i < rows.size()) rows[i] = std::make_shared<const CardData>(view_model_to_card_data(cards[i]));
+    // Mostly archived cards, which the board hides: built when first shown.
+    if (i < rows.size()) rows[i] = nullptr;
   }
   first.archive = StartUpArchive{.store = std::move(store), .copied_at = copied_at};
 }
@@ -65,22 +66,25 @@ DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedLi
   BoardChangesBuilder changes(/*shown=*/nullptr, expected);
   std::vector<SharedRow<CardData>> rows;
   rows.reserve(expected);
-  const auto take = [&](CardViewModel& card) {
-    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
-    changes.add(std::move(card));
+  // Each card waits on the heap until the follower moves it on and frees
+  // its place, so the board is never held twice.
+  const auto take = [&](std::unique_ptr<CardViewModel>& card) {
+    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(*card)));
+    changes.add(std::move(*card));
+    card.reset();
   };
-  ReadAlong<CardViewModel> read(expected);
+  ReadAlong<std::unique_ptr<CardViewModel>> read(expected);
   Beside follower([&] { read.follow(take); });
   const auto now = now_seconds();
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
   auto stored = for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    read.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
+    read.add(std::make_unique<CardViewModel>(project_board_card(std::move(snapshot), store_slug, now, avatars)));
   });
   read.close();
   FirstBoard first{.read_took = timer.lap()};
   follower.finish();
   if (!stored) return std::unexpected(std::move(stored.error()));
-  for (CardViewModel& card : std::move(read).take_late()) take(card);
+  for (std::unique_ptr<CardViewModel>& card : std::move(read).take_late()) take(card);
   first.changes = std::move(changes).finish();
   first.changes->changed_rows = std::move(rows);
   first.rows_took = timer.lap();
@@ -125,7 +129,7 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
   const bool started = spawn_detached(
       "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
                       posted = std::move(posted), early = std::move(early), archive = session.dashboard.archive,
-                      copied_at = session.dashboard.archive.change_count()] {
+                      copied_at = session.dashboard.archive.change_count()]() mutable {
         const std::shared_ptr<FirstBoard> read =
             early ? early->board.get()
                   : read_or_log(read_first_board(*live->database(), live->unassigned_snapshots(),
@@ -144,7 +148,7 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
         if (live->stopped())
           first = FirstBoard{.catalogue = std::move(first.catalogue)};
         else
-          pass_archive_at_startup(first, archive, copied_at, now_seconds());
+          pass_archive_at_startup(first, std::move(archive), copied_at, now_seconds());
         // The first cycle waits until the board stands, so that it builds its
         // cards neither beside the UI thread's start-up pass nor on top of the
         // garbage the read and that pass leave, which is handed back first.

@@ -60,8 +60,9 @@ DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedLi
 // The start-up archive pass over the first board's cards, on its worker:
 // `store`, a copy of the session's taken when that had `copied_at` changes,
 // evaluates every card, archives the marked ones and is written once; each
-// card takes its state (a card whose state changed gets its row again) and
-// the store goes with the board, for the UI thread to take over.
+// card takes its state (a card whose state changed drops its row, built when
+// first shown) and the store goes with the board, for the UI thread to take
+// over.
 void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
                              std::chrono::sys_seconds now);
 

@@ -102,7 +102,8 @@ TEST_F(FirstBoard, TheWorkersStartUpArchivePassLandsWithTheBoard) {
       first.changes->changed_rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
     pass_archive_at_startup(first, local.dashboard.archive, local.dashboard.archive.change_count(), now_seconds());
     ASSERT_TRUE(first.archive);
-    EXPECT_EQ(first.changes->changed_rows[1]->archive_state, static_cast<int>(ArchiveState::Archived));
+    EXPECT_EQ(first.changes->changed[1].archive_state, ArchiveState::Archived);
+    EXPECT_FALSE(first.changes->changed_rows[1]);  // hidden: built when first shown
     if (changed_since) local.dashboard.archive.archive("Cy", now_seconds());
 
     make_on_first_board(local, 1)(std::move(first));
