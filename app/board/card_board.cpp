@@ -173,7 +173,13 @@ void BoardChangesBuilder::add(CardViewModel card) {
     return;
   }
   changes_.from.push_back(static_cast<std::int64_t>(changes_.changed.size()));
-  changes_.changed_index.add(card, fingerprint);
+  // Against no board the index waits for `finish`, which makes it in one
+  // pass: its search keys then lie together in memory, as every search
+  // keystroke reads them all.
+  if (shown_)
+    changes_.changed_index.add(card, fingerprint);
+  else
+    changes_.changed_index.fingerprints.push_back(fingerprint);
   changes_.changed.push_back(std::move(card));
 }
 
@@ -185,6 +191,12 @@ BoardChanges BoardChangesBuilder::finish() && {
     for (std::size_t m = 0; m < kViewModeCount; ++m) {
       sorters.emplace_back(
           [this, m] { changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m)); });
+    }
+    if (!shown_) {
+      CardIndex& index = changes_.changed_index;
+      const std::vector<std::uint64_t> fingerprints = std::exchange(index.fingerprints, {});
+      index.fingerprints.reserve(fingerprints.size());
+      for (std::size_t i = 0; i < changes_.changed.size(); ++i) index.add(changes_.changed[i], fingerprints[i]);
     }
     for (Beside& sorter : sorters) sorter.finish();
   }
