@@ -1,8 +1,10 @@
 // The UI thread's work over a board of 10,000 cards (the 10,000-card store
 // fixture): one search keystroke (filter, sort, rows, model update; target
-// 8 ms) and the UI thread's share of publishing one sync result (rows of
-// every card, archive rule, filtered board, chips; target 16 ms), for a
-// result of every card and for one handed over as changes to the board. The
+// 8 ms), the UI thread's share of publishing one sync result (rows of every
+// card, archive rule, filtered board, chips; target 16 ms), for a result of
+// every card and for one handed over as changes to the board, and the
+// landing of the first board of a start on an empty window (target: within
+// the 100 ms the debug bridge may wait). The
 // sync thread's share (the bulk reads, completion, projection and the index
 // of the cards, or the changes) and the archive passes are measured beside
 // them.
@@ -23,9 +25,11 @@
 #include "app/board/picture.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
+#include "app/dashboard/window_rows.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"
+#include "app/startup/first_board.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "bench/store_fixture.h"
@@ -91,9 +95,40 @@ void BM_PublishSyncResultOnTheUiThread(benchmark::State& state) {
     state.ResumeTiming();
     publish(std::move(copy));
   }
-  state.counters["cards"] = static_cast<double>(outcome.cards.size());
+  state.counters["cards"] = static_cast<double>(outcome.changes ? outcome.changes->size() : 0);
 }
 BENCHMARK(BM_PublishSyncResultOnTheUiThread)->Unit(benchmark::kMillisecond);
+
+// The first board of a start landing on the UI thread: the stored cards as
+// the "first-board" worker hands them over, landed on an empty window with
+// the start-up archive pass over the archive file an earlier start left. The
+// worker's read runs beside, untimed.
+void BM_LandFirstBoardOnTheUiThread(benchmark::State& state) {
+  Fixture& f = fixture();
+  const std::filesystem::path archive = f.folder / "first-board" / "archive_store.json";
+  std::size_t cards = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    FirstBoard first;
+    std::thread([&] { first = read_first_board(*f.repository, f.unassigned, "bench").value(); }).join();
+    cards = first.changes ? first.changes->size() : 0;
+    f.window->set_cards({});
+    auto session = std::make_unique<Session>(f.window->as_weak(), ArchiveStore::load(archive));
+    session->worker = f.session->worker;
+    session->config = f.session->config;
+    session->generation = 1;
+    const FirstBoardCallback land = make_on_first_board(*session, session->generation);
+    state.ResumeTiming();
+    land(std::move(first));
+    state.PauseTiming();
+    std::thread([dying = std::move(session)]() mutable { dying.reset(); }).join();
+    state.ResumeTiming();
+  }
+  f.window->set_cards({});
+  apply_filters(*f.window, f.session->board, f.session->dashboard.discovery);
+  state.counters["cards"] = static_cast<double>(cards);
+}
+BENCHMARK(BM_LandFirstBoardOnTheUiThread)->Unit(benchmark::kMillisecond);
 
 // The board's index of every card, as start-up makes it when it hands the
 // board cards without one (orders are then made per mode when first shown),

@@ -81,6 +81,10 @@ class ArchiveStore {
   std::vector<ArchiveState> evaluate_at_startup(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
 
   ArchiveState state_of(std::string_view key) const;
+  // How many times a record of this store changed (a copy starts from its
+  // original's count): a store whose count is still the one a copy was
+  // taken at has not changed since.
+  std::uint64_t change_count() const { return changes_; }
   const Records& records() const { return records_; }
   const std::optional<std::filesystem::path>& path() const { return path_; }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/board/card_rows.h"
+#include "app/board/read_along.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -90,7 +91,6 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
 }
 
 CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index,
-                                      std::vector<SharedRow<CardData>> rows,
                                       std::shared_ptr<const std::vector<std::string>> keys) {
   if (index.fingerprints.size() != models.size() || index.search_keys.size() != models.size() ||
       index.chip_keys.size() != models.size() || index.archive_digests.size() != models.size()) {
@@ -99,7 +99,7 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
   for (std::vector<std::uint32_t>& order : index.orders) {
     if (order.size() != models.size()) order.clear();
   }
-  if (rows.size() != models.size()) rows.assign(models.size(), nullptr);
+  std::vector<SharedRow<CardData>> rows(models.size());
   // A sync hands the cards over in the same order each time; the key map is
   // built only for cards that moved.
   std::unordered_map<std::string_view, std::size_t> old_by_key;
@@ -134,7 +134,16 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
 BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards) {
   keys_->reserve(expected_cards);
   changes_.from.reserve(expected_cards);
-  if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) return;
+  if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) {
+    // Every card will be a changed one: grown by doubling, the list would
+    // need room for up to twice the board at once.
+    changes_.changed.reserve(expected_cards);
+    changes_.changed_index.fingerprints.reserve(expected_cards);
+    changes_.changed_index.search_keys.reserve(expected_cards);
+    changes_.changed_index.chip_keys.reserve(expected_cards);
+    changes_.changed_index.archive_digests.reserve(expected_cards);
+    return;
+  }
   shown_ = shown;
   changes_.base = shown->version;
   shown_at_.reserve(shown->keys->size());
@@ -154,15 +163,32 @@ void BoardChangesBuilder::add(CardViewModel card) {
     return;
   }
   changes_.from.push_back(static_cast<std::int64_t>(changes_.changed.size()));
-  changes_.changed_index.add(card, fingerprint);
+  // Against no board the index waits for `finish`, which makes it in one
+  // pass: its search keys then lie together in memory, as every search
+  // keystroke reads them all.
+  if (shown_)
+    changes_.changed_index.add(card, fingerprint);
+  else
+    changes_.changed_index.fingerprints.push_back(fingerprint);
   changes_.changed.push_back(std::move(card));
 }
 
 BoardChanges BoardChangesBuilder::finish() && {
   for (auto& [name, count] : kept_counts_) changes_.changed_index.product_names[name] += count;
   if (changes_.changed.size() == changes_.from.size()) {
-    for (std::size_t m = 0; m < kViewModeCount; ++m)
-      changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m));
+    std::vector<Beside> sorters;
+    sorters.reserve(kViewModeCount);
+    for (std::size_t m = 0; m < kViewModeCount; ++m) {
+      sorters.emplace_back(
+          [this, m] { changes_.changed_index.orders[m] = mode_order(changes_.changed, static_cast<ViewMode>(m)); });
+    }
+    if (!shown_) {
+      CardIndex& index = changes_.changed_index;
+      const std::vector<std::uint64_t> fingerprints = std::exchange(index.fingerprints, {});
+      index.fingerprints.reserve(fingerprints.size());
+      for (std::size_t i = 0; i < changes_.changed.size(); ++i) index.add(changes_.changed[i], fingerprints[i]);
+    }
+    for (Beside& sorter : sorters) sorter.finish();
   }
   changes_.keys = std::move(keys_);
   return std::move(changes_);
@@ -171,7 +197,7 @@ BoardChanges BoardChangesBuilder::finish() && {
 std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
   const std::size_t count = changes.size();
   if (changes.changed.size() == count) {
-    return assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index), {},
+    return assign(std::move(changes.changed), /*keep_archive_states=*/true, std::move(changes.changed_index),
                   std::move(changes.keys));
   }
   if (changes.base != version_ || !keys_ || keys_->size() != models_.size()) return std::nullopt;
@@ -219,7 +245,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       index_.archive_digests[i] = changes.changed_index.archive_digests[k];
       archive_states_[i] = card.archive_state;
       replaced.models.push_back(std::exchange(models_[i], std::move(card)));
-      if (rows_[i]) replaced.rows.push_back(std::exchange(rows_[i], nullptr));
+      if (rows_[i]) replaced.rows.push_back(std::move(rows_[i]));
     }
     // An order already made stays, with the moved cards placed again (as an
     // edit places its card); many moves sort the mode afresh when shown.

@@ -126,9 +126,11 @@ struct BoardChanges {
 };
 
 // Makes a sync result's `BoardChanges` one card at a time against the board
-// `shown` describes (none: every card is changed): a card equal to the one
-// the board holds under its key is left out as soon as it is given. Any
-// thread; `shown` must outlive the builder.
+// `shown` describes (none: every card is changed, as for the first board of
+// a start): a card equal to the one the board holds under its key is left
+// out as soon as it is given. When every card changed, `finish` sorts them
+// for every mode, each mode on a thread of its own. Any thread; `shown` must
+// outlive the builder.
 class BoardChangesBuilder {
  public:
   BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards);
@@ -168,12 +170,10 @@ class CardBoard {
   // its key) keeps that card's row. With `keep_archive_states` a card takes
   // the archive state of the card it replaces, for callers that run the
   // archive rule right after (the sync's cards come without one). `index`
-  // is the cards' index when the caller made it (else it is made here);
-  // `rows`, one per card, are their window rows when the caller built them
-  // (else each is built when first shown), and `keys` their keys in order
-  // (else made when the prints are first published).
+  // is the cards' index when the caller made it (else it is made here), and
+  // `keys` their keys in order (else made when the prints are first
+  // published). A card's window row is built when first shown.
   Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {},
-                  std::vector<SharedRow<CardData>> rows = {},
                   std::shared_ptr<const std::vector<std::string>> keys = nullptr);
   // Replaces every card with a sync result's `changes`, as `assign` with
   // `keep_archive_states` would with every card given: a card left out

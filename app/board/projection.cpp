@@ -152,19 +152,6 @@ CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_s
   return vm;
 }
 
-DbResult<std::vector<CardViewModel>> read_board_cards(SqliteRepository& database,
-                                                      const LockedList<CardSnapshot>& unassigned,
-                                                      std::string_view store_slug, std::chrono::sys_seconds now,
-                                                      const AvatarFiles& avatars) {
-  std::vector<CardViewModel> models;
-  models.reserve(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
-  auto read = for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    models.push_back(project_board_card(std::move(snapshot), store_slug, now, avatars));
-  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return models;
-}
-
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                           std::string_view store_slug, std::chrono::sys_seconds now,
                                           const BoardPrints* shown, const AvatarFiles& avatars) {

@@ -49,22 +49,15 @@ inline constexpr std::chrono::seconds kStaleAfter{43200};
 // initial.
 CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
                                  const AvatarFiles& avatars);
-// The same cards as changes to the board `shown` describes (none: every
-// card changed), for `CardBoard::apply`: a card equal to the one the board
-// holds under its key is left out as soon as it is made. The index of the
-// changed cards is made here, with every mode's order when all changed.
-// A failed read of the store fails the whole result.
+// Every stored card (for_each_card_snapshot), each snapshot projected as it
+// is read, as changes to the board `shown` describes (none: every card
+// changed), for `CardBoard::apply`: a card equal to the one the board holds
+// under its key is left out as soon as it is made. The index of the changed
+// cards is made here, with every mode's order when all changed. A failed
+// read of the store fails the whole result.
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                           std::string_view store_slug, std::chrono::sys_seconds now,
                                           const BoardPrints* shown, const AvatarFiles& avatars);
-// The same cards straight from the store (for_each_card_snapshot), each
-// snapshot projected as it is read, so no list of snapshots is ever held.
-// A failed read fails the whole list.
-DbResult<std::vector<CardViewModel>> read_board_cards(SqliteRepository& database,
-                                                      const LockedList<CardSnapshot>& unassigned,
-                                                      std::string_view store_slug, std::chrono::sys_seconds now,
-                                                      const AvatarFiles& avatars);
-
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(const std::optional<std::string>& discord_username);
 // The first character upper-cased by full case mapping; "?" for "".

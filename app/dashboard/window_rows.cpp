@@ -62,6 +62,17 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       });
 }
 
+void show_board_cards(MainWindow& window, const CardBoard& board, std::span<const std::size_t> positions) {
+  window.set_search_result_count(static_cast<int>(positions.size()));
+  window.get_cards().replace(board.rows_at(positions));
+}
+
+void show_changed_card(MainWindow& window, const CardBoard& board, std::size_t i) {
+  auto& cards = window.get_cards();
+  if (const int place = cards.position_of(board[i].package_id, &CardData::package_id); place >= 0)
+    cards.set_row(place, *board.row(i));
+}
+
 void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {
   ModeState& state = discovery.current_mut();
   if (is_option_mode(discovery.mode()) && !state.tile_selected && !state.selected_tile) state.tile_selected = false;

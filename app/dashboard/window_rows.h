@@ -1,6 +1,10 @@
 #pragma once
-// The one place where a computed board is written into the window: the
-// cards shown, the counts, the chips and the tiles. UI thread only.
+// The one place where the board is written into the window: the cards
+// shown (the only writer of the window's `cards`), the counts, the chips and
+// the tiles. UI thread only.
+
+#include <cstddef>
+#include <span>
 
 #include "app/board/discovery.h"
 
@@ -17,6 +21,15 @@ void update_status_chips(MainWindow& window, const DiscoveryState& discovery, co
 // the tiles (the product grid as `product_grid` makes it) and the
 // breadcrumb label.
 void apply_filters(MainWindow& window, const CardBoard& board, const DiscoveryState& discovery);
+// The board narrowed to the cards at `positions` (board positions, in the
+// order shown): they become the whole of `cards`, and their number the
+// search result count.
+void show_board_cards(MainWindow& window, const CardBoard& board, std::span<const std::size_t> positions);
+// Card `i` changed on the board: its row, built again, replaces the first
+// row of `cards` that shows the card (by key); a card not shown changes
+// nothing.
+void show_changed_card(MainWindow& window, const CardBoard& board, std::size_t i);
+
 // After a mode change: opens the grid of an option mode never opened before,
 // copies the mode's search text into the search field, then rebuilds the
 // chips and the board.

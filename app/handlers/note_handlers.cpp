@@ -4,6 +4,7 @@
 
 #include "app/board/view_model.h"
 #include "app/core/ui_thread.h"
+#include "app/dashboard/window_rows.h"
 #include "app/handlers/board_cells.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
@@ -22,23 +23,12 @@ std::vector<NoteRow> note_rows(const std::vector<Note>& notes) {
 }
 
 // The notes go into the board's card, so that every later redraw (a search,
-// a mode switch) shows them too, and into the first window row of the card
-// at once; a card on neither changes nothing.
+// a mode switch) shows them too, and the card's row in the window shows them
+// at once; a card off the board changes nothing.
 void show_notes(MainWindow& window, CardBoard& board, const std::string& card_id, std::vector<NoteRow> notes) {
   board.edit_if([&](const CardViewModel& card) { return card.package_id == card_id; },
                 [&](CardViewModel& card) { card.notes = notes; });
-  auto& cards = window.get_cards();
-  const int at = cards.position_of(card_id, &CardData::package_id);
-  if (at < 0) return;
-  CardData row = *cards.at(at);
-  row.notes.clear();
-  for (NoteRow& note : notes) {
-    row.notes.push_back(CardNote{.author = std::move(note.author),
-                                 .content = std::move(note.content),
-                                 .date = std::move(note.date),
-                                 .relative_time = std::move(note.relative_time)});
-  }
-  cards.set_row(at, std::move(row));
+  if (const auto i = board.find(card_id)) show_changed_card(window, board, *i);
 }
 
 // `session` is read only once the window is known to be there: the two end

@@ -11,6 +11,7 @@
 #include "app/board/shopify_links.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
+#include "app/dashboard/window_rows.h"
 #include "app/handlers/external_pages.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
@@ -38,14 +39,14 @@ std::optional<SerialInstance> stored_unit(const std::optional<WorkerContext>& co
 
 std::string product_key(std::string_view name) { return text::to_lower(text::trim(name)); }
 
-// The board rows of the cards that hold the unit, its own card first.
-std::vector<SharedRow<CardData>> rows_holding_unit(const CardBoard& board, std::string_view product_id,
-                                                   std::string_view serial, std::optional<std::string_view> card_id) {
-  std::vector<SharedRow<CardData>> rows;
+// The board positions of the cards that hold the unit, its own card first.
+std::vector<std::size_t> cards_holding_unit(const CardBoard& board, std::string_view product_id,
+                                            std::string_view serial, std::optional<std::string_view> card_id) {
+  std::vector<std::size_t> positions;
   for (const CardViewModel& model : filter_detail_units(board.models(), product_id, serial, card_id)) {
-    if (const auto i = board.find(model.package_id)) rows.push_back(board.row(*i));
+    if (const auto i = board.find(model.package_id)) positions.push_back(*i);
   }
-  return rows;
+  return positions;
 }
 
 // Takes the catalogue's current pictures onto the cards' items of known
@@ -103,9 +104,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
     }
     std::optional<std::string_view> card_id;
     if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
-    std::vector<SharedRow<CardData>> rows = rows_holding_unit(session.board, product_id, serial, card_id);
-    window->set_search_result_count(static_cast<int>(rows.size()));
-    window->get_cards().replace(std::move(rows));
+    show_board_cards(*window, session.board, cards_holding_unit(session.board, product_id, serial, card_id));
   };
 }
 

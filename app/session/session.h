@@ -88,7 +88,6 @@ struct Session {
   // The board: every card unfiltered.
   DashboardState dashboard;
   CardBoard board;
-  std::optional<std::vector<Product>> catalogue;  // the products the last sync result carried
   std::vector<std::string> archive_undo;
   LookupCatalogue lookup_catalogue;
   std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);

@@ -1,22 +1,19 @@
 #include "app/startup/first_board.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "app/board/card_rows.h"
 #include "app/board/projection.h"
+#include "app/board/read_along.h"
 #include "app/client/live_client.h"
 #include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
-#include "app/dashboard/product_tiles.h"
-#include "app/dashboard/window_rows.h"
 #include "app/remote/discord_avatars.h"
+#include "app/session/land_board.h"
 #include "app/session/session.h"
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
@@ -26,19 +23,6 @@
 
 namespace mw {
 
-void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue) {
-  MainWindow* w = session.window.upgrade();
-  if (!w) return;
-  evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/true);
-  apply_filters(*w, session.board, session.dashboard.discovery);
-  update_status_chips(*w, session.dashboard.discovery, session.board);
-  if (catalogue) {
-    show_product_tiles(*w, *catalogue, session.board, session.dashboard);
-  } else {
-    refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
-  }
-}
-
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation) {
   return [&session, generation](FirstBoard first) {
     if (!session.window.upgrade()) return;
@@ -46,117 +30,54 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
     // written, so once one of this client's has landed it is at least as new
     // as this read.
     if (session.generation != generation || session.synced_generation == generation) {
-      show_startup_board(session);
+      land_board(session, std::nullopt, Landing::StartUp);
       return;
     }
-    // No window rows: each is made when the grid first shows its card.
-    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index));
-    show_startup_board(session, first.catalogue);
+    land_board(session, std::move(first.changes), Landing::StartUp, std::move(first.catalogue),
+               std::move(first.archive));
   };
 }
 
-namespace {
-
-// The cards of the first board as the read makes them, followed card by card
-// by the worker that makes their index entries, so that it is done about
-// when the read is. The list is sized once and never moves
-// while it is followed; cards beyond that size (added to the store between
-// the count and the read) wait in `late` until the followers are done.
-class ReadAlong {
- public:
-  explicit ReadAlong(std::size_t expected) { cards_.reserve(expected); }
-
-  void add(CardViewModel card) {
-    if (cards_.size() == cards_.capacity()) {
-      late_.push_back(std::move(card));
-      return;
-    }
-    cards_.push_back(std::move(card));
-    if (cards_.size() % 64 == 0) publish(cards_.size());
-  }
-  void close() { publish(cards_.size() | kClosed); }
-
-  // Calls `each(card)` for every card as it is added, until the list closes.
-  template <class Each>
-  void follow(Each&& each) const {
-    std::size_t done = 0;
-    for (;;) {
-      const std::uint64_t state = state_.load(std::memory_order_acquire);
-      for (const std::size_t ready = state & ~kClosed; done < ready; ++done) each(cards_[done]);
-      if (state & kClosed) return;
-      state_.wait(state, std::memory_order_acquire);
-    }
-  }
-
-  // Once the followers are done: how many cards they saw, and every card,
-  // the late ones last.
-  std::size_t followed() const { return cards_.size(); }
-  std::vector<CardViewModel> take() && {
-    for (CardViewModel& card : late_) cards_.push_back(std::move(card));
-    return std::move(cards_);
-  }
-
- private:
-  static constexpr std::uint64_t kClosed = std::uint64_t{1} << 63;
-  void publish(std::uint64_t state) {
-    state_.store(state, std::memory_order_release);
-    state_.notify_all();
-  }
-
-  std::vector<CardViewModel> cards_;
-  std::vector<CardViewModel> late_;
-  std::atomic<std::uint64_t> state_{0};
-};
-
-// `work` on a thread of its own while the caller goes on; when no thread can
-// be started it waits for `finish`, which runs it on the caller's.
-class Beside {
- public:
-  explicit Beside(std::function<void()> work) {
-    try {
-      thread_.emplace(work);
-    } catch (const std::system_error&) {
-      later_ = std::move(work);
-    }
-  }
-  void finish() {
-    if (thread_) thread_->join();
-    if (later_) std::exchange(later_, nullptr)();
-  }
-
- private:
-  std::optional<std::jthread> thread_;
-  std::function<void()> later_;
-};
-
-}  // namespace
+void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
+                             std::chrono::sys_seconds now) {
+  // Only changes of every card are in board order.
+  if (!first.changes || first.changes->changed.size() != first.changes->size()) return;
+  std::vector<CardViewModel>& cards = first.changes->changed;
+  std::vector<CardKeyStatus> keys;
+  keys.reserve(cards.size());
+  for (const CardViewModel& card : cards) keys.push_back({card.recipient_name, card.status});
+  const std::vector<ArchiveState> states = startup_archive_states(store, keys, now);
+  for (std::size_t i = 0; i < cards.size(); ++i) cards[i].archive_state = states[i];
+  first.archive = StartUpArchive{.store = std::move(store), .copied_at = copied_at};
+}
 
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       std::string_view store_slug) {
   StepTimer timer;
-  ReadAlong read(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
-  CardIndex index;
-  const auto index_card = [&](const CardViewModel& card) { index.add(card, card_fingerprint(card)); };
-  Beside index_maker([&] { read.follow(index_card); });
+  const std::size_t expected = static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size();
+  // Sync result number 0: made against an empty board, so every card is a
+  // changed one. The index follows the read card by card; no window rows:
+  // the grid makes each card's when it first shows it.
+  BoardChangesBuilder changes(/*shown=*/nullptr, expected);
+  // Each card waits on the heap until the follower moves it on and frees
+  // its place, so the board is never held twice.
+  const auto take = [&](std::unique_ptr<CardViewModel>& card) {
+    changes.add(std::move(*card));
+    card.reset();
+  };
+  ReadAlong<std::unique_ptr<CardViewModel>> read(expected);
+  Beside follower([&] { read.follow(take); });
   const auto now = now_seconds();
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
   auto stored = for_each_card_snapshot(database, unassigned, [&](CardSnapshot&& snapshot) {
-    read.add(project_board_card(std::move(snapshot), store_slug, now, avatars));
+    read.add(std::make_unique<CardViewModel>(project_board_card(std::move(snapshot), store_slug, now, avatars)));
   });
   read.close();
   FirstBoard first{.read_took = timer.lap()};
-  index_maker.finish();
+  follower.finish();
   if (!stored) return std::unexpected(std::move(stored.error()));
-  const std::size_t followed = read.followed();
-  first.cards = std::move(read).take();
-  for (std::size_t i = followed; i < first.cards.size(); ++i) index_card(first.cards[i]);
-  // Each mode's order on a thread of its own.
-  std::vector<Beside> sorters;
-  sorters.reserve(kViewModeCount);
-  for (std::size_t m = 0; m < kViewModeCount; ++m)
-    sorters.emplace_back([&, m] { index.orders[m] = mode_order(first.cards, static_cast<ViewMode>(m)); });
-  for (Beside& sorter : sorters) sorter.finish();
-  first.index = std::move(index);
+  for (std::unique_ptr<CardViewModel>& card : std::move(read).take_late()) take(card);
+  first.changes = std::move(changes).finish();
   first.rows_took = timer.lap();
   // Read here, not on the UI thread, where it would wait for the store
   // while the first sync cycle holds it.
@@ -198,7 +119,8 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
                                                         std::optional<EarlyBoard> early) {
   const bool started = spawn_detached(
       "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
-                      posted = std::move(posted), early = std::move(early)] {
+                      posted = std::move(posted), early = std::move(early), archive = session.dashboard.archive,
+                      copied_at = session.dashboard.archive.change_count()]() mutable {
         const std::shared_ptr<FirstBoard> read =
             early ? early->board.get()
                   : read_or_log(read_first_board(*live->database(), live->unassigned_snapshots(),
@@ -209,11 +131,15 @@ std::expected<void, std::string> spawn_first_board_read(Session& session, std::s
         if (read) {
           first = std::move(*read);
           log_timing("fetch_card_snapshots", first.read_took);
-          log_timing(fmt::format("view_model_to_card_data ({}cards)", first.cards.size()), first.rows_took);
+          log_timing(fmt::format("view_model_to_card_data ({}cards)", first.changes ? first.changes->size() : 0),
+                     first.rows_took);
         }
         // A replaced client's cards would be dropped anyway; the archive pass
-        // still runs once they would have landed.
-        if (live->stopped()) first = FirstBoard{.catalogue = std::move(first.catalogue)};
+        // still runs once they would have landed, on the UI thread.
+        if (live->stopped())
+          first = FirstBoard{.catalogue = std::move(first.catalogue)};
+        else
+          pass_archive_at_startup(first, std::move(archive), copied_at, now_seconds());
         // The first cycle waits until the board stands, so that it builds its
         // cards neither beside the UI thread's start-up pass nor on top of the
         // garbage the read and that pass leave, which is handed back first.

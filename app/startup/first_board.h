@@ -1,8 +1,9 @@
 #pragma once
-// The first board of a configured start: every stored card, read and
-// projected on a worker thread so the window shows and the debug bridge
-// answers while they load, then handed to the UI thread, where it becomes the
-// session's board with the start-up archive pass.
+// The first board of a configured start, sync result number 0: every stored
+// card read and projected on a worker thread so the window shows and the
+// debug bridge answers while they load, made into changes against an empty
+// board by the builder the sync thread uses, and landed on the UI thread
+// like any sync result, with the start-up archive pass.
 
 #include <chrono>
 #include <cstdint>
@@ -14,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/board/archive.h"
 #include "app/board/card_board.h"
-#include "app/board/view_model.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/core/service_client.h"
+#include "app/session/land_board.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
@@ -26,20 +28,16 @@ namespace mw {
 
 struct Session;
 
-// Writes the session's board into the window after the start-up archive
-// pass (every card evaluated, every card marked for archiving archived):
-// the filtered board, the chips and the product tiles of `catalogue` (none:
-// read from the store). UI thread.
-void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue = std::nullopt);
-
-// What the "first-board" worker hands over: the stored cards, their index
-// and the catalogue (none: unread). No window rows: the grid makes each
-// card's when it first shows it.
+// What the "first-board" worker hands over: the stored cards as changes
+// against an empty board (none: the store could not be read; no window rows:
+// the grid makes each card's when it first shows it), and the catalogue
+// (none: unread).
 struct FirstBoard {
-  std::vector<CardViewModel> cards;
-  CardIndex index;
+  std::optional<BoardChanges> changes;
   std::optional<std::vector<Product>> catalogue;
-  // How long the read and the index took, for their "[timing]" lines.
+  // The start-up archive pass over the cards, when the worker made it.
+  std::optional<StartUpArchive> archive;
+  // How long the read and the rows took, for their "[timing]" lines.
   std::chrono::nanoseconds read_took{}, rows_took{};
 };
 
@@ -47,16 +45,27 @@ struct FirstBoard {
 // read at start-up. They become the session's board only while they are the
 // newest the session has: a sync result of the same client that landed
 // first, or a client that replaced it, makes them stale and they are
-// dropped. Either way the start-up archive pass runs once, over the board
-// the session holds. Nothing happens for a gone window.
+// dropped. Either way the board lands (`land_board`) with the start-up
+// archive pass, once, over the board the session holds. Nothing happens for
+// a gone window.
 using FirstBoardCallback = std::function<void(FirstBoard)>;
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation);
 
 // Every stored card (with copies of `unassigned`) read, completed and
-// projected as the sync thread does it, their index, and the catalogue. Any thread. A failed read of the store fails it
-// whole.
+// projected as the sync thread does it, as changes against an empty board
+// with their index and orders, and the catalogue. Any thread. A
+// failed read of the store fails it whole.
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       std::string_view store_slug);
+
+// The start-up archive pass over the first board's cards, on its worker:
+// `store`, a copy of the session's taken when that had `copied_at` changes,
+// evaluates every card, archives the marked ones and is written once; each
+// card takes its state (a card whose state changed drops its row, built when
+// first shown) and the store goes with the board, for the UI thread to take
+// over.
+void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
+                             std::chrono::sys_seconds now);
 
 // The first board's read begun before the window is made, so that the two
 // overlap: the store of the configuration found then, opened for the live
@@ -82,7 +91,9 @@ std::optional<EarlyBoard> begin_first_board();
 // view_model_to_card_data (<n>cards)" for the rows, and posts the board to
 // `make_on_first_board` of the current client. A store that cannot be read
 // gives "[first_board] Failed to read the stored cards: <error>" and an
-// empty board, so the window shows none until the first sync result. Once the board stands (or
+// empty board, so the window shows none until the first sync result. The
+// start-up archive pass runs on the worker too, over a copy of the session's
+// archive store taken now (`pass_archive_at_startup`). Once the board stands (or
 // cannot be posted) the memory the read freed is handed back and `posted`
 // made ready (dropped unset when the thread cannot start): the client's
 // first sync cycle waits for it, so the two never read the whole store at

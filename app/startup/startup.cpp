@@ -28,6 +28,7 @@
 #include "app/handlers/sidebar_handlers.h"
 #include "app/handlers/unit_creation.h"
 #include "app/handlers/unit_dialog_handlers.h"
+#include "app/session/land_board.h"
 #include "app/session/sync_complete.h"
 #include "app/startup/first_board.h"
 #include "app/startup/timing.h"
@@ -174,7 +175,7 @@ std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window
   window.set_status_chips(initial_status_chip_rows());
   if (!config) {
     window.set_connection_status(0);
-    show_startup_board(s);
+    land_board(s, std::nullopt, Landing::StartUp);
   } else {
     if (auto live = start_live_client(window, *config, s, std::move(early)); !live)
       return std::unexpected(std::move(live.error()));

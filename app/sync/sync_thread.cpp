@@ -115,32 +115,17 @@ SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapsh
   const auto count = database.count_pending_edits();
   auto products = database.list_products();
   const auto now = now_seconds();
-  std::vector<CardViewModel> cards;
-  CardIndex index;
   std::optional<BoardChanges> changes;
-  bool cards_read = true;
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
-  if (board) {
-    auto read = read_board_changes(database, unassigned_snapshots, store_slug, now, board->latest().get(), avatars);
-    if (read) {
-      changes = std::move(*read);
-    } else {
-      cards_read = false;
-      logf("[sync_thread] Failed to read the stored cards: {}", debug_form(read.error()));
-    }
+  auto read = read_board_changes(database, unassigned_snapshots, store_slug, now,
+                                 board ? board->latest().get() : nullptr, avatars);
+  if (read) {
+    changes = std::move(*read);
   } else {
-    auto read = read_board_cards(database, unassigned_snapshots, store_slug, now, avatars);
-    if (read) {
-      cards = std::move(*read);
-      index = index_cards(cards, /*with_orders=*/true);
-    } else {
-      cards_read = false;
-      logf("[sync_thread] Failed to read the stored cards: {}", debug_form(read.error()));
-    }
+    logf("[sync_thread] Failed to read the stored cards: {}", debug_form(read.error()));
   }
-  return SyncOutcome{.cards = std::move(cards),
-                     .changes = std::move(changes),
-                     .card_index = std::move(index),
+  const bool cards_read = changes.has_value();
+  return SyncOutcome{.changes = std::move(changes),
                      .cards_read = cards_read,
                      .status = !cycle_succeeded || !cards_read ? kStatusDisconnected
                                : token_present                 ? kStatusConnected

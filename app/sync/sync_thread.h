@@ -31,15 +31,13 @@ inline constexpr std::int32_t kStatusConnectedWithoutShopify = 4;
 // What the sync thread hands to the UI thread after each cycle: finished
 // values only, so the UI thread reads nothing from the store for them.
 struct SyncOutcome {
-  std::vector<CardViewModel> cards;  // every card, completed (see for_each_card_snapshot) and projected
-  // The same cards as changes to the window's board, in place of `cards`
-  // and `card_index`, when the thread knows the board's prints.
+  // Every card, completed (see for_each_card_snapshot) and projected, as
+  // changes to the window's board when the thread knows the board's prints
+  // (else every card changed), with the changed cards' index made here so
+  // the UI thread compares and sorts none of them.
   std::optional<BoardChanges> changes;
-  // The cards' index, made here so the UI thread compares and sorts none of
-  // them; empty when left to the board.
-  CardIndex card_index;
-  // False when the store's cards could not be read: `cards` and `changes`
-  // are then empty and the board keeps the cards it has.
+  // False when the store's cards could not be read: there are then no
+  // changes and the board keeps the cards it has.
   bool cards_read = true;
   std::int32_t status = kStatusDisconnected;
   std::optional<std::int32_t> pending_count;     // live queued edits; none when nobody counted
@@ -76,7 +74,8 @@ void sync_thread_main(const SyncThreadInputs& inputs);
 // with code 2 (good cycle, token), 4 (good cycle, no token) or 3. When the
 // cards cannot be read the outcome carries none, says so, and has code 3
 // as a failed cycle does.
-// With `board` the cards come as changes to the board's latest prints. Each
+// With `board` the cards come as changes to the board's latest prints, else
+// as changes against an empty board (every card changed). Each
 // card names its recipient's cached avatar file (avatars/ beside the
 // database) when there is one; the window decodes it when it is shown.
 SyncOutcome sync_outcome(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned_snapshots,

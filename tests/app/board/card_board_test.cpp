@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/board/archive.h"
+#include "app/board/card_rows.h"
 #include "app/board/chips.h"
 #include "app/board/filters.h"
 #include "app/dashboard/product_tiles.h"
@@ -214,7 +215,8 @@ std::optional<CardBoard::Replaced> apply_as_sync(CardBoard& board, const SharedB
   const std::shared_ptr<const BoardPrints> shown = prints.latest();
   BoardChangesBuilder changes(shown.get(), next.size());
   for (CardViewModel& card : next) changes.add(std::move(card));
-  return board.apply(std::move(changes).finish());
+  BoardChanges made = std::move(changes).finish();
+  return board.apply(std::move(made));
 }
 
 TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {

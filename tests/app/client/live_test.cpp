@@ -55,7 +55,7 @@ struct LiveClientTest : testing::Test {
                   .github_project_node_id = "PVT_1"},
         [published = published](SyncOutcome outcome) {
           std::lock_guard lock(published->mutex);
-          published->outcomes.emplace_back(outcome.cards.size(), outcome.status);
+          published->outcomes.emplace_back(outcome.changes ? outcome.changes->size() : 0, outcome.status);
         },
         secrets);
     EXPECT_TRUE(client) << (client ? "" : client.error());

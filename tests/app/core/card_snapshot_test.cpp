@@ -138,7 +138,8 @@ TEST_F(CardDetails, TheOutcomeCountsQueuedEditsAndAFailedCountReadGivesZero) {
   SyncOutcome outcome = sync_outcome(*repo, unassigned, true, false);
   EXPECT_EQ(outcome.pending_count, 1);
   EXPECT_EQ(outcome.status, kStatusConnectedWithoutShopify);
-  EXPECT_EQ(outcome.cards.size(), 1u);
+  ASSERT_TRUE(outcome.changes);
+  EXPECT_EQ(outcome.changes->size(), 1u);
   exec("DROP TABLE pending_edits");
   EXPECT_EQ(sync_outcome(*repo, unassigned, false, true).pending_count, 0);
 }

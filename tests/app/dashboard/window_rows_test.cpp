@@ -1,7 +1,7 @@
 // View models to window card rows, chip rows, and the board written into
 // the window.
-#include "app/board/card_rows.h"
 #include "app/dashboard/window_rows.h"
+#include "app/board/card_rows.h"
 
 #include <gtest/gtest.h>
 

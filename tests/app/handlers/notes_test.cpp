@@ -25,13 +25,8 @@ class NoteHandlers : public test::DbTest {
     session.worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
     add_card("Ann");
     ASSERT_TRUE(repo->insert_note("Ann", Note{.note_date = "2026-11-02", .content = "packed", .author = "kim"}));
-    CardData ann;
-    ann.recipient_name = "Ann";
-    ann.package_id = "Ann";
-    CardData bo;
-    bo.recipient_name = "Bo";
-    bo.package_id = "Bo";
-    window->set_cards({bo, ann});
+    test::show_board(*window, session, {test::board_card("Bo", "Bo"), test::board_card("Ann", "Ann")});
+    ASSERT_EQ(window->get_cards().rows()[1].package_id, "Ann");
   }
 
   std::vector<std::string> notes_of(int index) const {

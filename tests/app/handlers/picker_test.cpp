@@ -10,6 +10,7 @@
 #include "app/session/sync_complete.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/gh_test_support.h"
+#include "tests/app/projected_cards.h"
 #include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"
@@ -139,8 +140,9 @@ TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
 TEST_F(Picker, AnOpenPickerListsTheRecipientsThatLandAfterItOpened) {
   const auto land = [&](std::vector<ProjectRecipientEntry> entries) {
     session.recipients->replace(std::move(entries));  // as the sync thread does before it posts
-    make_on_sync_complete(session, session.generation)(
-        SyncOutcome{.cards = std::vector<CardViewModel>(session.board.begin(), session.board.end()), .status = 2});
+    make_on_sync_complete(session, session.generation)(SyncOutcome{
+        .changes = test::every_card_changed(std::vector<CardViewModel>(session.board.begin(), session.board.end())),
+        .status = 2});
   };
   const auto ids = [&] {
     std::vector<std::string> out;

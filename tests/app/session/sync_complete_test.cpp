@@ -51,7 +51,8 @@ class SyncComplete : public test::DbTest {
     std::optional<std::int32_t> count;
     if (session.worker) count = static_cast<std::int32_t>(repo->count_pending_edits().value_or(0));
     testing::internal::CaptureStderr();
-    on_sync_complete(SyncOutcome{.cards = cards_of(std::move(snapshots)), .status = status, .pending_count = count});
+    on_sync_complete(SyncOutcome{
+        .changes = test::every_card_changed(cards_of(std::move(snapshots))), .status = status, .pending_count = count});
     return testing::internal::GetCapturedStderr();
   }
 
@@ -120,14 +121,15 @@ TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
   SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
   window.reset();
-  on_sync_complete(SyncOutcome{.cards = cards_of({snapshot("Ada", "Delivered")}), .status = 3});
+  on_sync_complete(
+      SyncOutcome{.changes = test::every_card_changed(cards_of({snapshot("Ada", "Delivered")})), .status = 3});
   EXPECT_TRUE(session.board.empty());
 }
 
 TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
   SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
   ++session.generation;
-  replaced(SyncOutcome{.cards = cards_of({snapshot("Ada", "Delivered")}), .status = 3});
+  replaced(SyncOutcome{.changes = test::every_card_changed(cards_of({snapshot("Ada", "Delivered")})), .status = 3});
   EXPECT_TRUE(session.board.empty());
   EXPECT_EQ(window->get_connection_status(), 0);
   run_sync({snapshot("Bo", "Delivered")}, 2);

@@ -5,8 +5,11 @@
 
 #include <QImage>
 #include <map>
+#include <set>
 
+#include "app/board/card_rows.h"
 #include "app/board/projection.h"
+#include "app/core/today_date.h"
 #include "app/dashboard/window_rows.h"
 #include "app/remote/discord_avatars.h"
 #include "app/session/session.h"
@@ -16,6 +19,7 @@
 #include "tests/app/projected_cards.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
+#include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
@@ -47,7 +51,8 @@ class FirstBoard : public ::testing::Test {
   }
 
   void sync(std::vector<CardViewModel> cards) {
-    make_on_sync_complete(session, session.generation)(SyncOutcome{.cards = std::move(cards), .status = 2});
+    make_on_sync_complete(
+        session, session.generation)(SyncOutcome{.changes = test::every_card_changed(std::move(cards)), .status = 2});
   }
 
   std::shared_ptr<MainWindow> window;
@@ -57,7 +62,8 @@ class FirstBoard : public ::testing::Test {
 // A returned card is marked for archiving by a sync's pass, and archived at
 // once by the start-up pass.
 TEST_F(FirstBoard, TheStoredCardsBecomeTheBoardWithTheStartUpArchivePass) {
-  make_on_first_board(session, 1)({.cards = cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}})});
+  make_on_first_board(session,
+                      1)({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
   EXPECT_EQ(window->get_cards().rows().size(), 1u);  // the archived card is hidden
@@ -72,7 +78,7 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   sync(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}));
   ASSERT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
 
-  make_on_first_board(session, 1)({.cards = cards_of({{"Old", "Delivered"}})});
+  make_on_first_board(session, 1)({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(window->get_cards().rows().size(), 1u);
   // The start-up pass still ran once, over the newer board.
@@ -80,10 +86,36 @@ TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   EXPECT_EQ(session.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
 }
 
+// The start-up pass made on the first board's worker: the cards land with
+// the states it gave them and the store it wrote becomes the session's,
+// unless the session's store changed after the copy; the pass then runs
+// again over the session's own records.
+TEST_F(FirstBoard, TheWorkersStartUpArchivePassLandsWithTheBoard) {
+  test::TempEnv env;
+  for (const bool changed_since : {false, true}) {
+    SCOPED_TRACE(changed_since ? "changed since the copy" : "as copied");
+    const std::filesystem::path file = env.root() / (changed_since ? "changed" : "copied") / "archive_store.json";
+    Session local{window->as_weak(), ArchiveStore::load(file)};
+    local.generation = 1;
+    mw::FirstBoard first{.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))};
+    pass_archive_at_startup(first, local.dashboard.archive, local.dashboard.archive.change_count(), now_seconds());
+    ASSERT_TRUE(first.archive);
+    EXPECT_EQ(first.changes->changed[1].archive_state, ArchiveState::Archived);
+    if (changed_since) local.dashboard.archive.archive("Cy", now_seconds());
+
+    make_on_first_board(local, 1)(std::move(first));
+    EXPECT_EQ(local.board[1].archive_state, ArchiveState::Archived);
+    EXPECT_EQ(window->get_cards().rows().size(), 1u);
+    EXPECT_EQ(local.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
+    EXPECT_EQ(local.dashboard.archive.state_of("Cy"), changed_since ? ArchiveState::Archived : ArchiveState::Active);
+    EXPECT_EQ(ArchiveStore::load(file).records(), local.dashboard.archive.records());
+  }
+}
+
 TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
   const FirstBoardCallback replaced = make_on_first_board(session, 1);
   session.generation = 2;  // a settings save connected another client
-  replaced({.cards = cards_of({{"Old", "Delivered"}})});
+  replaced({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
   EXPECT_TRUE(session.board.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
 }
@@ -91,7 +123,7 @@ TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
 TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   const FirstBoardCallback on_first_board = make_on_first_board(session, 1);
   window.reset();
-  on_first_board({.cards = cards_of({{"Ada", "Delivered"}})});
+  on_first_board({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}}))});
   EXPECT_TRUE(session.board.empty());
 }
 
@@ -152,7 +184,8 @@ class CachedAvatars : public test::DbTest {
 TEST_F(CachedAvatars, TheStartUpReadShowsTheCachedAvatar) {
   auto first = read_first_board(*repo, unassigned, "s");
   ASSERT_TRUE(first);
-  EXPECT_EQ(avatars_of(first->cards), expected());
+  ASSERT_TRUE(first->changes);
+  EXPECT_EQ(avatars_of(first->changes->changed), expected());
   make_on_first_board(session, 1)(std::move(*first));
   expect_window_shows_the_avatar();
 }
@@ -161,7 +194,8 @@ TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
   // Whole, as the first result of a client comes, and as changes to the
   // board the window holds.
   SyncOutcome whole = sync_outcome(*repo, unassigned, true, true, "s");
-  EXPECT_EQ(avatars_of(whole.cards), expected());
+  ASSERT_TRUE(whole.changes);
+  EXPECT_EQ(avatars_of(whole.changes->changed), expected());
   const auto prints = std::make_shared<SharedBoardPrints>();
   session.board.publish_prints_to(prints);
   SyncOutcome changes = sync_outcome(*repo, unassigned, true, true, "s", prints.get());
@@ -189,7 +223,6 @@ TEST_F(CachedAvatars, AStoreWhoseUnitsCannotBeReadLeavesTheBoardAsItIs) {
                 ::testing::HasSubstr("[sync_thread] Failed to read the stored cards: SqliteFailure"));
     EXPECT_FALSE(outcome.cards_read);
     EXPECT_EQ(outcome.status, kStatusDisconnected);
-    EXPECT_TRUE(outcome.cards.empty());
     EXPECT_FALSE(outcome.changes);
     make_on_sync_complete(session, 1)(std::move(outcome));
     EXPECT_EQ(avatars_of({session.board.begin(), session.board.end()}), expected());
