@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <string>
 
+#include "app/actions/assignment.h"
+#include "app/actions/pending_edit_flusher.h"
 #include "app/board/item_squares.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
-#include "app/sync/assignment.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 #include "service/db/repository.h"

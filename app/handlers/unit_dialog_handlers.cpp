@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/actions/assignment.h"
+#include "app/actions/pending_edit_flusher.h"
 #include "app/board/item_squares.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
-#include "app/sync/assignment.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 #include "platform/log.h"

@@ -11,7 +11,7 @@
 #include "app/session/picker_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
-#include "app/sync/pending_edit_flusher.h"
+#include "app/actions/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"

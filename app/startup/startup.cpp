@@ -31,7 +31,7 @@
 #include "app/session/sync_complete.h"
 #include "app/startup/first_board.h"
 #include "app/startup/timing.h"
-#include "app/sync/pending_edit_flusher.h"
+#include "app/actions/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_recipients.h"

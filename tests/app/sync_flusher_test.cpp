@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
 #include "service/db/timestamp.h"

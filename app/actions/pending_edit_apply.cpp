@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 

@@ -1,4 +1,4 @@
-#include "app/sync/assignment.h"
+#include "app/actions/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 

@@ -57,6 +57,12 @@ bool in_backoff(const PendingEdit& edit, std::uint64_t now_secs);
 // The clock as decimal seconds since 1970 ("0" before 1970).
 std::string now_unix_secs_text();
 
+// True when the note is no longer listed as unposted: another path posted it
+// (or it is gone). A failed listing counts as still unposted. The flusher
+// asks this before applying a "SaveNote" edit that names its note, and the
+// note worker before it posts.
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid);
+
 // Queues the "UpdateUnitState" edit of a unit whose new state the caller has
 // already stored: the unit issue body with the given state and card. Skips
 // (with a log line) a unit that cannot be read, is missing or has no issue.

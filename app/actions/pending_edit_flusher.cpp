@@ -1,4 +1,4 @@
-#include "app/sync/pending_edit_flusher.h"
+#include "app/actions/pending_edit_flusher.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/core/today_date.h"
-#include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"
@@ -69,7 +68,7 @@ std::optional<std::int64_t> queued_note(const PendingEdit& edit) {
 std::expected<void, std::string> apply_and_mark(const PendingEdit& edit, const github::GhIssuesClient& issues,
                                                 SqliteRepository& database) {
   const auto note = queued_note(edit);
-  if (note && sync::note_already_posted(database, edit.entity_id, *note)) return {};
+  if (note && note_already_posted(database, edit.entity_id, *note)) return {};
   auto applied = apply_pending_edit(edit, issues, database);
   if (applied && note) (void)database.mark_note_synced(*note, today_date());
   return applied;
@@ -162,5 +161,10 @@ bool in_backoff(const PendingEdit& edit, std::uint64_t now_secs) {
 }
 
 std::string now_unix_secs_text() { return std::to_string(unix_seconds_now()); }
+
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
+  auto unsynced = database.unsynced_notes_for_card(card_id);
+  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
+}
 
 }  // namespace mw

@@ -1,4 +1,4 @@
-#include "app/sync/pending_edit_payloads.h"
+#include "app/actions/pending_edit_payloads.h"
 
 #include <nlohmann/json.hpp>
 
