@@ -34,10 +34,12 @@ std::string card_issue_title_of(const Card& card) {
 void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
   if (!card.github_issue_number) return;
   const std::int64_t issue = *card.github_issue_number;
-  (void)database.enqueue_pending_edit(sync::kCardEntity, card.card_id, sync::kUpdateCardBody,
-                                      sync::card_body_payload(sync::render_card_body(card), issue));
-  (void)database.enqueue_pending_edit(sync::kCardEntity, card.card_id, sync::kUpdateCardTitle,
-                                      sync::card_title_payload(issue, sync::card_issue_title_of(card)));
+  for (const sync::QueuedEdit& edit :
+       {sync::QueuedEdit(sync::UpdateCardBody{.issue_number = issue, .body = sync::render_card_body(card)}),
+        sync::QueuedEdit(sync::UpdateCardTitle{.issue_number = issue, .title = sync::card_issue_title_of(card)})}) {
+    const NewPendingEdit row = sync::pending_row(card.card_id, edit);
+    (void)database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload);
+  }
   wake_flusher();
 }
 

@@ -1,9 +1,6 @@
 // How each kind of queued edit reaches GitHub, and the one writer of unit
 // state edits.
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <limits>
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
@@ -12,26 +9,6 @@
 
 namespace mw {
 namespace {
-
-using nlohmann::json;
-
-// A JSON integer that fits a signed 64-bit value; anything else is missing.
-std::optional<std::int64_t> int_field(const json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    const auto value = it->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-  }
-  return it->get<std::int64_t>();
-}
-
-std::optional<std::string> text_field(const json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
   if (!card_id) return std::nullopt;
@@ -64,60 +41,56 @@ std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& iss
   return on_issue > posted;
 }
 
-std::expected<void, std::string> apply_save_note(const json& payload, const github::GhIssuesClient& issues,
+std::expected<void, std::string> apply_save_note(const sync::SaveNote& note, const github::GhIssuesClient& issues,
                                                  SqliteRepository& database, bool tried_before) {
-  const auto card_id = text_field(payload, "card_id");
-  auto number = int_field(payload, "issue_number");
-  if (!number) number = stored_card_issue(database, card_id);
+  auto number = note.issue_number;
+  if (!number) number = stored_card_issue(database, note.card_id);
   if (!number) return std::unexpected(std::string("SaveNote: no issue_number and card has no GH Issue yet"));
-  const auto content = text_field(payload, "content");
-  if (!content) return std::unexpected(std::string("SaveNote payload missing content"));
+  if (!note.content) return std::unexpected(std::string("SaveNote payload missing content"));
   // Only an edit tried before can have reached the issue.
-  if (card_id && tried_before) {
-    auto there = note_on_issue(issues, *number, database, *card_id, *content);
+  if (note.card_id && tried_before) {
+    auto there = note_on_issue(issues, *number, database, *note.card_id, *note.content);
     if (!there) return std::unexpected(std::move(there.error()));
     if (*there) {
-      logf("[flusher] Note of {} is on issue #{} already; not posted again", *card_id, *number);
+      logf("[flusher] Note of {} is on issue #{} already; not posted again", *note.card_id, *number);
       return {};
     }
   }
-  return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*content)), "GH comment failed: ");
+  return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*note.content)),
+                   "GH comment failed: ");
 }
 
-// The body or title edits: an issue number, then one text field.
-std::expected<void, std::string> apply_issue_edit(const json& payload, std::string_view kind, const char* text_key,
-                                                  std::string_view failure, const github::GhIssuesClient& issues) {
-  const auto number = int_field(payload, "issue_number");
-  if (!number) return std::unexpected(fmt::format("{} payload missing issue_number", kind));
-  const auto text = text_field(payload, text_key);
-  if (!text) return std::unexpected(fmt::format("{} payload missing {}", kind, text_key));
-  const auto result = std::string_view(text_key) == "title" ? issues.update_issue_title(issue(*number), *text)
-                                                            : issues.update_issue_body(issue(*number), *text);
-  return gh_result(result, failure);
-}
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
 
 }  // namespace
 
+std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+                                                   const github::GhIssuesClient& issues, SqliteRepository& database) {
+  return std::visit(
+      Overloaded{[&](const sync::SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+                 [&](const sync::UpdateCardBody& body) {
+                   return gh_result(issues.update_issue_body(issue(body.issue_number), body.body),
+                                    "GH body edit failed: ");
+                 },
+                 [&](const sync::UpdateCardTitle& title) {
+                   return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
+                                    "GH title edit failed: ");
+                 },
+                 [&](const sync::UpdateUnitState& unit) {
+                   return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
+                                    "UpdateUnitState GH edit failed: ");
+                 }},
+      edit);
+}
+
 std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
                                                     SqliteRepository& database) {
-  json payload;
-  try {
-    payload = json::parse(edit.payload);
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("Invalid payload JSON: {}", e.what()));
-  }
-
-  if (edit.edit_type == "SaveNote") return apply_save_note(payload, issues, database, edit.retry_count > 0);
-  if (edit.edit_type == "UpdateCardBody") {
-    return apply_issue_edit(payload, "UpdateCardBody", "body", "GH body edit failed: ", issues);
-  }
-  if (edit.edit_type == "UpdateCardTitle") {
-    return apply_issue_edit(payload, "UpdateCardTitle", "title", "GH title edit failed: ", issues);
-  }
-  if (edit.edit_type == "UpdateUnitState") {
-    return apply_issue_edit(payload, "UpdateUnitState", "body", "UpdateUnitState GH edit failed: ", issues);
-  }
-  return std::unexpected(fmt::format("Unknown edit_type: {}", edit.edit_type));
+  auto queued = sync::read_queued_edit(edit.edit_type, edit.payload);
+  if (!queued) return std::unexpected(std::move(queued.error()));
+  return apply_queued_edit(*queued, edit.retry_count > 0, issues, database);
 }
 
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
@@ -135,10 +108,9 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view product_
     logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", serial_id);
     return;
   }
-  const std::string text = sync::unit_state_payload(serial_id, (*unit)->product_id, new_state, assigned_card_id,
-                                                    *(*unit)->github_issue_number);
-  if (auto queued = database.enqueue_pending_edit(sync::kUnitEntity, sync::unit_entity_id(product_id, serial_id),
-                                                  sync::kUpdateUnitState, text);
+  const NewPendingEdit edit =
+      sync::unit_state_edit(serial_id, (*unit)->product_id, new_state, assigned_card_id, *(*unit)->github_issue_number);
+  if (auto queued = database.enqueue_pending_edit(edit.entity_type, edit.entity_id, edit.edit_type, edit.payload);
       !queued) {
     logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
     return;

@@ -1,9 +1,7 @@
 #pragma once
-// The GitHub write-back queue: the four kinds of queued edit, how each is
-// applied, the back-off between failed attempts, the one flusher thread that
-// applies the queue, and the process-wide signal that wakes it. Writers queue
-// an edit in `pending_edits` and call wake_flusher; only the flusher calls
-// GitHub for them.
+// The GitHub write-back queue: how each kind of queued edit is applied, the back-off between failed attempts, the one
+// flusher thread that applies the queue, and the process-wide signal that wakes it. Writers queue an edit in
+// `pending_edits` and call wake_flusher; only the flusher calls GitHub for them.
 
 #include <cstdint>
 #include <expected>
@@ -13,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issues_client.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
@@ -48,6 +47,10 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 // often than the store holds it posted.
 std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
                                                     SqliteRepository& database);
+// The same for an edit already read from its row (`tried_before`: the row
+// counts a failed attempt).
+std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+                                                   const github::GhIssuesClient& issues, SqliteRepository& database);
 
 // The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
 std::uint64_t backoff_secs(std::int32_t retry_count);

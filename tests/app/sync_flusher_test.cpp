@@ -50,6 +50,30 @@ TEST(Backoff, AnEditWaitsOutItsBackoffAndIsDroppedAfterFifteenFailures) {
   }
 }
 
+// The queue's rows are read by older versions: every kind read from its
+// stored payload and written again gives the same bytes under the same kind.
+TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
+  const std::vector<std::pair<std::string, std::string>> stored = {
+      {"UpdateCardBody", R"({"body":"line 1\nline \"2\" é","issue_number":12})"},
+      {"UpdateCardTitle", R"({"issue_number":7,"title":"Ann - Lamp L-1 (+1) [#1001]"})"},
+      {"UpdateUnitState", sync::unit_state_payload("L-1", "p1", "Assigned", "#1001", 42)},
+      {"UpdateUnitState", sync::unit_state_payload("L-1", "p1", "Available", std::nullopt, 9223372036854775807)},
+      {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
+      {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
+  };
+  for (const auto& [kind, payload] : stored) {
+    const auto edit = sync::read_queued_edit(kind, payload);
+    ASSERT_TRUE(edit) << kind << " " << edit.error();
+    EXPECT_EQ(sync::edit_type_of(*edit), kind);
+    EXPECT_EQ(sync::payload_of(*edit), payload) << kind;
+  }
+  const NewPendingEdit unit = sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42);
+  EXPECT_EQ(unit.entity_type, "serial_instance");
+  EXPECT_EQ(unit.entity_id, "p1/L-1");
+  EXPECT_EQ(unit.edit_type, "UpdateUnitState");
+  EXPECT_EQ(sync::pending_row("Ann", sync::UpdateCardTitle{.issue_number = 7, .title = "t"}).entity_type, "card");
+}
+
 struct FlusherTest : testing::Test, test::LiveFixture {
   github::GhIssuesClient issues{"gh"};
 
