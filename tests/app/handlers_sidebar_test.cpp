@@ -99,6 +99,19 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
   EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, std::nullopt);
 }
 
+// Once the session's live client found gh, a write-back runs it without
+// looking for gh again.
+TEST_F(SidebarEdits, WriteBacksRunTheGhTheSessionFound) {
+  worker->issues = github::make_shared_issues_client();  // what the client's gh probe lands
+  ASSERT_TRUE(worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  make_sidebar_save_rx_od(session)("Anna", "-1");
+  make_sidebar_save_purpose(session)("Anna", "Play");
+  ASSERT_TRUE(wait_for_writes(2));
+  EXPECT_EQ(probes(), found);
+}
+
 // The first save's write-back is slow to look up its field; the second
 // save of the field still reaches GitHub after it, so GitHub keeps the
 // value the window shows.
