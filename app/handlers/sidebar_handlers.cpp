@@ -101,15 +101,15 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
                                     const std::string& recipient_id, const std::string& username) {
   // The log names the recipient by id; the Discord handle is theirs.
   logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
-  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username,
-                                            known_project_client(worker)))
+  const std::optional<github::GhCliClient> gh = known_project_client(worker);
+  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username, gh))
     log_line("[discord] GH write-back succeeded");
   else
     logf("[discord] GH write-back FAILED: {}", written.error());
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
        worker.config->discord_guild_id.value_or("NONE"));
-  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username);
+  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username, gh);
   if (!resolved) {
     logf("Discord resolution failed: {}", resolved.error());
     (void)post_to_ui([window] { show_unresolved_toast(window); });

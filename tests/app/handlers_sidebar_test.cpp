@@ -341,6 +341,18 @@ TEST_F(SidebarDiscord, ResolvedMemberShowsTheirAvatar) {
   EXPECT_FALSE(window->get_toast_visible());
 }
 
+// The Discord edit's project writes and avatar upload run the session's gh too.
+TEST_F(SidebarDiscord, TheResolutionRunsTheGhTheSessionFound) {
+  worker->issues = github::make_shared_issues_client();
+  ASSERT_TRUE(worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  save("Anna", "anna");
+  ASSERT_TRUE(log.wait_for("Avatar branch upload failed"));
+  EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_discord_username=anna", "F_discord_user_id=42"}));
+  EXPECT_EQ(probes(), found);
+}
+
 TEST_F(SidebarDiscord, AvatarIsNotShownOnAnotherRecipientsSidebar) {
   save("Anna", "anna");
   window->set_sidebar_recipient_id("Bob");  // the user moved on before the resolution ended
