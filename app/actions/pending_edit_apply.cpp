@@ -86,13 +86,6 @@ std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit,
       edit);
 }
 
-std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
-                                                    SqliteRepository& database) {
-  auto queued = sync::read_queued_edit(edit.edit_type, edit.payload);
-  if (!queued) return std::unexpected(std::move(queued.error()));
-  return apply_queued_edit(*queued, edit.retry_count > 0, issues, database);
-}
-
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                            std::string_view new_state, const std::optional<std::string>& assigned_card_id) {
   auto unit = database.get_product_unit(product_id, serial_id);

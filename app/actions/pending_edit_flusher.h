@@ -40,15 +40,12 @@ void wake_flusher();
 // under its (product, serial) id is out of date and deleted unapplied.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
 
-// Applies one edit to GitHub; writes nothing to the database. A "SaveNote"
-// edit tried before (its last attempt may have been ended at its deadline
-// after GitHub took the comment) first reads the issue's note comments and
-// counts as applied, without a post, when the issue shows the note more
-// often than the store holds it posted.
-std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
-                                                    SqliteRepository& database);
-// The same for an edit already read from its row (`tried_before`: the row
-// counts a failed attempt).
+// Applies one edit, as read from its row, to GitHub; writes nothing to the
+// database. A "SaveNote" edit tried before (`tried_before`: its row counts a
+// failed attempt, which may have been ended at its deadline after GitHub
+// took the comment) first reads the issue's note comments and counts as
+// applied, without a post, when the issue shows the note more often than the
+// store holds it posted.
 std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database);
 

@@ -55,6 +55,18 @@ std::expected<QueuedEdit, std::string> issue_edit(const json& payload, std::stri
   return edit;
 }
 
+// The unit's edit: its issue body with this state and card.
+UpdateUnitState unit_state(std::string_view serial_id, std::string_view product_id, std::string_view state,
+                           const std::optional<std::string>& assigned_card_id, std::int64_t issue_number) {
+  const github::ProductUnitIssueBody body{
+      .serial_id = std::string(serial_id),
+      .product_id = std::string(product_id),
+      .state = std::string(state),
+      .assigned_card_id = assigned_card_id,
+  };
+  return {.issue_number = issue_number, .body = github::wrap_json_block(github::unit_issue_json(body))};
+}
+
 template <typename... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
@@ -125,22 +137,6 @@ std::string card_body_payload(std::string_view body, std::int64_t issue_number) 
 
 std::string card_title_payload(std::int64_t issue_number, std::string_view title) {
   return payload_of(UpdateCardTitle{.issue_number = issue_number, .title = std::string(title)});
-}
-
-UpdateUnitState unit_state(std::string_view serial_id, std::string_view product_id, std::string_view state,
-                           const std::optional<std::string>& assigned_card_id, std::int64_t issue_number) {
-  const github::ProductUnitIssueBody body{
-      .serial_id = std::string(serial_id),
-      .product_id = std::string(product_id),
-      .state = std::string(state),
-      .assigned_card_id = assigned_card_id,
-  };
-  return {.issue_number = issue_number, .body = github::wrap_json_block(github::unit_issue_json(body))};
-}
-
-std::string unit_state_payload(std::string_view serial_id, std::string_view product_id, std::string_view state,
-                               const std::optional<std::string>& assigned_card_id, std::int64_t issue_number) {
-  return payload_of(unit_state(serial_id, product_id, state, assigned_card_id, issue_number));
 }
 
 NewPendingEdit unit_state_edit(std::string_view serial_id, std::string_view product_id, std::string_view state,

@@ -83,13 +83,9 @@ std::string card_body_payload(std::string_view body, std::int64_t issue_number);
 // {"issue_number": …, "title": …}
 std::string card_title_payload(std::int64_t issue_number, std::string_view title);
 
-// The unit's "UpdateUnitState" edit: its issue body with this state and card.
-UpdateUnitState unit_state(std::string_view serial_id, std::string_view product_id, std::string_view state,
-                           const std::optional<std::string>& assigned_card_id, std::int64_t issue_number);
-// Its payload, {"body": …, "issue_number": …}.
-std::string unit_state_payload(std::string_view serial_id, std::string_view product_id, std::string_view state,
-                               const std::optional<std::string>& assigned_card_id, std::int64_t issue_number);
-// Its queue row, under the unit's entity id "product_id/serial_id".
+// The queue row of the unit's "UpdateUnitState" edit: its issue body with
+// this state and card, {"body": …, "issue_number": …}, under the unit's
+// entity id "product_id/serial_id".
 NewPendingEdit unit_state_edit(std::string_view serial_id, std::string_view product_id, std::string_view state,
                                const std::optional<std::string>& assigned_card_id, std::int64_t issue_number);
 

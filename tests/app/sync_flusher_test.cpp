@@ -22,6 +22,15 @@ namespace {
 
 using testing::HasSubstr;
 
+// A queued row applied as the flusher applies it: read into its edit, then
+// applied as tried before when it counts a failed attempt.
+std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, const github::GhIssuesClient& issues,
+                                                    SqliteRepository& database) {
+  auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+  if (!edit) return std::unexpected(std::move(edit.error()));
+  return apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+}
+
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
   const std::vector<std::pair<int, std::uint64_t>> table = {{0, 60},  {1, 120}, {2, 240}, {3, 480},
                                                             {4, 900}, {5, 900}, {14, 900}};
@@ -56,8 +65,8 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
   const std::vector<std::pair<std::string, std::string>> stored = {
       {"UpdateCardBody", R"({"body":"line 1\nline \"2\" é","issue_number":12})"},
       {"UpdateCardTitle", R"({"issue_number":7,"title":"Ann - Lamp L-1 (+1) [#1001]"})"},
-      {"UpdateUnitState", sync::unit_state_payload("L-1", "p1", "Assigned", "#1001", 42)},
-      {"UpdateUnitState", sync::unit_state_payload("L-1", "p1", "Available", std::nullopt, 9223372036854775807)},
+      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42).payload},
+      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
   };
@@ -278,7 +287,7 @@ TEST_F(FlusherTest, UnitsSharingASerialKeepAnEditEachAndFlushToTheirOwnIssues) {
   // by the edit queued after it.
   const auto legacy = [&](const std::string& product, const std::string& serial, int issue) {
     ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", serial, "UpdateUnitState",
-                                         sync::unit_state_payload(serial, product, "Old", std::nullopt, issue)));
+                                         sync::unit_state_edit(serial, product, "Old", std::nullopt, issue).payload));
   };
   legacy("lens", "M-1", 43);
   legacy("case", "L-1", 42);
