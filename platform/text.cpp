@@ -200,12 +200,6 @@ std::string to_utf8_lossy(std::string_view bytes) {
   return out;
 }
 
-size_t char_count(std::string_view s) {
-  size_t count = 0;
-  for (size_t pos = 0; pos < s.size(); ++count) decode_one(s, pos);
-  return count;
-}
-
 bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool has_control_chars(std::string_view s) {
@@ -232,10 +226,6 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
 
 bool starts_with_ci(std::string_view haystack, std::string_view prefix) {
   return to_lower(haystack).starts_with(to_lower(prefix));
-}
-
-bool contains_ci(std::string_view haystack, std::string_view needle) {
-  return to_lower(haystack).find(to_lower(needle)) != std::string::npos;
 }
 
 }  // namespace mw::text

@@ -35,9 +35,6 @@ std::string to_utf8_lossy(std::string_view bytes);
 char32_t decode_one(std::string_view s, size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 
-// Counts code points (invalid bytes count as one each).
-size_t char_count(std::string_view s);
-
 // True when `s` holds a C0 control character (tab and line feed included),
 // DEL or a C1 control: text that may not become a serial or a name, since
 // it would cut or split an issue title, a file name or a log line.
@@ -51,6 +48,5 @@ std::string to_lower_ascii(std::string_view s);
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
 bool starts_with_ci(std::string_view haystack, std::string_view prefix);
-bool contains_ci(std::string_view haystack, std::string_view needle);
 
 }  // namespace mw::text

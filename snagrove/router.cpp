@@ -12,8 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view kPropertyPrefix = "/api/ui/property/";
-constexpr std::string_view kElementPrefix = "/api/ui/element/";
+constexpr std::string_view kNamePlaceholder = "{name}";
 constexpr std::string_view kTestSerialPrefix = "SNAGROVE-TEST-";
 
 BridgeResponse answer(const BridgeResult& result, int failure_status) {
@@ -95,21 +94,62 @@ BridgeResponse test_cleanup(BridgeHandler& handler, std::string_view query) {
   return answer(handler.test_cleanup(*serial), 500);
 }
 
-BridgeResponse route_get(BridgeHandler& handler, std::string_view path, std::string_view query) {
-  if (path == "/api/debug/health") return json_response(200, handler.health());
-  if (path == "/api/debug/endpoints") return json_response(200, handler.endpoints());
-  if (path == "/api/ui/registry") return json_response(200, handler.registry());
-  if (path == "/api/ui/cards") return answer(handler.ui_cards(), 500);
-  if (path == "/api/state/discovery") return answer(handler.discovery_state(), 500);
-  if (path == "/api/state/archive") return answer(handler.archive_state(), 500);
-  if (path == "/api/app/config") return answer(handler.app_config(), 500);
-  if (path == "/api/app/window") return answer(handler.app_window(), 500);
-  if (path == "/api/ui/product-tiles") return answer(handler.product_tiles(), 500);
-  if (path == "/api/ui/detail-units") return answer(handler.detail_units(), 500);
-  if (path == "/api/data/query") return answer(handler.query(query_param(query, "sql").value_or("")), 500);
-  if (auto name = name_after(path, kPropertyPrefix)) return answer(handler.get_property(*name), 500);
-  if (auto name = name_after(path, kElementPrefix)) return answer(handler.element(*name), 404);
-  return not_found("GET", path);
+// The route `method` and `path` ask for, with the rest of the path a final
+// "{name}" stands for (empty for the other routes).
+std::optional<std::pair<const Route*, std::string>> match_route(std::string_view method, std::string_view path) {
+  for (const Route& route : ROUTES) {
+    if (route.method != method) continue;
+    if (route.path.ends_with(kNamePlaceholder)) {
+      const std::string_view prefix = route.path.substr(0, route.path.size() - kNamePlaceholder.size());
+      if (auto name = name_after(path, prefix)) return std::pair{&route, std::move(*name)};
+    } else if (route.path == path) {
+      return std::pair{&route, std::string()};
+    }
+  }
+  return std::nullopt;
+}
+
+BridgeResponse serve(Endpoint endpoint, BridgeHandler& handler, const BridgeRequest& request, const std::string& name,
+                     std::string_view query) {
+  switch (endpoint) {
+    case Endpoint::health:
+      return json_response(200, handler.health());
+    case Endpoint::endpoints:
+      return json_response(200, handler.endpoints());
+    case Endpoint::registry:
+      return json_response(200, handler.registry());
+    case Endpoint::cards:
+      return answer(handler.ui_cards(), 500);
+    case Endpoint::discovery:
+      return answer(handler.discovery_state(), 500);
+    case Endpoint::archive:
+      return answer(handler.archive_state(), 500);
+    case Endpoint::config:
+      return answer(handler.app_config(), 500);
+    case Endpoint::window:
+      return answer(handler.app_window(), 500);
+    case Endpoint::product_tiles:
+      return answer(handler.product_tiles(), 500);
+    case Endpoint::detail_units:
+      return answer(handler.detail_units(), 500);
+    case Endpoint::query:
+      return answer(handler.query(query_param(query, "sql").value_or("")), 500);
+    case Endpoint::get_property:
+      return answer(handler.get_property(name), 500);
+    case Endpoint::set_property:
+      return set_property(handler, request, name);
+    case Endpoint::element:
+      return answer(handler.element(name), 404);
+    case Endpoint::callback:
+      return invoke_callback(handler, request);
+    case Endpoint::quit:
+      return answer(handler.quit(), 500);
+    case Endpoint::click:
+      return click(handler, request);
+    case Endpoint::test_cleanup:
+      return test_cleanup(handler, query);
+  }
+  return not_found(request.method, request.target);
 }
 
 int hex_value(char c) {
@@ -130,18 +170,9 @@ BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& reques
   }
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
 
-  const std::string& method = request.method;
-  if (method == "GET") return route_get(handler, path, query);
-  if (method == "PUT") {
-    if (auto name = name_after(path, kPropertyPrefix)) return set_property(handler, request, *name);
-  } else if (method == "POST") {
-    if (path == "/api/ui/callback") return invoke_callback(handler, request);
-    if (path == "/api/app/quit") return answer(handler.quit(), 500);
-    if (path == "/api/ui/click") return click(handler, request);
-  } else if (method == "DELETE") {
-    if (path == "/api/data/test-cleanup") return test_cleanup(handler, query);
-  }
-  return not_found(method, path);
+  const auto matched = match_route(request.method, path);
+  if (!matched) return not_found(request.method, path);
+  return serve(matched->first->endpoint, handler, request, matched->second, query);
 }
 
 std::string compact_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }

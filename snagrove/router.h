@@ -33,7 +33,31 @@ struct BridgeResponse {
 
 inline constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 
+// What a route does; the router serves each one and nothing else, so the
+// path of every endpoint is written once, in ROUTES.
+enum class Endpoint {
+  health,
+  endpoints,
+  cards,
+  get_property,
+  set_property,
+  callback,
+  registry,
+  query,
+  discovery,
+  archive,
+  config,
+  window,
+  quit,
+  product_tiles,
+  detail_units,
+  test_cleanup,
+  element,
+  click,
+};
+
 struct Route {
+  Endpoint endpoint;
   std::string_view method;
   std::string_view path;  // a final "{name}" stands for any rest of the path
   // How the endpoints answer shows the route: with an example query after
@@ -44,24 +68,24 @@ struct Route {
 
 // Every route the router serves, in the order the not-found answer lists them.
 inline constexpr std::array<Route, 18> ROUTES{{
-    {"GET", "/api/debug/health"},
-    {"GET", "/api/debug/endpoints"},
-    {"GET", "/api/ui/cards"},
-    {"GET", "/api/ui/property/{name}"},
-    {"PUT", "/api/ui/property/{name}"},
-    {"POST", "/api/ui/callback"},
-    {"GET", "/api/ui/registry"},
-    {"GET", "/api/data/query", "?sql=..."},
-    {"GET", "/api/state/discovery"},
-    {"GET", "/api/state/archive"},
-    {"GET", "/api/app/config"},
-    {"GET", "/api/app/window"},
-    {"POST", "/api/app/quit", {}, false},
-    {"GET", "/api/ui/product-tiles", {}, false},
-    {"GET", "/api/ui/detail-units", {}, false},
-    {"DELETE", "/api/data/test-cleanup", {}, false},
-    {"GET", "/api/ui/element/{name}", {}, false},
-    {"POST", "/api/ui/click", {}, false},
+    {Endpoint::health, "GET", "/api/debug/health"},
+    {Endpoint::endpoints, "GET", "/api/debug/endpoints"},
+    {Endpoint::cards, "GET", "/api/ui/cards"},
+    {Endpoint::get_property, "GET", "/api/ui/property/{name}"},
+    {Endpoint::set_property, "PUT", "/api/ui/property/{name}"},
+    {Endpoint::callback, "POST", "/api/ui/callback"},
+    {Endpoint::registry, "GET", "/api/ui/registry"},
+    {Endpoint::query, "GET", "/api/data/query", "?sql=..."},
+    {Endpoint::discovery, "GET", "/api/state/discovery"},
+    {Endpoint::archive, "GET", "/api/state/archive"},
+    {Endpoint::config, "GET", "/api/app/config"},
+    {Endpoint::window, "GET", "/api/app/window"},
+    {Endpoint::quit, "POST", "/api/app/quit", {}, false},
+    {Endpoint::product_tiles, "GET", "/api/ui/product-tiles", {}, false},
+    {Endpoint::detail_units, "GET", "/api/ui/detail-units", {}, false},
+    {Endpoint::test_cleanup, "DELETE", "/api/data/test-cleanup", {}, false},
+    {Endpoint::element, "GET", "/api/ui/element/{name}", {}, false},
+    {Endpoint::click, "POST", "/api/ui/click", {}, false},
 }};
 
 BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request);

@@ -29,8 +29,4 @@ Rgb parse_hex_color(std::string_view text) {
   return Rgb{channel(text.substr(0, 2)), channel(text.substr(2, 2)), channel(text.substr(4, 2))};
 }
 
-std::array<std::string, 3> purpose_option_row(std::string_view id, std::string_view name, std::string_view color_name) {
-  return {github::option_color_hex(color_name), std::string(name), std::string(id)};
-}
-
 }  // namespace mw

@@ -22,8 +22,4 @@ struct Rgb {
 // two bytes are not hexadecimal is 255; bytes after the sixth are ignored.
 Rgb parse_hex_color(std::string_view text);
 
-// What the application keeps of an option of the project field "Purpose":
-// its colour as "#rrggbb", its name and its id, in that order.
-std::array<std::string, 3> purpose_option_row(std::string_view id, std::string_view name, std::string_view color_name);
-
 }  // namespace mw

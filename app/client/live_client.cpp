@@ -12,7 +12,6 @@
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
-#include "service/api/recipients.h"
 #include "service/db/database_path.h"
 
 namespace mw {

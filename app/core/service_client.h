@@ -14,7 +14,6 @@
 
 #include "service/api/items.h"
 #include "service/api/product_refs.h"
-#include "service/api/recipients.h"
 #include "service/db/records.h"
 
 namespace mw {

@@ -3,8 +3,11 @@
 // keyring, cancel, save (validate, verify and store the Shopify token, write
 // config.toml, reconnect), and forget the Shopify token (reconnect).
 // Reconnecting replaces the session's client, so every handler uses the new
-// one from then on. UI thread only; the save blocks on gh, one Shopify
-// request, the keyring and the new live client's start.
+// one from then on. UI thread only. The save's remote checks (the project's
+// address through gh, the typed token against the store) run on a worker
+// while the dialog shows the save under way; a second Save meanwhile is
+// ignored, and after a Cancel their answer changes nothing. The keyring, the
+// file and the new live client's start run on the UI thread when they land.
 
 #include <functional>
 #include <memory>

@@ -28,7 +28,10 @@ void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card
 
 // Creates the "mw-card" issue of every stored card without one that is not
 // unassigned, stores its number and posts the card's unposted notes. The
-// number of issues created, or the database error's message.
+// number of issues created, or the database error's message. A card whose
+// last create got no answer takes the open card issue that create made (the
+// body naming the card's order and recipient, held by no other card) instead
+// of a second one, and brings its title and body up to date.
 std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesClient& issues,
                                                          SqliteRepository& database);
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -10,6 +11,7 @@
 #include "integrations/github/gh_error.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -108,6 +110,10 @@ std::expected<std::vector<json>, std::string> read_paged_array(const std::string
   return elements;
 }
 
+std::string link_key(uint64_t parent_number, uint64_t child_database_id) {
+  return fmt::format("link:{}:{}", parent_number, child_database_id);
+}
+
 SubIssue read_sub_issue(const json& element) {
   SubIssue sub;
   if (!element.is_object()) return sub;
@@ -176,8 +182,17 @@ std::string GhIssuesClient::issue_path(uint64_t number) const {
 
 GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_gh(std::vector<std::string> args) const {
   auto run = github::run_gh(gh_path_, std::move(args));
-  if (!run) return std::unexpected(GhIssuesError::transport(std::move(run.error())));
-  if (!run->success()) return std::unexpected(classify_issues_error(run->stderr_text));
+  if (!run) {
+    GhIssuesError error = GhIssuesError::transport(std::move(run.error()));
+    error.outcome_unknown = is_deadline_error(error.text);
+    return std::unexpected(std::move(error));
+  }
+  if (!run->success()) {
+    GhIssuesError error = classify_issues_error(run->stderr_text);
+    // Ended by a signal (a kill on the way out): cut short at any point.
+    error.outcome_unknown = run->exit_code == -1;
+    return std::unexpected(std::move(error));
+  }
   return std::move(*run);
 }
 
@@ -205,15 +220,50 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title
   const size_t slash = issue.url.rfind('/');
   const auto number =
       parse_u64(slash == std::string::npos ? std::string_view() : std::string_view(issue.url).substr(slash + 1));
+  // From here on gh has made the issue: a failure leaves it on GitHub.
   if (!number) {
-    return std::unexpected(
-        GhIssuesError::transport(fmt::format("Failed to parse issue number from URL: {}", issue.url)));
+    GhIssuesError error = GhIssuesError::transport(fmt::format("Failed to parse issue number from URL: {}", issue.url));
+    error.outcome_unknown = true;
+    return std::unexpected(std::move(error));
   }
   issue.number = *number;
   auto id = issue_database_id(issue.number);
-  if (!id) return std::unexpected(id.error());
+  if (!id) {
+    id.error().outcome_unknown = true;
+    return std::unexpected(std::move(id.error()));
+  }
   issue.database_id = *id;
   return issue;
+}
+
+GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
+    std::string_view key, std::string_view title, std::string_view body, std::string_view label,
+    const std::function<bool(const GhIssueRow&)>& made_earlier) const {
+  if (is_unsure(key)) {
+    auto open = list_issues(label);
+    if (!open) return std::unexpected(std::move(open.error()));
+    const auto found = std::ranges::find_if(*open, made_earlier);
+    if (found != open->end()) {
+      auto id = issue_database_id(found->number);
+      if (!id) return std::unexpected(std::move(id.error()));
+      clear_unsure(key);
+      logf("[GhIssuesClient] Taking {} issue #{}: made by an earlier create that got no answer", label, found->number);
+      return CreatedIssue{.url = found->url, .number = found->number, .database_id = *id, .adopted = true};
+    }
+    clear_unsure(key);
+  }
+  auto issue = create_issue(title, body, label);
+  if (!issue && issue.error().outcome_unknown) mark_unsure(key);
+  return issue;
+}
+
+GhIssuesResult<CreatedIssue> GhIssuesClient::create_product_issue(std::string_view title, std::string_view body) const {
+  const auto product = parse_product_issue_body(body);
+  const std::string key = fmt::format("product:{}", product ? product->product_id : std::string(title));
+  return create_issue_once(key, title, body, kProductLabel, [&](const GhIssueRow& row) {
+    const auto found = parse_product_issue_body(row.body);
+    return product && found && found->product_id == product->product_id;
+  });
 }
 
 GhIssuesResult<void> GhIssuesClient::update_issue_body(uint64_t number, std::string_view body) const {
@@ -269,10 +319,20 @@ GhIssuesResult<uint64_t> GhIssuesClient::issue_database_id(uint64_t number) cons
 }
 
 GhIssuesResult<void> GhIssuesClient::add_sub_issue(uint64_t parent_number, uint64_t child_database_id) const {
+  const std::string key = link_key(parent_number, child_database_id);
+  if (is_unsure(key)) {
+    auto subs = list_sub_issues(parent_number);
+    if (!subs) return std::unexpected(std::move(subs.error()));
+    clear_unsure(key);
+    if (std::ranges::find(*subs, child_database_id, &SubIssue::id) != subs->end()) return {};
+  }
   // -F only for the integer we produced ourselves: GitHub wants a number here.
   auto run = run_gh({"api", issue_path(parent_number) + "/sub_issues", "--method", "POST", "-F",
                      fmt::format("sub_issue_id={}", child_database_id)});
-  if (!run) return std::unexpected(run.error());
+  if (!run) {
+    if (run.error().outcome_unknown) mark_unsure(key);
+    return std::unexpected(run.error());
+  }
   return {};
 }
 
@@ -292,11 +352,21 @@ GhIssuesResult<std::vector<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t p
 
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t parent_number, std::string_view title,
                                                                    std::string_view body) const {
-  auto issue = create_issue(title, body, kProductUnitLabel);
+  const auto unit = parse_unit_issue_body(body);
+  const std::string key = unit ? fmt::format("unit:{}:{}:{}", parent_number, unit->product_id, unit->serial_id)
+                               : fmt::format("unit:{}:{}", parent_number, title);
+  auto issue = create_issue_once(key, title, body, kProductUnitLabel, [&](const GhIssueRow& row) {
+    const auto found = parse_unit_issue_body(row.body);
+    return unit && found && found->product_id == unit->product_id && found->serial_id == unit->serial_id;
+  });
   if (!issue) return issue;
+  // A unit issue found again may or may not have been linked before.
+  if (issue->adopted) mark_unsure(link_key(parent_number, issue->database_id));
   if (auto linked = add_sub_issue(parent_number, issue->database_id); !linked) {
     logf("[GhIssuesClient] Failed to link unit issue #{} as subissue of #{}: {}", issue->number, parent_number,
          to_string(linked.error()));
+    // The issue exists: the next attempt for this unit takes and links it.
+    mark_unsure(key);
     return std::unexpected(linked.error());
   }
   return issue;

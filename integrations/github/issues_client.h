@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct GhIssuesError {
   using Kind = GhErrorKind;
   Kind kind = Kind::Transport;
   std::string text;  // Transport only
+  // The call may have reached GitHub all the same: it was ended at its
+  // deadline or killed, or it failed after GitHub had taken the write. Not
+  // part of the diagnostic form.
+  bool outcome_unknown = false;
 
   static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
 
@@ -45,6 +50,9 @@ struct CreatedIssue {
   std::string url;
   uint64_t number = 0;
   uint64_t database_id = 0;
+  // Made by an earlier create that got no answer, found and taken instead of
+  // making another.
+  bool adopted = false;
 };
 
 // One open issue of a label, as `issue list` reads it.
@@ -86,8 +94,22 @@ class GhIssuesClient {
   std::string repo_slug() const;
   const std::string& gh_path() const { return gh_path_; }
 
+  // A failure after gh took the create (no number printed, or the id not
+  // read) is an unknown outcome: the issue may exist.
   GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
                                             std::string_view label) const;
+  // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",
+  // ...). When an earlier create for the same key ended with an unknown
+  // outcome, the open issues of the label are read first, and the first one
+  // `made_earlier` accepts is taken (`adopted`) instead of making another; a
+  // failed read makes nothing and keeps the key for the next attempt.
+  GhIssuesResult<CreatedIssue> create_issue_once(std::string_view key, std::string_view title, std::string_view body,
+                                                 std::string_view label,
+                                                 const std::function<bool(const GhIssueRow&)>& made_earlier) const;
+  // A "mw-product" issue through `create_issue_once`, keyed by the product
+  // id its body carries: a product issue whose create got no answer is not
+  // made twice.
+  GhIssuesResult<CreatedIssue> create_product_issue(std::string_view title, std::string_view body) const;
   GhIssuesResult<void> update_issue_body(uint64_t number, std::string_view body) const;
   GhIssuesResult<void> update_issue_title(uint64_t number, std::string_view title) const;
   GhIssuesResult<void> add_comment(uint64_t number, std::string_view body) const;
@@ -95,10 +117,17 @@ class GhIssuesClient {
   // Open issues only, at most 1000.
   GhIssuesResult<std::vector<GhIssueRow>> list_issues(std::string_view label) const;
   GhIssuesResult<uint64_t> issue_database_id(uint64_t number) const;
+  // After a link that ended with an unknown outcome, the next link of the
+  // same pair reads the parent's sub-issues first and posts nothing when the
+  // child is among them.
   GhIssuesResult<void> add_sub_issue(uint64_t parent_number, uint64_t child_database_id) const;
   GhIssuesResult<std::vector<SubIssue>> list_sub_issues(uint64_t parent_number) const;
   // Creates a "mw-product-unit" issue and links it under the parent; a failed
-  // link is logged and returned although the new issue exists.
+  // link is logged and returned although the new issue exists. Both steps are
+  // kept from being made twice: an earlier attempt for the same unit (serial
+  // and product of the body) whose create got no answer, or whose link
+  // failed, left an issue that the next attempt finds among the unit issues
+  // and links (when not linked yet) instead of creating another.
   GhIssuesResult<CreatedIssue> create_unit_sub_issue(uint64_t parent_number, std::string_view title,
                                                      std::string_view body) const;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Proving that a Shopify access token works for a store before the settings
 // dialog stores it: one read of the store's "shop.json". The settings save
-// handler calls it on the UI thread, which it blocks for up to 8 seconds.
+// calls it on its worker, which it blocks for up to 8 seconds.
 
 #include <chrono>
 #include <expected>

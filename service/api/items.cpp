@@ -71,19 +71,4 @@ std::expected<void, ServiceError> remove_item(VersionedRepository& store, const 
   return {};
 }
 
-std::vector<ItemSummary> search_items(const VersionedRepository& store, std::string_view query) {
-  const std::string needle = text::to_lower(query);
-  std::vector<ItemSummary> found;
-  for (Item& item : store.items()) {
-    if (text::to_lower(item.product_name).find(needle) == std::string::npos) continue;
-    found.push_back({
-        .id = std::move(item.id),
-        .product_name = std::move(item.product_name),
-        .serial_id = std::move(item.serial_id),
-        .shopify_product_id = std::move(item.shopify_product_id),
-    });
-  }
-  return found;
-}
-
 }  // namespace mw::items

@@ -13,16 +13,6 @@
 
 namespace mw {
 
-// One search result; it carries no card id.
-struct ItemSummary {
-  std::string id;
-  std::string product_name;
-  std::optional<std::string> serial_id;
-  std::optional<std::string> shopify_product_id;
-
-  bool operator==(const ItemSummary&) const = default;
-};
-
 namespace items {
 
 // A new random UUID version 4 (RFC 4122 variant): 36 characters, lower case,
@@ -40,10 +30,6 @@ std::expected<void, ServiceError> update_item(VersionedRepository& store, const 
 
 // Marks an item inactive; it keeps resolving. NotFound "item {} not found".
 std::expected<void, ServiceError> remove_item(VersionedRepository& store, const std::string& item_id);
-
-// Every item, removed ones included, whose name contains the query under
-// Unicode lower-casing; the empty query keeps them all. No particular order.
-std::vector<ItemSummary> search_items(const VersionedRepository& store, std::string_view query);
 
 }  // namespace items
 }  // namespace mw

@@ -62,7 +62,9 @@ DbResult<void> SqliteRepository::set_product_image_url(std::string_view product_
 }
 
 // The sync never takes an assignment away: an existing unit keeps its state,
-// issue number and any card it is assigned to.
+// issue number and any card it is assigned to. A unit stored without an issue
+// number takes the one read: its issue was made by a create that got no
+// answer, and a later create would make a second one.
 DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u) {
   return locked([&](sqlite::Db db) {
     return sqlite::run(
@@ -70,7 +72,8 @@ DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u)
         "INSERT INTO serial_instances (serial_id, product_id, state, assigned_card_id, assigned_at, "
         "github_issue_number) VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(serial_id, product_id) DO UPDATE SET "
         "assigned_card_id = COALESCE(serial_instances.assigned_card_id, excluded.assigned_card_id), "
-        "assigned_at = COALESCE(serial_instances.assigned_at, excluded.assigned_at)",
+        "assigned_at = COALESCE(serial_instances.assigned_at, excluded.assigned_at), "
+        "github_issue_number = COALESCE(serial_instances.github_issue_number, excluded.github_issue_number)",
         u.serial_id, u.product_id, u.state, u.assigned_card_id, u.assigned_at, u.github_issue_number);
   });
 }

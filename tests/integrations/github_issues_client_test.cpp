@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <thread>
 
 #include "integrations/github/issue_bodies.h"
+#include "integrations/http/deadlines.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -106,16 +108,20 @@ TEST_F(IssuesClient, UnreadableAnswersBecomeTransportErrors) {
   gh.ok({"issue", "create"}, "https://github.com/x/issues/5");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/5"}, "abc\n");
 
+  // gh made the issue either way: the outcome counts as unknown, so a retry
+  // looks for it before it creates another.
+  GhIssuesError unknown =
+      GhIssuesError::transport("Failed to parse issue number from URL: https://github.com/x/issues/");
+  unknown.outcome_unknown = true;
   auto no_number = client.create_issue("t", "b", kProductLabel);
   ASSERT_FALSE(no_number);
-  EXPECT_EQ(no_number.error(),
-            GhIssuesError::transport("Failed to parse issue number from URL: https://github.com/x/issues/"));
+  EXPECT_EQ(no_number.error(), unknown);
   EXPECT_EQ(gh.calls().size(), 1u);
 
+  unknown.text = "Failed to parse database_id 'abc': invalid digit found in string";
   auto no_id = client.create_issue("t", "b", kProductLabel);
   ASSERT_FALSE(no_id);
-  EXPECT_EQ(no_id.error(),
-            GhIssuesError::transport("Failed to parse database_id 'abc': invalid digit found in string"));
+  EXPECT_EQ(no_id.error(), unknown);
 }
 
 TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
@@ -228,6 +234,54 @@ TEST_F(IssuesClient, UnitSubIssueWhoseLinkFailsReturnsTheLinkError) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].args[7], "mw-product-unit");
   EXPECT_EQ(calls[2].args.back(), "sub_issue_id=7700");
+}
+
+// Unit S-1's create reached GitHub and got no answer; unit S-2's link did.
+// The retry of each finds what the first attempt made: one create and one
+// link per unit.
+TEST_F(IssuesClient, AUnitSubIssueWhoseCreateOrLinkGotNoAnswerIsMadeAndLinkedOnce) {
+  const std::string repo = "repos/Harbrook/lumet-dispatch/issues/";
+  const auto body = [](const char* serial) {
+    return wrap_json_block(unit_issue_json({.serial_id = serial, .product_id = "p", .state = "Available"}));
+  };
+  gh.on({.args_prefix = {"issue", "create"}, .contains = {"Lens (S-1)"}, .delay_ms = 60000, .times = 1});
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/82\n");
+  gh.ok({"issue", "list"},
+        nlohmann::json::array({{{"number", 71}, {"title", "Lens (S-1)"}, {"body", body("S-1")}, {"url", "u71"}},
+                               {{"number", 82}, {"title", "Lens (S-2)"}, {"body", body("S-2")}, {"url", "u82"}}})
+            .dump());
+  gh.ok({"api", repo + "71"}, "9071");
+  gh.ok({"api", repo + "82"}, "9082");
+  gh.on({.args_prefix = {"api", repo + "80/sub_issues", "--method"}, .delay_ms = 60000, .times = 1});
+  gh.ok({"api", repo + "70/sub_issues", "--method"}, "{}");
+  gh.ok({"api", repo + "80/sub_issues", "--method"}, "{}");
+  gh.ok({"api", repo + "70/sub_issues", "--paginate"}, "[]");
+  gh.ok({"api", repo + "80/sub_issues", "--paginate"}, R"([{"number": 82, "id": 9082}])");
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
+
+  testing::internal::CaptureStderr();
+  const bool first_s1 = client.create_unit_sub_issue(70, "Lens (S-1)", body("S-1")).has_value();
+  const bool first_s2 = client.create_unit_sub_issue(80, "Lens (S-2)", body("S-2")).has_value();
+  auto s1 = client.create_unit_sub_issue(70, "Lens (S-1)", body("S-1"));
+  auto s2 = client.create_unit_sub_issue(80, "Lens (S-2)", body("S-2"));
+  testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+
+  EXPECT_FALSE(first_s1);
+  EXPECT_FALSE(first_s2);
+  ASSERT_TRUE(s1) << debug_form(s1.error());
+  ASSERT_TRUE(s2) << debug_form(s2.error());
+  EXPECT_EQ(std::pair(s1->number, s1->database_id), std::pair(uint64_t{71}, uint64_t{9071}));
+  EXPECT_EQ(std::pair(s2->number, s2->database_id), std::pair(uint64_t{82}, uint64_t{9082}));
+  std::map<std::string, int> writes;
+  for (const auto& call : gh.calls()) {
+    if (call.args.size() > 5 && call.args[1] == "create") ++writes["create " + call.args[5]];
+    if (call.args.size() > 3 && call.args[3] == "POST") ++writes["link " + call.args[1]];
+  }
+  EXPECT_EQ(writes, (std::map<std::string, int>{{"create Lens (S-1)", 1},
+                                                {"create Lens (S-2)", 1},
+                                                {"link " + repo + "70/sub_issues", 1},
+                                                {"link " + repo + "80/sub_issues", 1}}));
 }
 
 TEST_F(IssuesClient, ConcurrentCallsEachHandTheirOwnBody) {

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <string>
 
+#include "integrations/github/unsure_writes.h"
 #include "tests/support/fake_gh_harness.h"
 #include "tests/support/temp_env.h"
 
 namespace mw::github {
 
 struct GhFixture : ::testing::Test {
+  void TearDown() override { forget_unsure_writes(); }
+
   test::TempEnv env;
   test::FakeGh gh{env};
 

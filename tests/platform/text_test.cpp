@@ -37,7 +37,6 @@ TEST(Text, CaseMappingCoversNonAscii) {
   EXPECT_EQ(to_lower("ÄÖÜ Straße ΣΑΣ Ünïcode"), "äöü straße σασ ünïcode");
   EXPECT_EQ(to_upper("éa"), "ÉA");
   EXPECT_EQ(to_lower("A\xFFZ"), "a\xFFz");
-  EXPECT_TRUE(contains_ci("Jürgen Ölsen", "ÖLS"));
   EXPECT_TRUE(starts_with_ci("Émile", "é"));
 }
 
@@ -79,7 +78,6 @@ TEST(Text, ValidationAndLossyDecoding) {
     EXPECT_EQ(is_valid_utf8(c.in), c.valid) << c.lossy;
     EXPECT_EQ(to_utf8_lossy(c.in), c.lossy);
   }
-  EXPECT_EQ(char_count("a😀é"), 3u);
 }
 
 }  // namespace

@@ -159,10 +159,16 @@ TEST_F(Catalog, UnitUpsertNeverTakesAnAssignmentAway) {
                                             .assigned_card_id = "c2",
                                             .assigned_at = "200",
                                             .github_issue_number = 5}));
-  EXPECT_EQ(
-      repo->get_serial_instance("S").value(),
-      (SerialInstance{
-          .serial_id = "S", .product_id = "p1", .state = "Assigned", .assigned_card_id = "c1", .assigned_at = "100"}));
+  // A unit stored without an issue number takes the one read, and keeps it.
+  const SerialInstance kept{.serial_id = "S",
+                            .product_id = "p1",
+                            .state = "Assigned",
+                            .assigned_card_id = "c1",
+                            .assigned_at = "100",
+                            .github_issue_number = 5};
+  EXPECT_EQ(repo->get_serial_instance("S").value(), kept);
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "S", .product_id = "p1", .github_issue_number = 9}));
+  EXPECT_EQ(repo->get_serial_instance("S").value(), kept);
 
   ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "T", .product_id = "p1", .state = "Available"}));
   ASSERT_TRUE(repo->upsert_serial_instance(

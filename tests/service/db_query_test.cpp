@@ -163,12 +163,6 @@ TEST_F(Query, LongQueryNeverHoldsTheSharedConnection) {
   slow.join();
 }
 
-TEST(JsonText, EscapeTouchesOnlyFiveCharacters) {
-  EXPECT_EQ(escape_json_text("a\"b\\c\nd\re\tf"), "a\\\"b\\\\c\\nd\\re\\tf");
-  EXPECT_EQ(escape_json_text("\\n"), "\\\\n");
-  EXPECT_EQ(escape_json_text("form\ffeed / é"), "form\ffeed / é");
-}
-
 TEST(JsonText, NoteMatchList) {
   const std::vector<Note> one{{"d", "ok", std::nullopt}};
   EXPECT_EQ(note_match_list(one), R"([{"a":"","c":"ok"}])");

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "service/api/items.h"
-#include "service/api/recipients.h"
 
 namespace mw {
 namespace {
@@ -70,30 +69,6 @@ TEST(Items, RemovedItemsKeepResolving) {
   const auto item = store.get_item(id);
   EXPECT_FALSE(item->active);
   EXPECT_EQ(item->version, 2);
-  EXPECT_EQ(items::search_items(store, "lens").size(), 1u);
-}
-
-TEST(Items, SearchLowerCasesUnicodeAndMatchesAnywhere) {
-  VersionedRepository store;
-  const std::string a = items::add_item(store, "c1", "Straße Lens ÉCLAIR", "SN", std::nullopt);
-  const std::string b = items::add_item(store, "c2", "frame", std::nullopt, "shop-1");
-  items::remove_item(store, b);
-
-  const auto ids = [&](std::string_view query) {
-    std::vector<std::string> out;
-    for (const ItemSummary& s : items::search_items(store, query)) out.push_back(s.id);
-    std::ranges::sort(out);
-    return out;
-  };
-  auto both = std::vector<std::string>{a, b};
-  std::ranges::sort(both);
-  EXPECT_EQ(ids(""), both);
-  EXPECT_EQ(ids("LENS"), std::vector<std::string>{a});
-  EXPECT_EQ(ids("éclair"), std::vector<std::string>{a});
-  EXPECT_EQ(ids("RAM"), std::vector<std::string>{b});
-  EXPECT_TRUE(ids("lenses").empty());
-  EXPECT_EQ(items::search_items(store, "FRAME"),
-            (std::vector<ItemSummary>{{.id = b, .product_name = "frame", .shopify_product_id = "shop-1"}}));
 }
 
 TEST(ServiceErrors, DebugFormIsVariantWithQuotedMessage) {
@@ -102,16 +77,6 @@ TEST(ServiceErrors, DebugFormIsVariantWithQuotedMessage) {
   EXPECT_EQ(debug_form(ServiceError{ServiceErrorKind::NotFound, "item \"q\" not found"}),
             "NotFound(\"item \\\"q\\\" not found\")");
   EXPECT_EQ(debug_form(ServiceError{ServiceErrorKind::Unavailable, ""}), "Unavailable(\"\")");
-}
-
-TEST(Recipients, ViewFailsForEveryId) {
-  VersionedRepository store;
-  items::add_item(store, "alice", "Lens", std::nullopt, std::nullopt);
-  for (const std::string id : {"alice", "", "bob"}) {
-    const auto view = recipients::recipient_view(store, id);
-    ASSERT_FALSE(view);
-    EXPECT_EQ(view.error(), (ServiceError{ServiceErrorKind::NotFound, "recipient " + id + " not found"}));
-  }
 }
 
 }  // namespace

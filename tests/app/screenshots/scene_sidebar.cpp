@@ -5,7 +5,7 @@
 #include <QQuickItem>
 
 #include "tests/app/screenshots/scene.h"
-#include "tests/app/sidebarui_recipient.h"
+#include "tests/app/ui/sidebar_recipient.h"
 #include "tests/app/window_test_app.h"
 
 namespace {

@@ -1,0 +1,137 @@
+#include "app/handlers/note_handlers.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include "app/client/offline_client.h"
+#include "app/handlers/navigation_handlers.h"
+#include "app/window/main_window.h"
+#include "tests/app/board/test_support.h"
+#include "tests/app/fake_service_client.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+class NoteHandlers : public test::DbTest {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    session.window = window->as_weak();
+    session.client = client;
+    session.worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    add_card("Ann");
+    ASSERT_TRUE(repo->insert_note("Ann", Note{.note_date = "2026-11-02", .content = "packed", .author = "kim"}));
+    CardData ann;
+    ann.recipient_name = "Ann";
+    ann.package_id = "Ann";
+    CardData bo;
+    bo.recipient_name = "Bo";
+    bo.package_id = "Bo";
+    window->set_cards({bo, ann});
+  }
+
+  std::vector<std::string> notes_of(int index) const {
+    std::vector<std::string> out;
+    for (const CardNote& note : window->get_cards().rows()[index].notes)
+      out.push_back(note.author + ":" + note.content);
+    return out;
+  }
+
+  std::shared_ptr<MainWindow> window;
+  std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
+  Session session{{}};
+};
+
+TEST_F(NoteHandlers, OpeningThePopupShowsTheStoredNotesOnceTheFetchIsDone) {
+  make_card_load_notes(session)(1, "");
+  EXPECT_EQ(client->fetches, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !notes_of(1).empty(); }, 5000));
+  EXPECT_EQ(notes_of(1), (std::vector<std::string>{"kim:packed"}));
+  EXPECT_TRUE(notes_of(0).empty());
+
+  // No row at the index: no fetch.
+  make_card_load_notes(session)(2, "");
+  EXPECT_EQ(client->fetches, 1);
+}
+
+TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
+  make_card_load_notes(session)(1, "");
+  window->set_cards({window->get_cards().rows()[0]});
+  QTest::qWait(100);
+  ASSERT_EQ(window->get_cards().rows().size(), 1u);
+  EXPECT_TRUE(notes_of(0).empty());
+}
+
+TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
+  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  make_card_post_note(session)(1, "  ", "");
+  EXPECT_EQ(notes_of(1).size(), 2u);
+  EXPECT_EQ(rows("SELECT content FROM notes WHERE card_id = 'Ann' AND content = '  '").size(), 1u);
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
+  window->set_toast_has_undo(true);
+  testing::internal::CaptureStderr();
+  session.client = std::make_shared<OfflineClient>();
+  // Ann's stored note stays off the board: a new row would tell the editor
+  // that its text was stored.
+  make_card_post_note(session)(1, "hello", "");
+  EXPECT_TRUE(notes_of(1).empty());
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  session.worker.reset();
+  make_card_post_note(session)(0, "hello", "");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[post-note] save_note failed for Bo: offline: noop client\n");
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "Note not saved: offline: noop client");
+  EXPECT_FALSE(window->get_toast_has_undo());  // an earlier toast's undo must not apply to it
+  QTest::qWait(50);
+  EXPECT_TRUE(window->get_toast_visible());  // no hide timer of its own
+}
+
+// Notes shown on a card are the board's, not only the window row's: the next
+// redraw (a search keystroke) rebuilds the row with them.
+TEST_F(NoteHandlers, NotesShownOnACardOutliveTheNextRedraw) {
+  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  const auto notes_of_ann = [&] {
+    for (const CardData& row : window->get_cards().rows()) {
+      if (row.package_id != "Ann") continue;
+      std::vector<std::string> out;
+      for (const CardNote& note : row.notes) out.push_back(note.content);
+      return out;
+    }
+    return std::vector<std::string>{"no row"};
+  };
+  const struct {
+    const char* name;
+    std::function<void()> show_notes;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"posted", [&] { make_card_post_note(session)(1, "hello", "Ann"); }, {"hello", "packed"}},
+      {"fetched",
+       [&] {
+         make_card_load_notes(session)(1, "Ann");
+         ASSERT_TRUE(QTest::qWaitFor([&] { return !notes_of_ann().empty(); }, 5000));
+       },
+       {"hello", "packed"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::show_board(*window, session, {test::board_card("Bo", "Bo"), test::board_card("Ann", "Ann")});
+    c.show_notes();
+    EXPECT_EQ(notes_of_ann(), c.notes);
+    make_search_changed(session)("an");
+    EXPECT_EQ(notes_of_ann(), c.notes);
+    make_search_changed(session)("");
+  }
+}
+
+}  // namespace
+}  // namespace mw

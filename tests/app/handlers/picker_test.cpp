@@ -1,0 +1,344 @@
+// The recipient picker against a real window and the fake gh: which
+// recipients it offers, the board's relabelling and the project write-backs.
+#include "app/handlers/recipient_picker_handlers.h"
+
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/dashboard/window_rows.h"
+#include "app/session/sync_complete.h"
+#include "tests/app/board/test_support.h"
+#include "tests/app/gh_test_support.h"
+#include "tests/app/stderr_log.h"
+#include "tests/app/window_test_app.h"
+#include "tests/support/temp_env.h"
+
+namespace mw {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+constexpr std::string_view kCustomer = "https://admin.shopify.com/store/s/customers/7";
+constexpr std::string_view kToast = "Assignment saved locally. Failed to update GitHub Project.";
+
+TEST(PickerRows, OnlyUnlinkedRecipientsWhoseNameContainsTheQuery) {
+  const std::vector<ProjectRecipientEntry> entries = {{"anna", "anna", "I1", false},
+                                                      {"Joanne", "Joanne", "I2", false},
+                                                      {"Linked Anna", "Linked Anna", "I3", true},
+                                                      {"Bo Lee", "Bo Lee", "I4", false}};
+  const auto ids = [&](std::string_view query) {
+    std::vector<std::string> out;
+    for (const auto& row : picker_rows(entries, query)) out.push_back(row.recipient_id);
+    return out;
+  };
+  EXPECT_EQ(ids(""), (std::vector<std::string>{"anna", "Joanne", "Bo Lee"}));
+  EXPECT_EQ(ids("ANN"), (std::vector<std::string>{"anna", "Joanne"}));
+  EXPECT_EQ(ids(" "), std::vector<std::string>{"Bo Lee"});
+  EXPECT_EQ(ids("ann "), std::vector<std::string>{});
+  EXPECT_EQ(picker_rows(entries, "jo")[0].label, "Joanne");
+}
+
+class Picker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = test::create_window();
+    ASSERT_TRUE(window);
+    list->replace({{"anna", "anna", "PVTI_anna", false},
+                   {"Linked", "Linked", "PVTI_l", true},
+                   {"Joanne", "Joanne", "PVTI_jo", false}});
+    const auto unassigned = [](std::string card, std::string url) {
+      CardViewModel row = test::board_card("Cust A", std::move(card));
+      row.unassigned_customer_name = "Cust A";
+      row.is_unassigned = true;
+      row.shopify_customer_url = std::move(url);
+      return row;
+    };
+    const CardViewModel bob = test::board_card("Bob", "Bob");
+    session.window = window->as_weak();
+    session.recipients = list;
+    session.config = AppConfig{.github_project_node_id = "PVT_p"};
+    session.sync_now = sync_now;
+    test::show_board(*window, session,
+                     {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))});
+  }
+
+  // The board row of card `card_id`.
+  int index_of(std::string_view card_id) const {
+    const auto& rows = window->get_cards().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].package_id == card_id) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<std::string> labels() const {
+    std::vector<std::string> out;
+    for (const CardViewModel& card : session.board)
+      out.push_back(card.recipient_name + (card.is_unassigned ? "?" : ""));
+    return out;
+  }
+  // A project whose "Shopify Profile URL" field is F_url (or that has none).
+  void project_fields(bool with_profile_url, std::optional<int> times = std::nullopt) {
+    json nodes = json::array({{{"id", "F_other"}, {"name", "Purpose"}}});
+    if (with_profile_url) nodes.push_back({{"id", "F_url"}, {"name", "Shopify Profile URL"}});
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump(),
+           .times = times});
+  }
+  // The "itemId=…" and "value=…" of the gh calls that wrote a field.
+  std::vector<std::string> field_writes() const {
+    std::vector<std::string> out;
+    for (const auto& call : test::gh_work(gh)) {
+      std::string item, value;
+      for (const auto& arg : call.args) {
+        if (arg.starts_with("itemId=")) item = arg;
+        if (arg.starts_with("value=")) value = arg;
+      }
+      if (!item.empty()) out.push_back(item + " " + value);
+    }
+    return out;
+  }
+  // No write-back outlives its test: a late one would reach the next test's
+  // gh and window.
+  void TearDown() override { session.write_backs.wait_idle(); }
+
+  bool wait_for_sync_request() {
+    return QTest::qWaitFor([&] { return sync_now->load(); }, 10000);
+  }
+
+  test::TempEnv env;
+  test::FakeGh gh{env};
+  test::StderrLog log{env.root() / "stderr.log"};
+  std::shared_ptr<MainWindow> window;
+  std::shared_ptr<RecipientList> list = std::make_shared<RecipientList>();
+  std::shared_ptr<std::atomic<bool>> sync_now = std::make_shared<std::atomic<bool>>(false);
+  Session session{{}};
+
+  // The session of a program without a configuration.
+  void go_offline() {
+    session.recipients = nullptr;
+    session.config.reset();
+    session.sync_now = nullptr;
+  }
+};
+
+TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
+  const auto open = make_pick_recipient_clicked(session);
+  go_offline();
+  open(index_of("c2"), "");
+  EXPECT_TRUE(window->get_picker_recipients().rows().empty());
+  // A reconnect puts the new client's list in the session; the same handler shows it.
+  session.recipients = list;
+  open(index_of("c2"), "");
+  EXPECT_EQ(window->get_picker_recipients().rows().size(), 2u);
+}
+
+// A picker opened before the client in use knew its recipients (a first
+// configuration whose first cycle still runs) lists them when the cycle's
+// result lands, keeping the search typed meanwhile; a closed one is left.
+TEST_F(Picker, AnOpenPickerListsTheRecipientsThatLandAfterItOpened) {
+  const auto land = [&](std::vector<ProjectRecipientEntry> entries) {
+    session.recipients->replace(std::move(entries));  // as the sync thread does before it posts
+    make_on_sync_complete(session, session.generation)(
+        SyncOutcome{.cards = std::vector<CardViewModel>(session.board.begin(), session.board.end()), .status = 2});
+  };
+  const auto ids = [&] {
+    std::vector<std::string> out;
+    for (const PickerRecipient& row : window->get_picker_recipients().rows()) out.push_back(row.recipient_id);
+    return out;
+  };
+  session.recipients = std::make_shared<RecipientList>();  // the new client's, before its first cycle
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
+  EXPECT_TRUE(ids().empty());
+  land(list->copy());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"anna", "Joanne"}));
+
+  make_recipient_search_changed(session)("JO");
+  land({{"Jo Two", "Jo Two", "PVTI_j2", false}, {"anna", "anna", "PVTI_anna", false}});
+  EXPECT_EQ(ids(), std::vector<std::string>{"Jo Two"});
+  make_pick_recipient_clicked(session)(index_of("c1"), "");  // a new opening, no search
+  EXPECT_EQ(ids(), (std::vector<std::string>{"Jo Two", "anna"}));
+
+  window->set_show_recipient_picker(false);
+  land({});
+  EXPECT_EQ(ids().size(), 2u);
+}
+
+TEST_F(Picker, OpensForTheCardAndFiltersAsTheUserTypes) {
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
+  EXPECT_TRUE(window->get_show_recipient_picker());
+  EXPECT_EQ(window->get_picker_card_index(), index_of("c2"));
+  EXPECT_EQ(window->get_picker_card_name(), "Cust A");
+  ASSERT_EQ(window->get_picker_recipients().rows().size(), 2u);
+  EXPECT_EQ(window->get_picker_recipients().rows()[1].label, "Joanne");
+
+  make_recipient_search_changed(session)("JO");
+  ASSERT_EQ(window->get_picker_recipients().rows().size(), 1u);
+  EXPECT_EQ(window->get_picker_recipients().rows()[0].recipient_id, "Joanne");
+  // Without a configuration there is no list and nothing to offer.
+  go_offline();
+  make_recipient_search_changed(session)("");
+  EXPECT_TRUE(window->get_picker_recipients().rows().empty());
+
+  window->set_show_recipient_picker(false);
+  make_pick_recipient_clicked(session)(99, "");
+  EXPECT_FALSE(window->get_show_recipient_picker());
+}
+
+TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
+  project_fields(true);
+  window->set_show_recipient_picker(true);
+  make_assign_recipient(session)(index_of("c1"), "Joanne");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Joanne", "Bob", "Joanne"}));
+  EXPECT_EQ(session.board[0].unassigned_customer_name, "");
+  EXPECT_FALSE(window->get_show_recipient_picker());
+  EXPECT_EQ(window->get_cards().rows()[static_cast<std::size_t>(index_of("c2"))].recipient_name, "Joanne");
+
+  ASSERT_TRUE(wait_for_sync_request());
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_jo value=" + std::string(kCustomer)});
+  EXPECT_FALSE(window->get_toast_visible());
+}
+
+// Once the session's live client found gh, the link runs it without looking
+// for gh again.
+TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
+  project_fields(true);
+  session.worker = WorkerContext{.issues = github::make_shared_issues_client()};
+  ASSERT_TRUE(session.worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  make_assign_recipient(session)(index_of("c1"), "Joanne");
+  ASSERT_TRUE(wait_for_sync_request());
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_jo value=" + std::string(kCustomer)});
+  EXPECT_EQ(probes(), found);
+}
+
+// The picker's card is recorded by its key when it opens: a board re-sorted
+// meanwhile never turns the choice onto another card, and a card gone from
+// the board changes nothing and warns.
+TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
+  session.board.edit(2, [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
+  apply_filters(*window, session.board, session.dashboard.discovery);
+  make_pick_recipient_clicked(session)(index_of("c2"), "");
+  EXPECT_EQ(window->get_picker_card_id(), "c2");
+  make_assign_recipient(session)(index_of("Bob"), "anna");  // the index now shows Bob
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "Bob", "anna"}));
+
+  make_pick_recipient_clicked(session)(index_of("c1"), "");
+  make_create_recipient(session)(index_of("c2"), "Newcomer");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "Bob", "anna"}));
+
+  make_pick_recipient_clicked(session)(index_of("Bob"), "");
+  std::vector<CardViewModel> without_bob;
+  std::ranges::copy_if(session.board, std::back_inserter(without_bob),
+                       [](const CardViewModel& card) { return card.package_id != "Bob"; });
+  session.board.assign(std::move(without_bob));
+  apply_filters(*window, session.board, session.dashboard.discovery);
+  make_assign_recipient(session)(0, "anna");
+  make_create_recipient(session)(0, "Other");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "anna"}));
+  EXPECT_TRUE(window->get_toast_visible() && window->get_toast_is_warning());
+}
+
+TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
+  // A recipient the list does not hold, then a card without a customer page.
+  make_assign_recipient(session)(index_of("c1"), "Stranger");
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  apply_filters(*window, session.board, session.dashboard.discovery);
+  make_assign_recipient(session)(index_of("Bob"), "anna");
+  // Without a configuration nothing is looked up at all.
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url = std::string(kCustomer); });
+  go_offline();
+  make_assign_recipient(session)(index_of("c2"), "anna");
+  make_assign_recipient(session)(99, "anna");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"anna", "anna", "anna"}));
+  QTest::qWait(200);
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_FALSE(sync_now->load());
+  EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH")));
+}
+
+TEST_F(Picker, AssignmentFailuresWarnExceptAMissingField) {
+  // Each case's answers are used up by its own calls.
+  gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
+  project_fields(false, 1);
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stderr_text = "denied",
+         .exit_code = 1,
+         .contains = {"itemId=PVTI_jo"},
+         .times = 1});
+  project_fields(true, 1);
+  struct Case {
+    std::string logged;
+    bool toast;
+    bool sync;
+  };
+  const std::vector<Case> cases = {
+      {"Failed to fetch field ID: ", true, false},
+      {"Shopify Profile URL field not found in GH Project\n", false, false},
+      {"Failed to update Shopify Profile URL: ", true, true},
+  };
+  for (const Case& c : cases) {
+    window->set_toast_visible(false);
+    make_assign_recipient(session)(index_of("c1"), "Joanne");
+    EXPECT_TRUE(log.wait_for(c.logged)) << c.logged;
+    if (c.toast) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << c.logged;
+    }
+    QTest::qWait(100);
+    EXPECT_EQ(window->get_toast_visible(), c.toast) << c.logged;
+    if (c.toast) {
+      EXPECT_EQ(window->get_toast_message(), kToast);
+      EXPECT_TRUE(window->get_toast_is_warning());
+    }
+    EXPECT_EQ(sync_now->exchange(false), c.sync) << c.logged;
+  }
+}
+
+TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
+         .contains = {"title=Dana Ray"}});
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_new"}});
+  project_fields(true);
+  make_create_recipient(session)(index_of("c2"), "Dana Ray");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Dana Ray", "Bob", "Dana Ray"}));
+  ASSERT_TRUE(wait_for_sync_request());
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_new value=" + std::string(kCustomer)});
+  EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH")));
+}
+
+TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
+         .contains = {"title="}});
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  apply_filters(*window, session.board, session.dashboard.discovery);
+  make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));
+  QTest::qWait(200);
+  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_FALSE(sync_now->load());
+}
+
+TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
+  gh.fail({"api", "graphql"}, "GraphQL: forbidden", 1);
+  make_create_recipient(session)(index_of("c1"), "Dana");
+  EXPECT_TRUE(log.wait_for("Failed to create GH Project item: "));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000));
+  EXPECT_EQ(window->get_toast_message(), kToast);
+  EXPECT_FALSE(sync_now->load());
+
+  // Without a configuration only the board changes.
+  go_offline();
+  make_create_recipient(session)(index_of("Bob"), "Eve");
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Dana", "Eve", "Dana"}));
+  QTest::qWait(100);
+  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+}
+
+}  // namespace
+}  // namespace mw

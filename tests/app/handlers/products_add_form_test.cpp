@@ -1,0 +1,156 @@
+#include "app/handlers/add_product_handlers.h"
+
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include "app/window/main_window.h"
+#include "tests/app/handlers/product_fixture.h"
+#include "tests/app/window_test_app.h"
+#include "tests/service/db_test_support.h"
+#include "tests/support/fake_gh_harness.h"
+
+namespace mw {
+namespace {
+
+class AddProductForm : public test::ProductHandlerTest {
+ protected:
+  void SetUp() override {
+    ProductHandlerTest::SetUp();
+    if (HasFatalFailure()) return;
+    catalogue.push_back(CatalogueEntry{});
+  }
+
+  void fill(std::string name, std::string url) {
+    window->set_add_product_visible(true);
+    window->set_add_product_name(std::move(name));
+    window->set_add_product_shopify_url(std::move(url));
+  }
+
+  test::FakeGh gh{env};
+  LookupCatalogue& catalogue = session.lookup_catalogue;
+};
+
+TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm) {
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
+  fill("  Lens  ", "   ");
+  make_on_add_product_submit(session)();
+  EXPECT_TRUE(catalogue.empty());
+  // Stored at once, with the name as typed and no URL.
+  const auto stored = rows("SELECT product_id, name, IFNULL(shopify_product_url,'NULL') FROM products");
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string id = stored[0][0];
+  EXPECT_EQ(id.size(), 36u);
+  EXPECT_EQ(id[14], '4');
+  EXPECT_EQ(stored[0][1], "  Lens  ");
+  EXPECT_EQ(stored[0][2], "NULL");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(window->get_add_product_name(), "");
+  EXPECT_EQ(window->get_add_product_shopify_url(), "");
+  ASSERT_EQ(window->get_product_tiles().rows().size(), 1u);
+  EXPECT_EQ(rows("SELECT github_issue_number FROM products"), (test::Rows{{"31"}}));
+
+  auto calls = gh.calls();
+  std::erase_if(calls, [](const test::GhCall& call) { return call.args == std::vector<std::string>{"--version"}; });
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(std::ranges::find(calls[0].args, "  Lens  "), calls[0].args.end());
+  EXPECT_NE(std::ranges::find(calls[0].args, "mw-product"), calls[0].args.end());
+  ASSERT_EQ(calls[0].files.size(), 1u);
+  EXPECT_EQ(calls[0].files.begin()->second,
+            "```json\n{\n  \"image_url\": null,\n  \"product_id\": \"" + id +
+                "\",\n  \"schema_version\": 1,\n  \"shopify_product_url\": null\n}\n```");
+}
+
+TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
+  gh.fail({"issue", "create"}, "HTTP 502");
+  fill("Lens", " https://shop.example/products/9 ");
+  make_on_add_product_submit(session)();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductIssueRefused);
+  EXPECT_TRUE(window->get_add_product_visible());
+  EXPECT_EQ(rows("SELECT shopify_product_url, IFNULL(github_issue_number,'NULL') FROM products"),
+            (test::Rows{{"https://shop.example/products/9", "NULL"}}));
+
+  // Typing in the URL field keeps the error; typing a name or reopening clears it.
+  make_on_add_product_text_ignored()("x");
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductIssueRefused);
+  make_on_add_product_name_changed(window->as_weak())("Lens 2");
+  EXPECT_EQ(window->get_add_product_validation_error(), "");
+  window->set_add_product_validation_error("old");
+  make_on_product_add_clicked(window->as_weak())();
+  EXPECT_EQ(window->get_add_product_validation_error(), "");
+  EXPECT_EQ(window->get_add_product_name(), "Lens");
+
+  make_on_add_product_discard(window->as_weak())();
+  EXPECT_FALSE(window->get_add_product_visible());
+  EXPECT_EQ(window->get_add_product_name(), "");
+  EXPECT_EQ(window->get_add_product_shopify_url(), "");
+}
+
+// One save at a time, and a retry of a refused save only retries its issue:
+// however the clicks fall, one product is stored and one issue made.
+TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
+  const auto issue_creations = [&] {
+    int count = 0;
+    for (const test::GhCall& call : gh.calls())
+      count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create";
+    return count;
+  };
+  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
+      .on({.args_prefix = {"issue", "create"},
+           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/31\n",
+           .delay_ms = 200})
+      .ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
+  const auto submit = make_on_add_product_submit(session);
+  fill("Lens", "https://admin.shopify.com/store/s/products/9");
+  submit();
+  submit();  // while the first save runs: nothing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_add_product_validation_error() == kProductIssueRefused; }));
+  EXPECT_EQ(issue_creations(), 1);
+  const test::Rows stored = rows("SELECT product_id, IFNULL(github_issue_number,'NULL') FROM products");
+  ASSERT_EQ(stored.size(), 1u);
+
+  submit();  // the retry: the same product, only its issue
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(issue_creations(), 2);
+  EXPECT_EQ(rows("SELECT product_id, github_issue_number FROM products"), (test::Rows{{stored[0][0], "31"}}));
+
+  // Once the issue exists, the same fields again make a new product.
+  fill("Lens", "https://admin.shopify.com/store/s/products/9");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(issue_creations(), 3);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"2"}}));
+}
+
+TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
+  gh.fail({"issue", "create"}, "HTTP 502");
+  const auto submit = make_on_add_product_submit(session);
+  fill("Lens", "");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
+  window->set_add_product_validation_error("");
+  fill("Lens 2", "");
+  submit();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
+  EXPECT_EQ(rows("SELECT name FROM products ORDER BY name"), (test::Rows{{"Lens"}, {"Lens 2"}}));
+}
+
+TEST_F(AddProductForm, ABlankNameOrOneWithControlCharactersIsRefusedWithoutStoringOrCallingGitHub) {
+  using namespace std::string_literals;
+  for (const std::string& name : {" \t "s, "Lens\nLine"s, "Lens\0Cut"s}) {
+    window->set_add_product_validation_error("");
+    fill(name, "");
+    make_on_add_product_submit(session)();
+    EXPECT_EQ(window->get_add_product_validation_error(), kProductNameRequired) << name;
+    EXPECT_TRUE(window->get_add_product_visible());
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
+  QTest::qWait(50);
+  EXPECT_TRUE(gh.calls().empty());
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,281 @@
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/sync/sync_cycle.h"
+#include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issue_bodies.h"
+#include "tests/app/sync/test_support.h"
+#include "tests/integrations/http_test_fixture.h"
+#include "tests/service/db_test_support.h"
+
+namespace mw {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+
+json order(const std::string& id, const std::string& customer, const std::string& first, const std::string& last) {
+  return {{"legacyResourceId", id},
+          {"name", "#" + id},
+          {"customer",
+           {{"legacyResourceId", customer}, {"firstName", first}, {"lastName", last}, {"email", first + "@x"}}}};
+}
+
+// A cycle against the fake gh (project rows) and a mock store: the orders of
+// `orders`, and for each order id in `shipped` one fulfilment in transit with
+// those product ids.
+struct CycleTest : test::RemoteTest, test::LiveFixture {
+  void serve(json orders, std::map<std::string, json> shipped = {}) {
+    server.routes().Post(
+        "/merro-win/admin/api/2026-01/graphql.json", [orders](const httplib::Request& req, httplib::Response& res) {
+          if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+          test::answer_json(
+              res, json{{"data", {{"orders", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", orders}}}}}}.dump());
+        });
+    server.routes().Get(
+        R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+        [shipped](const httplib::Request& req, httplib::Response& res) {
+          json fulfillments = json::array();
+          if (const auto it = shipped.find(req.matches[1]); it != shipped.end()) {
+            json items = json::array();
+            for (const auto& id : it->second) items.push_back({{"product_id", id}});
+            fulfillments.push_back({{"status", "success"}, {"shipment_status", "in_transit"}, {"line_items", items}});
+          }
+          test::answer_json(res, json{{"fulfillments", fulfillments}}.dump());
+        });
+    start();
+  }
+
+  void project(const json& items) { gh.ok({"api", "graphql"}, test::project_page(items)); }
+
+  std::expected<SyncCycleResult, std::string> cycle(bool with_store = true, bool with_issues = false) {
+    SyncClients clients{.project = &project_client, .issues = with_issues ? &issues : nullptr};
+    if (with_store) {
+      clients.rest = &rest;
+      clients.graphql = &graphql;
+    }
+    testing::internal::CaptureStderr();
+    auto result = run_sync_cycle(*db, clients, AppConfig{.github_project_node_id = "PVT_1"});
+    log = testing::internal::GetCapturedStderr();
+    return result;
+  }
+
+  Card stored(const std::string& id) {
+    auto card = db->get_card(id);
+    EXPECT_TRUE(card && *card) << id;
+    return card && *card ? **card : Card{};
+  }
+
+  github::GhCliClient project_client{"gh"};
+  github::GhIssuesClient issues{"gh"};
+  shopify::ShopifyClient rest{"merro-win", "shpat_token"};
+  shopify::ShopifyGraphqlClient graphql{"merro-win", "shpat_token"};
+  std::string log;
+};
+
+TEST_F(CycleTest, ProjectRowsAndTaggedOrdersBecomeStoredCardsAndStatusesReachTheUnits) {
+  project(json::array({test::project_item("I1", "Ann", "https://admin.shopify.com/store/s/customers/101/?tab=1#top"),
+                       test::project_item("I2", "Bea"),
+                       test::project_item("I3", "Cid", "https://admin.shopify.com/store/s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A"), order("5002", "202", "Dee", "")}), {{"5001", {900}}});
+  // Ann's card was preparing; her lens is on it, and so is a part of a product that did not ship.
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Preparing"}));
+  ASSERT_TRUE(
+      db->upsert_product(Product{.product_id = "P", .name = "Lens", .shopify_product_url = "https://s/products/900"}));
+  ASSERT_TRUE(
+      db->upsert_product(Product{.product_id = "Q", .name = "Case", .shopify_product_url = "https://s/products/777"}));
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S1",
+                                          .product_id = "P",
+                                          .state = "Assigned",
+                                          .assigned_card_id = "Ann",
+                                          .assigned_at = "100",
+                                          .github_issue_number = 42}));
+  ASSERT_TRUE(db->upsert_serial_instance(
+      {.serial_id = "S2", .product_id = "Q", .state = "Assigned", .assigned_card_id = "Ann"}));
+
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+
+  const Card ann = stored("Ann");
+  EXPECT_EQ(ann.recipient_id, "Ann");
+  EXPECT_EQ(ann.shipment_status, "In Transit");
+  EXPECT_EQ(ann.shopify_order_id, "5001");
+  EXPECT_EQ(ann.shopify_order_name, "#5001");
+  EXPECT_EQ(ann.shopify_customer_id, "101");
+  EXPECT_EQ(ann.email, "Ann@x");
+  const Card dee = stored("unassigned:order:5002");
+  EXPECT_TRUE(dee.is_unassigned);
+  EXPECT_EQ(dee.recipient_id, std::nullopt);
+  EXPECT_EQ(dee.recipient_name, "Dee");
+  EXPECT_EQ(dee.unassigned_customer_name, "Dee");
+  EXPECT_EQ(dee.shipment_status, "Preparing");
+  EXPECT_EQ(db->list_recipients()->size(), 3u);
+
+  EXPECT_EQ((*db->get_serial_instance("S1"))->state, "In Transit");
+  EXPECT_EQ((*db->get_serial_instance("S1"))->assigned_at, "100");
+  EXPECT_EQ((*db->get_serial_instance("S2"))->state, "Assigned");
+  const auto edits = db->list_pending_edits();
+  ASSERT_EQ(edits->size(), 1u);
+  EXPECT_EQ(edits->front().entity_id, "P/S1");
+
+  ASSERT_EQ(result->unassigned.size(), 1u);
+  EXPECT_EQ(result->unassigned[0].card_id, "unassigned:order:5002");
+  EXPECT_EQ(result->recipients,
+            (std::vector<ProjectRecipientEntry>{
+                {"Ann", "Ann", "I1", true}, {"Bea", "Bea", "I2", false}, {"Cid", "Cid", "I3", true}}));
+  EXPECT_THAT(log, HasSubstr("[sync] Mapped recipient 'Ann' → customer_id=101\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Built customer-ID map with 1 entries from 3 GH recipients\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Fetched 2 Shopify orders tagged 'merro-win'\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Step 4: Writing 1 matched + 1 unassigned cards to SQLite\n"));
+  EXPECT_THAT(log, HasSubstr("[cascade] S1 -> In Transit (card Ann)\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Step 5d: sync_return_states for 1 matched + 1 unassigned cards\n"));
+}
+
+TEST_F(CycleTest, LocalNotesReferencesNamesIssueAndReturnStatusSurviveACycle) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}), {{"5001", {900}}});
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  const Card local{.card_id = "Ann",
+                   .recipient_id = "Ann",
+                   .shipment_status = "Return Underway",
+                   .product_names = {"Lens", "Lens"},
+                   .product_refs_json = R"([{"product_id":"P","serial_id":"S","product_name":"Lens"},)"
+                                        R"({"product_id":"Q","serial_id":null,"product_name":null}])",
+                   .notes = {{"2026-01-02", "second", "octo"}, {"2026-01-01", "first", "octo"}}};
+  ASSERT_TRUE(db->upsert_card(local));
+  ASSERT_TRUE(db->set_card_issue_number("Ann", 9));
+  const auto unposted_before = db->unsynced_notes_for_card("Ann");
+  ASSERT_TRUE(db->mark_note_synced(unposted_before->front().rowid, "2026-01-01"));
+
+  ASSERT_TRUE(cycle());
+  const Card ann = stored("Ann");
+  EXPECT_EQ(ann.shipment_status, "Return Underway");
+  EXPECT_EQ(ann.shopify_order_id, "5001");
+  EXPECT_EQ(ann.product_names, local.product_names);
+  EXPECT_EQ(ann.product_refs_json, local.product_refs_json);
+  EXPECT_EQ(ann.github_issue_number, 9);
+  EXPECT_EQ(ann.notes.size(), 2u);
+  EXPECT_EQ(db->unsynced_notes_for_card("Ann")->size(), 1u);
+}
+
+TEST_F(CycleTest, CreatingACardsIssuePostsItsUnpostedNoteAndKeepsBothNotes) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}));
+  gh.ok({"issue", "list"}, "[]");
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100");
+  gh.ok({"issue", "comment", "31"}, "");
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
+                                   .recipient_id = "Ann",
+                                   .notes = {{"2026-01-02", "unposted", "octo"}, {"2026-01-01", "posted", "octo"}}}));
+  const auto unposted = db->unsynced_notes_for_card("Ann");
+  ASSERT_TRUE(unposted);
+  for (const UnsyncedNote& n : *unposted) {
+    if (n.content == "posted") {
+      ASSERT_TRUE(db->mark_note_synced(n.rowid, "2026-01-01"));
+    }
+  }
+
+  auto result = cycle(true, true);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[sync] Product sync complete: 0 products synced\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Card issue sync complete: 1 issues created\n"));
+  EXPECT_EQ(stored("Ann").github_issue_number, 31);
+  EXPECT_EQ(stored("Ann").notes.size(), 2u);
+  EXPECT_TRUE(db->unsynced_notes_for_card("Ann")->empty());
+  std::vector<std::string> comments;
+  for (const auto& call : gh.calls()) {
+    if (call.args.size() > 1 && call.args[1] == "comment" && !call.files.empty()) {
+      comments.push_back(call.files.begin()->second);
+    }
+  }
+  EXPECT_EQ(comments, std::vector<std::string>{github::format_note_comment("unposted")});
+}
+
+TEST_F(CycleTest, ACardWithALiveQueuedEditIsNotWritten) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}));
+  ASSERT_TRUE(db->enqueue_pending_edit("card", "Ann", "UpdateCardTitle", "{}"));
+  ASSERT_TRUE(cycle());
+  EXPECT_THAT(log, HasSubstr("[sync] Skipping card upsert for Ann — pending edits in flight\n"));
+  EXPECT_EQ(*db->get_card("Ann"), std::nullopt);
+}
+
+TEST_F(CycleTest, AnUnreadableStoredCardStopsEveryCardWriteButNotTheCycle) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A"), order("5002", "202", "Dee", "Lee")}), {{"5001", {900}}});
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
+                                   .recipient_id = "Ann",
+                                   .shipment_status = "Returned",
+                                   .product_refs_json = R"([{"product_id":"P","serial_id":"S","product_name":null}])",
+                                   .notes = {{"2026-01-01", "kept", std::nullopt}}}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Zed"}));
+  test::raw_exec(env.root() / "merrowin.db", "UPDATE cards SET last_updated_at = 'soon' WHERE card_id = 'Zed'");
+  ASSERT_FALSE(db->load_cards());
+
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[sync] Cannot read stored cards, so no card is written this cycle: "));
+  const auto rows = test::raw_rows(env.root() / "merrowin.db",
+                                   "SELECT card_id, shipment_status, shopify_order_id, product_refs_json FROM cards "
+                                   "ORDER BY card_id");
+  EXPECT_EQ(rows,
+            (test::Rows{{"Ann", "Returned", "NULL", R"([{"product_id":"P","serial_id":"S","product_name":null}])"},
+                        {"Zed", "NULL", "NULL", "[]"}}));
+  EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db", "SELECT content FROM notes"), (test::Rows{{"kept"}}));
+  EXPECT_TRUE(db->list_pending_edits()->empty());
+  EXPECT_EQ(db->list_recipients()->size(), 1u);
+  EXPECT_EQ(result->unassigned.size(), 1u);
+}
+
+TEST_F(CycleTest, WithoutAStoreTheCycleWritesRecipientsOnlyAndSkipsReturns) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/abc"), test::project_item("I2", "  ")}));
+  auto result = cycle(false);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[sync] Fetching GH Project rows for project_id=PVT_1\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] GH ingest: 1 recipients, 1 warnings\n[sync]   WARNING: item=I2 reason="));
+  EXPECT_THAT(log, HasSubstr("[sync]   Recipient: key=Ann shopify_url=Some(\"https://s/customers/abc\")\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] WARNING: Could not extract customer ID from Shopify URL for 'Ann': "
+                             "https://s/customers/abc\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Wrote 1 recipients to SQLite (early — before Shopify)\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Fetched 0 Shopify orders tagged 'merro-win'\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Step 4: Writing 0 matched + 0 unassigned cards to SQLite\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Step 5d: SKIPPED — no GraphQL client (Shopify token missing?)\n"));
+  EXPECT_TRUE(db->load_cards()->empty());
+  EXPECT_EQ(db->list_recipients()->size(), 1u);
+}
+
+TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
+  testing::internal::CaptureStderr();
+  auto none = run_sync_cycle(*db, SyncClients{}, AppConfig{});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "No GitHub client available");
+
+  gh.fail({"api", "graphql"}, "HTTP 401: Bad credentials (unauthorized)");
+  auto failed = cycle(false);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "GitHub ingest failed: Unauthorized");
+  EXPECT_THAT(log, HasSubstr("[sync] GitHub ingest FAILED: Unauthorized\n"));
+  EXPECT_TRUE(db->list_recipients()->empty());
+}
+
+TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"https://admin.shopify.com/store/x/customers/123/?q=1#f", "123"},
+      {"https://s/customers/123", "123"},
+      {"https://s/customers/abc", std::nullopt},
+      {"https://s/customers/12a", std::nullopt},
+      {"https://s/customers/", std::nullopt},
+      {"456", "456"},
+      {"", std::nullopt},
+  };
+  for (const auto& [url, id] : cases) EXPECT_EQ(last_url_segment(url), id) << url;
+}
+
+}  // namespace
+}  // namespace mw

@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+
+#include <map>
+#include <set>
+
+#include "app/sync/card_issue_sync.h"
+#include "integrations/github/issue_bodies.h"
+#include "integrations/http/deadlines.h"
+#include "tests/app/sync/steps_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using Strings = std::vector<std::string>;
+
+const std::string kRefs = R"([{"product_id":"p","serial_id":"S-1","product_name":"Lens"}])";
+
+Card issued_card(const std::string& id) {
+  return {.card_id = id,
+          .recipient_id = id,
+          .recipient_name = "Alice",
+          .shopify_order_id = "1001",
+          .shopify_order_name = "#1001",
+          .shipment_status = "Packing",
+          .product_names = {"Lens", "Case"},
+          .product_refs_json = kRefs,
+          .github_issue_number = 5};
+}
+
+using CardIssues = StepsTest;
+
+TEST_F(CardIssues, BodyAndTitleComeFromTheCardWithTheirFallbacks) {
+  const Card full = issued_card("alice");
+  EXPECT_EQ(sync::card_issue_title_of(full), "Alice - Lens S-1 (+1) [#1001]");
+  const auto body = sync::card_issue_body(full);
+  EXPECT_EQ(body.card_id, "#1001");
+  EXPECT_EQ(body.recipient_key, "alice");
+  EXPECT_EQ(body.product_refs, (std::vector<ProductRef>{{"p", "S-1", "Lens"}}));
+
+  Card bare{.card_id = "unassigned:order:7", .shopify_order_id = "7", .product_refs_json = R"({"not":"a list"})"};
+  EXPECT_EQ(sync::card_issue_body(bare).card_id, "7");
+  EXPECT_EQ(sync::card_issue_body(bare).recipient_key, "");
+  EXPECT_TRUE(sync::card_issue_body(bare).product_refs.empty());
+  EXPECT_EQ(sync::card_issue_title_of(bare), "Unknown - (no products) [7]");
+  bare.shopify_order_id.reset();
+  EXPECT_EQ(sync::card_issue_body(bare).card_id, "unassigned:order:7");
+  EXPECT_EQ(sync::render_card_body(bare), github::render_card_issue_body({.card_id = "unassigned:order:7"}));
+}
+
+TEST_F(CardIssues, QueuesBodyAndTitleEditsByWhichFieldsChanged) {
+  struct Case {
+    std::string id;
+    std::function<void(Card&)> change;
+    std::set<std::string> edits;
+  };
+  const std::vector<Case> cases = {
+      {"status", [](Card& c) { c.shipment_status = "In Transit"; }, {"UpdateCardBody"}},
+      {"date", [](Card& c) { c.shipment_status_date = "2025-01-02"; }, {"UpdateCardBody"}},
+      {"name", [](Card& c) { c.recipient_name.reset(); }, {"UpdateCardTitle"}},
+      {"order", [](Card& c) { c.shopify_order_id = "1002"; }, {"UpdateCardTitle"}},
+      {"ordername", [](Card& c) { c.shopify_order_name = "#1002"; }, {"UpdateCardTitle"}},
+      {"refs", [](Card& c) { c.product_refs_json = "[]"; }, {"UpdateCardBody", "UpdateCardTitle"}},
+      {"names", [](Card& c) { c.product_names = {"Other"}; }, {}},
+      {"recipient", [](Card& c) { c.recipient_id = "bob"; }, {}},
+      {"noissue", [](Card& c) { c.github_issue_number.reset(), c.shipment_status = "Delivered"; }, {}},
+  };
+  std::vector<Card> before, after;
+  for (const auto& c : cases) {
+    before.push_back(issued_card(c.id));
+    after.push_back(issued_card(c.id));
+    c.change(after.back());
+  }
+  Card fresh = issued_card("fresh");
+  fresh.shipment_status = "Delivered";
+  after.push_back(fresh);
+
+  testing::internal::CaptureStderr();
+  sync::queue_card_issue_updates(*db, before, after, wake);
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  std::map<std::string, std::set<std::string>> got;
+  for (const auto& edit : queued()) {
+    EXPECT_EQ(edit.entity_type, "card");
+    got[edit.entity_id].insert(edit.edit_type);
+  }
+  size_t total = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(got[c.id], c.edits) << c.id;
+    total += c.edits.size();
+  }
+  EXPECT_EQ(got["fresh"], std::set<std::string>{});
+  EXPECT_EQ(wakes, static_cast<int>(total));
+  EXPECT_THAT(log, HasSubstr("[sync] Queued UpdateCardBody for status (issue #5)\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Queued UpdateCardTitle for name (issue #5)\n"));
+}
+
+TEST_F(CardIssues, PayloadsAreOneLineJsonWithTheNewBodyOrTitle) {
+  const Card before = issued_card("alice");
+  Card after = before;
+  after.product_refs_json = "[]";
+  after.shipment_status = "Delivered";
+  sync::queue_card_issue_updates(*db, {before}, {after}, wake);
+  after.shipment_status = "Return Created";  // the same change found again replaces the waiting edit
+  sync::queue_card_issue_updates(*db, {before}, {after}, wake);
+
+  const auto edits = queued();
+  ASSERT_EQ(edits.size(), 2u);
+  const auto& body = edits[0].edit_type == "UpdateCardBody" ? edits[0] : edits[1];
+  const auto& title = edits[0].edit_type == "UpdateCardBody" ? edits[1] : edits[0];
+  const std::string rendered = github::render_card_issue_body(
+      {.card_id = "#1001", .recipient_key = "alice", .shopify_order_id = "1001", .shipment_status = "Return Created"});
+  EXPECT_EQ(body.payload, json({{"body", rendered}, {"issue_number", 5}}).dump());
+  EXPECT_EQ(title.payload, R"({"issue_number":5,"title":"Alice - Lens (+1) [#1001]"})");
+}
+
+struct CardIssueCreation : StepsTest {
+  void answer_create(int number) {
+    gh.on({.args_prefix = {"issue", "create"},
+           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/" + std::to_string(number) + "\n",
+           .times = 1});
+    gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/" + std::to_string(number)}, std::to_string(number * 100));
+  }
+};
+
+TEST_F(CardIssueCreation, CreatesIssuesOfAssignedCardsAndPostsEarlierNotesInOrderUntilOneFails) {
+  add_card({.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}});
+  add_card({.card_id = "unassigned:order:9", .shopify_order_id = "9", .is_unassigned = true});
+  add_card({.card_id = "bob", .recipient_id = "bob", .github_issue_number = 3});
+  ASSERT_TRUE(db->insert_note("alice", {"2025-01-02", "second", "ann"}));
+  ASSERT_TRUE(db->insert_note("alice", {"2025-01-01", "first", "ann"}));
+  ASSERT_TRUE(db->insert_note("alice", {"2025-01-03", "third", std::nullopt}));
+  answer_create(42);
+  gh.on({.args_prefix = {"issue", "comment"}, .times = 1});
+  gh.on({.args_prefix = {"issue", "comment"}, .stderr_text = "rate limited", .exit_code = 1});
+
+  testing::internal::CaptureStderr();
+  auto created = sync::sync_card_issues(*issues, *db);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(created) << created.error();
+  EXPECT_EQ(*created, 1u);
+
+  const auto creates = calls_of({"issue", "create"});
+  ASSERT_EQ(creates.size(), 1u);
+  EXPECT_EQ(creates[0].args, (Strings{"issue", "create", "--repo", kRepo, "--title", "Alice - Lens", "--label",
+                                      "mw-card", "--body-file", creates[0].args.back()}));
+  EXPECT_EQ(handed(creates[0]), github::render_card_issue_body({.card_id = "alice", .recipient_key = "alice"}));
+  EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
+
+  const auto comments = calls_of({"issue", "comment", "42"});
+  ASSERT_EQ(comments.size(), 2u);
+  EXPECT_EQ(handed(comments[0]), github::format_note_comment("first"));
+  EXPECT_EQ(handed(comments[1]), github::format_note_comment("second"));
+  EXPECT_EQ(unsynced("alice"), (Strings{"second", "third"}));
+  EXPECT_THAT(log, HasSubstr("[sync] Failed to post note comment for alice (rowid 1): Transport(\"rate limited\")\n"));
+  EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
+}
+
+TEST_F(CardIssueCreation, AFailedCreationIsLoggedAndTheNextCardStillGetsItsIssue) {
+  add_card({.card_id = "a", .recipient_id = "a"});
+  add_card({.card_id = "b", .recipient_id = "b"});
+  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 401 unauthorized", .exit_code = 1, .times = 1});
+  answer_create(8);
+
+  testing::internal::CaptureStderr();
+  auto created = sync::sync_card_issues(*issues, *db);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(created);
+  EXPECT_EQ(*created, 1u);
+  EXPECT_EQ(db->read_card_issue_number("a").value(), std::nullopt);
+  EXPECT_EQ(db->read_card_issue_number("b").value(), 8);
+  EXPECT_THAT(log, HasSubstr("[sync] Failed to create mw-card issue for a: Unauthorized\n"));
+}
+
+// Both creates of the first cycle reach their deadline; only Alice's reached
+// GitHub. The next cycle takes Alice's issue instead of making a second one,
+// and creates Bob's.
+TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
+  const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
+  add_card(alice);
+  add_card({.card_id = "bob", .recipient_id = "bob", .recipient_name = "Bob", .product_names = {"Lens"}});
+  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 2});
+  gh.on({.args_prefix = {"issue", "create"},
+         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/43\n",
+         .contains = {"Bob - Lens"}});
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/43"}, "4300");
+  const json made = {{"number", 42},
+                     {"title", sync::card_issue_title_of(alice)},
+                     {"body", sync::render_card_body(alice)},
+                     {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
+  gh.ok({"issue", "list"}, json::array({made}).dump());
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
+
+  testing::internal::CaptureStderr();
+  auto first = sync::sync_card_issues(*issues, *db);
+  auto second = sync::sync_card_issues(*issues, *db);
+  const std::string log = testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, 0u);
+  EXPECT_EQ(*second, 2u);
+  EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
+  EXPECT_EQ(db->read_card_issue_number("bob").value(), 43);
+  std::map<std::string, int> creates;
+  for (const auto& call : calls_of({"issue", "create"})) ++creates[call.args[5]];
+  EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
+  EXPECT_TRUE(calls_of({"issue", "edit"}).empty());  // taken as it was made
+  EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
+}
+
+}  // namespace
+}  // namespace mw::test

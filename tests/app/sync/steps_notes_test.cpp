@@ -1,0 +1,218 @@
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include "app/actions/pending_edit_payloads.h"
+#include "app/sync/card_issue_sync.h"
+#include "app/sync/note_sync.h"
+#include "integrations/github/issue_bodies.h"
+#include "tests/app/sync/steps_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using Strings = std::vector<std::string>;
+
+struct Notes : StepsTest {
+  std::int64_t note(const std::string& card, const std::string& date, const std::string& content, bool posted = false) {
+    auto rowid = db->insert_note(card, {date, content, "ann"});
+    EXPECT_TRUE(rowid);
+    if (posted && rowid) {
+      EXPECT_TRUE(db->mark_note_synced(*rowid, "2025-01-01"));
+    }
+    return rowid.value_or(0);
+  }
+
+  void post(const std::string& card, const std::string& text, std::int64_t rowid) {
+    sync::post_note_worker(card, text, rowid, db, issues, wake);
+  }
+
+  std::vector<json> save_note_payloads() {
+    std::vector<json> payloads;
+    for (const auto& edit : queued()) {
+      EXPECT_EQ(edit.edit_type, "SaveNote");
+      payloads.push_back(json::parse(edit.payload));
+    }
+    return payloads;
+  }
+
+  Strings stored_contents(const std::string& card) {
+    Strings contents;
+    const auto notes = db->notes_for_card(card);
+    EXPECT_TRUE(notes);
+    for (const auto& n : notes.value_or(std::vector<Note>{})) contents.push_back(n.content);
+    std::ranges::sort(contents);
+    return contents;
+  }
+};
+
+TEST_F(Notes, PostsTheSavedNoteAndMarksExactlyThatNote) {
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
+  // An earlier unposted note with a later date: the newest date is not
+  // necessarily the note this worker posts.
+  note("c", "2099-01-01", "waiting");
+  const auto mine = note("c", "2025-06-01", "hello");
+  gh.ok({"issue", "comment"}, "");
+
+  testing::internal::CaptureStderr();
+  post("c", "hello", mine);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[note-sync] Posted comment on issue #12 for c\n"));
+  const auto comments = calls_of({"issue", "comment", "12"});
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(handed(comments[0]), github::format_note_comment("hello"));
+  EXPECT_EQ(unsynced("c"), Strings{"waiting"});
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(wakes, 0);
+}
+
+TEST_F(Notes, AFailedPostQueuesASaveNoteTiedToItsNote) {
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
+  const auto mine = note("c", "2025-06-01", "hello");
+  gh.fail({"issue", "comment"}, "timeout");
+
+  testing::internal::CaptureStderr();
+  post("c", "hello", mine);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("[note-sync] GH comment failed, queueing: Transport(\"timeout\")\n"));
+  EXPECT_EQ(save_note_payloads(),
+            (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"issue_number", 12}, {"note_rowid", mine}}}));
+  EXPECT_EQ(queued()[0].entity_type, "card");
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(unsynced("c"), Strings{"hello"});
+}
+
+TEST_F(Notes, WithoutAnIssueTheNoteWaitsInTheQueue) {
+  add_card({.card_id = "c", .recipient_id = "c"});
+  const auto mine = note("c", "2025-06-01", "hello");
+
+  testing::internal::CaptureStderr();
+  post("c", "hello", mine);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("[note-sync] No issue number for c, queued SaveNote\n"));
+  EXPECT_EQ(save_note_payloads(), (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"note_rowid", mine}}}));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_TRUE(gh.calls().empty());
+}
+
+TEST_F(Notes, ANoteOfAnUnassignedCardStaysLocal) {
+  add_card({.card_id = "unassigned:order:5", .is_unassigned = true});
+  const auto mine = note("unassigned:order:5", "2025-06-01", "hello");
+  post("unassigned:order:5", "hello", mine);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(wakes, 0);
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_EQ(unsynced("unassigned:order:5"), Strings{"hello"});
+}
+
+TEST_F(Notes, ANoteAlreadyPostedByTheCardIssueSyncIsNotPostedAgain) {
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
+  const auto mine = note("c", "2025-06-01", "hello", /*posted=*/true);
+  post("c", "hello", mine);
+  EXPECT_TRUE(gh.calls().empty());
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(Notes, NoDoublePostWhenTheIssueAppearsWhileASaveNoteWaits) {
+  add_card({.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice"});
+  note("alice", "2025-01-01", "older, never queued");
+  const auto waiting = note("alice", "2025-01-02", "queued with its row");
+  post("alice", "queued with its row", waiting);
+  // An edit from before edits carried the row id names its note by content.
+  note("alice", "2025-01-03", "queued long ago");
+  ASSERT_TRUE(
+      db->enqueue_pending_edit("card", "alice", "SaveNote", R"({"card_id":"alice","content":"queued long ago"})"));
+  // A dead edit (15 failures) will never post its note: the sync does.
+  const auto dead_note = note("alice", "2025-01-04", "dead edit");
+  ASSERT_TRUE(db->enqueue_pending_edit(
+      "card", "alice", "SaveNote",
+      json({{"card_id", "alice"}, {"content", "dead edit"}, {"note_rowid", dead_note}}).dump()));
+  const auto dead = queued().back().id;
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(db->record_pending_edit_failure(dead, "1"));
+
+  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/42\n");
+  gh.ok({"api"}, "4200");
+  gh.ok({"issue", "comment"}, "");
+  ASSERT_EQ(sync::sync_card_issues(*issues, *db), 1u);
+
+  Strings posted;
+  for (const auto& call : calls_of({"issue", "comment", "42"})) posted.push_back(handed(call));
+  EXPECT_EQ(posted,
+            (Strings{github::format_note_comment("older, never queued"), github::format_note_comment("dead edit")}));
+  EXPECT_EQ(unsynced("alice"), (Strings{"queued with its row", "queued long ago"}));
+}
+
+TEST_F(Notes, RefreshTakesTheIssuesNotesAndKeepsUnpostedOnes) {
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 4});
+  note("c", "2025-01-01", "posted, since deleted on GitHub", /*posted=*/true);
+  note("c", "2025-01-02", "not posted yet");
+  gh.ok({"issue", "view", "4"},
+        json{{"comments",
+              {{{"author", {{"login", "bob"}}},
+                {"body", github::format_note_comment("from GitHub")},
+                {"createdAt", "2025-02-01T10:00:00Z"}},
+               {{"author", {{"login", "bot"}}}, {"body", "not a note"}, {"createdAt", "2025-02-02T10:00:00Z"}}}}}
+            .dump());
+
+  auto in_flight = std::make_shared<sync::NotesInFlight>();
+  ASSERT_TRUE(in_flight->try_begin("c"));
+  EXPECT_FALSE(in_flight->try_begin("c"));
+  int done = 0;
+  sync::notes_fetch_worker(
+      "c", db, in_flight, [&] { ++done; }, issues);
+
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(in_flight->try_begin("c"));
+  EXPECT_EQ(stored_contents("c"), (Strings{"from GitHub", "not posted yet"}));
+  const auto notes = db->notes_for_card("c");
+  ASSERT_TRUE(notes);
+  const auto remote = std::ranges::find(*notes, "from GitHub", &Note::content);
+  ASSERT_NE(remote, notes->end());
+  EXPECT_EQ(*remote, (Note{"2025-02-01T10:00:00Z", "from GitHub", "bob"}));
+}
+
+TEST_F(Notes, ARefreshThatCannotRunChangesNothingAndStillCompletes) {
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 4});
+  add_card({.card_id = "d", .recipient_id = "d"});
+  note("c", "2025-01-01", "kept", /*posted=*/true);
+  gh.fail({"issue", "view"}, "boom");
+  auto in_flight = std::make_shared<sync::NotesInFlight>();
+  int done = 0;
+
+  testing::internal::CaptureStderr();
+  for (const char* card : {"c", "d"}) {
+    ASSERT_TRUE(in_flight->try_begin(card));
+    sync::notes_fetch_worker(
+        card, db, in_flight, [&] { ++done; }, issues);
+  }
+  sync::notes_fetch_worker(
+      "c", db, in_flight, [&] { ++done; }, nullptr);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("[notes-fetch] c: list_issue_comments: Transport(\"boom\")\n"));
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(stored_contents("c"), Strings{"kept"});
+  EXPECT_EQ(calls_of({"issue", "view"}).size(), 1u);  // none for the card without issue or without client
+  EXPECT_TRUE(in_flight->try_begin("c"));
+  EXPECT_TRUE(in_flight->try_begin("d"));
+}
+
+TEST(SaveNotePayload, NamesItsNoteByRowIdAndOlderPayloadsByContent) {
+  EXPECT_EQ(sync::save_note_payload("c", "hi", 12, 3),
+            R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})");
+  EXPECT_EQ(sync::save_note_payload("c", "hi", std::nullopt, 3), R"({"card_id":"c","content":"hi","note_rowid":3})");
+  const auto target = [](const std::string& payload) {
+    auto t = sync::read_save_note_target(payload);
+    return t ? fmt::format("{}|{}", t->note_rowid ? std::to_string(*t->note_rowid) : "-", t->content.value_or("-"))
+             : std::string("none");
+  };
+  EXPECT_EQ(target(R"({"card_id":"c","content":"hi","note_rowid":3})"), "3|hi");
+  EXPECT_EQ(target(R"({"card_id":"c","content":"hi"})"), "-|hi");
+  EXPECT_EQ(target(R"({"content":"hi","note_rowid":18446744073709551615})"), "-|hi");
+  EXPECT_EQ(target(R"({"content":"hi","note_rowid":"3"})"), "-|hi");
+  EXPECT_EQ(target("not json"), "none");
+}
+
+}  // namespace
+}  // namespace mw::test

@@ -1,0 +1,262 @@
+#include <gmock/gmock.h>
+
+#include "app/core/product_image_cache.h"
+#include "app/sync/products_sync.h"
+#include "integrations/github/issue_bodies.h"
+#include "tests/app/sync/steps_fixture.h"
+
+namespace mw::test {
+namespace {
+
+using nlohmann::json;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string product_body(const std::string& id, std::optional<std::string> image = {},
+                         std::optional<std::string> shopify = {}) {
+  return github::wrap_json_block(github::product_issue_json(
+      {.product_id = id, .image_url = std::move(image), .shopify_product_url = std::move(shopify)}));
+}
+
+std::string unit_body(const std::string& serial, const std::string& product, const std::string& state,
+                      std::optional<std::string> card = {}) {
+  return github::wrap_json_block(github::unit_issue_json(
+      {.serial_id = serial, .product_id = product, .state = state, .assigned_card_id = std::move(card)}));
+}
+
+json issue_row(int number, const std::string& title, const std::string& body) {
+  return {{"number", number}, {"title", title}, {"body", body}, {"url", ""}};
+}
+
+json sub_issue(int number, const std::string& body) {
+  return {{"number", number}, {"id", number * 100}, {"title", ""}, {"body", body}};
+}
+
+std::string sub_issues_path(int number) {
+  return "repos/Harbrook/lumet-dispatch/issues/" + std::to_string(number) + "/sub_issues";
+}
+
+struct ProductSync : StepsTest {
+  void list_products(const json& rows) { gh.ok({"issue", "list"}, rows.dump()); }
+
+  std::optional<SerialInstance> unit(const std::string& serial) {
+    auto got = db->get_serial_instance(serial);
+    EXPECT_TRUE(got);
+    return got.value_or(std::nullopt);
+  }
+};
+
+TEST_F(ProductSync, StoresProductsAndUnitsFromIssueBodiesAndLeavesQueuedUnitsAlone) {
+  add_card({.card_id = "c1"});
+  ASSERT_TRUE(db->upsert_product({.product_id = "p1", .name = "old name"}));
+  // A unit with a live queued edit keeps its local state; one whose edit is
+  // dead (15 failures) is read from its issue again.
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S3", .product_id = "p1", .state = "Processing"}));
+  ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "S3", "UpdateUnitState", "{}"));
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S4", .product_id = "p1", .state = "Processing"}));
+  ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "S4", "UpdateUnitState", "{}"));
+  const auto dead = queued().back().id;
+  for (int i = 0; i < 15; ++i) ASSERT_TRUE(db->record_pending_edit_failure(dead, "1"));
+  // Another product's unit with serial S1 has an edit queued: p1's S1 is read.
+  ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", "p2/S1", "UpdateUnitState", "{}"));
+
+  list_products(json::array({
+      issue_row(1, "Lens", product_body("p1", "https://i/1.png")),
+      issue_row(2, "Broken", "no json here"),
+      issue_row(3, "Frame", github::pretty_json(github::product_issue_json({.product_id = "p2"}))),
+  }));
+  gh.ok({"api", sub_issues_path(1)}, json::array({
+                                                     sub_issue(11, unit_body("S1", "p1", "Available")),
+                                                     sub_issue(12, "garbage"),
+                                                     sub_issue(13, unit_body("S3", "p1", "Returned")),
+                                                     sub_issue(14, unit_body("S4", "p1", "Returned", "c1")),
+                                                 })
+                                         .dump());
+  gh.fail({"api", sub_issues_path(3)}, "boom");
+
+  testing::internal::CaptureStderr();
+  auto count = sync::sync_products(*issues, *db, nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(count) << count.error();
+  EXPECT_EQ(*count, 2u);
+
+  auto products = db->list_products();
+  ASSERT_TRUE(products);
+  EXPECT_EQ(*products,
+            (std::vector<Product>{
+                {.product_id = "p2", .name = "Frame", .github_issue_number = 3},
+                {.product_id = "p1", .name = "Lens", .image_url = "https://i/1.png", .github_issue_number = 1},
+            }));
+  EXPECT_EQ(unit("S1"),
+            (SerialInstance{.serial_id = "S1", .product_id = "p1", .state = "Available", .github_issue_number = 11}));
+  EXPECT_EQ(unit("S3")->state, "Processing");
+  // The stored unit keeps its state and gains only the missing assignment,
+  // and the issue number it lacked (made by a create that got no answer).
+  EXPECT_EQ(unit("S4")->state, "Processing");
+  EXPECT_EQ(unit("S4")->assigned_card_id, "c1");
+  EXPECT_EQ(unit("S4")->github_issue_number, 14);
+
+  EXPECT_THAT(log, HasSubstr("Skipping product issue #2: "));
+  EXPECT_THAT(log, HasSubstr("Skipping unit issue #12: "));
+  EXPECT_THAT(log, HasSubstr("[sync] Skipping unit upsert for S3 — pending edits in flight\n"));
+  EXPECT_THAT(log, Not(HasSubstr("upsert for S4")));
+  EXPECT_THAT(log, Not(HasSubstr("upsert for S1")));
+  EXPECT_THAT(log, HasSubstr("Failed to list subissues for product #3: Transport(\"boom\")\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] shopify_client is_some=false\n"));
+}
+
+TEST_F(ProductSync, RemovesOnlyProductsWhoseIssueIsNoLongerOpen) {
+  ASSERT_TRUE(db->upsert_product({.product_id = "gone", .name = "Gone", .github_issue_number = 9}));
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "G1", .product_id = "gone", .state = "Available"}));
+  ASSERT_TRUE(db->upsert_product({.product_id = "local", .name = "Local"}));
+  ASSERT_TRUE(db->upsert_product({.product_id = "unreadable", .name = "Unreadable", .github_issue_number = 2}));
+  ASSERT_TRUE(db->upsert_product({.product_id = "moved", .name = "Moved", .github_issue_number = 7}));
+  list_products(
+      json::array({issue_row(2, "Unreadable", "```json\n{broken\n```"), issue_row(8, "Moved", product_body("moved"))}));
+  gh.ok({"api"}, "[]");
+
+  testing::internal::CaptureStderr();
+  auto count = sync::sync_products(*issues, *db, nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(count) << count.error();
+  EXPECT_EQ(*count, 1u);
+
+  std::vector<std::string> left;
+  const auto products = db->list_products();
+  ASSERT_TRUE(products);
+  for (const auto& p : *products) left.push_back(p.product_id);
+  EXPECT_EQ(left, (std::vector<std::string>{"local", "moved", "unreadable"}));
+  EXPECT_EQ(unit("G1"), std::nullopt);
+  EXPECT_THAT(log, HasSubstr("[sync] Removed stale product: Gone (GH Issue no longer open)\n"));
+  EXPECT_THAT(log, Not(HasSubstr("Removed stale product: Unreadable")));
+}
+
+TEST_F(ProductSync, AFailedIssueListStopsTheStepBeforeAnyChange) {
+  ASSERT_TRUE(db->upsert_product({.product_id = "gone", .name = "Gone", .github_issue_number = 9}));
+  gh.fail({"issue", "list"}, "connection reset");
+  auto count = sync::sync_products(*issues, *db, nullptr);
+  ASSERT_FALSE(count);
+  EXPECT_EQ(count.error(), "Failed to list mw-product issues: Transport(\"connection reset\")");
+  EXPECT_EQ(db->list_products()->size(), 1u);
+}
+
+TEST(ShopifyProductId, TakesTheDigitsOfTheLastSegment) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"https://admin.shopify.com/store/s/products/123", "123"},
+      {"https://admin.shopify.com/store/s/products/123?variant=4", "123"},
+      {"https://admin.shopify.com/store/s/products/12a3", std::nullopt},
+      {"https://admin.shopify.com/store/s/products/", std::nullopt},
+      {"https://admin.shopify.com/store/s/products/%2E%2E", std::nullopt},
+      {"456", "456"},
+  };
+  for (const auto& [url, want] : cases) EXPECT_EQ(sync::shopify_product_id(url), want) << url;
+}
+
+struct ProductImages : ProductSync {
+  void SetUp() override {
+    ProductSync::SetUp();
+    server().routes().Get(R"(/shop/admin/api/2024-01/products/(\d+)\.json)",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                            const std::string id = req.matches[1];
+                            if (id == "500") {
+                              res.status = 500;
+                            } else if (id == "456") {
+                              answer(res, "http://insecure.invalid/x.png");
+                            } else if (id == "789") {
+                              res.set_content(R"({"product":{"images":[]}})", "application/json");
+                            } else {
+                              answer(res, server().base_url() + "/img/" + id + ".png");
+                            }
+                          });
+    server().routes().Get(R"(/img/(\d+)\.png)", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string("\x89PNG-image", 10), "image/png");
+    });
+    start_server();
+  }
+
+  static void answer(httplib::Response& res, const std::string& src) {
+    res.set_content(json{{"product", {{"images", json::array({{{"src", src}}})}}}}.dump(), "application/json");
+  }
+
+  shopify::ShopifyClient store{"shop", "tok-123"};
+};
+
+TEST_F(ProductImages, TakesMissingImagesFromTheStoreAndWritesThemIntoTheIssue) {
+  const std::string base = "https://admin.shopify.com/store/shop/products/";
+  list_products(json::array({
+      issue_row(5, "A", product_body("a", std::nullopt, base + "123?variant=1")),
+      issue_row(6, "B", product_body("b", std::nullopt, base + "456")),
+      issue_row(7, "C", product_body("c", std::nullopt, base + "abc")),
+      issue_row(8, "D", product_body("d", std::nullopt, base)),
+      issue_row(9, "E", product_body("e", std::nullopt, base + "789")),
+      issue_row(10, "F", product_body("f", std::nullopt, base + "500")),
+      issue_row(11, "G", product_body("g", "https://has/one.png", base + "1")),
+  }));
+  gh.ok({"api"}, "[]");
+  gh.ok({"issue", "edit"}, "");
+
+  testing::internal::CaptureStderr();
+  auto count = sync::sync_products(*issues, *db, &store);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(count) << count.error();
+  EXPECT_EQ(*count, 7u);
+
+  // Requests: 123, its image, 456, 789, 500; none for "abc" or the empty id.
+  const auto seen = requests(5);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].target, "/shop/admin/api/2024-01/products/123.json?fields=images");
+  EXPECT_EQ(seen[0].headers.find("X-Shopify-Access-Token")->second, "tok-123");
+  EXPECT_EQ(seen[1].path, "/img/123.png");
+
+  const std::string a_image = server().base_url() + "/img/123.png";
+  EXPECT_EQ(db->get_product("a").value()->image_url, a_image);
+  EXPECT_EQ(cached_image_path("a", a_image), image_cache_dir().value() / "a.png");
+  EXPECT_EQ(db->get_product("b").value()->image_url, "http://insecure.invalid/x.png");
+  for (const char* id : {"c", "d", "e", "f"}) EXPECT_EQ(db->get_product(id).value()->image_url, std::nullopt) << id;
+
+  const auto edits = calls_of({"issue", "edit"});
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].args[2], "5");
+  EXPECT_EQ(handed(edits[0]),
+            github::pretty_json(github::product_issue_json(
+                {.product_id = "a", .image_url = a_image, .shopify_product_url = base + "123?variant=1"})));
+  EXPECT_EQ(edits[1].args[2], "6");
+
+  EXPECT_THAT(log, HasSubstr("[sync_products] products_needing_image: 6\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] extracted product_id=123\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] image fetch status: 200\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] image_src=Some(\"" + a_image + "\")\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] Auto-fetched Shopify image for product A: " + a_image + "\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] Rejecting non-https image URL: http://insecure.invalid/x.png\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] Could not parse Shopify product_id from URL: " + base +
+                             "abc (skipping image fetch)\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] Could not parse Shopify product_id from URL: " + base +
+                             " (skipping image fetch)\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] image_src=None\n"));
+  EXPECT_THAT(log, HasSubstr("[sync_products] image fetch error: status code 500\n"));
+}
+
+TEST_F(ProductImages, AFailedIssueEditKeepsTheLocalAddress) {
+  list_products(json::array({issue_row(5, "A", product_body("a", std::nullopt, "https://s/products/123"))}));
+  gh.ok({"api"}, "[]");
+  gh.fail({"issue", "edit"}, "HTTP 404: Not Found");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(sync::sync_products(*issues, *db, &store));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("[sync_products] Failed to update GH Issue #5 with image_url: Failed to update issue #5 body: "
+                        "NotFound\n"));
+  EXPECT_EQ(db->get_product("a").value()->image_url, server().base_url() + "/img/123.png");
+}
+
+TEST_F(ProductSync, UpdateProductIssueBodyWritesBareJsonWithNullForNoStoreAddress) {
+  gh.ok({"issue", "edit"}, "");
+  ASSERT_TRUE(sync::update_product_issue_body(*issues, 4, "p", std::nullopt, "https://x/y.png"));
+  const auto edits = calls_of({"issue", "edit"});
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(handed(edits[0]),
+            "{\n  \"image_url\": \"https://x/y.png\",\n  \"product_id\": \"p\",\n  \"schema_version\": 1,\n"
+            "  \"shopify_product_url\": null\n}");
+}
+
+}  // namespace
+}  // namespace mw::test

@@ -1,0 +1,233 @@
+// A card's action menu: which entries show for which row, their order and
+// the menu's size, what each entry raises, and how the menu closes.
+#include "tests/app/ui/card_tile_fixture.h"
+
+namespace mw {
+namespace {
+
+using test::find_item;
+
+class CardMenuTest : public test::CardTileTest {
+ protected:
+  // Opens the menu of tile `index` through its "..." button.
+  QObject* open_menu(int index = 0) {
+    click(at(tile(index)->width() - 20, 18, index));
+    return menu(index);
+  }
+  QObject* menu(int index = 0) { return tile(index)->property("menu_popup").value<QObject*>(); }
+  QQuickItem* panel() { return item("menu-panel"); }
+  QQuickItem* entry(const char* name) { return find_item(panel(), QString::fromLatin1(name)); }
+  // The names of the present entries and separators, top to bottom.
+  std::vector<std::string> entries() {
+    std::vector<std::pair<double, std::string>> found;
+    collect(panel(), found);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [y, name] : found) names.push_back(name);
+    return names;
+  }
+  void click_entry(const char* name) {
+    QQuickItem* target = entry(name);
+    ASSERT_NE(target, nullptr) << name;
+    click(target->mapToScene(QPointF(20, target->height() / 2)).toPoint());
+  }
+
+ private:
+  void collect(QQuickItem* item, std::vector<std::pair<double, std::string>>& found) {
+    if (!item) return;
+    const QString name = item->objectName();
+    if (name.endsWith(QStringLiteral("MenuItem")) || name.endsWith(QStringLiteral("Separator")) ||
+        name == QStringLiteral("archive-entry"))
+      found.emplace_back(item->mapToItem(panel(), QPointF(0, 0)).y(), name.toStdString());
+    for (QQuickItem* child : item->childItems()) collect(child, found);
+  }
+};
+
+TEST_F(CardMenuTest, EntriesFollowTheRowInTheirFixedOrder) {
+  const struct {
+    CardData row;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {CardData{}, {"archive-entry"}},
+      {CardData{.email = "a@b.c", .is_unassigned = true},
+       {"PickRecipientMenuItem", "AssignMenuSeparator", "CopyEmailMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.status_pill = "In Transit", .discord_user_id = "42", .shopify_order_url = "https://o"},
+       {"OpenDiscordDmMenuItem", "ContactMenuSeparator", "OpenOrderMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.status_pill = "Delivered",
+                .discord_user_id = "42",
+                .shopify_order_url = "https://o",
+                .github_issue_url = "https://i"},
+       {"OpenDiscordDmMenuItem", "ContactMenuSeparator", "OpenOrderMenuItem", "OpenGithubIssueMenuItem",
+        "StartReturnMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.status_pill = "Delivered", .github_issue_url = "https://i"},
+       {"OpenGithubIssueMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.status_pill = "delivered", .shopify_order_url = "https://o"},
+       {"OpenOrderMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.show_refresh = true}, {"RefreshMenuItem", "archive-entry"}},
+      {CardData{.discord_user_id = "42", .email = "a@b.c"},
+       {"OpenDiscordDmMenuItem", "CopyEmailMenuItem", "RefreshMenuSeparator", "archive-entry"}},
+      {CardData{.status_pill = "Delivered",
+                .show_refresh = true,
+                .discord_user_id = "42",
+                .shopify_customer_url = "https://c",
+                .shopify_order_url = "https://o",
+                .github_issue_url = "https://i",
+                .email = "a@b.c",
+                .is_unassigned = true},
+       {"PickRecipientMenuItem", "AssignMenuSeparator", "OpenDiscordDmMenuItem", "CopyEmailMenuItem",
+        "ContactMenuSeparator", "OpenProfileMenuItem", "OpenOrderMenuItem", "OpenGithubIssueMenuItem",
+        "StartReturnMenuItem", "RefreshMenuSeparator", "RefreshMenuItem", "archive-entry"}},
+  };
+  for (const auto& c : cases) {
+    set_cards({c.row});
+    QObject* popup = open_menu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(entries(), c.shown);
+    double height = 8;
+    for (const auto& name : c.shown) height += name.ends_with("Separator") ? 11 : 28;
+    EXPECT_EQ(panel()->height(), height) << c.shown.size();
+    // Entries sit 4 in from the menu's sides and follow each other closely.
+    QQuickItem* first = entry(c.shown.front().c_str());
+    EXPECT_EQ(first->mapToItem(panel(), QPointF(0, 0)), QPointF(4, 4));
+    EXPECT_EQ(first->width(), 152);
+    QMetaObject::invokeMethod(popup, "close");
+    settle();
+  }
+}
+
+TEST_F(CardMenuTest, OpensUnderItsButtonAndReplacesTheEarlierMenu) {
+  set_cards({CardData{}});
+  QObject* first = open_menu();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(QRectF(panel()->mapToItem(tile(), QPointF(0, 0)), panel()->size()), QRectF(190, 34, 160, 36));
+  QQuickItem* archive = entry("archive-entry");
+  EXPECT_EQ(QRectF(archive->mapToItem(panel(), QPointF(0, 0)), archive->size()), QRectF(4, 4, 152, 28));
+
+  // The tile only keeps its newest menu; an old handle is simply dropped.
+  QMetaObject::invokeMethod(tile(), "open_menu");
+  settle();
+  QObject* second = menu();
+  EXPECT_NE(second, first);
+  int open = 0;
+  for (QObject* popup : tile()->findChildren<QObject*>(QStringLiteral("CardActionsMenu")))
+    if (popup->property("opened").toBool()) ++open;
+  EXPECT_EQ(open, 1);
+
+  // On a wider tile the menu keeps 10 from the right edge.
+  QMetaObject::invokeMethod(second, "close");
+  window->set_sidebar_visible(true);
+  settle();
+  ASSERT_NE(open_menu(), nullptr);
+  EXPECT_EQ(panel()->mapToItem(tile(), QPointF(0, 0)), QPointF(211, 34));
+}
+
+TEST_F(CardMenuTest, ArchiveEntryFollowsTheArchiveState) {
+  const struct {
+    int state;
+    const char* label;
+    const char* color;
+    const char* raised;
+  } cases[] = {{0, "Archive", "#f0a030", "card_archive 1"},
+               {1, "Archive Now", "#f0a030", "card_archive_now 1"},
+               {2, "Unarchive", "#8a92a8", "card_unarchive 1"},
+               {5, "Unarchive", "#f0a030", "card_unarchive 1"}};
+  for (const auto& c : cases) {
+    set_cards({CardData{}, CardData{.archive_state = c.state}});
+    raised.clear();
+    open_menu(1);
+    QQuickItem* label = entry("archive-entry")->childItems().value(0);
+    EXPECT_EQ(text_of(label), QString::fromLatin1(c.label));
+    EXPECT_EQ(color_of(label), QColor(c.color)) << c.state;
+    click_entry("archive-entry");
+    EXPECT_EQ(raised, std::vector<std::string>{c.raised});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu(1) == nullptr && panel() == nullptr; }, 1000)) << c.state;
+  }
+}
+
+TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {
+  const CardData row{.recipient_name = "Ada",
+                     .status_pill = "Delivered",
+                     .item_display_label = "Widget",
+                     .discord_user_id = "42",
+                     .shopify_customer_url = "https://c",
+                     .shopify_order_url = "https://o",
+                     .github_issue_url = "https://i",
+                     .email = "a@b.c",
+                     .is_unassigned = true};
+  const struct {
+    const char* entry;
+    const char* raised;  // nullptr: raises nothing
+  } cases[] = {{"PickRecipientMenuItem", "pick_recipient_clicked 2"},
+               {"OpenDiscordDmMenuItem", "card_open_discord_dm 2"},
+               {"CopyEmailMenuItem", "card_copy_email 2"},
+               {"OpenProfileMenuItem", "card_open_shopify_customer 2"},
+               {"OpenOrderMenuItem", "card_open_shopify_order 2"},
+               {"OpenGithubIssueMenuItem", "card_open_github_issue 2"},
+               {"AssignMenuSeparator", nullptr},
+               // Last: its dialog's backdrop then covers the board.
+               {"StartReturnMenuItem", nullptr}};
+  set_cards({CardData{}, CardData{}, row});
+  for (const auto& c : cases) {
+    raised.clear();
+    open_menu(2);
+    click_entry(c.entry);
+    EXPECT_EQ(raised, c.raised ? std::vector<std::string>{c.raised} : std::vector<std::string>{}) << c.entry;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 1000)) << c.entry;
+  }
+  EXPECT_EQ(root->property("start_return_card_index").toInt(), 2);
+  EXPECT_EQ(root->property("start_return_recipient").toString(), QStringLiteral("Ada"));
+  EXPECT_EQ(root->property("start_return_items").toString(), QStringLiteral("Widget"));
+  EXPECT_TRUE(root->property("start_return_open").toBool());
+  root->setProperty("start_return_open", false);
+
+  // A click outside closes the menu and raises nothing.
+  raised.clear();
+  open_menu(2);
+  click(at(100, 150, 0));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 1000));
+}
+
+TEST_F(CardMenuTest, EntriesLightUpUnderThePointer) {
+  set_cards({CardData{.email = "a@b.c"}});
+  open_menu();
+  QQuickItem* copy = entry("CopyEmailMenuItem");
+  EXPECT_EQ(color_of(copy), QColor(0, 0, 0, 0));
+  EXPECT_TRUE(hover(copy->mapToScene(QPointF(40, 14)).toPoint(), [&] { return color_of(copy) == QColor("#3a4060"); }));
+  QQuickItem* label = copy->childItems().value(0);
+  EXPECT_EQ(label->mapToItem(panel(), QPointF(0, 0)).x(), 14);
+  EXPECT_NEAR(label->mapToItem(copy, QPointF(0, label->height() / 2)).y(), 14, 0.5);
+  EXPECT_EQ(color_of(label), QColor("#7ea8ff"));
+}
+
+TEST_F(CardMenuTest, RefreshEntryFollowsTheRefreshStateWhileOpen) {
+  CardData row{.show_refresh = false, .refresh_label = "Refresh"};
+  set_cards({CardData{}, CardData{}, row});
+  open_menu(2);
+  EXPECT_EQ(panel()->height(), 36);
+  row.show_refresh = true;
+  set_cards({CardData{}, CardData{}, row});
+  ASSERT_NE(entry("RefreshMenuItem"), nullptr);
+  EXPECT_EQ(panel()->height(), 64);
+  QQuickItem* label = entry("RefreshMenuItem")->childItems().value(0);
+  EXPECT_EQ(text_of(label), QStringLiteral("Refresh"));
+  EXPECT_EQ(color_of(label), QColor("#7ea8ff"));
+
+  row.refresh_error = true;
+  row.refresh_disabled = true;
+  row.refresh_label = "Refreshing...";
+  set_cards({CardData{}, CardData{}, row});
+  EXPECT_EQ(text_of(label), QStringLiteral("Refresh failed - retry"));
+  EXPECT_EQ(color_of(label), QColor("#555555"));
+  click_entry("RefreshMenuItem");
+  EXPECT_TRUE(raised.empty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 1000));
+
+  row.refresh_disabled = false;
+  set_cards({CardData{}, CardData{}, row});
+  open_menu(2);
+  click_entry("RefreshMenuItem");
+  EXPECT_EQ(raised, std::vector<std::string>{"card_refresh 2"});
+}
+
+}  // namespace
+}  // namespace mw

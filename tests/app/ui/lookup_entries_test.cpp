@@ -1,0 +1,97 @@
+// The flat entries behind the lookup's result list: which entries the
+// expanded product brings, and how a change reaches the view (inserted and
+// removed entries, changed ones in place, never a reset).
+#include <QSignalSpy>
+#include <algorithm>
+
+#include "app/window/lookup_entries.h"
+#include "tests/app/ui/lookup_fixture.h"
+
+namespace mw::test {
+namespace {
+
+std::vector<std::string> kinds_and_names(const std::vector<LookupEntry>& entries) {
+  static const char* const names[] = {"product",       "available-label", "available-unit", "assigned-label",
+                                      "assigned-unit", "new-serial",      "create-unit"};
+  std::vector<std::string> out;
+  for (const LookupEntry& entry : entries)
+    out.push_back(std::string(names[static_cast<int>(entry.kind)]) + " " +
+                  (entry.unit.serial_id.empty() ? entry.product.product_id : entry.unit.serial_id));
+  return out;
+}
+
+TEST(LookupEntries, TheExpandedProductBringsItsSectionsMatchingUnitsAndEntries) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[0].units[1].matches_query = false;
+  EXPECT_EQ(kinds_and_names(lookup_entries(rows, "", "")),
+            (std::vector<std::string>{"product p-headset", "product p-pad", "product p-charger"}));
+  const std::vector<LookupEntry> expanded = lookup_entries(rows, "p-headset", "p-headset");
+  EXPECT_EQ(kinds_and_names(expanded),
+            (std::vector<std::string>{"product p-headset", "available-label p-headset", "available-unit HS-001",
+                                      "assigned-label p-headset", "assigned-unit HS-104", "new-serial p-headset",
+                                      "create-unit p-headset", "product p-pad", "product p-charger"}));
+  EXPECT_EQ(expanded[0].shown_available, 1);
+  EXPECT_EQ(expanded[0].shown_assigned, 1);
+  EXPECT_TRUE(expanded[0].product.units.empty());
+  // A product without units: only "Create New Unit"; the field stays with
+  // the product it was opened for.
+  EXPECT_EQ(kinds_and_names(lookup_entries(rows, "p-pad", "p-headset")),
+            (std::vector<std::string>{"product p-headset", "product p-pad", "create-unit p-pad", "product p-charger"}));
+}
+
+QVariant role(const LookupEntriesModel& model, int row, const char* name) {
+  return model.data(model.index(row), model.roleNames().key(name));
+}
+
+TEST(LookupEntries, ChangesReachTheViewAsInsertionsRemovalsAndInPlaceUpdates) {
+  ListModel<LookupProduct> results;
+  results.replace(lookup_fixture());
+  LookupEntriesModel model;
+  model.set_results(&results);
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+  ASSERT_EQ(model.rowCount(), 3);
+
+  model.set_expanded_product_id("p-headset");
+  ASSERT_EQ(inserted.size(), 1);
+  EXPECT_EQ(inserted[0][1].toInt(), 1);
+  EXPECT_EQ(inserted[0][2].toInt(), 6);  // two labels, three units, "Create New Unit"
+  EXPECT_EQ(model.rowCount(), 9);
+  EXPECT_EQ(role(model, 0, "kind").toString(), "product");
+  EXPECT_EQ(role(model, 0, "shown_available").toInt(), 2);
+  EXPECT_EQ(role(model, 5, "kind").toString(), "assigned-unit");
+  EXPECT_EQ(role(model, 5, "unit").toMap().value("serial_id").toString(), "HS-104");
+  EXPECT_EQ(role(model, 5, "product").toMap().value("product_id").toString(), "p-headset");
+
+  // A catalogue refresh that changes one unit's state, row by row: one
+  // rebuild after the last row, and only the entries that changed.
+  changed.clear();
+  std::vector<LookupProduct> refreshed = lookup_fixture();
+  refreshed[0].units[0].state = "Processing";
+  refreshed[2].name = "Dock Charger II";
+  results.replace(refreshed);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(changed.size(), 2);
+  EXPECT_EQ(inserted.size(), 1);
+  EXPECT_EQ(removed.size(), 0);
+
+  model.set_expanded_product_id("p-charger");
+  EXPECT_EQ(removed.size(), 1);
+  EXPECT_EQ(inserted.size(), 2);
+  EXPECT_EQ(model.rowCount(), 3 + 3);  // the charger's label, unit and "Create New Unit"
+  EXPECT_EQ(resets.size(), 0);
+
+  // Only a new order starts over.
+  std::vector<LookupProduct> reversed = lookup_fixture();
+  std::ranges::reverse(reversed);
+  results.replace(reversed);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(resets.size(), 1);
+  EXPECT_EQ(role(model, 0, "product").toMap().value("product_id").toString(), "p-charger");
+  EXPECT_EQ(role(model, 3, "kind").toString(), "create-unit");
+}
+
+}  // namespace
+}  // namespace mw::test

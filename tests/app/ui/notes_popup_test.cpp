@@ -1,0 +1,141 @@
+// A card's notes popup: its layout with and without notes, the note lines,
+// and how Escape closes it.
+#include "tests/app/ui/notes_fixture.h"
+
+namespace mw {
+namespace {
+
+using test::NotesPopupTest;
+
+TEST_F(NotesPopupTest, EmptyCardShowsTheNoticeUnderTheEntryRowWhichGrowsForTheEditor) {
+  set_cards({card("c1")});
+  open_notes();
+  EXPECT_EQ(in_box("NoteEntrySlot"), QRectF(10, 10, 280, 30));
+  EXPECT_EQ(in_box("AddNoteButton"), QRectF(10, 11, 280, 28));
+  EXPECT_EQ(in_box("NotesListArea"), QRectF(10, 48, 280, 322));
+  QQuickItem* notice = item("NoNotesNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(text_of(notice), QStringLiteral("No notes yet"));
+  EXPECT_EQ(in_box(notice).topLeft(), QPointF(10, 58));
+  EXPECT_EQ(notice->width(), 280);
+  EXPECT_EQ(color_of(notice), QColor("#6b7590"));
+
+  click_item("AddNoteButton");
+  EXPECT_TRUE(adding());
+  EXPECT_EQ(item("AddNoteButton"), nullptr);
+  EXPECT_EQ(in_box("NoteEditor"), QRectF(10, 11, 280, 108));
+  EXPECT_EQ(in_box("NoteInput"), QRectF(16, 17, 268, 70));
+  EXPECT_EQ(in_box("SendNoteButton"), QRectF(10 + 218, 11 + 80, 56, 22));
+  EXPECT_EQ(in_box("NotesListArea"), QRectF(10, 128, 280, 242));
+  // The input waits for the user to click into it.
+  EXPECT_NE(focused_name(), QStringLiteral("NoteInput"));
+}
+
+TEST_F(NotesPopupTest, NoteLinesStackNewestFirstWithAuthorAgeAndAHiddenDate) {
+  const struct {
+    CardNote note;
+    const char* meta;  // author | age | date
+  } cases[] = {
+      {note("Packed and labelled", "ada", "just now", "2024-03-05T12:00:00"), "ada|just now|2024-03-05T12:00:00"},
+      {note("Shipped", "You", "3d ago", "2024-03-02"), "You|3d ago|2024-03-02"},
+      {note("Old", "You", "2022-01-01", "2022-01-01"), "You|2022-01-01|2022-01-01"},  // older than a year
+      {note("Undated", "You", "", ""), "You||"},
+  };
+  std::vector<CardNote> notes;
+  for (const auto& c : cases) notes.push_back(c.note);
+  set_cards({card("c1", notes)});
+  open_notes();
+  EXPECT_EQ(item("NoNotesNotice"), nullptr);
+
+  const std::vector<QQuickItem*> boxes = items("NoteBox");
+  ASSERT_EQ(boxes.size(), std::size(cases));
+  double next_y = 48 + 4;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    QQuickItem* line = boxes[i];
+    const QRectF at = in_box(line);
+    EXPECT_EQ(at.x(), 14) << i;
+    EXPECT_EQ(at.y(), next_y) << i;
+    EXPECT_EQ(at.width(), 272) << i;
+    next_y += at.height() + 4;
+    auto part = [&](const char* name) { return test::find_item(line, QString::fromLatin1(name)); };
+    EXPECT_EQ(text_of(part("NoteContentText")).toStdString(), cases[i].note.content);
+    const QString meta = text_of(part("NoteAuthorText")) + "|" + text_of(part("NoteRelativeTimeText")) + "|" +
+                         text_of(part("NoteDateText"));
+    EXPECT_EQ(meta.toStdString(), cases[i].meta);
+    EXPECT_EQ(part("NoteDateText")->opacity(), 0) << i;
+  }
+
+  // Only the note under the pointer shows its date; the author stays put.
+  QQuickItem* second = boxes[1];
+  QQuickItem* author = test::find_item(second, QStringLiteral("NoteAuthorText"));
+  const QPointF author_at = in_box(author).topLeft();
+  EXPECT_TRUE(hover(second->mapToScene(QPointF(100, 5)).toPoint(),
+                    [&] { return test::find_item(second, QStringLiteral("NoteDateText"))->opacity() == 1; }));
+  EXPECT_EQ(test::find_item(boxes[0], QStringLiteral("NoteDateText"))->opacity(), 0);
+  EXPECT_EQ(in_box(author).topLeft(), author_at);
+}
+
+TEST_F(NotesPopupTest, LongNotesWrapAndTheListScrollsWithinThePopup) {
+  std::vector<CardNote> notes(12, note("A note that is long enough to need a second line inside the popup"));
+  set_cards({card("c1", notes)});
+  open_notes();
+  QQuickItem* first = items("NoteBox").front();
+  QQuickItem* content = test::find_item(first, QStringLiteral("NoteContentText"));
+  EXPECT_EQ(content->width(), 260);
+  EXPECT_GT(content->property("lineCount").toInt(), 1);
+  EXPECT_EQ(first->height(),
+            content->height() + 2 + test::find_item(first, QStringLiteral("NoteMetaLine"))->height() + 12);
+  QQuickItem* list = item("NotesListColumn");
+  EXPECT_TRUE(list->clipRect().isValid());
+  EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+  EXPECT_EQ(in_box("NotesListArea").bottom(), 370);
+}
+
+TEST_F(NotesPopupTest, RefreshedNotesReplaceTheLinesWhileShown) {
+  set_cards({card("c1")});
+  open_notes();
+  ASSERT_NE(item("NoNotesNotice"), nullptr);
+  set_cards({card("c1", {note("Fetched from the issue")})});
+  EXPECT_EQ(item("NoNotesNotice"), nullptr);
+  ASSERT_EQ(items("NoteBox").size(), 1u);
+}
+
+TEST_F(NotesPopupTest, EscapeInThePopupClosesItAndLeavesTheEditorButKeepsTheDraft) {
+  set_cards({card("c1")});
+  open_notes();
+  // The popup takes the focus when it opens, so Escape reaches it.
+  EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
+  click_item("AddNoteButton");
+  set_draft(0, true, "half a no");
+  settle();
+  // Another key passes through untouched.
+  key(Qt::Key_A);
+  EXPECT_NE(popup(), nullptr);
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup() == nullptr; }, 1000));
+  EXPECT_FALSE(adding());
+  EXPECT_EQ(draft(), QStringLiteral("half a no"));
+
+  // The next showing starts with the button; the editor brings the draft back.
+  open_notes();
+  ASSERT_NE(item("AddNoteButton"), nullptr);
+  click_item("AddNoteButton");
+  EXPECT_EQ(text_of(item("NoteInput")), QStringLiteral("half a no"));
+}
+
+TEST_F(NotesPopupTest, ClosingThePopupGivesTheKeysBackToTheWindowUnlessTheClickTookThem) {
+  set_cards({card("c1")});
+  open_notes();
+  key(Qt::Key_Escape);
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
+  open_notes();
+  click(at(200, 100, 0));
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
+  open_notes();
+  click(QPoint(300, 38));  // the search field
+  EXPECT_EQ(popup(), nullptr);
+  EXPECT_EQ(focused_name(), QStringLiteral("SearchInput"));
+}
+
+}  // namespace
+}  // namespace mw

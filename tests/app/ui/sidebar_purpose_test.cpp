@@ -1,0 +1,92 @@
+// The Purpose popup: opened under the pill, one row per option, a choice
+// saves it for the recipient shown, any other click only closes it and
+// leaves the Purpose edit marked as under way.
+#include "tests/app/ui/sidebar_fixture.h"
+
+namespace mw::test {
+namespace {
+
+class SidebarPurpose : public SidebarTest {
+ protected:
+  void open_popup() {
+    click_on("sidebar-purpose-pill");
+    ASSERT_TRUE(wait_presence("PurposePopup", true));
+  }
+  std::vector<QQuickItem*> rows() const { return items("PurposeOptionItem"); }
+  // The popup is gone once its closing has been processed.
+  bool popup_gone() const { return wait_presence("PurposePopup", false); }
+};
+
+TEST_F(SidebarPurpose, PillOpensTheOptionsBelowItInModelOrder) {
+  open_popup();
+  EXPECT_TRUE(window->get_editing_purpose());
+  const QRectF pill = geometry("sidebar-purpose-pill");
+  EXPECT_EQ(geometry("PurposePopup"), QRectF(pill.topLeft() + QPointF(0, 28), QSizeF(160, 92)));
+  EXPECT_EQ(color_of(item("PurposePopup")), QColor("#2d3348"));
+  const std::vector<QQuickItem*> found = rows();
+  ASSERT_EQ(found.size(), 3u);
+  const char* texts[] = {"Beta tester", "Clinical trial", "Staff"};
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(QRectF(found[i]->mapToItem(item("PurposePopup"), QPointF(0, 0)), found[i]->size()),
+              QRectF(4, 4 + 28.0 * i, 152, 28));
+    EXPECT_EQ(found[i]->property("modelData").toString(), QString::fromUtf8(texts[i]));
+    EXPECT_EQ(color_of(found[i]), QColor(Qt::transparent));
+  }
+  // Opening it again leaves one popup.
+  click_on("sidebar-purpose-pill");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return items("PurposePopup").size() == 1; }, 2000));
+  EXPECT_TRUE(raised.empty());
+}
+
+TEST_F(SidebarPurpose, ChoosingAnOptionSavesItClosesThePopupAndEndsTheEdit) {
+  // The current Purpose is saved again like any other choice.
+  for (const char* option : {"Staff", "Clinical trial"}) {
+    SCOPED_TRACE(option);
+    raised.clear();
+    open_popup();
+    QQuickItem* row = nullptr;
+    for (QQuickItem* found : rows()) {
+      if (found->property("modelData").toString() == QString::fromUtf8(option)) row = found;
+    }
+    ASSERT_NE(row, nullptr);
+    // Anywhere on the row, also right of its text.
+    QTest::mouseClick(root, Qt::LeftButton, {}, row->mapToScene(QPointF(140, 14)).toPoint());
+    settle();
+    EXPECT_EQ(raised, (std::vector<std::string>{std::string("sidebar_save_purpose Ada Quill|") + option}));
+    EXPECT_FALSE(window->get_editing_purpose());
+    EXPECT_TRUE(popup_gone());
+  }
+}
+
+TEST_F(SidebarPurpose, AClickElsewhereClosesWithoutSavingAndEscapeThenOnlyEndsTheEdit) {
+  open_popup();
+  focus_panel();
+  EXPECT_TRUE(popup_gone());
+  EXPECT_TRUE(window->get_editing_purpose());
+  EXPECT_TRUE(raised.empty());
+
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(window->get_editing_purpose());
+  EXPECT_TRUE(raised.empty());
+  key(Qt::Key_Escape);
+  EXPECT_EQ(raised, (std::vector<std::string>{"breadcrumb_back"}));
+}
+
+TEST_F(SidebarPurpose, RowUnderThePointerIsHighlightedAndNoOptionsGiveAnEmptyPopup) {
+  open_popup();
+  QQuickItem* row = rows().at(1);
+  hover(row->mapToScene(QPointF(70, 14)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return color_of(row) == QColor("#3a4060"); }, 1000));
+  EXPECT_EQ(color_of(rows().at(0)), QColor(Qt::transparent));
+  click({100, 300});
+  ASSERT_TRUE(popup_gone());
+
+  window->set_purpose_options({});
+  settle();
+  open_popup();
+  EXPECT_EQ(geometry("PurposePopup").size(), QSizeF(160, 8));
+  EXPECT_TRUE(rows().empty());
+}
+
+}  // namespace
+}  // namespace mw::test
