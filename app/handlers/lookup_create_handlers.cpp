@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/actions/product_actions.h"
+#include "app/actions/unit_issue_claim.h"
+#include "app/actions/unit_issues.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/handlers/unit_creation.h"
-#include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -192,7 +193,8 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     }
     (void)spawn_detached("create-unit", [found = **product, serial, worker, claim = std::move(*claim)] {
       try {
-        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial, worker,
+        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial,
+                              worker_issues_client(worker), worker ? worker->database.get() : nullptr,
                               {.tag = "[create-unit]", .no_product_issue = "has no GH issue"});
       } catch (const std::exception& error) {
         logf("[create-unit] PANIC caught: {}", error.what());
