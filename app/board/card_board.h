@@ -200,6 +200,8 @@ class CardBoard {
 
   // The window row of card `i`, built now when the card has none.
   const SharedRow<CardData>& row(std::size_t i) const;
+  // The window row of card `i` when it has been built (else null).
+  const SharedRow<CardData>& built_row(std::size_t i) const { return rows_[i]; }
   std::vector<SharedRow<CardData>> rows_at(std::span<const std::size_t> indices) const;
 
   // The search keys, the mode's order and the archive states, for

@@ -60,7 +60,7 @@ std::expected<BridgeValue, std::string> typed_arg(std::string_view callback, std
 BridgeResult read_property(const MainWindow& window, std::string_view name) {
   const snagrove::PropertyInfo* row = property_row(name);
   if (row && row->readable) {
-    if (name == kCardCountProperty) return json(window.get_cards().rows().size());
+    if (name == kCardCountProperty) return json(window.get_cards().size());
     if (std::optional<BridgeValue> value = window.read_bridge_property(name)) return to_json_value(*value);
   }
   return std::unexpected(snagrove::unknown_property_error(name, kBridgeProperties));

@@ -21,7 +21,7 @@ json read_window_state(const MainWindow& window) {
       .title = window.get_title(),
       .connection_status = window.get_connection_status(),
       .pending_edit_count = window.get_pending_edit_count(),
-      .card_count = window.get_cards().rows().size(),
+      .card_count = window.get_cards().size(),
       .toast_visible = window.get_toast_visible(),
       .toast_message = window.get_toast_message(),
       .settings_modal_open = window.get_settings_modal_open(),

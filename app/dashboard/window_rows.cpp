@@ -46,8 +46,20 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       break;
   }
   window.set_search_result_count(board.search_result_count());
-  window.get_cards().replace_each(
-      board.cards.size(), [&](std::size_t k) -> const SharedRow<CardData>& { return cards.row(board.cards[k]); });
+  // A card's row is made when a view first reads it: the grid asks only for
+  // the cards on screen. The board outlives the window's rows (the session
+  // holds both), and every change of its cards writes them again.
+  auto shown = std::make_shared<const std::vector<std::size_t>>(board.cards);
+  window.get_cards().replace_lazy(
+      shown->size(), [&](std::size_t k) -> const SharedRow<CardData>& { return cards.built_row((*shown)[k]); },
+      [&cards, shown](std::size_t k) -> SharedRow<CardData> {
+        const std::size_t i = (*shown)[k];
+        return i < cards.size() ? cards.row(i) : std::make_shared<const CardData>();
+      },
+      [&cards, shown](std::size_t k) -> std::string_view {
+        const std::size_t i = (*shown)[k];
+        return i < cards.size() ? std::string_view(cards[i].package_id) : std::string_view();
+      });
 }
 
 void sync_search_ui(MainWindow& window, const CardBoard& board, DiscoveryState& discovery) {

@@ -28,20 +28,17 @@ void show_notes(MainWindow& window, CardBoard& board, const std::string& card_id
   board.edit_if([&](const CardViewModel& card) { return card.package_id == card_id; },
                 [&](CardViewModel& card) { card.notes = notes; });
   auto& cards = window.get_cards();
-  const auto& rows = cards.rows();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].package_id != card_id) continue;
-    CardData row = rows[i];
-    row.notes.clear();
-    for (NoteRow& note : notes) {
-      row.notes.push_back(CardNote{.author = std::move(note.author),
-                                   .content = std::move(note.content),
-                                   .date = std::move(note.date),
-                                   .relative_time = std::move(note.relative_time)});
-    }
-    cards.set_row(static_cast<int>(i), std::move(row));
-    return;
+  const int at = cards.position_of(card_id, &CardData::package_id);
+  if (at < 0) return;
+  CardData row = *cards.at(at);
+  row.notes.clear();
+  for (NoteRow& note : notes) {
+    row.notes.push_back(CardNote{.author = std::move(note.author),
+                                 .content = std::move(note.content),
+                                 .date = std::move(note.date),
+                                 .relative_time = std::move(note.relative_time)});
   }
+  cards.set_row(at, std::move(row));
 }
 
 // `session` is read only once the window is known to be there: the two end

@@ -105,7 +105,9 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
     logf("Cannot sync avatars from branch (gh CLI not found): {}", branch.error());
     return;
   }
-  auto recipients = repository.list_recipients();
+  // Only the ids: the whole rows of 10,000 recipients would cost several
+  // MiB at the moment the first board is being made.
+  auto recipients = repository.recipient_discord_ids();
   if (!recipients) {
     logf("Cannot list recipients for avatar sync: {}", debug_form(recipients.error()));
     return;
@@ -113,9 +115,7 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
   const std::optional<std::filesystem::path> folder = avatar_cache_folder();
   if (!folder) return;
 
-  for (const Recipient& recipient : *recipients) {
-    if (!recipient.discord_user_id || recipient.discord_user_id->empty()) continue;
-    const std::string& user_id = *recipient.discord_user_id;
+  for (const auto& [recipient_id, user_id] : *recipients) {
     // Only an all-digit id names a cache file (and so a branch file).
     const std::optional<std::filesystem::path> path = discord::avatar_cache_path(*folder, user_id);
     std::error_code ec;
@@ -131,7 +131,7 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
       logf("Failed to write avatar cache for {}: {}", user_id, written.error());
       continue;
     }
-    (void)repository.set_recipient_avatar_gh_sha(recipient.recipient_id, (*avatar)->sha);
+    (void)repository.set_recipient_avatar_gh_sha(recipient_id, (*avatar)->sha);
   }
 }
 

@@ -61,7 +61,7 @@ SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t gener
     session.synced_generation = generation;
     session.catalogue = std::move(outcome.products);
     logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),
-         w->get_cards().rows().size());
+         w->get_cards().size());
     // The sync thread wrote the cycle's recipients before this result: an
     // open picker lists them now, also when it opened before they were known.
     refresh_open_picker(*w, session);
@@ -75,7 +75,7 @@ std::function<void()> make_on_sync_cards_updated(Session& session) {
   return [&session] {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().rows().size());
+    logf("[on_sync_cards_updated] reading w.get_cards() count={}", w->get_cards().size());
     evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(), /*at_startup=*/false);
     apply_filters(*w, session.board, session.dashboard.discovery);
     update_status_chips(*w, session.dashboard.discovery, session.board);

@@ -49,8 +49,8 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
       show_startup_board(session);
       return;
     }
-    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index),
-                         std::move(first.rows));
+    // No window rows: each is made when the grid first shows its card.
+    session.board.assign(std::move(first.cards), /*keep_archive_states=*/false, std::move(first.index));
     show_startup_board(session, first.catalogue);
   };
 }
@@ -58,8 +58,8 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
 namespace {
 
 // The cards of the first board as the read makes them, followed card by card
-// by the workers that make their window rows and index entries, so that both
-// are done about when the read is. The list is sized once and never moves
+// by the worker that makes their index entries, so that it is done about
+// when the read is. The list is sized once and never moves
 // while it is followed; cards beyond that size (added to the store between
 // the count and the read) wait in `late` until the followers are done.
 class ReadAlong {
@@ -135,13 +135,8 @@ DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedLi
                                       std::string_view store_slug) {
   StepTimer timer;
   ReadAlong read(static_cast<std::size_t>(database.count_cards().value_or(0)) + unassigned.size());
-  std::vector<SharedRow<CardData>> rows;
   CardIndex index;
-  const auto make_row = [&](const CardViewModel& card) {
-    rows.push_back(std::make_shared<const CardData>(view_model_to_card_data(card)));
-  };
   const auto index_card = [&](const CardViewModel& card) { index.add(card, card_fingerprint(card)); };
-  Beside rows_maker([&] { read.follow(make_row); });
   Beside index_maker([&] { read.follow(index_card); });
   const auto now = now_seconds();
   const AvatarFiles avatars = cached_avatar_files(avatar_cache_folder());
@@ -150,22 +145,17 @@ DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedLi
   });
   read.close();
   FirstBoard first{.read_took = timer.lap()};
-  rows_maker.finish();
   index_maker.finish();
   if (!stored) return std::unexpected(std::move(stored.error()));
   const std::size_t followed = read.followed();
   first.cards = std::move(read).take();
-  for (std::size_t i = followed; i < first.cards.size(); ++i) {
-    make_row(first.cards[i]);
-    index_card(first.cards[i]);
-  }
+  for (std::size_t i = followed; i < first.cards.size(); ++i) index_card(first.cards[i]);
   // Each mode's order on a thread of its own.
   std::vector<Beside> sorters;
   sorters.reserve(kViewModeCount);
   for (std::size_t m = 0; m < kViewModeCount; ++m)
     sorters.emplace_back([&, m] { index.orders[m] = mode_order(first.cards, static_cast<ViewMode>(m)); });
   for (Beside& sorter : sorters) sorter.finish();
-  first.rows = std::move(rows);
   first.index = std::move(index);
   first.rows_took = timer.lap();
   // Read here, not on the UI thread, where it would wait for the store

@@ -33,14 +33,13 @@ struct Session;
 void show_startup_board(Session& session, const std::optional<std::vector<Product>>& catalogue = std::nullopt);
 
 // What the "first-board" worker hands over: the stored cards, their index
-// and window rows (empty: made on the UI thread) and the catalogue (none:
-// unread).
+// and the catalogue (none: unread). No window rows: the grid makes each
+// card's when it first shows it.
 struct FirstBoard {
   std::vector<CardViewModel> cards;
   CardIndex index;
-  std::vector<SharedRow<CardData>> rows;
   std::optional<std::vector<Product>> catalogue;
-  // How long the read and the rows took, for their "[timing]" lines.
+  // How long the read and the index took, for their "[timing]" lines.
   std::chrono::nanoseconds read_took{}, rows_took{};
 };
 
@@ -54,8 +53,8 @@ using FirstBoardCallback = std::function<void(FirstBoard)>;
 FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generation);
 
 // Every stored card (with copies of `unassigned`) read, completed and
-// projected as the sync thread does it, their index and window rows, and the
-// catalogue. Any thread. A failed read of the store fails it whole.
+// projected as the sync thread does it, their index, and the catalogue. Any thread. A failed read of the store fails it
+// whole.
 DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       std::string_view store_slug);
 

@@ -1,6 +1,5 @@
 #include "app/window/board_cards.h"
 
-#include <algorithm>
 #include <thread>
 
 #include "app/window/main_window.h"
@@ -9,18 +8,11 @@
 namespace mw {
 namespace {
 
-// The position of the first element whose `field` equals `value`, or -1.
-template <typename Range, typename Field>
-int position_of(const Range& range, const std::string& value, Field field) {
-  const auto found = std::ranges::find(range, value, field);
-  return found == std::ranges::end(range) ? -1 : static_cast<int>(found - std::ranges::begin(range));
-}
-
 // Notes of the first row with `key`: the row the notes handlers rewrite.
 std::size_t note_count(const MainWindow& window, const std::string& key) {
-  const auto& rows = window.get_cards().rows();
-  const int at = position_of(rows, key, &CardData::package_id);
-  return at < 0 ? 0 : rows[static_cast<std::size_t>(at)].notes.size();
+  const auto& cards = window.get_cards();
+  const CardData* row = cards.at(cards.position_of(key, &CardData::package_id));
+  return row ? row->notes.size() : 0;
 }
 
 }  // namespace
@@ -34,7 +26,7 @@ QString BoardCards::key_at(int card_index) const {
 
 int BoardCards::index_of(const QString& key, int opened_at) const {
   if (key.isEmpty() || key_at(opened_at) == key) return opened_at;
-  return position_of(window_.get_cards().rows(), key.toStdString(), &CardData::package_id);
+  return window_.get_cards().position_of(key.toStdString(), &CardData::package_id);
 }
 
 void BoardCards::warn_card_gone() { mw::warn_card_gone(WeakWindow(&window_, std::this_thread::get_id())); }

@@ -5,15 +5,19 @@
 // (dataChanged) and resets the model only when the row count changes. Rows
 // are held shared and immutable, so a caller that keeps its rows (the board
 // keeps one per card) hands the same row over again at the cost of a
-// pointer, and an unchanged row is recognised without comparing it.
-// UI thread only.
+// pointer, and an unchanged row is recognised without comparing it. A
+// model may also be given its rows by a source that makes each one when it
+// is first read (`replace_lazy`): a board of 10,000 cards then holds rows
+// only for the cards a view has shown. UI thread only.
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,15 +76,27 @@ class ListModel final : public RowListModel {
     return row ? row_to_map(*row) : QVariantMap{};
   }
 
-  // The rows in order, as `const Row&`.
+  // The rows in order, as `const Row&`; rows not made yet are made now.
   auto rows() const {
+    for (std::size_t k = 0; k < rows_.size(); ++k) made(k);
     return std::views::transform(rows_, [](const SharedRow<Row>& row) -> const Row& { return *row; });
+  }
+  std::size_t size() const { return rows_.size(); }
+
+  // The first position whose row has `key` in `field`, without making the
+  // rows not made yet (their source names them), or -1.
+  int position_of(std::string_view key, std::string Row::*field) const {
+    for (std::size_t k = 0; k < rows_.size(); ++k) {
+      const bool found = rows_[k] ? std::string_view((*rows_[k]).*field) == key : key_ && key_(k) == key;
+      if (found) return static_cast<int>(k);
+    }
+    return -1;
   }
 
   // The row at `index`, or nothing when the model has no such row.
   const Row* at(int index) const {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return nullptr;
-    return rows_[static_cast<std::size_t>(index)].get();
+    return made(static_cast<std::size_t>(index)).get();
   }
   std::optional<Row> row(int index) const {
     const Row* found = at(index);
@@ -97,26 +113,42 @@ class ListModel final : public RowListModel {
     replace(std::move(shared));
   }
 
-  // The same for `count` rows given one by one (`row_at(k)` answers a
-  // `const SharedRow<Row>&`): a row the model already holds at its place
-  // costs one pointer comparison and no reference count, so redrawing 10,000
-  // unchanged rows touches none of them.
-  template <typename RowAt>
-  void replace_each(std::size_t count, RowAt row_at) {
+  // `count` rows from a source: `cached(k)` is the row the source holds for
+  // position k already (null: none), `make(k)` makes it and `key(k)` names
+  // it without making it. A row the model already holds at its place costs
+  // one pointer comparison, so redrawing 10,000 unchanged rows touches none
+  // of them; a row no view has read stays unmade until one does. The source
+  // must stay valid until the model's rows are next replaced.
+  void replace_lazy(std::size_t count, const std::function<const SharedRow<Row>&(std::size_t)>& cached,
+                    std::function<SharedRow<Row>(std::size_t)> make, std::function<std::string_view(std::size_t)> key) {
+    make_ = std::move(make);
+    key_ = std::move(key);
     if (count != rows_.size()) {
       std::vector<SharedRow<Row>> rows;
       rows.reserve(count);
-      for (std::size_t k = 0; k < count; ++k) rows.push_back(row_at(k));
-      replace(std::move(rows));
+      for (std::size_t k = 0; k < count; ++k) rows.push_back(cached(k));
+      beginResetModel();
+      rows_ = std::move(rows);
+      endResetModel();
+      emit count_changed();
       return;
     }
     for (std::size_t k = 0; k < count; ++k) {
-      const SharedRow<Row>& row = row_at(k);
-      if (rows_[k] != row) set_shared(static_cast<int>(k), row);
+      const SharedRow<Row>& row = cached(k);
+      SharedRow<Row>& slot = rows_[k];
+      if (slot == row) continue;  // the same row, or one no view has read
+      if (!slot) {
+        slot = row;  // no view has read this place
+        continue;
+      }
+      // A view read the row at this place: it is told when the new one differs.
+      set_shared(static_cast<int>(k), row ? row : make_(k));
     }
   }
 
   void replace(std::vector<SharedRow<Row>> rows) {
+    make_ = nullptr;
+    key_ = nullptr;
     if (rows.size() != rows_.size()) {
       beginResetModel();
       rows_ = std::move(rows);
@@ -132,7 +164,7 @@ class ListModel final : public RowListModel {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
     SharedRow<Row>& slot = rows_[static_cast<std::size_t>(index)];
     if (slot == row) return true;
-    const bool same = *slot == *row;
+    const bool same = slot && *slot == *row;
     slot = std::move(row);
     if (same) return true;
     const QModelIndex changed = this->index(index);
@@ -140,7 +172,17 @@ class ListModel final : public RowListModel {
     return true;
   }
 
-  std::vector<SharedRow<Row>> rows_;
+  // The row at k, made from the source when it has not been yet.
+  const SharedRow<Row>& made(std::size_t k) const {
+    SharedRow<Row>& slot = rows_[k];
+    if (!slot && make_) slot = make_(k);
+    return slot;
+  }
+
+  // Null where a row has not been made yet; only a model with a source has such.
+  mutable std::vector<SharedRow<Row>> rows_;
+  std::function<SharedRow<Row>(std::size_t)> make_;
+  std::function<std::string_view(std::size_t)> key_;
 };
 
 }  // namespace mw

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "service/db/db_error.h"
@@ -86,6 +87,10 @@ class SqliteRepository {
                                                const std::optional<std::string>& discord_user_id);
   DbResult<std::optional<Recipient>> get_recipient(std::string_view recipient_id);
   DbResult<std::vector<Recipient>> list_recipients();
+  // Each recipient with a non-empty Discord user id, as (recipient id, user
+  // id) in recipient order: all the avatar sync needs, without the whole
+  // rows of every recipient.
+  DbResult<std::vector<std::pair<std::string, std::string>>> recipient_discord_ids();
 
   // Products and units.
   DbResult<void> upsert_product(const Product& product);

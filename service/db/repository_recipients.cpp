@@ -63,4 +63,13 @@ DbResult<std::vector<Recipient>> SqliteRepository::list_recipients() {
   });
 }
 
+DbResult<std::vector<std::pair<std::string, std::string>>> SqliteRepository::recipient_discord_ids() {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_all(db,
+                             "SELECT recipient_id, discord_user_id FROM recipients "
+                             "WHERE discord_user_id IS NOT NULL AND discord_user_id <> '' ORDER BY recipient_id",
+                             [](sqlite::ColumnReader& r) { return std::pair(r.text(0), r.text(1)); });
+  });
+}
+
 }  // namespace mw

@@ -61,6 +61,12 @@ TEST_F(Catalog, RecipientsInByteOrderWithNullListsEmpty) {
   EXPECT_EQ(all[1].purpose, std::nullopt);
 }
 
+TEST_F(Catalog, DiscordIdsOfTheRecipientsThatHaveOne) {
+  exec("INSERT INTO recipients (recipient_id, discord_user_id) VALUES ('b', '2'), ('a', '1'), ('c', NULL), ('d', '')");
+  EXPECT_EQ(repo->recipient_discord_ids().value(),
+            (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
+}
+
 TEST_F(Catalog, ProductUpsertReplacesTheWholeRowAndKeepsUnits) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Widget", .github_issue_number = 17}));
   ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "A1", .product_id = "p1", .state = "Available"}));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "app/board/card_board.h"
 #include "app/window/main_window.h"
 
@@ -114,6 +116,40 @@ TEST(ApplyFilters, ModeChangeOpensTheGrid) {
   EXPECT_FALSE(window.get_show_option_grid());
   EXPECT_TRUE(window.get_show_filtered_breadcrumb());
   EXPECT_EQ(window.get_filtered_label(), "Anna");
+}
+
+// The grid asks only for the cards on screen: a row is made when it is
+// read, and a redraw tells the views only about the rows they have read.
+TEST(ApplyFilters, MakesACardsRowOnlyWhenItIsRead) {
+  MainWindow window;
+  CardBoard all({row("Anna", "Packing"), row("Bob", "Packing"), row("Cy", "Packing")});
+  DiscoveryState discovery;
+  apply_filters(window, all, discovery);
+  auto& cards = window.get_cards();
+  ASSERT_EQ(cards.size(), 3u);
+  const auto made = [&] {
+    std::vector<bool> built;
+    for (std::size_t i = 0; i < all.size(); ++i) built.push_back(all.built_row(i) != nullptr);
+    return built;
+  };
+  EXPECT_EQ(made(), (std::vector<bool>{false, false, false}));
+
+  // A key is found without making the rows before it.
+  const int bob = cards.position_of("Bob", &CardData::package_id);
+  ASSERT_GE(bob, 0);
+  EXPECT_EQ(made(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(cards.at(bob)->recipient_name, "Bob");
+  EXPECT_EQ(all.built_row(*all.find("Bob")).get(), cards.at(bob));  // the board keeps the row it made
+
+  QSignalSpy changes(&cards, &QAbstractItemModel::dataChanged);
+  for (const char* name : {"Bob", "Cy"})
+    all.edit(*all.find(name), [](CardViewModel& card) { card.status = "Delivered"; });
+  apply_filters(window, all, discovery);
+  // Only the row a view had read is told of: Cy's was never made.
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), bob);
+  EXPECT_EQ(cards.at(bob)->status_pill, "Delivered");
+  EXPECT_EQ(cards.rows()[static_cast<std::size_t>(bob)].recipient_name, "Bob");
 }
 
 TEST(ApplyFilters, ArchiveStatesGoOntoTheRows) {
