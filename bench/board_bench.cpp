@@ -20,12 +20,14 @@
 
 #include "app/board/archive.h"
 #include "app/board/card_rows.h"
+#include "app/board/picture.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"
 #include "app/window/main_window.h"
+#include "app/window/window_images.h"
 #include "bench/store_fixture.h"
 
 namespace mw {
@@ -40,6 +42,7 @@ struct Fixture {
   LockedList<CardSnapshot> unassigned;
 
   Fixture() {
+    set_picture_check(&picture_readable);  // rows name pictures as the program's do
     folder = std::filesystem::temp_directory_path() / ("merrowin-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     repository = SqliteRepository::open(folder / "merrowin.db").value();

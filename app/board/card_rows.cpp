@@ -2,7 +2,6 @@
 
 #include "app/board/card_board.h"
 #include "app/board/item_squares.h"
-#include "app/window/window_images.h"
 
 namespace mw {
 namespace {
@@ -58,7 +57,7 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.recipient_id = vm.recipient_id;
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
-  if (vm.avatar_path) row.avatar = image_file(*vm.avatar_path);
+  if (vm.avatar_path) row.avatar = picture_file(*vm.avatar_path);
   for (const NoteRow& note : vm.notes) {
     row.notes.push_back(CardNote{
         .author = note.author, .content = note.content, .date = note.date, .relative_time = note.relative_time});

@@ -9,9 +9,8 @@
 
 #include "app/board/archive.h"
 #include "app/board/chips.h"
+#include "app/board/rows.h"
 #include "app/board/view_model.h"
-#include "app/window/list_model.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

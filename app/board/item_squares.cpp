@@ -1,12 +1,10 @@
 #include "app/board/item_squares.h"
 
-#include <QImage>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
-#include "app/core/product_image_cache.h"
-#include "app/window/window_images.h"
+#include "app/remote/product_image_cache.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 #include "service/db/repository.h"
@@ -74,9 +72,9 @@ ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& r
 
 std::size_t square_count(const CardViewModel& vm) { return std::max(vm.product_refs.size(), vm.product_names.size()); }
 
-enum class Picture : bool { Skip, Find };
+enum class PictureLookup : bool { Skip, Find };
 
-ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, Picture picture = Picture::Find) {
+ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, PictureLookup picture = PictureLookup::Find) {
   const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
   const ItemFacts facts = facts_of(vm, i);
@@ -99,7 +97,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, Picture pic
   square.initials = square.product_name.empty() ? "?" : text::first_char_upper_full(square.product_name);
   square.item_id = square.serial_id.empty() ? square.display_name : square.serial_id;
   square.serial_label = short_serial_label(square.serial_id);
-  if (picture == Picture::Skip) return square;
+  if (picture == PictureLookup::Skip) return square;
 
   std::optional<std::filesystem::path> cache_file;
   if (looked_up) {
@@ -109,8 +107,8 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, Picture pic
     square.image_url = product->image_url.value_or("");
     cache_file = cached_image_path(product->product_id, square.image_url);
   }
-  if (cache_file) square.image = image_file(*cache_file);
-  square.has_image = !square.image.isNull();
+  if (cache_file) square.image = picture_file(*cache_file);
+  square.has_image = !square.image.empty();
   return square;
 }
 
@@ -149,7 +147,7 @@ void build_item_squares(CardData& row, const CardViewModel& vm) {
 
 bool remove_item(CardViewModel& vm, std::string_view item_id) {
   for (std::size_t i = 0; i < square_count(vm); ++i) {
-    if (square_from_model(vm, i, Picture::Skip).item_id != item_id) continue;
+    if (square_from_model(vm, i, PictureLookup::Skip).item_id != item_id) continue;
     const auto erase_at = [i](auto& list) {
       if (i < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     };
@@ -164,7 +162,7 @@ bool remove_item(CardViewModel& vm, std::string_view item_id) {
 
 bool holds_item(const CardViewModel& vm, std::string_view item_id) {
   for (std::size_t i = 0; i < square_count(vm); ++i) {
-    if (square_from_model(vm, i, Picture::Skip).item_id == item_id) return true;
+    if (square_from_model(vm, i, PictureLookup::Skip).item_id == item_id) return true;
   }
   return false;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board/rows.h"
 #include "app/board/view_model.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

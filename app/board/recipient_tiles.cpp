@@ -82,7 +82,7 @@ std::pair<std::vector<RecipientTile>, int> build_recipient_tiles(std::span<const
     if (const auto found = first_row.find(entry.name); found != first_row.end()) {
       const CardData* source = found->second;
       tile.avatar = source->avatar;
-      tile.has_avatar = !source->avatar.isNull();
+      tile.has_avatar = !source->avatar.empty();
       tile.purpose_color = source->purpose_color;
       tile.is_unassigned = source->is_unassigned;
       tile.detail = source->email.empty() ? source->contact_secondary : source->email;

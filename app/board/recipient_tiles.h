@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "app/board/filters.h"
-#include "app/window/list_model.h"
-#include "app/window/rows.h"
+#include "app/board/rows.h"
 
 namespace mw {
 

@@ -3,7 +3,7 @@
 // card row and of its item squares, pictures and notes left out. UI thread
 // (the rows belong to the window's models).
 
-#include "app/window/rows.h"
+#include "app/board/rows.h"
 #include "snagrove/card_json.h"
 
 namespace mw {

@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 
 namespace mw {
 namespace {

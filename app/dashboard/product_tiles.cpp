@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "app/board/card_board.h"
+#include "app/board/picture.h"
 #include "app/board/recipient_tiles.h"
-#include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/window_rows.h"
+#include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
-#include "app/window/window_images.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 #include "service/db/repository.h"
@@ -20,8 +20,8 @@ namespace {
 ProductTile product_tile(const std::string& product_id, const std::string& name, const std::string& image_url,
                          int recipient_count) {
   const std::optional<std::filesystem::path> file = cached_image_path(product_id, image_url);
-  WindowImage image = file ? image_file(*file) : WindowImage{};
-  const bool has_image = !image.isNull();
+  Picture image = file ? picture_file(*file) : Picture{};
+  const bool has_image = !image.empty();
   return ProductTile{.dimmed = false,
                      .has_image = has_image,
                      .image = std::move(image),

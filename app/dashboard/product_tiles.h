@@ -14,8 +14,8 @@
 #include "app/board/card_board.h"
 #include "app/board/discovery.h"
 #include "app/board/filters.h"
+#include "app/board/rows.h"
 #include "app/board/view_model.h"
-#include "app/window/rows.h"
 #include "service/db/records.h"
 
 namespace mw {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/board/rows.h"
 #include "app/session/session.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "app/core/product_image_cache.h"
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/handlers/add_product_handlers.h"
+#include "app/remote/product_image_cache.h"
 #include "app/window/file_dialog.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"

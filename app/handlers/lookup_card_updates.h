@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/actions/card_items.h"
-#include "app/window/rows.h"
+#include "app/board/rows.h"
 #include "service/api/product_refs.h"
 #include "service/db/records.h"
 

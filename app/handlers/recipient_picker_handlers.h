@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board/rows.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/handlers/board_cells.h"
 #include "app/session/picker_rows.h"
 #include "app/sync/sync_cycle.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

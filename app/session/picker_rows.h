@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board/rows.h"
 #include "app/sync/sync_cycle.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

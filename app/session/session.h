@@ -23,6 +23,7 @@
 
 #include "app/board/card_board.h"
 #include "app/board/discovery.h"
+#include "app/board/rows.h"
 #include "app/core/config.h"
 #include "app/core/locked_list.h"
 #include "app/core/service_client.h"
@@ -30,7 +31,6 @@
 #include "app/session/purpose_options.h"
 #include "app/session/write_back_queue.h"
 #include "app/sync/sync_cycle.h"
-#include "app/window/rows.h"
 #include "app/window/weak_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/issues_client.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/board/picture.h"
 #include "app/bridge/start_bridge.h"
 #include "app/core/config.h"
 #include "app/core/ui_thread.h"
@@ -15,6 +16,7 @@
 #include "app/startup/startup.h"
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
+#include "app/window/window_images.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "service/security/keyring_secret_store.h"
@@ -48,6 +50,10 @@ void run_program(int argc, char** argv) {
   QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quit_on_termination_signals();
+
+  // Rows name only pictures the window can show; the first rows are built
+  // while the window is made, so the check stands before they are.
+  set_picture_check(&picture_readable);
 
   // The stored cards of a configured start load while the window is made.
   std::optional<EarlyBoard> early = begin_first_board();

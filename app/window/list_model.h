@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/board/rows.h"
 #include "app/window/row_variant.h"
-#include "app/window/rows.h"
 
 namespace mw {
 
@@ -40,9 +40,6 @@ class RowListModel : public QAbstractListModel {
  signals:
   void count_changed();
 };
-
-template <typename Row>
-using SharedRow = std::shared_ptr<const Row>;
 
 template <typename Row>
 class ListModel final : public RowListModel {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board/rows.h"
 #include "app/window/list_model.h"
-#include "app/window/rows.h"
 
 namespace mw {
 

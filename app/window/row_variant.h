@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/rows.h"
+#include "app/board/rows.h"
 #include "app/window/window_images.h"
 
 namespace mw {
@@ -29,7 +29,7 @@ inline QVariant to_variant(int value) { return value; }
 inline QVariant to_variant(bool value) { return value; }
 inline QVariant to_variant(Argb value) { return to_qcolor(value); }
 inline QVariant to_variant(const QImage& value) { return image_url(value); }
-inline QVariant to_variant(const WindowImage& value) { return image_url(value); }
+inline QVariant to_variant(const Picture& value) { return image_url(value); }
 
 template <typename Row>
 QVariantMap row_to_map(const Row& row);

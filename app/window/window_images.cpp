@@ -73,25 +73,11 @@ QImage bounded(QImage image, int max_side) {
   return image;
 }
 
-struct FileVersion {
-  std::filesystem::path file;
-  std::int64_t version = 0;
-  bool operator==(const FileVersion&) const = default;
-};
-
-struct FileVersionHash {
-  std::size_t operator()(const FileVersion& f) const {
-    return std::filesystem::hash_value(f.file) ^ std::hash<std::int64_t>()(f.version);
+struct PictureHash {
+  std::size_t operator()(const Picture& p) const {
+    return std::filesystem::hash_value(p.path) ^ std::hash<std::int64_t>()(p.version);
   }
 };
-
-// The version of a file from its modification time and size: mixed in
-// unsigned arithmetic, which wraps where the signed product of a time in
-// nanoseconds would overflow.
-std::int64_t file_version(std::filesystem::file_time_type modified, std::uintmax_t size) {
-  const auto time = static_cast<std::uint64_t>(modified.time_since_epoch().count());
-  return static_cast<std::int64_t>(time * 31u + static_cast<std::uint64_t>(size));
-}
 
 struct Registry {
   std::mutex mutex;
@@ -99,11 +85,11 @@ struct Registry {
   int inserts_since_sweep = 0;
   // File pictures: keys "f<n>", one per file version. Only files registered
   // here are ever read, whatever URL QML asks for.
-  std::unordered_map<FileVersion, qint64, FileVersionHash> file_keys;
+  std::unordered_map<Picture, qint64, PictureHash> file_keys;
   std::unordered_map<qint64, std::filesystem::path> files;
   // Whether a file version holds a picture Qt can read (its header checked
   // once per version, never the whole picture decoded).
-  std::unordered_map<FileVersion, bool, FileVersionHash> readable;
+  std::unordered_map<Picture, bool, PictureHash> readable;
 };
 
 Registry& registry() {
@@ -135,44 +121,28 @@ QImage clipped(const QImage& source, const QPainterPath& path, QSize size) {
 
 QImage load_image_file(const std::filesystem::path& file) { return decode_bounded(file, kMaxImageSide); }
 
-QImage WindowImage::decode() const { return image.isNull() && !file.empty() ? load_image_file(file) : image; }
-
-WindowImage image_file(const std::filesystem::path& file) {
-  std::error_code error;
-  const auto status = std::filesystem::status(file, error);
-  if (error || !std::filesystem::is_regular_file(status)) return {};
-  const auto size = std::filesystem::file_size(file, error);
-  const auto modified = std::filesystem::last_write_time(file, error);
-  if (error) return {};
-  const FileVersion key{file, file_version(modified, size)};
+bool picture_readable(const Picture& picture) {
+  if (picture.empty()) return false;
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
-  auto known = r.readable.find(key);
-  if (known == r.readable.end()) {
-    lock.unlock();
-    QImageReader reader(qt_path(file));
-    bool can_read = reader.canRead();
-    if (can_read && !sane_size(reader.size())) {
-      log_refused(file, reader.size());
-      can_read = false;
-    }
-    lock.lock();
-    known = r.readable.insert_or_assign(key, can_read).first;
+  if (const auto known = r.readable.find(picture); known != r.readable.end()) return known->second;
+  lock.unlock();
+  QImageReader reader(qt_path(picture.path));
+  bool can_read = reader.canRead();
+  if (can_read && !sane_size(reader.size())) {
+    log_refused(picture.path, reader.size());
+    can_read = false;
   }
-  if (!known->second) return {};
-  WindowImage picture;
-  picture.file = key.file;
-  picture.version = key.version;
-  return picture;
+  lock.lock();
+  return r.readable.insert_or_assign(picture, can_read).first->second;
 }
 
-QString image_url(const WindowImage& picture) {
-  if (!picture.image.isNull() || picture.file.empty()) return image_url(picture.image);
+QString image_url(const Picture& picture) {
+  if (!picture_readable(picture)) return {};
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  const auto [at, added] =
-      r.file_keys.try_emplace(FileVersion{picture.file, picture.version}, static_cast<qint64>(r.file_keys.size()));
-  if (added) r.files.emplace(at->second, picture.file);
+  const auto [at, added] = r.file_keys.try_emplace(picture, static_cast<qint64>(r.file_keys.size()));
+  if (added) r.files.emplace(at->second, picture.path);
   return QStringLiteral("image://mw/f%1").arg(at->second);
 }
 

@@ -3,12 +3,14 @@
 // created window, and lookups of its elements by the system's names.
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <memory>
 #include <vector>
 
+#include "app/board/picture.h"
 #include "app/window/main_window.h"
 
 namespace mw::test {
@@ -25,6 +27,10 @@ inline QQuickItem* find_item(const MainWindow& window, const QString& name) {
 // The card tiles the board has created (those in and near its viewport), in
 // card order.
 std::vector<QQuickItem*> card_tiles(const MainWindow& window);
+
+// `image` as a row picture: saved as a PNG file of its own in a folder that
+// lives as long as the test program, the way the image caches hold pictures.
+Picture picture_of(const QImage& image);
 
 // Lets bindings, loaders and queued events settle.
 void settle();

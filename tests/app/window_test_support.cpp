@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace mw::test {
@@ -33,6 +34,14 @@ std::vector<QQuickItem*> card_tiles(const MainWindow& window) {
   }
   std::ranges::sort(tiles, {}, [](QQuickItem* tile) { return tile->property("card_index").toInt(); });
   return tiles;
+}
+
+Picture picture_of(const QImage& image) {
+  static QTemporaryDir folder;
+  static int saved = 0;
+  const QString file = folder.filePath(QStringLiteral("picture-%1.png").arg(++saved));
+  if (!image.save(file, "PNG")) ADD_FAILURE() << "could not save a picture to " << file.toStdString();
+  return picture_file(file.toStdString());
 }
 
 void settle() {

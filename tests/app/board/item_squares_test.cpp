@@ -8,7 +8,8 @@
 #include <QString>
 #include <filesystem>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
+#include "app/window/window_images.h"
 #include "service/db/repository.h"
 #include "tests/support/temp_env.h"
 
@@ -132,6 +133,7 @@ TEST_F(ItemSquaresStore, NamesSerialsAndDimming) {
 }
 
 TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
+  set_picture_check(&picture_readable);  // as the program does
   const std::filesystem::path dir = image_cache_dir().value();
   std::filesystem::create_directories(dir);
   QImage picture(4, 4, QImage::Format_ARGB32);
@@ -142,7 +144,7 @@ TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
   // By reference, and by name for a card without references.
   CardData row = built(card({"Headset"}, {{"hs", {}, {}}}), repo.get());
   EXPECT_TRUE(row.item_squares[0].has_image);
-  EXPECT_EQ(row.item_squares[0].image.decode().width(), 4);
+  EXPECT_EQ(row.item_squares[0].image.path, file);
   EXPECT_EQ(row.item_squares[0].display_name, "Headset");  // the card's own name wins
   EXPECT_EQ(row.item_squares[0].product_name, "headset");
   row = built(card({"headset"}), repo.get());
@@ -161,7 +163,8 @@ TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
   }
   row = built(card({"Headset"}, {{"hs", {}, {}}}), repo.get());
   EXPECT_FALSE(row.item_squares[0].has_image);
-  EXPECT_TRUE(row.item_squares[0].image.isNull());
+  EXPECT_TRUE(row.item_squares[0].image.empty());
+  set_picture_check(nullptr);
 }
 
 TEST(CardItems, UnreferencedItemsAreTrimmedNames) {

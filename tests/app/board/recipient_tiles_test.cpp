@@ -79,8 +79,7 @@ TEST(RecipientTiles, GroupLetters) {
 }
 
 TEST(RecipientTiles, FieldsFromTheFirstSourceRowAndDimming) {
-  QImage avatar(3, 3, QImage::Format_ARGB32);
-  avatar.fill(Qt::blue);
+  const Picture avatar{.path = "/cache/avatars/1.png", .version = 7};
   std::vector<CardData> rows = {
       CardData{.recipient_name = "Anna",
                .contact_secondary = "@anna",
@@ -95,7 +94,7 @@ TEST(RecipientTiles, FieldsFromTheFirstSourceRowAndDimming) {
   ASSERT_EQ(tiles.size(), 2u);
   EXPECT_EQ(tiles[0].detail, "@anna");
   EXPECT_TRUE(tiles[0].has_avatar);
-  EXPECT_EQ(tiles[0].avatar.decode().width(), 3);
+  EXPECT_EQ(tiles[0].avatar, avatar);
   EXPECT_TRUE(tiles[0].is_unassigned);
   EXPECT_EQ(tiles[0].purpose_color, (Argb{0xff112233}));
   EXPECT_FALSE(tiles[0].dimmed);  // exact comparison

@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "app/board/card_board.h"
-#include "app/core/product_image_cache.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/product_tiles.h"
+#include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "tests/service/db_test_support.h"
 
@@ -47,7 +47,7 @@ std::vector<TileView> tiles_of(const MainWindow& window) {
   std::vector<TileView> out;
   for (const ProductTile& t : window.get_product_tiles().rows()) {
     EXPECT_FALSE(t.dimmed);
-    EXPECT_EQ(t.has_image, !t.image.isNull());
+    EXPECT_EQ(t.has_image, !t.image.empty());
     out.push_back({t.name, t.product_id, t.recipient_count, t.has_image, t.image_hint});
   }
   return out;
@@ -92,7 +92,7 @@ TEST_F(ProductsWindow, TilesComeFromTheCatalogueWithCardCountsAndCachedImages) {
   EXPECT_EQ(tiles_of(window), (std::vector<TileView>{{"gadget", "tile-g", 1, false, ""},
                                                      {"Headset", "tile-h", 0, false, "https://img/h.png"},
                                                      {"Widget", "tile-w", 2, true, "https://img/w.png"}}));
-  EXPECT_EQ(window.get_product_tiles().rows()[2].image.decode().pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(load_image_file(window.get_product_tiles().rows()[2].image.path).pixelColor(0, 0), QColor(Qt::red));
   // With a catalogue the board itself is left alone.
   EXPECT_TRUE(window.get_cards().rows().empty());
 }

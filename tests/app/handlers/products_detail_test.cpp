@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_xdg_open.h"
@@ -209,14 +209,14 @@ TEST_F(ProductDetail, RefreshProductsGivesSquaresTheCachedImageOfTheirProduct) {
   make_refresh_products(session)();
   const std::vector<ItemSquare>& squares = window->get_cards().rows()[0].item_squares;
   EXPECT_TRUE(squares[0].has_image);
-  EXPECT_EQ(squares[0].image.decode().convertToFormat(picture.format()), picture);
+  EXPECT_EQ(load_image_file(squares[0].image.path).convertToFormat(picture.format()), picture);
   EXPECT_FALSE(squares[1].has_image);
   EXPECT_TRUE(squares[2].has_image);  // no such product: left alone
 
   std::filesystem::remove(cache_file("P"));  // nothing cached any more: the image goes
   make_refresh_products(session)();
   EXPECT_FALSE(window->get_cards().rows()[0].item_squares[0].has_image);
-  EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.decode().isNull());
+  EXPECT_TRUE(window->get_cards().rows()[0].item_squares[0].image.empty());
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include <fstream>
 
-#include "app/core/product_image_cache.h"
 #include "app/dashboard/product_images.h"
 #include "app/handlers/add_product_handlers.h"
+#include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "platform/thread.h"
 #include "tests/app/handlers/product_fixture.h"

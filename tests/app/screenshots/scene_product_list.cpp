@@ -33,7 +33,7 @@ QImage picture(QColor body, int width, int height) {
 // A tile with a picture of `body`'s colour, `width` x `height` pixels.
 ProductTile pictured(std::string name, int count, QColor body, int width, int height) {
   return ProductTile{.has_image = true,
-                     .image = picture(body, width, height),
+                     .image = mw::test::picture_of(picture(body, width, height)),
                      .image_hint = "https://cdn.example/products/" + name + ".png",
                      .name = name,
                      .product_id = "p-" + name,

@@ -132,8 +132,7 @@ class CachedAvatars : public test::DbTest {
   void expect_window_shows_the_avatar() {
     std::map<std::string, std::string> cards;
     for (const CardData& row : window->get_cards().rows()) {
-      EXPECT_TRUE(row.avatar.image.isNull()) << "decoded before it was shown: " << row.recipient_name;
-      cards[row.recipient_name] = row.avatar.file.string();
+      cards[row.recipient_name] = row.avatar.path.string();
     }
     EXPECT_EQ(cards, expected());
     session.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));

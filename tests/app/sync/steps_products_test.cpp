@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 #include "app/sync/products_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/sync/steps_fixture.h"

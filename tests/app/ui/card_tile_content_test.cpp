@@ -155,12 +155,13 @@ TEST_F(CardTileTest, HeaderShowsTheRecipientOrTheUnassignedCustomer) {
 TEST_F(CardTileTest, AvatarPictureReplacesTheInitial) {
   QImage wide(120, 80, QImage::Format_ARGB32);
   wide.fill(Qt::red);
-  set_cards({CardData{.recipient_initial = "A", .avatar = wide}});
+  const Picture avatar = test::picture_of(wide);
+  set_cards({CardData{.recipient_initial = "A", .avatar = avatar}});
   QQuickItem* picture = part("CardAvatarImage");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(part("CardAvatarInitial"), nullptr);
   EXPECT_EQ(in_tile("CardAvatarImage"), QRectF(14, 10, 40, 40));
-  EXPECT_EQ(picture->property("source").toUrl().toString(), image_url(wide) + QStringLiteral("/round"));
+  EXPECT_EQ(picture->property("source").toUrl().toString(), image_url(avatar) + QStringLiteral("/round"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 1000));  // Image.Ready
 
   set_cards({CardData{.recipient_initial = "A"}});

@@ -133,8 +133,9 @@ TEST_F(ProductGrid, ManyProductsScrollDownwardsWithTilesOnlyForWhatIsInSight) {
 }
 
 TEST_F(ProductGrid, ATileShowsItsPictureNameAndCount) {
-  QImage picture(40, 20, QImage::Format_ARGB32);
-  picture.fill(Qt::red);
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  const Picture picture = test::picture_of(image);
   const struct {
     ProductTile row;
     const char* picture;

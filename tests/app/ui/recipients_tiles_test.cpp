@@ -100,7 +100,10 @@ TEST_F(RecipientGrid, TilesSitInFiveColumnsUnderTheirLetters) {
 TEST_F(RecipientGrid, TileShowsItsRow) {
   QImage avatar(8, 8, QImage::Format_ARGB32);
   avatar.fill(Qt::red);
-  show_grid({CardData{.recipient_name = "Ann", .email = "ann@x", .purpose_color = Argb{0xff10a050}, .avatar = avatar},
+  show_grid({CardData{.recipient_name = "Ann",
+                      .email = "ann@x",
+                      .purpose_color = Argb{0xff10a050},
+                      .avatar = test::picture_of(avatar)},
              CardData{.recipient_name = "Bea", .contact_secondary = "@bea", .purpose_color = Argb{0xff10a050}},
              CardData{.recipient_name = "Cust", .is_unassigned = true, .purpose_color = Argb{0xff10a050}},
              CardData{.recipient_name = "Dee"}},

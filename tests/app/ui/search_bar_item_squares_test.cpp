@@ -79,8 +79,9 @@ TEST_F(ItemSquares, BoxColourComesFromThePalette) {
 }
 
 TEST_F(ItemSquares, BoxShowsThePictureOrTheInitials) {
-  QImage picture(40, 20, QImage::Format_ARGB32);
-  picture.fill(Qt::red);
+  QImage red(40, 20, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  const Picture picture = test::picture_of(red);
   show({{.item_id = "p1", .initials = "WB", .has_image = false, .is_dimmed = true, .product_name = "Widget"},
         {.item_id = "p2", .initials = "", .has_image = false},
         {.item_id = "p3", .initials = "XX", .has_image = true, .image = picture},

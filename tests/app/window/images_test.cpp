@@ -9,6 +9,7 @@
 
 #include "app/window/list_model.h"
 #include "app/window/window_images.h"
+#include "tests/app/window_test_app.h"
 
 namespace mw {
 namespace {
@@ -66,10 +67,11 @@ TEST(WindowImages, ImagesNothingShowsAreForgotten) {
 
 TEST(WindowImages, RowImagesReachQmlAsUrls) {
   ListModel<ProductTile> model;
-  const QImage image = filled({3, 3}, Qt::magenta);
-  model.replace({ProductTile{.has_image = true, .image = image}});
+  const Picture picture = test::picture_of(filled({3, 3}, Qt::magenta));
+  model.replace({ProductTile{.has_image = true, .image = picture}});
   const QString url = model.data(model.index(0), model.roleNames().key("image")).toString();
-  EXPECT_EQ(url, image_url(image));
+  EXPECT_TRUE(url.startsWith(QStringLiteral("image://mw/f"))) << url.toStdString();
+  EXPECT_EQ(url, image_url(picture));
   EXPECT_EQ(model.get(0).value("image").toString(), url);
 }
 
@@ -79,24 +81,34 @@ TEST(WindowImages, FilePicturesAreDecodedByTheProviderAndVersioned) {
   QTemporaryDir dir;
   const std::filesystem::path file = dir.filePath(QStringLiteral("p.png")).toStdString();
   ASSERT_TRUE(filled({5, 5}, Qt::red).save(QString::fromStdString(file.string()), "PNG"));
-  const WindowImage picture = image_file(file);
-  ASSERT_FALSE(picture.isNull());
-  EXPECT_TRUE(picture.image.isNull());
+  const Picture picture = picture_file(file);
+  ASSERT_FALSE(picture.empty());
   const QString url = image_url(picture);
   EXPECT_TRUE(url.startsWith(QStringLiteral("image://mw/f")));
-  EXPECT_EQ(image_url(image_file(file)), url);
+  EXPECT_EQ(image_url(picture_file(file)), url);
   EXPECT_EQ(find_window_image(path_of(url)).pixelColor(2, 2), QColor(Qt::red));
   EXPECT_EQ(find_window_image(path_of(url) + QStringLiteral("/round")).size(), QSize(5, 5));
   EXPECT_TRUE(find_window_image(QStringLiteral("f999999")).isNull());
 
   ASSERT_TRUE(filled({6, 6}, Qt::blue).save(QString::fromStdString(file.string()), "PNG"));
-  const QString changed = image_url(image_file(file));
+  const QString changed = image_url(picture_file(file));
   EXPECT_NE(changed, url);
   EXPECT_EQ(find_window_image(path_of(changed)).size(), QSize(6, 6));
 
-  // Missing files and files that hold no picture are no picture.
-  EXPECT_TRUE(image_file(dir.filePath(QStringLiteral("none.png")).toStdString()).isNull());
-  EXPECT_TRUE(image_file(dir.path().toStdString()).isNull());
+  // Missing files and folders are no picture; a file that holds none gets
+  // no URL, and once the program's check is installed no picture either.
+  EXPECT_TRUE(picture_file(dir.filePath(QStringLiteral("none.png")).toStdString()).empty());
+  EXPECT_TRUE(picture_file(dir.path().toStdString()).empty());
+  const std::filesystem::path text = dir.filePath(QStringLiteral("t.png")).toStdString();
+  QFile out(QString::fromStdString(text.string()));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("not a picture");
+  out.close();
+  EXPECT_TRUE(image_url(picture_file(text)).isEmpty());
+  set_picture_check(&picture_readable);
+  EXPECT_TRUE(picture_file(text).empty());
+  EXPECT_FALSE(picture_file(file).empty());
+  set_picture_check(nullptr);
 }
 
 // A PNG whose header claims `size`: the picture behind it is one pixel, as in
@@ -143,10 +155,11 @@ TEST(WindowImages, PicturesAreDecodedWithinBounds) {
     }
     out.close();
     const auto label = testing::Message() << c.size.width() << "x" << c.size.height();
-    const WindowImage picture = image_file(file);
-    EXPECT_EQ(picture.isNull(), c.decoded.isEmpty()) << label;
+    const Picture picture = picture_file(file);
+    EXPECT_EQ(picture_readable(picture), !c.decoded.isEmpty()) << label;
+    EXPECT_EQ(image_url(picture).isEmpty(), c.decoded.isEmpty()) << label;
     EXPECT_EQ(load_image_file(file).size(), c.decoded.isEmpty() ? QSize(0, 0) : c.decoded) << label;
-    if (picture.isNull()) continue;
+    if (c.decoded.isEmpty()) continue;
     const QString path = path_of(image_url(picture));
     EXPECT_EQ(find_window_image(path + QStringLiteral("/fitted/48/4")).size(), QSize(1, 1) * c.decoded.width())
         << label;

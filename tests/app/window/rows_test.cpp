@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
 
+#include "app/board/rows.h"
 #include "app/window/list_model.h"
-#include "app/window/rows.h"
 
 namespace mw {
 namespace {
@@ -13,7 +13,7 @@ TEST(WindowRows, DefaultCardRowIsEmpty) {
   EXPECT_EQ(row.recipient_name, "");
   EXPECT_EQ(row.archive_state, 0);
   EXPECT_EQ(row.purpose_color, Argb{0});
-  EXPECT_TRUE(row.avatar.isNull());
+  EXPECT_TRUE(row.avatar.empty());
   EXPECT_TRUE(row.item_squares.empty());
   EXPECT_TRUE(row.notes.empty());
   EXPECT_FALSE(row.show_refresh);

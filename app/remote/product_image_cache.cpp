@@ -1,4 +1,4 @@
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -1,16 +1,19 @@
 #pragma once
-// The row records of the window's list models: plain values that the
-// dashboard logic fills and the UI shows. Each record's fields come from one
-// field list, so the struct, the list model's roles and the QML view of a row
-// can never disagree. CardData and ItemSquare keep the order given here (the
-// bridge's JSON views follow it); the other records list fields by name.
-// Used on the UI thread only.
+// The row records the board and the dashboard make and the window's list
+// models show: plain values, free of the window, so the sync thread and the
+// first board's worker build them without it. A picture is a file named with
+// its version (`Picture`); the window turns it into its image URL. Each
+// record's fields come from one field list, so the struct, the list model's
+// roles and the QML view of a row can never disagree. CardData and ItemSquare
+// keep the order given here (the bridge's JSON views follow it); the other
+// records list fields by name.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/window/window_image.h"
+#include "app/board/picture.h"
 
 namespace mw {
 
@@ -41,7 +44,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, product_name)   \
   F(std::string, serial_id)      \
   F(std::string, serial_label)   \
-  F(WindowImage, image)
+  F(Picture, image)
 
 #define MW_CARD_DATA_FIELDS(F)             \
   F(std::string, recipient_name)           \
@@ -77,7 +80,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, recipient_id)             \
   F(bool, partial_return_warning)          \
   F(bool, has_unassigned_units)            \
-  F(WindowImage, avatar)                   \
+  F(Picture, avatar)                       \
   F(std::vector<CardNote>, notes)
 
 #define MW_STATUS_CHIP_FIELDS(F) \
@@ -87,7 +90,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(bool, selected)
 
 #define MW_RECIPIENT_TILE_FIELDS(F) \
-  F(WindowImage, avatar)            \
+  F(Picture, avatar)                \
   F(std::string, detail)            \
   F(bool, dimmed)                   \
   F(int, grid_col)                  \
@@ -106,7 +109,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
 #define MW_PRODUCT_TILE_FIELDS(F) \
   F(bool, dimmed)                 \
   F(bool, has_image)              \
-  F(WindowImage, image)           \
+  F(Picture, image)               \
   F(std::string, image_hint)      \
   F(std::string, name)            \
   F(std::string, product_id)      \
@@ -198,5 +201,10 @@ MW_ROW_FIELDS_FOR(ProductSuggestion, MW_PRODUCT_SUGGESTION_FIELDS)
 
 #undef MW_ROW_FIELDS_FOR
 #undef MW_VISIT_ROW_FIELD
+
+// A row as the board keeps it and the window's list model holds it: shared
+// and immutable, so handing an unchanged row over again costs a pointer.
+template <typename Row>
+using SharedRow = std::shared_ptr<const Row>;
 
 }  // namespace mw

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "app/core/product_image_cache.h"
+#include "app/remote/product_image_cache.h"
 #include "integrations/github/base64.h"
 #include "tests/app/sync/steps_fixture.h"
 
