@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
 #include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "integrations/github/gh_runner.h"
 #include "platform/log.h"
 #include "platform/text.h"

@@ -1,5 +1,6 @@
 #include "app/handlers/add_product_handlers.h"
 
+#include "app/actions/product_actions.h"
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/window/main_window.h"
@@ -87,18 +88,16 @@ std::function<void()> make_on_add_product_submit(Session& session) {
         url_text.empty() ? std::nullopt : std::optional<std::string>(url_text);
     std::optional<std::string> retried = refused_product_to_retry(*save, name, shopify_url, context);
     std::string product_id = retried ? std::move(*retried) : items::new_uuid_v4();
-    std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
-        .product_id = product_id, .image_url = std::nullopt, .shopify_product_url = shopify_url}));
     if (context && !retried) {
       if (auto stored = context->database->upsert_product(new_product(product_id, name, shopify_url, std::nullopt));
           !stored)
         logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
     }
     save->running = true;
-    const bool started = spawn_detached(
-        "add-product", [name = std::move(name), body = std::move(body), product_id = std::move(product_id), shopify_url,
-                        window_handle, context, save, show_products = show_products_on_board(session)] {
-          product_issue_worker(name, body, product_id, shopify_url, window_handle, context, save, show_products);
+    const bool started =
+        spawn_detached("add-product", [name = std::move(name), product_id = std::move(product_id), shopify_url,
+                                       window_handle, context, save, show_products = show_products_on_board(session)] {
+          product_issue_worker(name, product_id, shopify_url, window_handle, context, save, show_products);
         });
     if (!started) {
       save->running = false;
@@ -127,20 +126,15 @@ std::function<void()> make_on_add_product_noop() {
   return [] {};
 }
 
-void product_issue_worker(std::string name, std::string body, std::string product_id,
-                          std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
+void product_issue_worker(std::string name, std::string product_id, std::optional<std::string> shopify_url,
+                          WeakWindow window, std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
                           ProductListSink show_products) {
-  const github::SharedIssuesClient client = worker_issues_client(context);
-  std::optional<github::CreatedIssue> created;
-  if (!client) {
-    logf("GhIssuesClient init failed: {}", client.error());
-  } else if (auto issue = (*client)->create_issue(name, body, github::kProductLabel); !issue) {
-    logf("Failed to create product GH Issue: {}", to_string(issue.error()));
-  } else {
-    created = *issue;
-  }
+  const auto created = create_product_issue(worker_issues_client(context), product_id, name, shopify_url);
   if (!created) {
+    if (const auto* no_client = std::get_if<std::string>(&created.error()))
+      logf("GhIssuesClient init failed: {}", *no_client);
+    else
+      logf("Failed to create product GH Issue: {}", to_string(std::get<github::GhIssuesError>(created.error())));
     // The form waits for an answer whatever failed; the stored product is kept
     // for a retry of the same fields.
     post_to_ui([window, save, refused = new_product(product_id, name, shopify_url, std::nullopt)]() mutable {
@@ -152,7 +146,7 @@ void product_issue_worker(std::string name, std::string body, std::string produc
   }
   SqliteRepository* database = context ? context->database.get() : nullptr;
   if (database) {
-    const auto number = static_cast<std::int64_t>(created->number);
+    const std::int64_t number = *created;
     // Only the number, unless the form's own store failed and there is no row.
     if (auto stored = database->get_product(product_id); stored && *stored)
       (void)database->set_product_issue_number(product_id, number);

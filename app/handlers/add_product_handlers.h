@@ -47,9 +47,8 @@ std::function<void()> make_on_add_product_noop();
 // Creates the product's "mw-product" issue, stores its number with the
 // product and reports to the form and to `save`, also when GitHub cannot be
 // reached at all. Runs on its own thread.
-void product_issue_worker(std::string name, std::string body, std::string product_id,
-                          std::optional<std::string> shopify_url, WeakWindow window,
-                          std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
+void product_issue_worker(std::string name, std::string product_id, std::optional<std::string> shopify_url,
+                          WeakWindow window, std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
                           ProductListSink show_products);
 
 // Where the product workers' UI-thread tasks hand the catalogue they read:

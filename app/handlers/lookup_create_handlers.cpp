@@ -3,13 +3,15 @@
 #include <exception>
 #include <string>
 
+#include "app/actions/product_actions.h"
+#include "app/actions/unit_issue_claim.h"
+#include "app/actions/unit_issues.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
 #include "app/handlers/unit_creation.h"
-#include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -51,19 +53,20 @@ struct ProductWrites {
   std::optional<WorkerContext> worker;
 };
 
-void create_product_issue(const std::shared_ptr<ProductWrites>& product, const std::string& body) {
-  const github::SharedIssuesClient issues = worker_issues_client(product->worker);
-  if (!issues) {
-    logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
-    return;
-  }
-  auto issue = (*issues)->create_issue(product->name, body, github::kProductLabel);
-  if (!issue) {
-    logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name, debug_form(issue.error()));
+void lookup_issue_worker(const std::shared_ptr<ProductWrites>& product, const std::optional<std::string>& url) {
+  const auto created =
+      create_product_issue(worker_issues_client(product->worker), product->product_id, product->name, url);
+  if (!created) {
+    if (const auto* no_client = std::get_if<std::string>(&created.error())) {
+      logf("[lookup-create] GhIssuesClient init failed: {}", *no_client);
+    } else {
+      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product->name,
+           debug_form(std::get<github::GhIssuesError>(created.error())));
+    }
     return;
   }
   if (!product->worker) return;
-  const auto number = static_cast<std::int64_t>(issue->number);
+  const std::int64_t number = *created;
   if (auto stored = product->worker->database->set_product_issue_number(product->product_id, number); !stored) {
     logf("[lookup-create] Failed to write issue number for {}: {}", product->product_id, debug_form(stored.error()));
     return;
@@ -131,11 +134,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
         stored_product = true;
     }
 
-    const std::string body = github::wrap_json_block(github::product_issue_json({.schema_version = 1,
-                                                                                 .product_id = product->product_id,
-                                                                                 .image_url = std::nullopt,
-                                                                                 .shopify_product_url = url}));
-    (void)spawn_detached("lookup-issue", [product, body] { create_product_issue(product, body); });
+    (void)spawn_detached("lookup-issue", [product, url] { lookup_issue_worker(product, url); });
 
     if (worker) {
       put_on_card(session, *worker->database, row->package_id, name,
@@ -194,7 +193,8 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     }
     (void)spawn_detached("create-unit", [found = **product, serial, worker, claim = std::move(*claim)] {
       try {
-        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial, worker,
+        create_unit_sub_issue(found.github_issue_number, found.product_id, found.name, serial,
+                              worker_issues_client(worker), worker ? worker->database.get() : nullptr,
                               {.tag = "[create-unit]", .no_product_issue = "has no GH issue"});
       } catch (const std::exception& error) {
         logf("[create-unit] PANIC caught: {}", error.what());

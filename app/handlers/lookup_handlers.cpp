@@ -6,10 +6,10 @@
 #include <span>
 #include <string_view>
 
+#include "app/actions/assignment.h"
 #include "app/board/card_rows.h"
 #include "app/board/unit_display.h"
 #include "app/dashboard/lookup_helpers.h"
-#include "app/sync/assignment.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/core/ui_thread.h"
+#include "app/remote/recipient_writes.h"
 #include "app/session/picker_rows.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
@@ -21,6 +22,8 @@ struct CustomerLink {
   std::string customer_url;
   WeakWindow window;
   std::shared_ptr<std::atomic<bool>> sync_now;
+  // The session's gh, when its live client found one.
+  std::optional<github::GhCliClient> gh;
 };
 
 void warn_write_back_failed(const WeakWindow& window) {
@@ -56,7 +59,7 @@ void link_customer(const github::GhCliClient& client, const CustomerLink& link, 
 }
 
 void assign_worker(const CustomerLink& link, const std::string& item_id) {
-  auto client = github::GhCliClient::create();
+  auto client = project_client(link.gh);
   if (!client) {
     logf("GH write-back failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
@@ -66,7 +69,7 @@ void assign_worker(const CustomerLink& link, const std::string& item_id) {
 }
 
 void create_worker(const CustomerLink& link, const std::string& name) {
-  auto client = github::GhCliClient::create();
+  auto client = project_client(link.gh);
   if (!client) {
     logf("GH create failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
@@ -142,7 +145,7 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     if (entry == entries.end() || row->shopify_customer_url.empty()) return;
     start_worker(session, "assign-recip",
                  [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
-                                      session.sync_now},
+                                      session.sync_now, known_project_client(session.worker)},
                   item_id = entry->github_item_id] { assign_worker(link, item_id); });
   };
 }
@@ -158,7 +161,7 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
     if (!session.config) return;
     start_worker(session, "create-recip",
                  [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
-                                      session.sync_now},
+                                      session.sync_now, known_project_client(session.worker)},
                   name] { create_worker(link, name); });
   };
 }

@@ -48,7 +48,8 @@ SidebarEdit make_rx_edit(Session& session, RxField rx) {
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
     start_write_back(session, rx.job_name, [worker = *worker, recipient_id, value, rx] {
-      if (auto written = write_recipient_project_field(*worker.database, *worker.config, recipient_id, rx.field, value);
+      if (auto written = write_recipient_project_field(*worker.database, *worker.config, recipient_id, rx.field, value,
+                                                       known_project_client(worker));
           !written)
         logf("{} GH write-back failed: {}", rx.tag, written.error());
     });
@@ -100,14 +101,15 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
                                     const std::string& recipient_id, const std::string& username) {
   // The log names the recipient by id; the Discord handle is theirs.
   logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
-  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username))
+  const std::optional<github::GhCliClient> gh = known_project_client(worker);
+  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username, gh))
     log_line("[discord] GH write-back succeeded");
   else
     logf("[discord] GH write-back FAILED: {}", written.error());
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
        worker.config->discord_guild_id.value_or("NONE"));
-  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username);
+  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username, gh);
   if (!resolved) {
     logf("Discord resolution failed: {}", resolved.error());
     (void)post_to_ui([window] { show_unresolved_toast(window); });
@@ -144,7 +146,8 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
     start_write_back(session, "sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {
       // A copy, so the UI thread never waits for this write on the options' lock.
       const std::vector<github::ProjectFieldOption> options = field_options(*purpose_options);
-      if (auto written = write_recipient_purpose(*worker.database, *worker.config, recipient_id, name, options);
+      if (auto written = write_recipient_purpose(*worker.database, *worker.config, recipient_id, name, options,
+                                                 known_project_client(worker));
           !written)
         logf("[sidebar-save-purpose] GH write-back failed: {}", written.error());
     });

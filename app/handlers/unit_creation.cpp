@@ -7,8 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/unit_issue_claim.h"
+#include "app/actions/unit_issues.h"
 #include "app/dashboard/product_detail.h"
-#include "app/handlers/unit_issue_claim.h"
 #include "app/window/main_window.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -89,37 +90,10 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
   };
 }
 
-void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, const std::string& product_id,
-                           const std::string& product_name, const std::string& serial,
-                           const std::optional<WorkerContext>& context, const UnitSubIssueLog& log) {
-  if (!product_issue_number) {
-    logf("{} Product {} {}, skipping subissue", log.tag, product_id, log.no_product_issue);
-    return;
-  }
-  const std::string title = fmt::format("{} ({})", product_name, serial);
-  const std::string body = github::wrap_json_block(github::unit_issue_json(github::ProductUnitIssueBody{
-      .serial_id = serial, .product_id = product_id, .state = "Available", .assigned_card_id = std::nullopt}));
-  const github::SharedIssuesClient client = worker_issues_client(context);
-  if (!client) {
-    logf("{} GhIssuesClient init failed: {}", log.tag, client.error());
-    return;
-  }
-  auto created = (*client)->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
-  if (!created) {
-    logf("{} Failed to create subissue: {}", log.tag, debug_form(created.error()));
-    return;
-  }
-  if (!context) return;
-  const auto number = static_cast<std::int64_t>(created->number);
-  if (auto stored = context->database->set_serial_issue_number(product_id, serial, number); !stored)
-    logf("{} Failed to set issue number for {}: {}", log.tag, serial, debug_form(stored.error()));
-  else
-    logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);
-}
-
 void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
                            std::string product_name, std::string serial, std::optional<WorkerContext> context) {
-  create_unit_sub_issue(product_issue_number, product_id, product_name, serial, context,
+  create_unit_sub_issue(product_issue_number, product_id, product_name, serial, worker_issues_client(context),
+                        context ? context->database.get() : nullptr,
                         {.tag = "[unit-create]", .no_product_issue = "has no GH issue number"});
 }
 

@@ -24,20 +24,6 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
 // `on-product-create-unit-with-serial` (product id, typed serial).
 std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session);
 
-// How one caller's log lines about a unit's issue read: its tag and the
-// words for a product without an issue of its own.
-struct UnitSubIssueLog {
-  std::string_view tag;
-  std::string_view no_product_issue;
-};
-
-// Creates the unit's issue as a sub-issue of the product's through the
-// context's issues client and stores its number with the unit, logging each
-// outcome in the caller's words. Runs on a worker thread.
-void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, const std::string& product_id,
-                           const std::string& product_name, const std::string& serial,
-                           const std::optional<WorkerContext>& context, const UnitSubIssueLog& log);
-
 // The product detail's worker: `create_unit_sub_issue` with "[unit-create]" lines.
 void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
                            std::string product_name, std::string serial, std::optional<WorkerContext> context);

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
+#include "app/actions/unit_actions.h"
 #include "app/board/item_squares.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
-#include "app/sync/assignment.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 #include "platform/log.h"
@@ -36,16 +35,6 @@ std::string dialog_product(const Session& session, SqliteRepository& repository,
   if (session.state_dialog_unit && session.state_dialog_unit->second == serial) return session.state_dialog_unit->first;
   auto unit = repository.get_serial_instance(serial);
   return unit && *unit ? (**unit).product_id : std::string();
-}
-
-// Takes the released unit's reference off the card it was on and queues
-// that card's issue edits, so a later assignment never leaves it on two cards.
-void take_off_card(SqliteRepository& repository, const SerialInstance& unit) {
-  if (!is_assigned(unit)) return;
-  auto product = repository.get_product(unit.product_id);
-  const std::string name = product && *product ? (**product).name : unit.product_id;
-  (void)remove_stored_card_item(repository, *unit.assigned_card_id,
-                                CardItem{.serial = unit.serial_id, .name = name, .product_id = unit.product_id});
 }
 
 }  // namespace
@@ -87,28 +76,15 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     MainWindow* window = session.window.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
-    const bool release = unassign || new_state == "Available";
     const std::string product_id = dialog_product(session, repository, serial);
-    auto unit = repository.get_product_unit(product_id, serial);
-    std::optional<std::string> card_to_keep;
-    if (release) {
-      if (auto released = release_unit(repository, product_id, serial); !released) {
-        logf("[state-modal-confirmed] Failed to remove unit {} from card: {}", serial, released.error());
-      } else if (unit && *unit) {
-        take_off_card(repository, **unit);
-      }
+    const UnitStateChange change = change_unit_state(repository, product_id, serial, new_state, unassign);
+    if (change.released) {
       lookup_catalogue.clear();
       reload_card_items(session.board, repository, [&](const CardViewModel& card) {
-        return holds_item(card, serial) || (unit && *unit && card.package_id == (**unit).assigned_card_id);
+        return holds_item(card, serial) || card.package_id == change.previous_card;
       });
-    } else if (unit && *unit) {
-      card_to_keep = (**unit).assigned_card_id;
     }
-    if (auto stored = repository.set_serial_state(product_id, serial, new_state, card_to_keep, std::nullopt); !stored) {
-      logf("[state-modal-confirmed] Failed to update state for {}: {}", serial, to_string(stored.error()));
-      return;
-    }
-    queue_unit_state_edit(repository, product_id, serial, new_state, card_to_keep);
+    if (!change.stored) return;
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
       show_detail_units(*window, repository, product_id, session.board.models());

@@ -22,8 +22,10 @@ namespace {
 // The project item only mirrors what the database holds, so a failed write
 // there is logged and the operation goes on.
 void write_back_non_fatal(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
-                          std::string_view field, std::string_view value) {
-  if (auto written = write_recipient_project_field(repository, config, recipient_id, field, value); !written) {
+                          std::string_view field, std::string_view value,
+                          const std::optional<github::GhCliClient>& known_gh) {
+  if (auto written = write_recipient_project_field(repository, config, recipient_id, field, value, known_gh);
+      !written) {
     logf("[discord] GH write-back {} failed (non-fatal): {}", field, written.error());
   }
 }
@@ -36,11 +38,9 @@ std::optional<std::filesystem::path> avatar_cache_folder() {
   return discord::avatar_cache_dir(*database);
 }
 
-std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(SqliteRepository& repository,
-                                                                                      const AppConfig& config,
-                                                                                      const SecretStore& secrets,
-                                                                                      std::string_view recipient_id,
-                                                                                      std::string_view username) {
+std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(
+    SqliteRepository& repository, const AppConfig& config, const SecretStore& secrets, std::string_view recipient_id,
+    std::string_view username, const std::optional<github::GhCliClient>& known_gh) {
   if (!config.discord_bot_secret_ref) return std::unexpected(std::string("No Discord bot token configured"));
   auto token = secrets.get_secret(*config.discord_bot_secret_ref);
   if (!token) return std::unexpected(fmt::format("Keyring read error: {}", debug_form(token.error())));
@@ -54,21 +54,21 @@ std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord
   if (auto stored = repository.set_recipient_discord_user_id(recipient_id, user.id); !stored) {
     return std::unexpected(fmt::format("SQLite update discord_user_id: {}", debug_form(stored.error())));
   }
-  write_back_non_fatal(repository, config, recipient_id, kDiscordUserIdField, user.id);
+  write_back_non_fatal(repository, config, recipient_id, kDiscordUserIdField, user.id, known_gh);
 
   if (auto stored = repository.set_recipient_avatar_hash(recipient_id, user.avatar); !stored) {
     return std::unexpected(fmt::format("SQLite update avatar_hash: {}", debug_form(stored.error())));
   }
   // Without an avatar of their own the project keeps whatever hash it had.
   if (!user.avatar) return std::optional<std::filesystem::path>();
-  write_back_non_fatal(repository, config, recipient_id, kAvatarHashField, *user.avatar);
+  write_back_non_fatal(repository, config, recipient_id, kAvatarHashField, *user.avatar, known_gh);
 
   const std::optional<std::filesystem::path> folder = avatar_cache_folder();
   if (!folder) return std::unexpected(std::string("Avatar fetch failed: cannot determine the avatar cache folder"));
   auto cached = discord::fetch_avatar(*folder, user.id, *user.avatar);
   if (!cached) return std::unexpected(fmt::format("Avatar fetch failed: {}", cached.error()));
 
-  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id); !uploaded) {
+  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id, known_gh); !uploaded) {
     logf("Avatar branch upload failed (non-fatal): {}", uploaded.error());
   }
   return std::optional<std::filesystem::path>(std::move(*cached));
@@ -77,10 +77,12 @@ std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord
 std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
                                                   std::string_view discord_user_id,
                                                   const std::filesystem::path& cached_path,
-                                                  std::string_view recipient_id) {
+                                                  std::string_view recipient_id,
+                                                  const std::optional<github::GhCliClient>& known_gh) {
   // Discord's ids are all digits; only such an id names a file on the branch.
   if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
-  auto branch = github::AvatarBranchClient::create();
+  auto branch = known_gh ? std::expected<github::AvatarBranchClient, std::string>(known_gh->gh_path())
+                         : github::AvatarBranchClient::create();
   if (!branch) return std::unexpected(std::move(branch.error()));
   if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));
   auto bytes = platform::read_file(cached_path);
@@ -93,7 +95,7 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
   if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
     return std::unexpected(fmt::format("SQLite update avatar_gh_sha: {}", debug_form(stored.error())));
   }
-  write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha);
+  write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha, known_gh);
   return {};
 }
 

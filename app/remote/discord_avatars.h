@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "integrations/github/gh_cli_client.h"
+
 namespace mw {
 
 class SqliteRepository;
@@ -28,12 +30,11 @@ std::optional<std::filesystem::path> avatar_cache_folder();
 // are only logged when they fail), downloads the avatar into the cache and
 // copies it to the branch. The cached file's path; none when the user has no
 // avatar of their own; or the message of the first step that failed (what
-// was stored before it stays stored). The bot token is read from `secrets`.
-std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(SqliteRepository& repository,
-                                                                                      const AppConfig& config,
-                                                                                      const SecretStore& secrets,
-                                                                                      std::string_view recipient_id,
-                                                                                      std::string_view username);
+// was stored before it stays stored). The bot token is read from `secrets`;
+// gh is `known_gh`, the session's, when the caller has it (else looked for).
+std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(
+    SqliteRepository& repository, const AppConfig& config, const SecretStore& secrets, std::string_view recipient_id,
+    std::string_view username, const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // Stores the cached avatar as the user's file on the branch (creating the
 // branch when missing, replacing an earlier file) and records the new file's
@@ -41,7 +42,8 @@ std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord
 std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
                                                   std::string_view discord_user_id,
                                                   const std::filesystem::path& cached_path,
-                                                  std::string_view recipient_id);
+                                                  std::string_view recipient_id,
+                                                  const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // Body of start-up's one-shot avatar thread: fills the cache with each
 // recipient's avatar from the branch where the cache has none yet, and

@@ -18,7 +18,8 @@ struct ItemWrite {
 };
 
 std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repository, const AppConfig& config,
-                                                         std::string_view recipient_id) {
+                                                         std::string_view recipient_id,
+                                                         const std::optional<github::GhCliClient>& known_gh) {
   auto recipient = repository.get_recipient(recipient_id);
   if (!recipient) return std::unexpected(fmt::format("SQLite read error: {}", debug_form(recipient.error())));
   if (!*recipient) return std::unexpected(fmt::format("Recipient '{}' not found in SQLite", recipient_id));
@@ -26,7 +27,7 @@ std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repos
     return std::unexpected(fmt::format("Recipient '{}' has no github_item_id", recipient_id));
   }
   if (config.github_project_node_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
-  auto client = github::GhCliClient::create();
+  auto client = project_client(known_gh);
   if (!client) return std::unexpected(fmt::format("gh CLI not found: {}", debug_form(client.error())));
   return ItemWrite{std::move(*client), std::move(*(*recipient)->github_item_id)};
 }
@@ -41,10 +42,15 @@ std::expected<std::string, std::string> field_id(const github::GhCliClient& clie
 
 }  // namespace
 
+std::expected<github::GhCliClient, github::GhCliError> project_client(const std::optional<github::GhCliClient>& known) {
+  if (known) return *known;
+  return github::GhCliClient::create();
+}
+
 WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
                                           std::string_view recipient_id, std::string_view field_name,
-                                          std::string_view value) {
-  auto write = prepare_item_write(repository, config, recipient_id);
+                                          std::string_view value, const std::optional<github::GhCliClient>& known_gh) {
+  auto write = prepare_item_write(repository, config, recipient_id, known_gh);
   if (!write) return std::unexpected(std::move(write.error()));
   const std::string& project = config.github_project_node_id;
   auto field = field_id(write->client, project, field_name);
@@ -56,17 +62,18 @@ WriteResult write_recipient_project_field(SqliteRepository& repository, const Ap
 }
 
 WriteResult write_discord_username(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
-                                   std::string_view username) {
-  return write_recipient_project_field(repository, config, recipient_id, kDiscordUsernameField, username);
+                                   std::string_view username, const std::optional<github::GhCliClient>& known_gh) {
+  return write_recipient_project_field(repository, config, recipient_id, kDiscordUsernameField, username, known_gh);
 }
 
 WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfig& config,
                                     std::string_view recipient_id, std::string_view label,
-                                    std::span<const github::ProjectFieldOption> options) {
+                                    std::span<const github::ProjectFieldOption> options,
+                                    const std::optional<github::GhCliClient>& known_gh) {
   const auto option = std::ranges::find(options, label, &github::ProjectFieldOption::name);
   if (option == options.end()) return std::unexpected(fmt::format("Purpose option '{}' not found", label));
 
-  auto write = prepare_item_write(repository, config, recipient_id);
+  auto write = prepare_item_write(repository, config, recipient_id, known_gh);
   if (!write) return std::unexpected(std::move(write.error()));
   const std::string& project = config.github_project_node_id;
   auto field = field_id(write->client, project, kPurposeField);

@@ -1,15 +1,17 @@
 #pragma once
 // Edits of a recipient written back to the recipient's item of the GitHub
-// project through gh: the sidebar's Rx, Purpose and Discord user name saves
+// project through gh (the session's, when the caller passes it): the sidebar's Rx, Purpose and Discord user name saves
 // and the Discord resolution use these. The database is only read; the next
 // sync cycle brings the written value back. Each call blocks on gh, so it
 // runs on the one-shot worker thread of its handler.
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
 
 namespace mw {
@@ -19,6 +21,11 @@ struct AppConfig;
 
 // Success, or the one message the worker prints.
 using WriteResult = std::expected<void, std::string>;
+
+// The project client of a write-back: on `known`, the gh the session's live
+// client found once, when there is one; else gh is looked for now (a write
+// made before the client's gh probe landed).
+std::expected<github::GhCliClient, github::GhCliError> project_client(const std::optional<github::GhCliClient>& known);
 
 inline constexpr std::string_view kRxOdField = "Vision Rx - OD";
 inline constexpr std::string_view kRxOsField = "Vision Rx - OS";
@@ -31,16 +38,19 @@ inline constexpr std::string_view kPurposeField = "Purpose";
 // Sets the text field `field_name` of the recipient's project item to `value`.
 WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
                                           std::string_view recipient_id, std::string_view field_name,
-                                          std::string_view value);
+                                          std::string_view value,
+                                          const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // The "discord_username" field.
 WriteResult write_discord_username(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
-                                   std::string_view username);
+                                   std::string_view username,
+                                   const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // Sets the single-select field "Purpose" to the option labelled `label`,
 // looked up in `options` (as start-up read them) before anything else.
 WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfig& config,
                                     std::string_view recipient_id, std::string_view label,
-                                    std::span<const github::ProjectFieldOption> options);
+                                    std::span<const github::ProjectFieldOption> options,
+                                    const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 }  // namespace mw

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
 #include "app/core/ui_thread.h"
@@ -11,7 +12,6 @@
 #include "app/session/picker_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/session/sync_results.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
@@ -27,6 +27,11 @@ Session::Session(WeakWindow window_handle, ArchiveStore archive, std::shared_ptr
 
 github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context) {
   return context ? context->issues : github::make_shared_issues_client();
+}
+
+std::optional<github::GhCliClient> known_project_client(const std::optional<WorkerContext>& context) {
+  if (!context || !context->issues || !*context->issues) return std::nullopt;
+  return github::GhCliClient((*context->issues)->gh_path());
 }
 
 namespace {

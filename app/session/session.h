@@ -32,6 +32,7 @@
 #include "app/session/write_back_queue.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/weak_window.h"
+#include "integrations/github/gh_cli_client.h"
 #include "integrations/github/issues_client.h"
 #include "service/security/secret_store.h"
 
@@ -52,6 +53,10 @@ struct WorkerContext {
 // The issues client a worker files through: the live client's; without a
 // configuration there is none to lend, and the worker makes its own.
 github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context);
+// The project client on the gh the live client's probe found, so a
+// write-back never looks for gh while the session knows it; none before the
+// probe found gh and without a configuration.
+std::optional<github::GhCliClient> known_project_client(const std::optional<WorkerContext>& context);
 
 using RecipientList = LockedList<ProjectRecipientEntry>;
 using LookupCatalogue = std::vector<CatalogueEntry>;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/board/archive.h"
 #include "app/board/card_rows.h"
 #include "app/client/live_client.h"
@@ -32,7 +33,6 @@
 #include "app/session/sync_complete.h"
 #include "app/startup/first_board.h"
 #include "app/startup/timing.h"
-#include "app/sync/pending_edit_flusher.h"
 #include "app/window/main_window.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_recipients.h"

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
 #include "service/api/product_refs.h"
@@ -65,27 +65,6 @@ void bring_up_to_date(const github::GhIssuesClient& issues, const github::GhIssu
 }
 
 }  // namespace
-
-github::CardIssueBody card_issue_body(const Card& card) {
-  return {
-      .schema_version = 1,
-      .card_id = card.shopify_order_name.value_or(card.shopify_order_id.value_or(card.card_id)),
-      .recipient_key = card.recipient_id.value_or(""),
-      .shopify_order_id = card.shopify_order_id,
-      .product_refs = product_refs_from_json(card.product_refs_json),
-      .shipment_status = card.shipment_status,
-      .shipment_status_date = card.shipment_status_date,
-  };
-}
-
-std::string render_card_body(const Card& card) { return github::render_card_issue_body(card_issue_body(card)); }
-
-std::string card_issue_title_of(const Card& card) {
-  const auto refs = product_refs_from_json(card.product_refs_json);
-  const std::optional<std::string> serial = refs.empty() ? std::nullopt : refs.front().serial_id;
-  const std::optional<std::string> order = card.shopify_order_name ? card.shopify_order_name : card.shopify_order_id;
-  return github::card_issue_title(card.recipient_name.value_or("Unknown"), card.product_names, serial, order);
-}
 
 void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,
                               const std::vector<Card>& after, const WakeFlusher& wake_flusher) {

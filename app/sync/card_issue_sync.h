@@ -1,15 +1,16 @@
 #pragma once
 // The sync cycle's card issue steps: queuing body and title edits of cards
 // whose issue-relevant fields changed in the cycle, and creating the issue of
-// every assigned card that has none (then posting its earlier notes). Also
-// how a card's issue title and body are filled, for every writer of card
-// edits. Runs on the sync thread.
+// every assigned card that has none (then posting its earlier notes). How a
+// card's issue title and body are filled is the card actions' (included here
+// for the steps). Runs on the sync thread.
 
 #include <cstddef>
 #include <expected>
 #include <string>
 #include <vector>
 
+#include "app/actions/card_issue_edits.h"
 #include "app/sync/edit_hooks.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
@@ -17,14 +18,6 @@
 #include "service/db/repository.h"
 
 namespace mw::sync {
-
-// The record of a card's issue body: the order name (else the order id, else
-// the card id) as "card_id", the recipient id (or "") as "recipient_key".
-github::CardIssueBody card_issue_body(const Card& card);
-// The rendered body of card_issue_body.
-std::string render_card_body(const Card& card);
-// "Recipient - First product serial (+n) [order]", "Unknown" without a name.
-std::string card_issue_title_of(const Card& card);
 
 // For each card of `after` that has an issue and was in `before`: queues an
 // "UpdateCardBody" edit when its references, status or status date changed

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
@@ -72,11 +73,6 @@ QueuedNotes queued_notes(SqliteRepository& database, std::string_view card_id) {
 }
 
 }  // namespace
-
-bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
-  auto unsynced = database.unsynced_notes_for_card(card_id);
-  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
-}
 
 bool NotesInFlight::try_begin(std::string_view card_id) {
   std::lock_guard lock(mutex);

@@ -49,11 +49,6 @@ void post_note_worker(std::string card_id, std::string note_text, std::int64_t n
 void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository& database, std::string_view card_id,
                          std::int64_t issue_number);
 
-// True when the note is no longer listed as unposted: another path posted it
-// (or it is gone). A failed listing counts as still unposted. The flusher
-// asks this before applying a "SaveNote" edit that names its note.
-bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid);
-
 // Refreshes the card's notes from its issue, then removes the card from
 // `in_flight` and calls `on_done` (on this thread) whatever the outcome.
 void notes_fetch_worker(std::string card_id, std::shared_ptr<SqliteRepository> database,

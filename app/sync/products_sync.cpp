@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/remote/product_image_cache.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
 #include "integrations/http/json_read.h"

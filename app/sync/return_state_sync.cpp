@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/sync/card_issue_sync.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "platform/log.h"
 
 namespace mw::sync {

@@ -6,12 +6,12 @@
 #include <functional>
 #include <unordered_set>
 
+#include "app/actions/assignment.h"
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "app/core/card_snapshot.h"
-#include "app/sync/assignment.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "app/sync/products_sync.h"
 #include "app/sync/return_state_sync.h"
 #include "platform/debug_form.h"

@@ -202,6 +202,21 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   EXPECT_FALSE(window->get_toast_visible());
 }
 
+// Once the session's live client found gh, the link runs it without looking
+// for gh again.
+TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
+  project_fields(true);
+  session.worker = WorkerContext{.issues = github::make_shared_issues_client()};
+  ASSERT_TRUE(session.worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  make_assign_recipient(session)(index_of("c1"), "Joanne");
+  ASSERT_TRUE(wait_for_sync_request());
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_jo value=" + std::string(kCustomer)});
+  EXPECT_EQ(probes(), found);
+}
+
 // The picker's card is recorded by its key when it opens: a board re-sorted
 // meanwhile never turns the choice onto another card, and a card gone from
 // the board changes nothing and warns.

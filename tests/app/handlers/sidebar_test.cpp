@@ -99,6 +99,19 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
   EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, std::nullopt);
 }
 
+// Once the session's live client found gh, a write-back runs it without
+// looking for gh again.
+TEST_F(SidebarEdits, WriteBacksRunTheGhTheSessionFound) {
+  worker->issues = github::make_shared_issues_client();  // what the client's gh probe lands
+  ASSERT_TRUE(worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  make_sidebar_save_rx_od(session)("Anna", "-1");
+  make_sidebar_save_purpose(session)("Anna", "Play");
+  ASSERT_TRUE(wait_for_writes(2));
+  EXPECT_EQ(probes(), found);
+}
+
 // The first save's write-back is slow to look up its field; the second
 // save of the field still reaches GitHub after it, so GitHub keeps the
 // value the window shows.
@@ -326,6 +339,18 @@ TEST_F(SidebarDiscord, ResolvedMemberShowsTheirAvatar) {
                               "[discord] Resolving user of recipient 'Anna' via guild '77'...\n"));
   EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_discord_username=anna", "F_discord_user_id=42"}));
   EXPECT_FALSE(window->get_toast_visible());
+}
+
+// The Discord edit's project writes and avatar upload run the session's gh too.
+TEST_F(SidebarDiscord, TheResolutionRunsTheGhTheSessionFound) {
+  worker->issues = github::make_shared_issues_client();
+  ASSERT_TRUE(worker->issues);
+  const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
+  const std::size_t found = probes();
+  save("Anna", "anna");
+  ASSERT_TRUE(log.wait_for("Avatar branch upload failed"));
+  EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_discord_username=anna", "F_discord_user_id=42"}));
+  EXPECT_EQ(probes(), found);
 }
 
 TEST_F(SidebarDiscord, AvatarIsNotShownOnAnotherRecipientsSidebar) {

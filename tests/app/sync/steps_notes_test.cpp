@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/sync/steps_fixture.h"
 

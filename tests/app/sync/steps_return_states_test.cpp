@@ -4,7 +4,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/sync/pending_edit_flusher.h"
+#include "app/actions/pending_edit_flusher.h"
 #include "app/sync/return_state_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/sync/steps_fixture.h"

@@ -1,9 +1,7 @@
 #pragma once
-// The GitHub write-back queue: the four kinds of queued edit, how each is
-// applied, the back-off between failed attempts, the one flusher thread that
-// applies the queue, and the process-wide signal that wakes it. Writers queue
-// an edit in `pending_edits` and call wake_flusher; only the flusher calls
-// GitHub for them.
+// The GitHub write-back queue: how each kind of queued edit is applied, the back-off between failed attempts, the one
+// flusher thread that applies the queue, and the process-wide signal that wakes it. Writers queue an edit in
+// `pending_edits` and call wake_flusher; only the flusher calls GitHub for them.
 
 #include <cstdint>
 #include <expected>
@@ -13,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issues_client.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
@@ -41,13 +40,14 @@ void wake_flusher();
 // under its (product, serial) id is out of date and deleted unapplied.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
 
-// Applies one edit to GitHub; writes nothing to the database. A "SaveNote"
-// edit tried before (its last attempt may have been ended at its deadline
-// after GitHub took the comment) first reads the issue's note comments and
-// counts as applied, without a post, when the issue shows the note more
-// often than the store holds it posted.
-std::expected<void, std::string> apply_pending_edit(const PendingEdit& edit, const github::GhIssuesClient& issues,
-                                                    SqliteRepository& database);
+// Applies one edit, as read from its row, to GitHub; writes nothing to the
+// database. A "SaveNote" edit tried before (`tried_before`: its row counts a
+// failed attempt, which may have been ended at its deadline after GitHub
+// took the comment) first reads the issue's note comments and counts as
+// applied, without a post, when the issue shows the note more often than the
+// store holds it posted.
+std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+                                                   const github::GhIssuesClient& issues, SqliteRepository& database);
 
 // The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
 std::uint64_t backoff_secs(std::int32_t retry_count);
@@ -56,6 +56,12 @@ std::uint64_t backoff_secs(std::int32_t retry_count);
 bool in_backoff(const PendingEdit& edit, std::uint64_t now_secs);
 // The clock as decimal seconds since 1970 ("0" before 1970).
 std::string now_unix_secs_text();
+
+// True when the note is no longer listed as unposted: another path posted it
+// (or it is gone). A failed listing counts as still unposted. The flusher
+// asks this before applying a "SaveNote" edit that names its note, and the
+// note worker before it posts.
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid);
 
 // Queues the "UpdateUnitState" edit of a unit whose new state the caller has
 // already stored: the unit issue body with the given state and card. Skips

@@ -1,10 +1,12 @@
 #pragma once
 // Putting serial-numbered units on cards, taking them off, and how a card's
 // shipment status reaches the units on it. A unit is its product's serial:
-// two products may each have a unit L-1, so every operation names both. Operations on the shared
-// database; they keep no state of their own. The assignment operations run on
-// the UI thread inside window handlers, `cascade` on the sync thread; no lock
-// spans a read and the write after it, so the last write wins.
+// two products may each have a unit L-1, so every operation names both.
+// Operations on the shared database; they keep no state of their own. The
+// assignment operations are steps of the unit actions (unit_actions.h), which
+// run them inside one transaction with the card and queue writes around them,
+// so a sync write never lands between a read and the write after it;
+// `cascade` runs on the sync thread inside the cycle's card transaction.
 
 #include <expected>
 #include <optional>
@@ -35,8 +37,10 @@ struct AssignOutcome {
     std::string state;
     bool operator==(const Assigned&) const = default;
   };
-  // The unit's state is not assignable: nothing was written and the user must
-  // confirm a move. `current_card_id` is "" when the unit is on no card.
+  // The unit's state is not assignable: nothing was written. The lookup lists
+  // such a unit apart (by is_assignable_state) and moves it only through
+  // force_assign_unit after the user confirmed, so this outcome is only
+  // logged. `current_card_id` is "" when the unit is on no card.
   struct NeedsReassignment {
     std::string current_card_id;
     std::string current_state;
@@ -53,8 +57,8 @@ struct AssignOutcome {
 
 // Puts the unit on the card when it is already there (nothing written) or in
 // an assignable state ("Available" becomes "Assigned", the others keep their
-// state; the card's status then cascades onto it). Any other state asks the
-// user to confirm a move. A missing or unreadable unit, or a failed write,
+// state; the card's status then cascades onto it). Any other state is
+// NeedsReassignment, with nothing written. A missing or unreadable unit, or a failed write,
 // is NotFound.
 AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                               std::string_view card_id, std::string_view assigned_at);

@@ -1,4 +1,4 @@
-#include "app/sync/pending_edit_flusher.h"
+#include "app/actions/pending_edit_flusher.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "app/core/today_date.h"
-#include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"
@@ -56,22 +55,18 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
   }
 }
 
-// The stored note a "SaveNote" edit carries, when its payload names one.
-std::optional<std::int64_t> queued_note(const PendingEdit& edit) {
-  if (edit.edit_type != sync::kSaveNote) return std::nullopt;
-  const auto target = sync::read_save_note_target(edit.payload);
-  return target ? target->note_rowid : std::nullopt;
-}
-
-// Applies one edit. A note that another path posted meanwhile is not posted
-// again; a note posted here is marked as posted, so neither the card issue
-// sync nor a notes refresh takes it for a note still waiting to go out.
-std::expected<void, std::string> apply_and_mark(const PendingEdit& edit, const github::GhIssuesClient& issues,
-                                                SqliteRepository& database) {
-  const auto note = queued_note(edit);
-  if (note && sync::note_already_posted(database, edit.entity_id, *note)) return {};
-  auto applied = apply_pending_edit(edit, issues, database);
-  if (applied && note) (void)database.mark_note_synced(*note, today_date());
+// Applies one edit, read from its row once. A note that another path posted
+// meanwhile is not posted again; a note posted here is marked as posted, so
+// neither the card issue sync nor a notes refresh takes it for a note still
+// waiting to go out.
+std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const sync::QueuedEdit& edit,
+                                                const github::GhIssuesClient& issues, SqliteRepository& database) {
+  const auto* note = std::get_if<sync::SaveNote>(&edit);
+  if (!note || !note->note_rowid) return apply_queued_edit(edit, row.retry_count > 0, issues, database);
+  const std::int64_t rowid = *note->note_rowid;
+  if (note_already_posted(database, row.entity_id, rowid)) return {};
+  auto applied = apply_queued_edit(edit, row.retry_count > 0, issues, database);
+  if (applied) (void)database.mark_note_synced(rowid, today_date());
   return applied;
 }
 
@@ -79,10 +74,13 @@ std::expected<void, std::string> apply_and_mark(const PendingEdit& edit, const g
 // were keyed by product and serial, whose unit has a newer edit under its
 // (product, serial) id: replacing by entity id could not reach it, and
 // applying it after the newer one would put the older state back.
-bool superseded_unit_edit(const PendingEdit& edit, const std::unordered_set<std::string>& unit_edits) {
-  if (edit.entity_type != sync::kUnitEntity || edit.edit_type != sync::kUpdateUnitState) return false;
-  const auto unit = sync::unit_entity_of_payload(edit.payload);
-  return unit && *unit != edit.entity_id && unit_edits.contains(*unit);
+// A row that did not read as an edit is looked at in its payload once more.
+bool superseded_unit_edit(const PendingEdit& row, const std::expected<sync::QueuedEdit, std::string>& edit,
+                          const std::unordered_set<std::string>& unit_edits) {
+  if (row.entity_type != sync::kUnitEntity || row.edit_type != sync::kUpdateUnitState) return false;
+  const auto* state = edit ? std::get_if<sync::UpdateUnitState>(&*edit) : nullptr;
+  const auto unit = state ? sync::unit_entity_of_body(state->body) : sync::unit_entity_of_payload(row.payload);
+  return unit && *unit != row.entity_id && unit_edits.contains(*unit);
 }
 
 std::optional<std::int64_t> parse_i64(std::string_view text) {
@@ -124,24 +122,27 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
     if (edit.entity_type == sync::kUnitEntity && edit.edit_type == sync::kUpdateUnitState)
       unit_edits.insert(edit.entity_id);
   }
-  for (const PendingEdit& edit : *edits) {
-    if (superseded_unit_edit(edit, unit_edits)) {
-      if (database.delete_pending_edit(edit.id)) {
-        logf("[flusher] Dropped {} for {} (id={}): a newer edit of its unit is queued", edit.edit_type, edit.entity_id,
-             edit.id);
+  for (const PendingEdit& row : *edits) {
+    auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+    if (superseded_unit_edit(row, edit, unit_edits)) {
+      if (database.delete_pending_edit(row.id)) {
+        logf("[flusher] Dropped {} for {} (id={}): a newer edit of its unit is queued", row.edit_type, row.entity_id,
+             row.id);
       }
       continue;
     }
-    if (in_backoff(edit, unix_seconds_now())) continue;
-    if (auto applied = apply_and_mark(edit, issues, database); !applied) {
-      logf("[flusher] Flush failed for edit {} (retry {}): {}", edit.id, edit.retry_count, applied.error());
-      (void)database.record_pending_edit_failure(edit.id, now_unix_secs_text());
+    if (in_backoff(row, unix_seconds_now())) continue;
+    auto applied = edit ? apply_and_mark(row, *edit, issues, database)
+                        : std::expected<void, std::string>(std::unexpect, std::move(edit.error()));
+    if (!applied) {
+      logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error());
+      (void)database.record_pending_edit_failure(row.id, now_unix_secs_text());
       continue;
     }
-    if (auto deleted = database.delete_pending_edit(edit.id); !deleted) {
-      logf("[flusher] Failed to delete flushed edit {}: {}", edit.id, to_string(deleted.error()));
+    if (auto deleted = database.delete_pending_edit(row.id); !deleted) {
+      logf("[flusher] Failed to delete flushed edit {}: {}", row.id, to_string(deleted.error()));
     } else {
-      logf("[flusher] Flushed {} for {} (id={})", edit.edit_type, edit.entity_id, edit.id);
+      logf("[flusher] Flushed {} for {} (id={})", row.edit_type, row.entity_id, row.id);
     }
   }
 }
@@ -162,5 +163,10 @@ bool in_backoff(const PendingEdit& edit, std::uint64_t now_secs) {
 }
 
 std::string now_unix_secs_text() { return std::to_string(unix_seconds_now()); }
+
+bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
+  auto unsynced = database.unsynced_notes_for_card(card_id);
+  return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
+}
 
 }  // namespace mw

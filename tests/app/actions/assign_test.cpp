@@ -1,6 +1,6 @@
 // Putting units on cards, taking them off, and the two status cascades,
 // against a real store.
-#include "app/sync/assignment.h"
+#include "app/actions/assignment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

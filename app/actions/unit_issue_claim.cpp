@@ -1,4 +1,4 @@
-#include "app/handlers/unit_issue_claim.h"
+#include "app/actions/unit_issue_claim.h"
 
 #include <fmt/format.h>
 

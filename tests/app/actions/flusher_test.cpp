@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
 #include "service/db/timestamp.h"
@@ -21,6 +21,15 @@ namespace mw {
 namespace {
 
 using testing::HasSubstr;
+
+// A queued row applied as the flusher applies it: read into its edit, then
+// applied as tried before when it counts a failed attempt.
+std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, const github::GhIssuesClient& issues,
+                                                    SqliteRepository& database) {
+  auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+  if (!edit) return std::unexpected(std::move(edit.error()));
+  return apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+}
 
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
   const std::vector<std::pair<int, std::uint64_t>> table = {{0, 60},  {1, 120}, {2, 240}, {3, 480},
@@ -48,6 +57,30 @@ TEST(Backoff, AnEditWaitsOutItsBackoffAndIsDroppedAfterFifteenFailures) {
     const PendingEdit edit{.retry_count = c.retries, .last_attempted_at = c.last};
     EXPECT_EQ(in_backoff(edit, now), c.waits) << c.retries << " " << c.last.value_or("none");
   }
+}
+
+// The queue's rows are read by older versions: every kind read from its
+// stored payload and written again gives the same bytes under the same kind.
+TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
+  const std::vector<std::pair<std::string, std::string>> stored = {
+      {"UpdateCardBody", R"({"body":"line 1\nline \"2\" é","issue_number":12})"},
+      {"UpdateCardTitle", R"({"issue_number":7,"title":"Ann - Lamp L-1 (+1) [#1001]"})"},
+      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42).payload},
+      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
+      {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
+      {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
+  };
+  for (const auto& [kind, payload] : stored) {
+    const auto edit = sync::read_queued_edit(kind, payload);
+    ASSERT_TRUE(edit) << kind << " " << edit.error();
+    EXPECT_EQ(sync::edit_type_of(*edit), kind);
+    EXPECT_EQ(sync::payload_of(*edit), payload) << kind;
+  }
+  const NewPendingEdit unit = sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42);
+  EXPECT_EQ(unit.entity_type, "serial_instance");
+  EXPECT_EQ(unit.entity_id, "p1/L-1");
+  EXPECT_EQ(unit.edit_type, "UpdateUnitState");
+  EXPECT_EQ(sync::pending_row("Ann", sync::UpdateCardTitle{.issue_number = 7, .title = "t"}).entity_type, "card");
 }
 
 struct FlusherTest : testing::Test, test::LiveFixture {
@@ -254,7 +287,7 @@ TEST_F(FlusherTest, UnitsSharingASerialKeepAnEditEachAndFlushToTheirOwnIssues) {
   // by the edit queued after it.
   const auto legacy = [&](const std::string& product, const std::string& serial, int issue) {
     ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", serial, "UpdateUnitState",
-                                         sync::unit_state_payload(serial, product, "Old", std::nullopt, issue)));
+                                         sync::unit_state_edit(serial, product, "Old", std::nullopt, issue).payload));
   };
   legacy("lens", "M-1", 43);
   legacy("case", "L-1", 42);

@@ -1,4 +1,4 @@
-#include "app/sync/assignment.h"
+#include "app/actions/assignment.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "app/sync/pending_edit_flusher.h"
-#include "app/sync/pending_edit_payloads.h"
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 
@@ -65,11 +65,8 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
         shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
       if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped)) continue;
       if (unit.github_issue_number) {
-        edits.push_back({.entity_type = std::string(sync::kUnitEntity),
-                         .entity_id = sync::unit_entity_id(unit.product_id, unit.serial_id),
-                         .edit_type = std::string(sync::kUpdateUnitState),
-                         .payload = sync::unit_state_payload(unit.serial_id, unit.product_id, change.status,
-                                                             unit.assigned_card_id, *unit.github_issue_number)});
+        edits.push_back(sync::unit_state_edit(unit.serial_id, unit.product_id, change.status, unit.assigned_card_id,
+                                              *unit.github_issue_number));
         serials.push_back(unit.serial_id);
       } else {
         logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);

@@ -1,0 +1,114 @@
+// How each kind of queued edit reaches GitHub, and the one writer of unit
+// state edits.
+#include <algorithm>
+
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/log.h"
+
+namespace mw {
+namespace {
+
+std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
+  if (!card_id) return std::nullopt;
+  return database.read_card_issue_number(*card_id).value_or(std::nullopt);
+}
+
+std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& result, std::string_view prefix) {
+  if (result) return {};
+  return std::unexpected(std::string(prefix) + debug_form(result.error()));
+}
+
+std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }
+
+// True when the issue shows the note more often than the store holds it as
+// posted: an earlier attempt that was ended at its deadline reached GitHub
+// all the same. A note saved twice with the same text
+// is posted twice.
+std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& issues, std::int64_t number,
+                                               SqliteRepository& database, const std::string& card_id,
+                                               const std::string& content) {
+  auto remote = issues.list_issue_comments(issue(number));
+  if (!remote) return std::unexpected("GH comment check failed: " + debug_form(remote.error()));
+  const auto on_issue = std::ranges::count(*remote, content, &github::RemoteNote::content);
+  if (on_issue == 0) return false;
+  auto stored = database.notes_for_card(card_id);
+  auto unposted = database.unsynced_notes_for_card(card_id);
+  if (!stored || !unposted) return std::unexpected(std::string("GH comment check failed: notes unreadable"));
+  const auto posted = std::ranges::count(*stored, content, &Note::content) -
+                      std::ranges::count(*unposted, content, &UnsyncedNote::content);
+  return on_issue > posted;
+}
+
+std::expected<void, std::string> apply_save_note(const sync::SaveNote& note, const github::GhIssuesClient& issues,
+                                                 SqliteRepository& database, bool tried_before) {
+  auto number = note.issue_number;
+  if (!number) number = stored_card_issue(database, note.card_id);
+  if (!number) return std::unexpected(std::string("SaveNote: no issue_number and card has no GH Issue yet"));
+  if (!note.content) return std::unexpected(std::string("SaveNote payload missing content"));
+  // Only an edit tried before can have reached the issue.
+  if (note.card_id && tried_before) {
+    auto there = note_on_issue(issues, *number, database, *note.card_id, *note.content);
+    if (!there) return std::unexpected(std::move(there.error()));
+    if (*there) {
+      logf("[flusher] Note of {} is on issue #{} already; not posted again", *note.card_id, *number);
+      return {};
+    }
+  }
+  return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*note.content)),
+                   "GH comment failed: ");
+}
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+}  // namespace
+
+std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+                                                   const github::GhIssuesClient& issues, SqliteRepository& database) {
+  return std::visit(
+      Overloaded{[&](const sync::SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+                 [&](const sync::UpdateCardBody& body) {
+                   return gh_result(issues.update_issue_body(issue(body.issue_number), body.body),
+                                    "GH body edit failed: ");
+                 },
+                 [&](const sync::UpdateCardTitle& title) {
+                   return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
+                                    "GH title edit failed: ");
+                 },
+                 [&](const sync::UpdateUnitState& unit) {
+                   return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
+                                    "UpdateUnitState GH edit failed: ");
+                 }},
+      edit);
+}
+
+void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
+                           std::string_view new_state, const std::optional<std::string>& assigned_card_id) {
+  auto unit = database.get_product_unit(product_id, serial_id);
+  if (!unit) {
+    logf("[queue_unit_state_edit] DB error reading unit {}: {}", serial_id, to_string(unit.error()));
+    return;
+  }
+  if (!*unit) {
+    logf("[queue_unit_state_edit] Unit {} not found", serial_id);
+    return;
+  }
+  if (!(*unit)->github_issue_number) {
+    logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", serial_id);
+    return;
+  }
+  const NewPendingEdit edit =
+      sync::unit_state_edit(serial_id, (*unit)->product_id, new_state, assigned_card_id, *(*unit)->github_issue_number);
+  if (auto queued = database.enqueue_pending_edit(edit.entity_type, edit.entity_id, edit.edit_type, edit.payload);
+      !queued) {
+    logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
+    return;
+  }
+  wake_flusher();
+}
+
+}  // namespace mw

@@ -1,0 +1,106 @@
+#pragma once
+// The queued edits as typed values and their stored payloads, one-line JSON
+// with keys in byte order: what the actions, the sync steps and the note
+// workers write and the flusher reads. The kind strings and the payloads'
+// bytes are the queue's stored form, which older versions read too.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "service/db/records.h"
+
+namespace mw::sync {
+
+inline constexpr std::string_view kCardEntity = "card";
+inline constexpr std::string_view kUpdateCardBody = "UpdateCardBody";
+inline constexpr std::string_view kUpdateCardTitle = "UpdateCardTitle";
+inline constexpr std::string_view kSaveNote = "SaveNote";
+inline constexpr std::string_view kUnitEntity = "serial_instance";
+inline constexpr std::string_view kUpdateUnitState = "UpdateUnitState";
+
+// The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
+// its product's serial, so two products' units with one serial keep an edit
+// each. Product ids are UUIDs, so the first "/" ends the product id. Edits
+// queued before units were keyed this way carry the bare serial id.
+std::string unit_entity_id(std::string_view product_id, std::string_view serial_id);
+// The unit entity id of the unit whose issue body an "UpdateUnitState"
+// payload carries: what an older edit, queued under the bare serial, stands
+// for. None when the payload or its body does not read.
+std::optional<std::string> unit_entity_of_payload(std::string_view payload);
+
+// The kinds of queued edit, each named by its kind string. A writer makes one
+// and stores `payload_of` it; the flusher reads each stored row into one once
+// per pass and applies it as it is.
+struct UpdateCardBody {  // {"body": …, "issue_number": …}
+  std::int64_t issue_number = 0;
+  std::string body;
+  bool operator==(const UpdateCardBody&) const = default;
+};
+struct UpdateCardTitle {  // {"issue_number": …, "title": …}
+  std::int64_t issue_number = 0;
+  std::string title;
+  bool operator==(const UpdateCardTitle&) const = default;
+};
+struct UpdateUnitState {  // {"body": the unit issue body, "issue_number": …}
+  std::int64_t issue_number = 0;
+  std::string body;
+  bool operator==(const UpdateUnitState&) const = default;
+};
+// {"card_id", "content", ["issue_number"], ["note_rowid"]}. Stored rows may
+// lack any of them (older payloads carry no row id); the flusher decides
+// what a missing one means.
+struct SaveNote {
+  std::optional<std::string> card_id;
+  std::optional<std::string> content;
+  std::optional<std::int64_t> issue_number;
+  std::optional<std::int64_t> note_rowid;
+  bool operator==(const SaveNote&) const = default;
+};
+using QueuedEdit = std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote>;
+
+// The kind string the edit is stored under ("UpdateCardBody", …).
+std::string_view edit_type_of(const QueuedEdit& edit);
+// The stored payload.
+std::string payload_of(const QueuedEdit& edit);
+// The queue row of the edit for the entity: "serial_instance" for a unit's
+// edit, "card" for the others.
+NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);
+// A stored row's edit. Errors: "Invalid payload JSON: …", "Unknown edit_type:
+// {kind}", "{kind} payload missing {field}" (an issue number that is not a
+// JSON integer fitting a signed 64-bit value is missing).
+std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_type, std::string_view payload);
+
+// The unit entity id of the unit whose issue body this is; none when the body
+// does not read.
+std::optional<std::string> unit_entity_of_body(std::string_view body);
+
+// {"body": …, "issue_number": …}
+std::string card_body_payload(std::string_view body, std::int64_t issue_number);
+// {"issue_number": …, "title": …}
+std::string card_title_payload(std::int64_t issue_number, std::string_view title);
+
+// The queue row of the unit's "UpdateUnitState" edit: its issue body with
+// this state and card, {"body": …, "issue_number": …}, under the unit's
+// entity id "product_id/serial_id".
+NewPendingEdit unit_state_edit(std::string_view serial_id, std::string_view product_id, std::string_view state,
+                               const std::optional<std::string>& assigned_card_id, std::int64_t issue_number);
+
+// {"card_id", "content", ["issue_number"], ["note_rowid"]}. The row id ties
+// the edit to its stored note, so the flusher marks exactly that note as
+// posted and the card issue sync leaves it to the flusher.
+std::string save_note_payload(std::string_view card_id, std::string_view content,
+                              std::optional<std::int64_t> issue_number, std::optional<std::int64_t> note_rowid);
+
+// What a "SaveNote" payload names: its note's row id when it carries one
+// (older payloads do not), and its content. None when it is not JSON.
+struct SaveNoteTarget {
+  std::optional<std::int64_t> note_rowid;
+  std::optional<std::string> content;
+};
+std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload);
+
+}  // namespace mw::sync

@@ -1,0 +1,40 @@
+#include "app/actions/unit_issues.h"
+
+#include <fmt/format.h>
+
+#include "integrations/github/issue_bodies.h"
+#include "platform/debug_form.h"
+#include "platform/log.h"
+#include "service/db/repository.h"
+
+namespace mw {
+
+void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, const std::string& product_id,
+                           const std::string& product_name, const std::string& serial,
+                           const github::SharedIssuesClient& issues, SqliteRepository* database,
+                           const UnitSubIssueLog& log) {
+  if (!product_issue_number) {
+    logf("{} Product {} {}, skipping subissue", log.tag, product_id, log.no_product_issue);
+    return;
+  }
+  const std::string title = fmt::format("{} ({})", product_name, serial);
+  const std::string body = github::wrap_json_block(github::unit_issue_json(github::ProductUnitIssueBody{
+      .serial_id = serial, .product_id = product_id, .state = "Available", .assigned_card_id = std::nullopt}));
+  if (!issues) {
+    logf("{} GhIssuesClient init failed: {}", log.tag, issues.error());
+    return;
+  }
+  auto created = (*issues)->create_unit_sub_issue(static_cast<std::uint64_t>(*product_issue_number), title, body);
+  if (!created) {
+    logf("{} Failed to create subissue: {}", log.tag, debug_form(created.error()));
+    return;
+  }
+  if (!database) return;
+  const auto number = static_cast<std::int64_t>(created->number);
+  if (auto stored = database->set_serial_issue_number(product_id, serial, number); !stored)
+    logf("{} Failed to set issue number for {}: {}", log.tag, serial, debug_form(stored.error()));
+  else
+    logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);
+}
+
+}  // namespace mw
