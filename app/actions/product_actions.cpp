@@ -11,7 +11,7 @@ std::expected<std::int64_t, ProductIssueRefusal> create_product_issue(const gith
   if (!issues) return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
   const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
       .product_id = std::string(product_id), .image_url = std::nullopt, .shopify_product_url = shopify_url}));
-  auto issue = (*issues)->create_issue(name, body, github::kProductLabel);
+  auto issue = (*issues)->create_product_issue(name, body);
   if (!issue) return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, std::move(issue.error())));
   return static_cast<std::int64_t>(issue->number);
 }

@@ -284,6 +284,30 @@ TEST_F(IssuesClient, AUnitSubIssueWhoseCreateOrLinkGotNoAnswerIsMadeAndLinkedOnc
                                                 {"link " + repo + "80/sub_issues", 1}}));
 }
 
+TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
+  const auto body = [](const char* product_id) {
+    return wrap_json_block(product_issue_json({.product_id = product_id}));
+  };
+  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 1});
+  gh.ok({"issue", "list"},
+        nlohmann::json::array({{{"number", 90}, {"title", "Lens"}, {"body", body("other")}, {"url", "u90"}},
+                               {{"number", 91}, {"title", "Lens"}, {"body", body("p-1")}, {"url", "u91"}}})
+            .dump());
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/91"}, "9091");
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
+
+  testing::internal::CaptureStderr();
+  const bool first = client.create_product_issue("Lens", body("p-1")).has_value();
+  auto again = client.create_product_issue("Lens", body("p-1"));
+  testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(again) << debug_form(again.error());
+  EXPECT_EQ(again->number, 91u);
+  EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
+}
+
 TEST_F(IssuesClient, ConcurrentCallsEachHandTheirOwnBody) {
   gh.on({.args_prefix = {"issue", "edit"}, .delay_ms = 100});
   std::vector<std::thread> threads;
