@@ -1,5 +1,5 @@
-#include "app/board/card_rows.h"
 #include "app/session/sync_results.h"
+#include "app/board/card_rows.h"
 
 #include "app/board/card_board.h"
 

@@ -6,8 +6,8 @@
 #include <QUrl>
 
 #include "app/handlers/image_upload.h"
-#include "tests/app/ui/product_detail_fixture.h"
 #include "tests/app/stderr_log.h"
+#include "tests/app/ui/product_detail_fixture.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
