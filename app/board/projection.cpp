@@ -47,11 +47,6 @@ AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& fold
   return AvatarFiles{.cache_path = std::move(cache_path), .exists = std::move(exists)};
 }
 
-std::string contact_text(const std::optional<std::string>& discord_username) {
-  if (!discord_username || discord_username->empty()) return "No contact info";
-  return "@" + *discord_username;
-}
-
 std::string recipient_initial(std::string_view name) {
   if (name.empty()) return "?";
   return text::first_char_upper_full(name);
@@ -85,16 +80,37 @@ ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots) {
   };
 }
 
+ItemStatus item_status_of(const CardViewModel& card) {
+  auto label = item_status_label(card.status);
+  if (!label) return {};
+  return ItemStatus{.label = std::move(*label), .date = card.status_date.value_or(""), .products = card.product_names};
+}
+
 namespace {
+
+using SharedSlug = std::shared_ptr<const std::string>;
+
+// The recipient's extras, or none when every one is empty.
+template <class Snapshot>
+SharedValue<RecipientExtras> extras_of(Snapshot&& snapshot) {
+  if (!snapshot.vision_rx_od && !snapshot.vision_rx_os && snapshot.recipient_product_names.empty() &&
+      snapshot.recipient_product_shopify_urls.empty())
+    return {};
+  return {std::make_shared<const RecipientExtras>(RecipientExtras{
+      .vision_rx_od = std::forward<Snapshot>(snapshot).vision_rx_od,
+      .vision_rx_os = std::forward<Snapshot>(snapshot).vision_rx_os,
+      .recipient_product_names = std::forward<Snapshot>(snapshot).recipient_product_names,
+      .product_shopify_urls = std::forward<Snapshot>(snapshot).recipient_product_shopify_urls,
+  })};
+}
 
 // One body for both projections: members of a snapshot handed over as an
 // rvalue are moved out, which spares a sync result at 10,000 cards most of
 // its copies. Only the members read here move; the store's completion reads
 // the others afterwards.
 template <class Snapshot>
-CardViewModel project(Snapshot&& snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
+CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::chrono::sys_seconds now,
                       const AvatarFiles& avatars) {
-  ItemStatus items = item_squares_for({&snapshot});
   CardViewModel vm;
   vm.recipient_id = snapshot.card_id;
   vm.status = snapshot.shipment_status.value_or("Missing");
@@ -102,19 +118,13 @@ CardViewModel project(Snapshot&& snapshot, std::string_view store_slug, std::chr
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
   vm.last_updated_at = snapshot.last_updated_at;
-  vm.contact_secondary = contact_text(snapshot.discord_username);
   vm.recipient_initial = recipient_initial(snapshot.recipient_name);
-  if (snapshot.shopify_customer_id) {
-    vm.shopify_customer_url = shopify_customer_admin_url(store_slug, *snapshot.shopify_customer_id);
-  }
-  if (snapshot.shopify_order_id) {
-    vm.shopify_order_url = shopify_order_admin_url(store_slug, *snapshot.shopify_order_id);
-  }
+  // Only the ids are kept: the links are made when a row or the bridge reads them.
+  vm.shopify_customer_id = snapshot.shopify_customer_id.value_or("");
+  vm.shopify_order_id = snapshot.shopify_order_id.value_or("");
+  if (!vm.shopify_customer_id.empty() || !vm.shopify_order_id.empty()) vm.store_slug.value = store_slug;
   vm.avatar_path = avatar_path(snapshot, avatars);
   vm.is_unassigned = snapshot.is_unassigned;
-  vm.item_status_label = std::move(items.label);
-  vm.item_status_date = std::move(items.date);
-  vm.item_status_products = std::move(items.products);
   vm.package_id = snapshot.card_id;
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
   vm.product_names = std::forward<Snapshot>(snapshot).product_names;
@@ -124,18 +134,14 @@ CardViewModel project(Snapshot&& snapshot, std::string_view store_slug, std::chr
   vm.unassigned_customer_name = std::forward<Snapshot>(snapshot).unassigned_customer_name.value_or("");
   vm.purpose_color = std::forward<Snapshot>(snapshot).purpose_color;
   vm.purpose_label = std::forward<Snapshot>(snapshot).purpose;
-  vm.vision_rx_od = std::forward<Snapshot>(snapshot).vision_rx_od;
-  vm.vision_rx_os = std::forward<Snapshot>(snapshot).vision_rx_os;
-  vm.recipient_product_names = std::forward<Snapshot>(snapshot).recipient_product_names;
-  vm.product_shopify_urls = std::forward<Snapshot>(snapshot).recipient_product_shopify_urls;
+  vm.recipient_extras = extras_of(std::forward<Snapshot>(snapshot));
   vm.discord_username = std::forward<Snapshot>(snapshot).discord_username;
   return vm;
 }
 
 template <class Snapshot>
 void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds now) {
-  if (snapshot.github_issue_number)
-    vm.github_issue_url = std::string(kCardIssuesUrl) + std::to_string(*snapshot.github_issue_number);
+  vm.github_issue_number = snapshot.github_issue_number;
   vm.has_unassigned_units = snapshot.has_unassigned_units;
   vm.partial_return_warning = snapshot.partial_return_warning;
   vm.notes.reserve(snapshot.notes.size());
@@ -143,13 +149,22 @@ void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds n
   vm.item_facts = std::forward<Snapshot>(snapshot).item_facts;
 }
 
+CardViewModel project_card(CardSnapshot snapshot, const SharedSlug& store_slug, std::chrono::sys_seconds now,
+                           const AvatarFiles& avatars) {
+  CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
+  complete(vm, std::move(snapshot), now);  // reads only what the projection left
+  return vm;
+}
+
 }  // namespace
 
 CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_slug, std::chrono::sys_seconds now,
                                  const AvatarFiles& avatars) {
-  CardViewModel vm = project(std::move(snapshot), store_slug, now, avatars);
-  complete(vm, std::move(snapshot), now);  // reads only what the projection left
-  return vm;
+  // The cards of one read share one copy of the slug; a thread keeps the last
+  // one it made, so a reader that projects card by card shares it too.
+  thread_local SharedSlug last;
+  if (!last || *last != store_slug) last = std::make_shared<const std::string>(store_slug);
+  return project_card(std::move(snapshot), last, now, avatars);
 }
 
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,

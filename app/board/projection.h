@@ -37,8 +37,6 @@ struct AvatarFiles {
 // card. Only names the files; nothing is opened or decoded. Any thread.
 AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& folder);
 
-inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
-
 // A card is stale once its stored data is more than this old.
 inline constexpr std::chrono::seconds kStaleAfter{43200};
 
@@ -58,8 +56,6 @@ CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_s
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                           std::string_view store_slug, std::chrono::sys_seconds now,
                                           const BoardPrints* shown, const AvatarFiles& avatars);
-// "@name", or "No contact info" for an absent or empty name.
-std::string contact_text(const std::optional<std::string>& discord_username);
 // The first character upper-cased by full case mapping; "?" for "".
 std::string recipient_initial(std::string_view name);
 
@@ -75,5 +71,8 @@ struct ItemStatus {
 // The item status of the snapshot with the latest labelled status date (the
 // later one of equal dates); empty when none has a labelled status.
 ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots);
+// The same of a card, from its status, status date and product names (the
+// card's own snapshot's, as long as no item was taken off it).
+ItemStatus item_status_of(const CardViewModel& card);
 
 }  // namespace mw

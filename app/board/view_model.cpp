@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "app/board/shopify_links.h"
+
 namespace mw {
 namespace {
 
@@ -86,6 +88,12 @@ class Fingerprint {
     add(facts.unit_found);
     add(facts.unit_card);
   }
+  void add(const RecipientExtras& extras) {
+    add(extras.vision_rx_od);
+    add(extras.vision_rx_os);
+    add(extras.recipient_product_names);
+    add(extras.product_shopify_urls);
+  }
   void add(const NoteRow& note) {
     add(note.date);
     add(note.content);
@@ -109,7 +117,7 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 1016, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 760, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
   f.add(card.recipient_id);
   f.add(card.recipient_name);
@@ -122,11 +130,11 @@ std::uint64_t card_fingerprint(const CardViewModel& card) {
   f.add(card.is_stale);
   f.add(card.last_updated_at);
   f.add(card.discord_user_id);
-  f.add(card.contact_secondary);
   f.add(card.recipient_initial);
-  f.add(card.shopify_customer_url);
-  f.add(card.shopify_order_url);
-  f.add(card.github_issue_url);
+  f.add(card.store_slug.value ? std::string_view(*card.store_slug.value) : std::string_view());
+  f.add(card.shopify_customer_id);
+  f.add(card.shopify_order_id);
+  f.add(card.github_issue_number);
   f.add(card.email);
   f.add(card.package_id);
   f.add(card.active_item_id);
@@ -134,21 +142,40 @@ std::uint64_t card_fingerprint(const CardViewModel& card) {
   f.add(card.unassigned_customer_name);
   f.add(card.purpose_color);
   f.add(card.purpose_label);
-  f.add(card.vision_rx_od);
-  f.add(card.vision_rx_os);
-  f.add(card.recipient_product_names);
-  f.add(card.product_shopify_urls);
+  f.add(card.extras());
   f.add(card.discord_username);
   f.add(card.avatar_path);
-  f.add(card.item_status_label);
-  f.add(card.item_status_date);
-  f.add(card.item_status_products);
   f.add(card.has_unassigned_units);
   f.add(card.partial_return_warning);
   f.add(card.remove_confirming);
   f.add(card.notes);
   f.add(card.item_facts);
   return f.value();
+}
+
+std::string contact_text(const std::optional<std::string>& discord_username) {
+  if (!discord_username || discord_username->empty()) return "No contact info";
+  return "@" + *discord_username;
+}
+
+std::optional<std::string> CardViewModel::shopify_customer_url() const {
+  if (shopify_customer_id.empty() || !store_slug.value) return std::nullopt;
+  return shopify_customer_admin_url(*store_slug.value, shopify_customer_id);
+}
+
+std::optional<std::string> CardViewModel::shopify_order_url() const {
+  if (shopify_order_id.empty() || !store_slug.value) return std::nullopt;
+  return shopify_order_admin_url(*store_slug.value, shopify_order_id);
+}
+
+std::optional<std::string> CardViewModel::github_issue_url() const {
+  if (!github_issue_number) return std::nullopt;
+  return std::string(kCardIssuesUrl) + std::to_string(*github_issue_number);
+}
+
+const RecipientExtras& CardViewModel::extras() const {
+  static const RecipientExtras kNone;
+  return recipient_extras.value ? *recipient_extras.value : kNone;
 }
 
 CardViewModel CardViewModel::make(std::string recipient_id, std::string recipient_name, std::string status,

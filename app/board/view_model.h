@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,38 @@ struct NoteRow {
   bool operator==(const NoteRow&) const = default;
 };
 
+inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
+
+// "@name", or "No contact info" for an absent or empty name.
+std::string contact_text(const std::optional<std::string>& discord_username);
+
+// A value several cards share (a board of 10,000 cards holds one copy where
+// it would hold 10,000), never changed in place; compares by value.
+template <class T>
+struct SharedValue {
+  std::shared_ptr<const T> value;
+
+  bool operator==(const SharedValue& other) const {
+    return value == other.value || (value && other.value && *value == *other.value);
+  }
+};
+
+// What a card carries of its recipient that neither the board nor its row
+// shows; few recipients have any of it, so a card without it holds no copy.
+struct RecipientExtras {
+  std::optional<std::string> vision_rx_od;
+  std::optional<std::string> vision_rx_os;
+  std::vector<std::string> recipient_product_names;
+  std::vector<std::string> product_shopify_urls;
+
+  bool operator==(const RecipientExtras&) const = default;
+};
+
 // Everything the board needs to draw one card, as plain values; copied
 // freely. Built from a snapshot by the projection, changed by the board's
-// handlers; lives on the UI thread.
+// handlers; lives on the UI thread. What follows from other fields (the
+// links, the contact line) is made when it is read, not stored: 10,000
+// cards would otherwise hold 10,000 copies of each text.
 struct CardViewModel {
   std::string recipient_id;
   std::string recipient_name;
@@ -48,11 +78,13 @@ struct CardViewModel {
   std::optional<std::chrono::sys_seconds> last_updated_at;
   ArchiveState archive_state = ArchiveState::Active;
   std::optional<std::string> discord_user_id;
-  std::string contact_secondary = "No contact info";
   std::string recipient_initial = "?";
-  std::optional<std::string> shopify_customer_url;
-  std::optional<std::string> shopify_order_url;
-  std::optional<std::string> github_issue_url;
+  // The store's ids behind the Shopify links (empty: none) and the store
+  // they belong to, shared by the cards of one read.
+  SharedValue<std::string> store_slug;
+  std::string shopify_customer_id;
+  std::string shopify_order_id;
+  std::optional<std::int64_t> github_issue_number;
   std::optional<std::string> email;
   std::string package_id;
   std::string active_item_id;
@@ -60,15 +92,9 @@ struct CardViewModel {
   std::string unassigned_customer_name;
   std::optional<std::string> purpose_color;
   std::optional<std::string> purpose_label;
-  std::optional<std::string> vision_rx_od;
-  std::optional<std::string> vision_rx_os;
-  std::vector<std::string> recipient_product_names;
-  std::vector<std::string> product_shopify_urls;
+  SharedValue<RecipientExtras> recipient_extras;  // none: every field empty
   std::optional<std::string> discord_username;
   std::optional<std::string> avatar_path;
-  std::string item_status_label;
-  std::string item_status_date;
-  std::vector<std::string> item_status_products;
   bool has_unassigned_units = false;
   bool partial_return_warning = false;
   bool remove_confirming = false;  // the card asks whether to take its items off
@@ -78,6 +104,16 @@ struct CardViewModel {
   // The five given values; every other field at its default.
   static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,
                             std::optional<std::string> status_date, std::vector<std::string> product_names);
+
+  // "@name" of the Discord username, or "No contact info".
+  std::string contact_secondary() const { return contact_text(discord_username); }
+  // The Shopify admin's customer and order pages (none without an id or
+  // for ids and slugs that make no link) and the card's issue page.
+  std::optional<std::string> shopify_customer_url() const;
+  std::optional<std::string> shopify_order_url() const;
+  std::optional<std::string> github_issue_url() const;
+  // The recipient's extras; empty ones when the card has none.
+  const RecipientExtras& extras() const;
 
   bool operator==(const CardViewModel&) const = default;
 };

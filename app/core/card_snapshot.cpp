@@ -25,13 +25,22 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+// What a card's completion reads of a stored unit. The rest of the row is
+// dropped as the index is made: the index stands while every card is read,
+// and 10,000 whole rows would cost three times as much.
+struct UnitPlace {
+  std::string serial_id;
+  std::optional<std::string> assigned_card_id;
+  bool returning = false;
+};
+
 // The stored products and units, indexed once per sync.
 struct StoreIndex {
   std::unordered_map<std::string_view, std::shared_ptr<const Product>> products;
   std::unordered_map<std::string, std::shared_ptr<const Product>> products_by_name;  // as SQLite's NOCASE compares
-  std::unordered_map<std::string_view, const SerialInstance*> units;
+  std::vector<UnitPlace> units;  // by serial; of units sharing a serial, the first stored
 
-  StoreIndex(std::vector<Product> all_products, const std::vector<SerialInstance>& all_units) {
+  StoreIndex(std::vector<Product> all_products, std::vector<SerialInstance> all_units) {
     products.reserve(all_products.size());
     for (Product& stored : all_products) {
       auto p = std::make_shared<const Product>(std::move(stored));
@@ -39,7 +48,10 @@ struct StoreIndex {
       products_by_name.try_emplace(ascii_lower(p->name), p);
     }
     units.reserve(all_units.size());
-    for (const SerialInstance& u : all_units) units.try_emplace(u.serial_id, &u);
+    for (SerialInstance& u : all_units)
+      units.push_back({std::move(u.serial_id), std::move(u.assigned_card_id), is_return_state(u.state)});
+    all_units = {};
+    std::ranges::stable_sort(units, std::less<>{}, &UnitPlace::serial_id);
   }
   std::shared_ptr<const Product> product(std::string_view id) const {
     const auto it = products.find(id);
@@ -49,9 +61,10 @@ struct StoreIndex {
     const auto it = products_by_name.find(ascii_lower(name));
     return it == products_by_name.end() ? nullptr : it->second;
   }
-  const SerialInstance* unit(std::string_view serial) const {
-    const auto it = units.find(serial);
-    return it == units.end() ? nullptr : it->second;
+  const UnitPlace* unit(std::string_view serial) const {
+    const auto it = std::ranges::lower_bound(units, serial, std::less<>{},
+                                             [](const UnitPlace& u) { return std::string_view(u.serial_id); });
+    return it == units.end() || it->serial_id != serial ? nullptr : &*it;
   }
 };
 
@@ -67,13 +80,13 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       facts.has_reference = true;
       facts.product = store.product(ref.product_id);
       if (!ref.serial_id) continue;
-      const SerialInstance* unit = store.unit(*ref.serial_id);
+      const UnitPlace* unit = store.unit(*ref.serial_id);
       if (!unit) continue;
       facts.unit_found = true;
       facts.unit_card = unit->assigned_card_id;
       ++found;
       if (unit->assigned_card_id != std::optional(s.card_id)) ++foreign;
-      if (is_return_state(unit->state)) ++returning;
+      if (unit->returning) ++returning;
     } else {
       // A square without a reference is known by its name.
       facts.product = store.product_named(text::trim(s.product_names[i]));
@@ -174,7 +187,7 @@ DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedLi
   if (!units) return std::unexpected(std::move(units.error()));
   auto products = database.list_products();
   if (!products) return std::unexpected(std::move(products.error()));
-  const StoreIndex store(std::move(*products), *units);
+  const StoreIndex store(std::move(*products), std::move(*units));
   auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
     CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
     complete_snapshot(snapshot, store);

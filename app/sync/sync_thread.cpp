@@ -10,6 +10,7 @@
 #include "app/remote/discord_avatars.h"
 #include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 
 namespace mw {
 namespace {
@@ -72,6 +73,9 @@ void post_outcome(const SyncThreadInputs& inputs, bool ok, bool token_present) {
         if (stop->load(std::memory_order_relaxed)) return;
         (*callback)(std::move(outcome));
       });
+  // The cycle's reads leave megabytes of freed rows and dropped cards at
+  // 10,000 cards; the allocator keeps them unless told to hand them back.
+  release_free_memory();
 }
 
 }  // namespace

@@ -56,24 +56,26 @@ TEST(Projection, StaleAfterTwelveHours) {
 TEST(Projection, StatusWarningAndItemStatus) {
   CardViewModel missing = project_board_card(snapshot("c"), "shop", kNow, {});
   EXPECT_EQ(missing.status, "Missing");
-  EXPECT_EQ(missing.item_status_label, "");
+  EXPECT_EQ(item_status_of(missing).label, "");
 
   CardSnapshot shipped = snapshot("c", "In Transit");
   shipped.shipment_status_date = "2024-03-05";
   shipped.product_names = {"A", "B"};
   shipped.partial_data = true;
   const CardViewModel vm = project_board_card(shipped, "shop", kNow, {});
-  EXPECT_EQ(vm.item_status_label, "Shipped");
-  EXPECT_EQ(vm.item_status_date, "2024-03-05");
-  EXPECT_EQ(vm.item_status_products, (std::vector<std::string>{"A", "B"}));
+  const ItemStatus items = item_status_of(vm);
+  EXPECT_EQ(items.label, "Shipped");
+  EXPECT_EQ(items.date, "2024-03-05");
+  EXPECT_EQ(items.products, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(vm.warning, CardWarning::PartialData);
   EXPECT_EQ(vm.package_id, "c");
 
   shipped.shipment_status = "Return Created";
   const CardViewModel created = project_board_card(shipped, "shop", kNow, {});
-  EXPECT_EQ(created.item_status_label, "");
-  EXPECT_EQ(created.item_status_date, "");
-  EXPECT_TRUE(created.item_status_products.empty());
+  const ItemStatus none = item_status_of(created);
+  EXPECT_EQ(none.label, "");
+  EXPECT_EQ(none.date, "");
+  EXPECT_TRUE(none.products.empty());
 }
 
 TEST(Projection, ItemStatusTakesLatestLabelledDate) {
@@ -93,9 +95,12 @@ TEST(Projection, StoreLinks) {
   s.shopify_customer_id = "42";
   s.shopify_order_id = "";
   const CardViewModel vm = project_board_card(s, "harbrook-shop", kNow, {});
-  EXPECT_EQ(vm.shopify_customer_url, "https://admin.shopify.com/store/harbrook-shop/customers/42");
-  EXPECT_EQ(vm.shopify_order_url, std::nullopt);  // an empty id is no page
-  EXPECT_FALSE(project_board_card(snapshot("c"), "harbrook-shop", kNow, {}).shopify_customer_url);
+  EXPECT_EQ(vm.shopify_customer_url(), "https://admin.shopify.com/store/harbrook-shop/customers/42");
+  EXPECT_EQ(vm.shopify_order_url(), std::nullopt);  // an empty id is no page
+  EXPECT_FALSE(project_board_card(snapshot("c"), "harbrook-shop", kNow, {}).shopify_customer_url());
+  // The next card of the same store shares its slug; a card of another store is another card.
+  EXPECT_EQ(project_board_card(s, "harbrook-shop", kNow, {}).store_slug.value, vm.store_slug.value);
+  EXPECT_NE(card_fingerprint(vm), card_fingerprint(project_board_card(s, "other-shop", kNow, {})));
 
   // Shopify's ids are digits: stored text that is not makes no link.
   for (const char* id : {"7/../../x?y#z", "..", "", "12 3", "gid://shopify/Order/7", "+7"}) {

@@ -103,7 +103,7 @@ TEST(CardViewModel, NewHasDefaults) {
   const CardViewModel vm = CardViewModel::make("c1", "Anna", "Packing", std::nullopt, {"Headset"});
   EXPECT_EQ(vm.recipient_id, "c1");
   EXPECT_EQ(vm.product_names, std::vector<std::string>{"Headset"});
-  EXPECT_EQ(vm.contact_secondary, "No contact info");
+  EXPECT_EQ(vm.contact_secondary(), "No contact info");
   EXPECT_EQ(vm.recipient_initial, "?");
   EXPECT_EQ(vm.warning, CardWarning::None);
   EXPECT_EQ(vm.refresh_status, RefreshStatus::Idle);

@@ -108,8 +108,8 @@ TEST_F(CardDetails, ReturnFlagsAndIssueLink) {
   EXPECT_FALSE(cards["C2"].partial_return_warning);
   EXPECT_FALSE(cards["Anna"].has_unassigned_units);
   EXPECT_TRUE(cards["C3"].has_unassigned_units);
-  EXPECT_EQ(cards["Anna"].github_issue_url, "https://github.com/Harbrook/lumet-dispatch/issues/42");
-  EXPECT_FALSE(cards["Bob"].github_issue_url);
+  EXPECT_EQ(cards["Anna"].github_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/42");
+  EXPECT_FALSE(cards["Bob"].github_issue_url());
 
   // Each square knows its product and where its unit is stored.
   const std::vector<ItemFacts>& facts = cards["C3"].item_facts;

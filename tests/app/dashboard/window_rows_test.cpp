@@ -16,9 +16,10 @@ namespace {
 CardViewModel sample() {
   CardViewModel vm = CardViewModel::make("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
   vm.package_id = "Anna";
-  vm.contact_secondary = "@anna";
+  vm.discord_username = "anna";
   vm.recipient_initial = "A";
-  vm.shopify_customer_url = "https://admin.shopify.com/store/s/customers/1";
+  vm.store_slug.value = std::make_shared<const std::string>("s");
+  vm.shopify_customer_id = "1";
   vm.purpose_label = "Research";
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;

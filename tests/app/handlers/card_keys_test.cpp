@@ -4,6 +4,8 @@
 // debug bridge) the row decides.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/handlers/archive_handlers.h"
 #include "app/handlers/link_handlers.h"
 #include "app/handlers/lookup_handlers.h"
@@ -28,12 +30,17 @@ class CardKeys : public ::testing::Test {
     session.dashboard.archive = ArchiveStore::load(env.root() / "archive_store.json");
   }
 
+  // Each card's order, whose page names the card it was opened for.
+  const std::map<std::string, std::string> kOrderIds = {{"Ann", "1001"}, {"Bo", "1002"}};
+
   // Ann and Bo on the board, Ann's row first.
   void show() {
     std::vector<CardViewModel> cards;
+    const auto slug = std::make_shared<const std::string>("s1");
     for (const char* name : {"Ann", "Bo"}) {
       CardViewModel card = test::board_card(name, std::string("k-") + name, "Delivered");
-      card.shopify_order_url = std::string("https://admin.shopify.com/store/s1/orders/") + name;
+      card.store_slug.value = slug;
+      card.shopify_order_id = kOrderIds.at(name);
       card.is_unassigned = true;
       cards.push_back(std::move(card));
     }
@@ -68,7 +75,11 @@ TEST_F(CardKeys, ATileActionFindsItsCardByKeyOrChangesNothing) {
       {"open order", make_card_open_shopify_order(session),
        [&] {
          const std::vector<std::string> opened = xdg_open.opened();
-         return opened.size() > opened_before ? opened.back().substr(opened.back().rfind('/') + 1) : "";
+         if (opened.size() <= opened_before) return std::string();
+         const std::string id = opened.back().substr(opened.back().rfind('/') + 1);
+         for (const auto& [name, order] : kOrderIds)
+           if (order == id) return name;
+         return id;
        }},
       {"pick recipient", make_pick_recipient_clicked(session), [&] { return window->get_picker_card_id(); }},
       {"add item", make_card_add_item(session), [&] { return window->get_lookup_card_id(); }},

@@ -22,6 +22,11 @@ using nlohmann::json;
 using testing::HasSubstr;
 
 constexpr std::string_view kCustomer = "https://admin.shopify.com/store/s/customers/7";
+// A card of customer 7 of store "s", whose page is kCustomer.
+void set_customer_7(CardViewModel& card) {
+  card.store_slug.value = std::make_shared<const std::string>("s");
+  card.shopify_customer_id = "7";
+}
 constexpr std::string_view kToast = "Assignment saved locally. Failed to update GitHub Project.";
 
 TEST(PickerRows, OnlyUnlinkedRecipientsWhoseNameContainsTheQuery) {
@@ -49,11 +54,11 @@ class Picker : public ::testing::Test {
     list->replace({{"anna", "anna", "PVTI_anna", false},
                    {"Linked", "Linked", "PVTI_l", true},
                    {"Joanne", "Joanne", "PVTI_jo", false}});
-    const auto unassigned = [](std::string card, std::string url) {
+    const auto unassigned = [](std::string card) {
       CardViewModel row = test::board_card("Cust A", std::move(card));
       row.unassigned_customer_name = "Cust A";
       row.is_unassigned = true;
-      row.shopify_customer_url = std::move(url);
+      set_customer_7(row);
       return row;
     };
     const CardViewModel bob = test::board_card("Bob", "Bob");
@@ -61,8 +66,7 @@ class Picker : public ::testing::Test {
     session.recipients = list;
     session.config = AppConfig{.github_project_node_id = "PVT_p"};
     session.sync_now = sync_now;
-    test::show_board(*window, session,
-                     {unassigned("c1", std::string(kCustomer)), bob, unassigned("c2", std::string(kCustomer))});
+    test::show_board(*window, session, {unassigned("c1"), bob, unassigned("c2")});
   }
 
   // The board row of card `card_id`.
@@ -247,11 +251,11 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
   make_assign_recipient(session)(index_of("c1"), "Stranger");
-  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
   apply_filters(*window, session.board, session.dashboard.discovery);
   make_assign_recipient(session)(index_of("Bob"), "anna");
   // Without a configuration nothing is looked up at all.
-  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url = std::string(kCustomer); });
+  session.board.edit(1, [](CardViewModel& card) { set_customer_7(card); });
   go_offline();
   make_assign_recipient(session)(index_of("c2"), "anna");
   make_assign_recipient(session)(99, "anna");
@@ -316,7 +320,7 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
-  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_url.reset(); });
+  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
   apply_filters(*window, session.board, session.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
