@@ -9,9 +9,11 @@
 
 #include "app/actions/product_actions.h"
 #include "app/actions/unit_issues.h"
+#include "integrations/http/http_client.h"
 #include "service/api/product_refs.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
+#include "tests/support/mock_https_server.h"
 
 namespace mw {
 namespace {
@@ -49,6 +51,8 @@ class Adding : public test::DbTest {
     for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
   }
+
+  void TearDown() override { http::set_test_ca_bundle({}); }
 
   void capture() { ::testing::internal::CaptureStderr(); }
   std::string log() { return ::testing::internal::GetCapturedStderr(); }
@@ -95,7 +99,7 @@ TEST_F(Adding, AFormsProductGitHubRefusesStaysStoredWithoutANumber) {
   EXPECT_EQ(product("p-lens"), lens);
 }
 
-TEST_F(Adding, TheLookupsProductIsStoredAndRecordedOnTheCardInOneGo) {
+TEST_F(Adding, TheLookupsProductIsStoredAndRecordedOnTheCard) {
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/77\n").ok({"api"}, "9001\n");
   const Product tripod = new_product("p-tripod", "Tripod", std::nullopt);
   EXPECT_TRUE(create_product_on_card(*repo, tripod, "c-ann"));
@@ -137,6 +141,33 @@ TEST_F(Adding, TheLookupsFailuresAreLoggedInItsWords) {
   file_lookup_product(issues, repo.get(), lens);
   EXPECT_THAT(log(), StartsWith("[lookup-create] Failed to create mw-product issue for 'Lens': "));
   EXPECT_EQ(product("p-lens"), lens);
+}
+
+// The lookup's image worker writes only the image address, and only on a
+// stored product: an issue number stored meanwhile stays.
+TEST_F(Adding, TheLookupsImageLandsOnlyOnAStoredProduct) {
+  test::MockHttpsServer store;
+  store.routes().Get(R"(/admin/api/2024-01/products/123.json)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"product":{"image":{"src":"https://cdn/x.png"}}})", "application/json");
+  });
+  store.start();
+  http::set_test_ca_bundle(store.ca_file());
+  env.set("SHOPIFY_ACCESS_TOKEN", "shpat_test");
+  env.set("SHOPIFY_SHOP_DOMAIN", "127.0.0.1:" + std::to_string(store.port()));
+  ASSERT_TRUE(repo->upsert_product(new_product("p-lens", "Lens", std::nullopt)));
+  ASSERT_TRUE(repo->set_product_issue_number("p-lens", 7));
+
+  capture();
+  store_shopify_image(repo.get(), "p-lens", "123");
+  store_shopify_image(repo.get(), "p-gone", "123");
+  store_shopify_image(nullptr, "p-lens", "123");
+  EXPECT_EQ(log(), "[lookup-create] Fetched image for 'p-lens': https://cdn/x.png\n");
+  EXPECT_EQ(product("p-lens"), (Product{.product_id = "p-lens",
+                                        .name = "Lens",
+                                        .image_url = "https://cdn/x.png",
+                                        .shopify_product_url = std::nullopt,
+                                        .github_issue_number = 7}));
+  EXPECT_FALSE(product("p-gone"));
 }
 
 TEST_F(Adding, AUnitIsStoredAvailableAndItsSubIssueFiledOnce) {
