@@ -119,7 +119,6 @@ AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view produ
     logf("[try_assign_unit] DB error updating unit {}: {}", serial_id, to_string(written.error()));
     return {AssignOutcome::NotFound{}};
   }
-  cascade_single(database, product_id, serial_id, card_id);
   return {AssignOutcome::Assigned{std::move(state)}};
 }
 
@@ -135,7 +134,6 @@ std::expected<std::string, std::string> force_assign_unit(SqliteRepository& data
       !written) {
     return std::unexpected(fmt::format("DB error updating unit {}: {}", serial_id, to_string(written.error())));
   }
-  cascade_single(database, product_id, serial_id, card_id);
   return state;
 }
 
@@ -151,26 +149,27 @@ std::expected<void, std::string> release_unit(SqliteRepository& database, std::s
   return {};
 }
 
-void cascade_single(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
-                    std::string_view card_id) {
+std::optional<std::string> cascade_single(SqliteRepository& database, std::string_view product_id,
+                                          std::string_view serial_id, std::string_view card_id) {
   auto card = database.get_card(card_id);
-  if (!card || !*card || !(*card)->shipment_status || !is_cascading_status(*(*card)->shipment_status)) return;
-  const std::string& status = *(*card)->shipment_status;
+  if (!card || !*card || !(*card)->shipment_status || !is_cascading_status(*(*card)->shipment_status))
+    return std::nullopt;
+  std::string status = std::move(*(*card)->shipment_status);
   // The unit has just been given its assignment time; keep it rather than
   // clear it, as `cascade` keeps each unit's.
   auto unit = database.get_product_unit(product_id, serial_id);
   if (!unit) {
     logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(unit.error()));
-    return;
+    return std::nullopt;
   }
   const std::optional<std::string> assigned_at = *unit ? (*unit)->assigned_at : std::nullopt;
-  const std::optional<std::string> on_card(card_id);
-  if (auto written = database.set_serial_state(product_id, serial_id, status, on_card, assigned_at); !written) {
+  if (auto written = database.set_serial_state(product_id, serial_id, status, std::string(card_id), assigned_at);
+      !written) {
     logf("[cascade_single] Failed to update unit {} to {}: {}", serial_id, status, to_string(written.error()));
-    return;
+    return std::nullopt;
   }
-  queue_unit_state_edit(database, product_id, serial_id, status, on_card);
   logf("[cascade_single] {} -> {} (card {})", serial_id, status, card_id);
+  return status;
 }
 
 }  // namespace mw

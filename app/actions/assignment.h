@@ -31,8 +31,7 @@ bool is_cascading_status(std::string_view status);
 
 // The outcome of try_assign_unit; callers branch on `value`.
 struct AssignOutcome {
-  // The unit is on the requested card; `state` as found or written, before
-  // any cascade.
+  // The unit is on the requested card; `state` as found or written.
   struct Assigned {
     std::string state;
     bool operator==(const Assigned&) const = default;
@@ -57,15 +56,15 @@ struct AssignOutcome {
 
 // Puts the unit on the card when it is already there (nothing written) or in
 // an assignable state ("Available" becomes "Assigned", the others keep their
-// state; the card's status then cascades onto it). Any other state is
-// NeedsReassignment, with nothing written. A missing or unreadable unit, or a failed write,
-// is NotFound.
+// state). Any other state is NeedsReassignment, with nothing written. The
+// caller cascades the card's status onto a unit it wrote (cascade_single). A missing or unreadable unit, or a failed
+// write, is NotFound.
 AssignOutcome try_assign_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                               std::string_view card_id, std::string_view assigned_at);
 
 // Moves the unit to the card whatever its state or card ("Available" becomes
-// "Assigned", any other state is kept), then cascades the card's status onto
-// it. The unit's new state, or "Unit {} not found", "DB error: {}",
+// "Assigned", any other state is kept); the caller then cascades the card's
+// status onto it. The unit's new state, or "Unit {} not found", "DB error: {}",
 // "DB error updating unit {}: {}".
 std::expected<std::string, std::string> force_assign_unit(SqliteRepository& database, std::string_view product_id,
                                                           std::string_view serial_id, std::string_view card_id,
@@ -100,11 +99,13 @@ bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::s
                   const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped);
 
 // Copies the card's status onto the one unit just put on it, when the status
-// cascades: the unit is written (its assignment time kept) and its issue edit
-// queued even when it already has that state. An unreadable or missing card,
-// or a status that does not cascade, changes nothing and logs nothing.
-void cascade_single(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
-                    std::string_view card_id);
+// cascades: the unit is written (its assignment time kept) even when it
+// already has that state, and the status written is returned; the caller
+// queues the unit's one state edit with it. An unreadable or missing card, or
+// a status that does not cascade, changes nothing and logs nothing; a failed
+// write is logged. None when nothing was written.
+std::optional<std::string> cascade_single(SqliteRepository& database, std::string_view product_id,
+                                          std::string_view serial_id, std::string_view card_id);
 
 // The Shopify product id of a stored product: the text after the last "/" of
 // its Shopify URL, nothing trimmed (a URL ending in "/" gives "", one without

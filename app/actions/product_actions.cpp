@@ -1,6 +1,13 @@
 #include "app/actions/product_actions.h"
 
+#include <functional>
+
+#include "app/actions/card_items.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/shopify/product_image.h"
+#include "platform/debug_form.h"
+#include "platform/log.h"
+#include "service/db/repository.h"
 
 namespace mw {
 
@@ -14,6 +21,107 @@ std::expected<std::int64_t, ProductIssueRefusal> create_product_issue(const gith
   auto issue = (*issues)->create_product_issue(name, body);
   if (!issue) return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, std::move(issue.error())));
   return static_cast<std::int64_t>(issue->number);
+}
+
+Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url) {
+  return Product{.product_id = std::move(product_id),
+                 .name = std::move(name),
+                 .image_url = std::nullopt,
+                 .shopify_product_url = std::move(shopify_url),
+                 .github_issue_number = std::nullopt};
+}
+
+void store_added_product(SqliteRepository& database, const Product& product) {
+  if (auto stored = database.upsert_product(product); !stored)
+    logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
+}
+
+std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
+                                                                    SqliteRepository* database,
+                                                                    const Product& product) {
+  auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
+  if (!created) {
+    if (const auto* no_client = std::get_if<std::string>(&created.error()))
+      logf("GhIssuesClient init failed: {}", *no_client);
+    else
+      logf("Failed to create product GH Issue: {}", to_string(std::get<github::GhIssuesError>(created.error())));
+    return created;
+  }
+  if (!database) return created;
+  // Only the number, unless the form's own store failed and there is no row.
+  if (auto stored = database->get_product(product.product_id); stored && *stored) {
+    (void)database->set_product_issue_number(product.product_id, *created);
+  } else {
+    Product numbered = product;
+    numbered.github_issue_number = *created;
+    (void)database->upsert_product(numbered);
+  }
+  return created;
+}
+
+namespace {
+
+// The card change that records a product: its reference when it has one,
+// else only its name.
+std::function<bool(Card&)> recording(std::string_view name, const std::optional<ProductRef>& ref) {
+  return [name, &ref](Card& card) {
+    if (ref)
+      record_product_on_card(card, name, *ref);
+    else
+      record_product_name(card, name);
+    return true;
+  };
+}
+
+}  // namespace
+
+void add_product_to_card(SqliteRepository& database, std::string_view card_id, std::string_view name,
+                         const std::optional<ProductRef>& ref) {
+  (void)edit_stored_card(database, card_id, recording(name, ref));
+}
+
+bool create_product_on_card(SqliteRepository& database, const Product& product, std::string_view card_id) {
+  bool stored_product = false;
+  const auto done = database.in_one_transaction([&] {
+    if (auto stored = database.upsert_product(product); !stored)
+      logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(stored.error()));
+    else
+      stored_product = true;
+    const std::optional<ProductRef> ref = ProductRef{product.product_id, std::nullopt, product.name};
+    (void)edit_stored_card(database, card_id, recording(product.name, ref));
+  });
+  if (!done) {
+    logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(done.error()));
+    return false;
+  }
+  return stored_product;
+}
+
+void file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product) {
+  const auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
+  if (!created) {
+    if (const auto* no_client = std::get_if<std::string>(&created.error())) {
+      logf("[lookup-create] GhIssuesClient init failed: {}", *no_client);
+    } else {
+      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name,
+           debug_form(std::get<github::GhIssuesError>(created.error())));
+    }
+    return;
+  }
+  if (!database) return;
+  if (auto stored = database->set_product_issue_number(product.product_id, *created); !stored) {
+    logf("[lookup-create] Failed to write issue number for {}: {}", product.product_id, debug_form(stored.error()));
+    return;
+  }
+  logf("[lookup-create] Created mw-product issue #{} for '{}'", *created, product.name);
+}
+
+void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle) {
+  const std::optional<std::string> image = shopify::fetch_shopify_product_image(handle);
+  if (!image || !database) return;
+  if (auto stored = database->get_product(product_id); !stored || !*stored) return;
+  (void)database->set_product_image_url(product_id, *image);
+  logf("[lookup-create] Fetched image for '{}': {}", product_id, *image);
 }
 
 }  // namespace mw

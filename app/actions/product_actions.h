@@ -1,7 +1,9 @@
 #pragma once
-// Creating a new product's GitHub issue: one creation for the add-product
-// form and the lookup's "create product", each of which keeps its own log
-// lines and stores the number by its own rule. Runs on a worker thread.
+// The user's writes of a new product: the add-product form's save and the
+// lookup's "create product". Each stores the product at once without an
+// issue; a worker then creates its "mw-product" issue through the one
+// creation here and stores the number. Each operation keeps its own log
+// lines and stores the number by its own rule.
 
 #include <cstdint>
 #include <expected>
@@ -11,8 +13,12 @@
 #include <variant>
 
 #include "integrations/github/issues_client.h"
+#include "service/api/product_refs.h"
+#include "service/db/records.h"
 
 namespace mw {
+
+class SqliteRepository;
 
 // Why no issue was created: the issues client could not be had (its error
 // text), or GitHub refused the issue.
@@ -25,5 +31,40 @@ std::expected<std::int64_t, ProductIssueRefusal> create_product_issue(const gith
                                                                       std::string_view product_id,
                                                                       std::string_view name,
                                                                       const std::optional<std::string>& shopify_url);
+
+// A new product as both operations store it first: no image, no issue.
+Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url);
+
+// The add-product form's save: stores the product; a failure is logged as
+// "[add-product] Failed to write product to SQLite: {}". UI thread.
+void store_added_product(SqliteRepository& database, const Product& product);
+// The form's worker: creates the product's issue and stores its number
+// (none stored without a `database`): only the number, unless the form's
+// own store failed and there is no row, when the whole product is stored
+// with it. A refusal is logged ("GhIssuesClient init failed: {}", "Failed to
+// create product GH Issue: {}") and given back, nothing stored.
+std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
+                                                                    SqliteRepository* database, const Product& product);
+
+// The lookup's choice of a product: records it on the stored card `card_id`
+// (its reference when it has one, else only its name) with the card issue's
+// edits queued; a card that is not stored is left alone. UI thread.
+void add_product_to_card(SqliteRepository& database, std::string_view card_id, std::string_view name,
+                         const std::optional<ProductRef>& ref);
+
+// The lookup's "create product": stores the product and records it on the
+// stored card `card_id` with the card issue's edits queued, in one
+// transaction. A failed product write is logged as "[lookup-create] Failed to
+// write product to SQLite: {}" and the card still records it; a card that is
+// not stored is left alone. True when the product is stored. UI thread.
+bool create_product_on_card(SqliteRepository& database, const Product& product, std::string_view card_id);
+// The lookup's issue worker: creates the product's issue and stores only its
+// number (none without a `database`), each outcome logged under
+// "[lookup-create]".
+void file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product);
+// The lookup's image worker: the image of the store's product `handle`,
+// written on the product when it is stored (only the image address, so an
+// issue number stored meanwhile stays). Nothing without a `database`.
+void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle);
 
 }  // namespace mw

@@ -18,14 +18,6 @@ std::string product_name(SqliteRepository& database, std::string_view product_id
   return product && *product ? (**product).name : std::string(product_id);
 }
 
-// The state the unit is stored in now: an assignment's cascade may have
-// stored the card's status over the state the assignment wrote.
-std::string stored_state(SqliteRepository& database, std::string_view product_id, std::string_view serial,
-                         std::string state) {
-  if (auto unit = database.get_product_unit(product_id, serial); unit && *unit) return std::move((**unit).state);
-  return state;
-}
-
 // Puts the unit on the card and gives the state it is stored in; none, with
 // the reason logged, when nothing was stored.
 std::optional<std::string> assign_if_free(SqliteRepository& database, std::string_view product_id,
@@ -93,10 +85,16 @@ std::optional<UnitAssigned> assign_unit_to_card(SqliteRepository& database, std:
     std::optional<std::string> previous_card;
     if (auto unit = database.get_product_unit(product_id, serial); unit && *unit)
       previous_card = (**unit).assigned_card_id;
-    const std::optional<std::string> state = force ? assign_by_force(database, product_id, serial, card_id)
-                                                   : assign_if_free(database, product_id, serial, card_id);
+    std::optional<std::string> state = force ? assign_by_force(database, product_id, serial, card_id)
+                                             : assign_if_free(database, product_id, serial, card_id);
     if (!state) return;
-    queue_unit_state_edit(database, product_id, serial, stored_state(database, product_id, serial, *state),
+    // A forced move always writes the unit; a free one writes it unless it
+    // already sat on this card. A written unit takes the card's status when
+    // that cascades, and its one state edit carries the state stored last.
+    if (force || previous_card != card_id) {
+      if (auto cascaded = cascade_single(database, product_id, serial, card_id)) state = std::move(cascaded);
+    }
+    queue_unit_state_edit(database, product_id, serial, *state,
                           card_id.empty() ? std::nullopt : std::optional<std::string>(card_id));
     assigned = UnitAssigned{.previous_card = previous_card,
                             .pending_edits = static_cast<std::int32_t>(

@@ -44,9 +44,11 @@ struct UnitAssigned {
 // Puts the unit on the card: only when it is free (`force` false: on no card,
 // or in an assignable state; otherwise the reason is logged under
 // "[lookup-unit-selected]") or whatever its state and card (`force`,
-// "[lookup-unit-force-reassign]"). Then its state edit is queued, the card
-// records the product and unit, and the card it left loses its reference,
-// each card's issue edits queued. None when nothing was stored.
+// "[lookup-unit-force-reassign]"). A unit written takes the card's status
+// when that cascades (cascade_single); then its one state edit is queued
+// with the state stored last, the card records the product and unit, and
+// the card it left loses its reference, each card's issue edits queued. None
+// when nothing was stored.
 std::optional<UnitAssigned> assign_unit_to_card(SqliteRepository& database, std::string_view product_id,
                                                 std::string_view serial, std::string_view card_id, bool force);
 

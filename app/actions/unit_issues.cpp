@@ -2,12 +2,45 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+
+#include "app/actions/unit_issue_claim.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "service/db/repository.h"
 
 namespace mw {
+
+DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial) {
+  return database.upsert_serial_instance(SerialInstance{.serial_id = std::string(serial),
+                                                        .product_id = std::string(product_id),
+                                                        .state = "Available",
+                                                        .assigned_card_id = std::nullopt,
+                                                        .assigned_at = std::nullopt,
+                                                        .github_issue_number = std::nullopt});
+}
+
+void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::SharedIssuesClient issues,
+                          const Product& product, const std::string& serial, const UnitSubIssueLog& log) {
+  auto claim = claim_unit_issue(*database, product.product_id, serial);
+  if (!claim) {
+    logf("{} No subissue for '{}': {}", log.tag, serial, claim.error());
+    return;
+  }
+  (void)spawn_detached(std::string(log.thread),
+                       [number = product.github_issue_number, id = product.product_id, name = product.name, serial,
+                        issues = std::move(issues), database = std::move(database), log, claim = std::move(*claim)] {
+                         try {
+                           create_unit_sub_issue(number, id, name, serial, issues, database.get(), log);
+                         } catch (const std::exception& error) {
+                           logf("{} PANIC caught: {}", log.tag, error.what());
+                         } catch (...) {
+                           logf("{} PANIC caught: unknown", log.tag);
+                         }
+                       });
+}
 
 void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, const std::string& product_id,
                            const std::string& product_name, const std::string& serial,

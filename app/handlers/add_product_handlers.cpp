@@ -4,9 +4,6 @@
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/window/main_window.h"
-#include "integrations/github/issue_bodies.h"
-#include "integrations/github/issues_client.h"
-#include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "service/api/items.h"
@@ -20,15 +17,6 @@ void clear_form(MainWindow& window) {
   window.set_add_product_name("");
   window.set_add_product_shopify_url("");
   window.set_add_product_validation_error("");
-}
-
-Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url,
-                    std::optional<std::int64_t> issue_number) {
-  return Product{.product_id = std::move(product_id),
-                 .name = std::move(name),
-                 .image_url = std::nullopt,
-                 .shopify_product_url = std::move(shopify_url),
-                 .github_issue_number = issue_number};
 }
 
 // The id of the product GitHub refused last when the form holds its fields
@@ -87,18 +75,13 @@ std::function<void()> make_on_add_product_submit(Session& session) {
     const std::optional<std::string> shopify_url =
         url_text.empty() ? std::nullopt : std::optional<std::string>(url_text);
     std::optional<std::string> retried = refused_product_to_retry(*save, name, shopify_url, context);
-    std::string product_id = retried ? std::move(*retried) : items::new_uuid_v4();
-    if (context && !retried) {
-      if (auto stored = context->database->upsert_product(new_product(product_id, name, shopify_url, std::nullopt));
-          !stored)
-        logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
-    }
+    Product product = new_product(retried ? std::move(*retried) : items::new_uuid_v4(), std::move(name), shopify_url);
+    if (context && !retried) store_added_product(*context->database, product);
     save->running = true;
-    const bool started =
-        spawn_detached("add-product", [name = std::move(name), product_id = std::move(product_id), shopify_url,
-                                       window_handle, context, save, show_products = show_products_on_board(session)] {
-          product_issue_worker(name, product_id, shopify_url, window_handle, context, save, show_products);
-        });
+    const bool started = spawn_detached("add-product", [product = std::move(product), window_handle, context, save,
+                                                        show_products = show_products_on_board(session)]() mutable {
+      product_issue_worker(std::move(product), window_handle, context, save, show_products);
+    });
     if (!started) {
       save->running = false;
       window->set_add_product_validation_error(std::string(kProductIssueRefused));
@@ -126,32 +109,18 @@ std::function<void()> make_on_add_product_noop() {
   return [] {};
 }
 
-void product_issue_worker(std::string name, std::string product_id, std::optional<std::string> shopify_url,
-                          WeakWindow window, std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
-                          ProductListSink show_products) {
-  const auto created = create_product_issue(worker_issues_client(context), product_id, name, shopify_url);
-  if (!created) {
-    if (const auto* no_client = std::get_if<std::string>(&created.error()))
-      logf("GhIssuesClient init failed: {}", *no_client);
-    else
-      logf("Failed to create product GH Issue: {}", to_string(std::get<github::GhIssuesError>(created.error())));
+void product_issue_worker(Product product, WeakWindow window, std::optional<WorkerContext> context,
+                          std::shared_ptr<AddProductSave> save, ProductListSink show_products) {
+  SqliteRepository* database = context ? context->database.get() : nullptr;
+  if (!file_added_product(worker_issues_client(context), database, product)) {
     // The form waits for an answer whatever failed; the stored product is kept
     // for a retry of the same fields.
-    post_to_ui([window, save, refused = new_product(product_id, name, shopify_url, std::nullopt)]() mutable {
+    post_to_ui([window, save, refused = std::move(product)]() mutable {
       save->running = false;
       save->refused = std::move(refused);
       if (MainWindow* w = window.upgrade()) w->set_add_product_validation_error(std::string(kProductIssueRefused));
     });
     return;
-  }
-  SqliteRepository* database = context ? context->database.get() : nullptr;
-  if (database) {
-    const std::int64_t number = *created;
-    // Only the number, unless the form's own store failed and there is no row.
-    if (auto stored = database->get_product(product_id); stored && *stored)
-      (void)database->set_product_issue_number(product_id, number);
-    else
-      (void)database->upsert_product(new_product(product_id, name, shopify_url, number));
   }
   post_to_ui([window, save, show_products = std::move(show_products), rows = load_product_list(database)]() mutable {
     save->running = false;

@@ -1,9 +1,9 @@
 #pragma once
 // The add-product form: opening, clearing and closing it, and creating the
-// product. The product is stored at once under a new random id; a worker
-// creates its GitHub issue, stores the issue number and then, on the UI
-// thread, closes the form and shows the catalogue it read in the product
-// grid, with each product's count of cards. Handlers run on the
+// product. The product is stored at once under a new random id and a worker
+// files its GitHub issue, both through the product actions; the worker then,
+// on the UI thread, closes the form and shows the catalogue it read in the
+// product grid, with each product's count of cards. Handlers run on the
 // UI thread; the worker reaches the window only through posted tasks.
 
 #include <functional>
@@ -44,12 +44,11 @@ std::function<void(const std::string&)> make_on_add_product_text_ignored();
 // `on-add-product-noop`.
 std::function<void()> make_on_add_product_noop();
 
-// Creates the product's "mw-product" issue, stores its number with the
-// product and reports to the form and to `save`, also when GitHub cannot be
-// reached at all. Runs on its own thread.
-void product_issue_worker(std::string name, std::string product_id, std::optional<std::string> shopify_url,
-                          WeakWindow window, std::optional<WorkerContext> context, std::shared_ptr<AddProductSave> save,
-                          ProductListSink show_products);
+// Files the product's issue (`file_added_product`) and reports to the form
+// and to `save`, also when GitHub cannot be reached at all. Runs on its own
+// thread.
+void product_issue_worker(Product product, WeakWindow window, std::optional<WorkerContext> context,
+                          std::shared_ptr<AddProductSave> save, ProductListSink show_products);
 
 // Where the product workers' UI-thread tasks hand the catalogue they read:
 // the session's board takes it and the product grid is written from it, as

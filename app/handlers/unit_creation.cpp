@@ -7,15 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/unit_issue_claim.h"
 #include "app/actions/unit_issues.h"
 #include "app/dashboard/product_detail.h"
 #include "app/window/main_window.h"
-#include "integrations/github/issue_bodies.h"
-#include "integrations/github/issues_client.h"
 #include "platform/log.h"
 #include "platform/text.h"
-#include "platform/thread.h"
 #include "service/db/repository.h"
 
 namespace mw {
@@ -76,25 +72,12 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     if (serial.empty())
       serial = made_up_serial((*product)->name,
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
-    (void)repository.upsert_serial_instance(
-        SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
+    (void)add_unit(repository, product_id, serial);
     set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.models()));
-    auto claim = claim_unit_issue(repository, product_id, serial);
-    if (!claim) {
-      logf("[unit-create] No subissue for '{}': {}", serial, claim.error());
-      return;
-    }
-    spawn_detached("unit-create",
-                   [issue = (*product)->github_issue_number, product_id, name = (*product)->name, serial, context,
-                    claim = std::move(*claim)] { unit_sub_issue_worker(issue, product_id, name, serial, context); });
+    start_unit_sub_issue(
+        context->database, worker_issues_client(context), **product, serial,
+        {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"});
   };
-}
-
-void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
-                           std::string product_name, std::string serial, std::optional<WorkerContext> context) {
-  create_unit_sub_issue(product_issue_number, product_id, product_name, serial, worker_issues_client(context),
-                        context ? context->database.get() : nullptr,
-                        {.tag = "[unit-create]", .no_product_issue = "has no GH issue number"});
 }
 
 }  // namespace mw

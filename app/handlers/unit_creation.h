@@ -1,8 +1,9 @@
 #pragma once
 // Adding a serial-numbered unit to the product shown in the product detail:
 // the unit is stored at once (a serial is made up when none was typed), and a
-// worker creates its GitHub issue under the product's issue. The handler runs
-// on the UI thread; the worker reports only through log lines.
+// worker creates its GitHub issue under the product's issue, both through the
+// unit actions (unit_issues.h). The handler runs on the UI thread; the worker
+// reports only through log lines.
 
 #include <cstdint>
 #include <functional>
@@ -23,9 +24,5 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
 
 // `on-product-create-unit-with-serial` (product id, typed serial).
 std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session);
-
-// The product detail's worker: `create_unit_sub_issue` with "[unit-create]" lines.
-void unit_sub_issue_worker(std::optional<std::int64_t> product_issue_number, std::string product_id,
-                           std::string product_name, std::string serial, std::optional<WorkerContext> context);
 
 }  // namespace mw

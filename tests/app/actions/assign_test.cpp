@@ -5,12 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/unit_actions.h"
+#include "service/api/product_refs.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using Outcome = AssignOutcome;
 
@@ -57,31 +62,28 @@ class Assign : public test::DbTest {
   std::string log() { return ::testing::internal::GetCapturedStderr(); }
 };
 
-TEST_F(Assign, AssignableUnitsGoOnTheCardAndTakeItsStatus) {
+TEST_F(Assign, AssignableUnitsGoOnTheCard) {
   unit("A1", "Available", std::nullopt);
   unit("A2", "Available", std::nullopt);
   unit("R1", "Returned", "Other");
   unit("C1", "Processing", "Other");
   capture();
 
-  // A card that does not ship yet: "Available" becomes "Assigned", nothing cascades.
+  // "Available" becomes "Assigned" with the card and the time.
   EXPECT_EQ(try_assign_unit(*repo, "P", "A1", "Prep", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
   EXPECT_EQ(stored("A1"), (SerialInstance{"A1", "P", "Assigned", "Prep", "1700", 40}));
-  EXPECT_TRUE(queued().empty());
-
-  // A shipping card: the outcome carries the state before the cascade, which
-  // stores the card's status, keeps the new time and queues one edit.
+  // A shipping card's status is the caller's cascade, not this step's.
   EXPECT_EQ(try_assign_unit(*repo, "P", "A2", "Ship", "1700"), Outcome{Outcome::Assigned{"Assigned"}});
-  EXPECT_EQ(stored("A2"), (SerialInstance{"A2", "P", "In Transit", "Ship", "1700", 40}));
-  EXPECT_EQ(queued(), std::vector<std::string>{"P/A2 UpdateUnitState"});
+  EXPECT_EQ(stored("A2"), (SerialInstance{"A2", "P", "Assigned", "Ship", "1700", 40}));
 
   // Returned and Processing units move from another card without asking.
   EXPECT_EQ(try_assign_unit(*repo, "P", "R1", "Prep", "1800"), Outcome{Outcome::Assigned{"Returned"}});
   EXPECT_EQ(stored("R1"), (SerialInstance{"R1", "P", "Returned", "Prep", "1800", 40}));
   EXPECT_EQ(try_assign_unit(*repo, "P", "C1", "Ship", "1800"), Outcome{Outcome::Assigned{"Processing"}});
-  EXPECT_EQ(stored("C1").state, "In Transit");
+  EXPECT_EQ(stored("C1").state, "Processing");
 
-  EXPECT_EQ(log(), "[cascade_single] A2 -> In Transit (card Ship)\n[cascade_single] C1 -> In Transit (card Ship)\n");
+  EXPECT_EQ(log(), "");
+  EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(Assign, UnitsAlreadyThereOrNotAssignableAreNotWritten) {
@@ -125,12 +127,11 @@ TEST_F(Assign, ForceAssignMovesAnyUnit) {
   capture();
   EXPECT_EQ(force_assign_unit(*repo, "P", "D1", "Prep", "1700"), "Delivered");
   EXPECT_EQ(stored("D1"), (SerialInstance{"D1", "P", "Delivered", "Prep", "1700", 40}));
-  // The new state is returned as written, before the card's status cascades.
   EXPECT_EQ(force_assign_unit(*repo, "P", "D2", "Ship", "1700"), "Delivered");
-  EXPECT_EQ(stored("D2").state, "In Transit");
+  EXPECT_EQ(stored("D2"), (SerialInstance{"D2", "P", "Delivered", "Ship", "1700", 40}));
   EXPECT_EQ(force_assign_unit(*repo, "P", "A1", "Open", "1700"), "Assigned");
-  EXPECT_EQ(queued(), std::vector<std::string>{"P/D2 UpdateUnitState"});
-  EXPECT_EQ(log(), "[cascade_single] D2 -> In Transit (card Ship)\n");
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(log(), "");
 
   EXPECT_EQ(force_assign_unit(*repo, "P", "nope", "Prep", "1"), std::unexpected("Unit nope not found"));
   const auto unwritable = force_assign_unit(*repo, "P", "D1", "NoSuchCard", "1");
@@ -164,24 +165,106 @@ TEST_F(Assign, CascadeSingleCopiesOnlyACascadingStatus) {
   unit("A1", "Assigned", "Prep");
   capture();
   // Missing, status-less and non-cascading cards change nothing, silently.
-  cascade_single(*repo, "P", "A1", "NoSuchCard");
-  cascade_single(*repo, "P", "A1", "Open");
-  cascade_single(*repo, "P", "A1", "Prep");
+  EXPECT_EQ(cascade_single(*repo, "P", "A1", "NoSuchCard"), std::nullopt);
+  EXPECT_EQ(cascade_single(*repo, "P", "A1", "Open"), std::nullopt);
+  EXPECT_EQ(cascade_single(*repo, "P", "A1", "Prep"), std::nullopt);
   EXPECT_EQ(log(), "");
   EXPECT_EQ(stored("A1").state, "Assigned");
 
-  // A unit already in the status is still written and its edit queued.
+  // A unit already in the status is still written; the caller queues its edit.
   capture();
-  cascade_single(*repo, "P", "T1", "Ship");
+  EXPECT_EQ(cascade_single(*repo, "P", "T1", "Ship"), "In Transit");
   EXPECT_EQ(log(), "[cascade_single] T1 -> In Transit (card Ship)\n");
-  EXPECT_EQ(queued(), std::vector<std::string>{"P/T1 UpdateUnitState"});
   EXPECT_EQ(stored("T1").assigned_at, "100");
+  EXPECT_TRUE(queued().empty());
 
   block_writes("A1");
   capture();
-  cascade_single(*repo, "P", "A1", "Other");
+  EXPECT_EQ(cascade_single(*repo, "P", "A1", "Other"), std::nullopt);
   EXPECT_EQ(log(), "[cascade_single] Failed to update unit A1 to Delivered: unit writes blocked\n");
-  EXPECT_EQ(queued().size(), 1u);
+  EXPECT_EQ(stored("A1").state, "Assigned");
+}
+
+// The lookup's choice as one action: the unit written, the card's status
+// cascaded onto it, one state edit queued with the state stored last, and the
+// card recording the unit.
+TEST_F(Assign, AssignUnitToCardCascadesAndQueuesOneEditWithTheStoredState) {
+  unit("A1", "Available", std::nullopt);
+  unit("T1", "In Transit", "Ship");
+  unit("D1", "Delivered", "Other");
+  const auto refs = [&](const std::string& card) {
+    return product_refs_from_json(repo->get_card(card).value().value().product_refs_json);
+  };
+  const auto queued_payload = [&](const std::string& serial) {
+    const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
+    for (const PendingEdit& edit : edits)
+      if (edit.entity_id == "P/" + serial) return edit.payload;
+    return std::string("none");
+  };
+  struct Case {
+    std::string serial, card;
+    bool force;
+    std::string state, previous_card, edit_state, log;
+  };
+  const std::vector<Case> cases = {
+      // Free, onto a shipping card: "Assigned", then the card's status.
+      {"A1", "Ship", false, "In Transit", "", "In Transit", "[cascade_single] A1 -> In Transit (card Ship)\n"},
+      // Already on the card: nothing written, no cascade, its state queued.
+      {"T1", "Ship", false, "In Transit", "Ship", "In Transit", ""},
+      // Forced off another card onto one that does not cascade.
+      {"D1", "Prep", true, "Delivered", "Other", "Delivered", ""},
+      // Forced onto a shipping card: the cascade runs after the move.
+      {"D1", "Ship", true, "In Transit", "Prep", "In Transit", "[cascade_single] D1 -> In Transit (card Ship)\n"},
+  };
+  for (const Case& c : cases) {
+    capture();
+    const auto assigned = assign_unit_to_card(*repo, "P", c.serial, c.card, c.force);
+    EXPECT_EQ(log(), c.log) << c.serial;
+    ASSERT_TRUE(assigned) << c.serial;
+    EXPECT_EQ(assigned->previous_card.value_or(""), c.previous_card) << c.serial;
+    EXPECT_EQ(stored(c.serial).state, c.state) << c.serial;
+    EXPECT_EQ(stored(c.serial).assigned_card_id, c.card) << c.serial;
+    EXPECT_EQ(queued_payload(c.serial), sync::unit_state_edit(c.serial, "P", c.edit_state, c.card, 40).payload)
+        << c.serial;
+    const ProductRef ref{"P", c.serial, "Lens"};
+    EXPECT_THAT(refs(c.card), Contains(ref)) << c.serial;
+    // The card it left loses its reference.
+    if (c.previous_card != c.card && !c.previous_card.empty()) {
+      EXPECT_THAT(refs(c.previous_card), Not(Contains(ref))) << c.serial;
+    }
+  }
+  EXPECT_EQ(stored("T1").assigned_at, "100");
+}
+
+// A unit that cannot be put on the card leaves the store as it was: no unit,
+// card or queue write, the reason logged in the caller's words.
+TEST_F(Assign, AssignUnitToCardThatStoresNothingChangesNothing) {
+  unit("G1", "Assigned", "Other");
+  unit("B1", "Available", std::nullopt);
+  block_writes("B1");
+  struct Case {
+    std::string serial;
+    bool force;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"G1", false, "[lookup-unit-selected] NeedsReassignment: unit G1 is Assigned on card Other\n"},
+      {"nope", false, "[lookup-unit-selected] Unit nope not found\n"},
+      {"B1", false,
+       "[try_assign_unit] DB error updating unit B1: unit writes blocked\n[lookup-unit-selected] Unit B1 not found\n"},
+      {"B1", true,
+       "[lookup-unit-force-reassign] Failed to force assign unit B1: DB error updating unit B1: unit writes blocked\n"},
+  };
+  const test::Rows cards_before = rows("SELECT * FROM cards ORDER BY card_id");
+  for (const Case& c : cases) {
+    capture();
+    EXPECT_EQ(assign_unit_to_card(*repo, "P", c.serial, "Ship", c.force), std::nullopt) << c.serial;
+    EXPECT_EQ(log(), c.log) << c.serial;
+  }
+  EXPECT_EQ(stored("G1"), (SerialInstance{"G1", "P", "Assigned", "Other", "100", 40}));
+  EXPECT_EQ(stored("B1"), (SerialInstance{"B1", "P", "Available", std::nullopt, "100", 40}));
+  EXPECT_EQ(rows("SELECT * FROM cards ORDER BY card_id"), cards_before);
+  EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(Assign, CascadeFollowsTheShippedProducts) {

@@ -7,6 +7,7 @@
 
 #include "app/window/main_window.h"
 #include "tests/app/handlers/product_fixture.h"
+#include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
@@ -106,12 +107,13 @@ TEST_F(UnitCreation, AMissingProductStoresNothingAndOneWithoutAnIssueOnlySkipsTh
   create("Q", std::string("Q-1\0Q-2", 7));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM serial_instances"), (test::Rows{{"0"}}));
 
+  // A product without an issue: the unit is stored and shown, its worker
+  // only logs that it skips the sub-issue.
   add_product("P", "Headset");
-  testing::internal::CaptureStderr();
-  unit_sub_issue_worker(std::nullopt, "P", "Headset", "HEA-001", context);
-  EXPECT_NE(
-      testing::internal::GetCapturedStderr().find("[unit-create] Product P has no GH issue number, skipping subissue"),
-      std::string::npos);
+  const test::StderrLog log(env.root() / "stderr.txt");
+  create("P", "HEA-001");
+  EXPECT_EQ(detail_serials(), std::vector<std::string>{"HEA-001"});
+  EXPECT_TRUE(log.wait_for("[unit-create] Product P has no GH issue number, skipping subissue"));
   EXPECT_TRUE(gh.calls().empty());
 }
 
