@@ -17,8 +17,10 @@
 #include "app/startup/timing.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
+#include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "service/db/database_path.h"
 #include "service/security/keyring_secret_store.h"
 #include "snagrove/server.h"
 
@@ -54,6 +56,11 @@ void run_program(int argc, char** argv) {
   // Rows name only pictures the window can show; the first rows are built
   // while the window is made, so the check stands before they are.
   set_picture_check(&picture_readable);
+
+  // Creates an earlier run left without an answer are looked for before
+  // anything can make them again.
+  if (const auto database = database_path())
+    github::keep_unsure_writes_in(database->parent_path() / "unsure_writes.txt");
 
   // The stored cards of a configured start load while the window is made.
   std::optional<EarlyBoard> early = begin_first_board();

@@ -108,13 +108,15 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
     }
     const auto number = static_cast<std::int64_t>(issue->number);
     held_numbers.insert(number);
-    if (issue->adopted && taken) bring_up_to_date(issues, *taken, title, body, card.card_id);
+    // Stored before a taken issue is brought up to date: its mark is cleared,
+    // and a quit while those edits hang must not leave the card without it.
     if (auto stored = database.set_card_issue_number(card.card_id, number); !stored) {
       logf("[sync] Failed to set issue number for {}: {}", card.card_id, debug_form(stored.error()));
       // The issue exists: the next cycle takes it rather than making another.
       github::mark_unsure(key);
       continue;
     }
+    if (issue->adopted && taken) bring_up_to_date(issues, *taken, title, body, card.card_id);
     sync_unposted_notes(issues, database, card.card_id, number);
     ++created;
     logf("[sync] Created mw-card issue #{} for {}", number, card.card_id);

@@ -250,10 +250,12 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
       logf("[GhIssuesClient] Taking {} issue #{}: made by an earlier create that got no answer", label, found->number);
       return CreatedIssue{.url = found->url, .number = found->number, .database_id = *id, .adopted = true};
     }
-    clear_unsure(key);
   }
+  // Marked before gh runs: a quit while it hangs leaves the mark for the next
+  // start. Cleared once the answer says whether the issue was made.
+  mark_unsure(key);
   auto issue = create_issue(title, body, label);
-  if (!issue && issue.error().outcome_unknown) mark_unsure(key);
+  if (issue || !issue.error().outcome_unknown) clear_unsure(key);
   return issue;
 }
 
@@ -323,16 +325,18 @@ GhIssuesResult<void> GhIssuesClient::add_sub_issue(uint64_t parent_number, uint6
   if (is_unsure(key)) {
     auto subs = list_sub_issues(parent_number);
     if (!subs) return std::unexpected(std::move(subs.error()));
-    clear_unsure(key);
-    if (std::ranges::find(*subs, child_database_id, &SubIssue::id) != subs->end()) return {};
+    if (std::ranges::find(*subs, child_database_id, &SubIssue::id) != subs->end()) {
+      clear_unsure(key);
+      return {};
+    }
   }
+  // Marked for the time the post runs, as a create is.
+  mark_unsure(key);
   // -F only for the integer we produced ourselves: GitHub wants a number here.
   auto run = run_gh({"api", issue_path(parent_number) + "/sub_issues", "--method", "POST", "-F",
                      fmt::format("sub_issue_id={}", child_database_id)});
-  if (!run) {
-    if (run.error().outcome_unknown) mark_unsure(key);
-    return std::unexpected(run.error());
-  }
+  if (run || !run.error().outcome_unknown) clear_unsure(key);
+  if (!run) return std::unexpected(run.error());
   return {};
 }
 

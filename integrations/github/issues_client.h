@@ -99,8 +99,9 @@ class GhIssuesClient {
   GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
                                             std::string_view label) const;
   // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",
-  // ...). When an earlier create for the same key ended with an unknown
-  // outcome, the open issues of the label are read first, and the first one
+  // ...). When an earlier create for the same key, in this run or one
+  // before it (see unsure_writes.h), ended with an unknown outcome or did not
+  // end at all, the open issues of the label are read first, and the first one
   // `made_earlier` accepts is taken (`adopted`) instead of making another; a
   // failed read makes nothing and keeps the key for the next attempt.
   GhIssuesResult<CreatedIssue> create_issue_once(std::string_view key, std::string_view title, std::string_view body,

@@ -308,6 +308,42 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
 }
 
+// The mark is on disk while gh runs: a quit before it answers (the create
+// did reach GitHub) leaves a file the next start reads, and that start takes
+// the issue instead of making it again.
+TEST_F(IssuesClient, AQuitWhileAProductCreateRunsLeavesItsMarkForTheNextStart) {
+  const auto body = wrap_json_block(product_issue_json({.product_id = "p-1"}));
+  const auto marks = env.config_home() / "Merrowin" / "unsure_writes.txt";
+  const auto left = marks.parent_path() / "left_by_quit.txt";
+  keep_unsure_writes_in(marks);
+  gh.on({.args_prefix = {"issue", "create"},
+         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/91\n",
+         .delay_ms = 400,
+         .times = 1});
+  gh.ok({"issue", "list"},
+        nlohmann::json::array({{{"number", 91}, {"title", "Lens"}, {"body", body}, {"url", "u91"}}}).dump());
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/91"}, "9091");
+
+  std::thread run([&] { EXPECT_TRUE(client.create_product_issue("Lens", body)); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (gh.calls().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::error_code ec;
+  std::filesystem::copy_file(marks, left, ec);  // what a quit now leaves behind
+  EXPECT_FALSE(ec) << ec.message();
+  run.join();
+  EXPECT_EQ(test::read_text(marks), "");  // answered: settled
+
+  forget_unsure_writes();  // the next start
+  keep_unsure_writes_in(left);
+  auto again = client.create_product_issue("Lens", body);
+  ASSERT_TRUE(again) << debug_form(again.error());
+  EXPECT_TRUE(again->adopted);
+  EXPECT_EQ(again->number, 91u);
+  EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
+  EXPECT_EQ(test::read_text(left), "");
+}
+
 TEST_F(IssuesClient, ConcurrentCallsEachHandTheirOwnBody) {
   gh.on({.args_prefix = {"issue", "edit"}, .delay_ms = 100});
   std::vector<std::thread> threads;

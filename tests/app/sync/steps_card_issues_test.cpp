@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "app/sync/card_issue_sync.h"
 #include "integrations/github/issue_bodies.h"
@@ -209,6 +211,52 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
   EXPECT_TRUE(calls_of({"issue", "edit"}).empty());  // taken as it was made
   EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
+}
+
+// The last run quit after Alice's create timed out; the issue had reached
+// GitHub, and the card was renamed since. The next start reads the mark left
+// on disk and takes the issue, storing its number before the title edit runs,
+// so a quit while that edit hangs cannot make the issue again either.
+TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIssue) {
+  const auto marks = database_path()->parent_path() / "unsure_writes.txt";
+  github::keep_unsure_writes_in(marks);
+  const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
+  add_card(alice);
+  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 1});
+  remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
+  testing::internal::CaptureStderr();
+  auto first = sync::sync_card_issues(*issues, *db);
+  testing::internal::GetCapturedStderr();
+  remote::set_test_deadlines({}, {}, {});
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, 0u);
+  EXPECT_THAT(read_text(marks), ::testing::EndsWith(" card%3Aalice\n"));
+
+  github::forget_unsure_writes();  // the restart
+  github::keep_unsure_writes_in(marks);
+  const json made = {{"number", 42},
+                     {"title", "Alice - Old name"},
+                     {"body", sync::render_card_body(alice)},
+                     {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
+  gh.ok({"issue", "list"}, json::array({made}).dump());
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
+  gh.on({.args_prefix = {"issue", "edit"}, .delay_ms = 400});
+  std::optional<std::int64_t> stored_during_edit;
+  testing::internal::CaptureStderr();
+  std::thread cycle([&] { EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u); });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (calls_of({"issue", "edit"}).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  stored_during_edit = db->read_card_issue_number("alice").value_or(std::nullopt);
+  cycle.join();
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(stored_during_edit, 42);
+  EXPECT_EQ(calls_of({"issue", "create"}).size(), 1u);
+  const auto edits = calls_of({"issue", "edit", "42"});
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].args.back(), "Alice - Lens");
+  EXPECT_EQ(read_text(marks), "");
 }
 
 }  // namespace
