@@ -56,6 +56,11 @@ TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProdu
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "P", .name = "Headset", .github_issue_number = 70}));
   gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/77\n");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/77"}, "7700\n");
+  // Both units get #77 here, so the second link finds the first one's mark
+  // and reads the parent's sub-issues before it posts.
+  gh.on({.args_prefix = {"api", "repos/Harbrook/lumet-dispatch/issues/70/sub_issues"},
+         .stdout_text = "[]\n",
+         .contains = {"--paginate"}});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/70/sub_issues"}, "{}\n");
   window->set_detail_creating_unit(true);
   auto create = make_on_product_create_unit_with_serial(session);
