@@ -36,13 +36,13 @@ void put_on_card(Session& session, SqliteRepository& database, const std::string
       record_product_name(card, product_name);
     return true;
   });
-  reload_card_items(session.board, database, card_id);
+  reload_card_items(session.board.cards, database, card_id);
 }
 
 void close_lookup(MainWindow& window, const Session& session) {
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
-  redraw_board(window, session);
+  session.board.redraw();
 }
 
 // What the two workers of one product creation share. Each writes only its
@@ -88,18 +88,21 @@ void fetch_product_image(const std::shared_ptr<ProductWrites>& product, const st
 std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
     Session& session) {
   return [&session](int index, const std::string& product_id, const std::string& name, const std::string& serial) {
-    const std::optional<WorkerContext> worker = session.worker;
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    if (!card) return;
+    // Copied: putting the product on the card changes the board.
+    const std::string card_id = card->package_id;
+    const std::string recipient = card->recipient_name;
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
-      put_on_card(session, *worker->database, row->package_id, name, ref);
+      put_on_card(session, *worker->database, card_id, name, ref);
     }
-    (void)run_item_command(*client, lookup_add_item(row->recipient_name, row->package_id, name, serial, ""));
+    (void)run_item_command(*client, lookup_add_item(recipient, card_id, name, serial, ""));
     close_lookup(*window, session);
   };
 }
@@ -110,12 +113,15 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
       log_line("[lookup-create] Refusing a product name with control characters");
       return;
     }
-    const std::optional<WorkerContext> worker = session.worker;
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    if (!card) return;
+    // Copied: putting the product on the card changes the board.
+    const std::string card_id = card->package_id;
+    const std::string recipient = card->recipient_name;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
     auto product = std::make_shared<ProductWrites>();
     product->product_id = items::new_uuid_v4();
@@ -137,14 +143,14 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     (void)spawn_detached("lookup-issue", [product, url] { lookup_issue_worker(product, url); });
 
     if (worker) {
-      put_on_card(session, *worker->database, row->package_id, name,
-                  ProductRef{product->product_id, std::nullopt, name});
+      put_on_card(session, *worker->database, card_id, name, ProductRef{product->product_id, std::nullopt, name});
     }
-    const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
+    const AddItem command = lookup_add_item(recipient, card_id, name, "", shopify_url);
     (void)run_item_command(*client, command);
     // The board's catalogue takes the new product now, so the product grid
     // shows it without waiting for the next sync or tab click.
-    if (stored_product) refresh_product_tiles(*window, worker->database.get(), session.board, session.dashboard);
+    if (stored_product)
+      refresh_product_tiles(*window, worker->database.get(), session.board.cards, session.board.dashboard);
     close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image",
@@ -155,9 +161,8 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
 
 std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(Session& session) {
   return [&session](const std::string& product_id, const std::string& serial_text) {
-    const std::optional<WorkerContext> worker = session.worker;
-    LookupCatalogue& catalogue = session.lookup_catalogue;
-    const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.catalog_dirty;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.board.catalog_dirty;
     logf("[create-unit] ENTER product_id={}, serial={}", product_id, serial_text);
     const std::string serial{text::trim(serial_text)};
     if (serial.empty()) {
@@ -168,7 +173,7 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       log_line("[create-unit] EXIT serial with control characters");
       return;
     }
-    catalogue.clear();
+    session.board.invalidate_lookup();
     if (!worker) return;
     auto product = worker->database->get_product(product_id);
     if (!product || !*product) {

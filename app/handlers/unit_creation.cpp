@@ -56,7 +56,7 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
 std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session) {
   return [&session](const std::string& product_id, const std::string& typed) {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = window_handle.upgrade();
     if (!window) return;
     // Every way out lets "+" work again.
@@ -78,7 +78,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
     (void)repository.upsert_serial_instance(
         SerialInstance{.serial_id = serial, .product_id = product_id, .state = "Available"});
-    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.models()));
+    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.cards.models()));
     auto claim = claim_unit_issue(repository, product_id, serial);
     if (!claim) {
       logf("[unit-create] No subissue for '{}': {}", serial, claim.error());
