@@ -33,6 +33,7 @@
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "bench/store_fixture.h"
+#include "tests/app/session_fixture.h"
 
 namespace mw {
 namespace {
@@ -53,10 +54,11 @@ struct Fixture {
     if (!bench::fill_store(*repository, bench::kLargeStoreCards)) std::abort();
     window = std::make_shared<MainWindow>();
     session = std::make_unique<Session>(window->as_weak());
-    session->worker = WorkerContext{repository, std::make_shared<const AppConfig>()};
-    session->config = AppConfig{.shopify_store_slug = "bench"};
+    test::ConnectionWiring connection{*session};
+    connection.use_store(repository);
+    connection.config = AppConfig{.shopify_store_slug = "bench"};
     window->on_sync_cards_updated(make_on_sync_cards_updated(*session));
-    make_on_sync_complete(*session, session->generation)(outcome());
+    make_on_sync_complete(*session, session->connection.generation())(outcome());
   }
   ~Fixture() {
     std::error_code ignored;
@@ -77,13 +79,13 @@ void BM_SearchKeystroke(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) searched(texts[i++ % 8]);
   searched("");
-  state.counters["cards"] = static_cast<double>(f.session->board.size());
+  state.counters["cards"] = static_cast<double>(f.session->board.cards.size());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_PublishSyncResultOnTheUiThread(benchmark::State& state) {
   Fixture& f = fixture();
-  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->generation);
+  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->connection.generation());
   const SyncOutcome outcome = f.outcome();
   for (auto _ : state) {
     state.PauseTiming();
@@ -114,10 +116,11 @@ void BM_LandFirstBoardOnTheUiThread(benchmark::State& state) {
     cards = first.changes ? first.changes->size() : 0;
     f.window->set_cards({});
     auto session = std::make_unique<Session>(f.window->as_weak(), ArchiveStore::load(archive));
-    session->worker = f.session->worker;
-    session->config = f.session->config;
-    session->generation = 1;
-    const FirstBoardCallback land = make_on_first_board(*session, session->generation);
+    test::ConnectionWiring connection{*session};
+    connection.worker = f.session->connection.worker();
+    connection.config = f.session->connection.config();
+    connection.generation = 1;
+    const FirstBoardCallback land = make_on_first_board(*session, session->connection.generation());
     state.ResumeTiming();
     land(std::move(first));
     state.PauseTiming();
@@ -125,7 +128,7 @@ void BM_LandFirstBoardOnTheUiThread(benchmark::State& state) {
     state.ResumeTiming();
   }
   f.window->set_cards({});
-  apply_filters(*f.window, f.session->board, f.session->dashboard.discovery);
+  apply_filters(*f.window, f.session->board.cards, f.session->board.dashboard.discovery);
   state.counters["cards"] = static_cast<double>(cards);
 }
 BENCHMARK(BM_LandFirstBoardOnTheUiThread)->Unit(benchmark::kMillisecond);
@@ -136,7 +139,7 @@ BENCHMARK(BM_LandFirstBoardOnTheUiThread)->Unit(benchmark::kMillisecond);
 void BM_IndexCards(benchmark::State& state) {
   Fixture& f = fixture();
   const bool with_orders = state.range(0) != 0;
-  for (auto _ : state) benchmark::DoNotOptimize(index_cards(f.session->board.models(), with_orders));
+  for (auto _ : state) benchmark::DoNotOptimize(index_cards(f.session->board.cards.models(), with_orders));
 }
 BENCHMARK(BM_IndexCards)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -151,16 +154,16 @@ BENCHMARK(BM_BuildSyncOutcomeOnTheSyncThread)->Unit(benchmark::kMillisecond);
 // 100; a cycle that changed nothing hands over no card).
 SyncOutcome changes_outcome(Fixture& f, std::size_t changed_on_the_window) {
   const auto prints = std::make_shared<SharedBoardPrints>();
-  f.session->board.publish_prints_to(prints);
+  f.session->board.cards.publish_prints_to(prints);
   for (std::size_t i = 0; i < changed_on_the_window; ++i)
-    f.session->board.edit(i * 97, [](CardViewModel& c) { c.remove_confirming = !c.remove_confirming; });
+    f.session->board.cards.edit(i * 97, [](CardViewModel& c) { c.remove_confirming = !c.remove_confirming; });
   return sync_outcome(*f.repository, f.unassigned, true, true, "bench", prints.get());
 }
 
 void BM_BuildSyncChangesOnTheSyncThread(benchmark::State& state) {
   Fixture& f = fixture();
   const auto prints = std::make_shared<SharedBoardPrints>();
-  f.session->board.publish_prints_to(prints);
+  f.session->board.cards.publish_prints_to(prints);
   for (auto _ : state)
     benchmark::DoNotOptimize(sync_outcome(*f.repository, f.unassigned, true, true, "bench", prints.get()));
 }
@@ -168,7 +171,7 @@ BENCHMARK(BM_BuildSyncChangesOnTheSyncThread)->Unit(benchmark::kMillisecond);
 
 void BM_PublishSyncChangesOnTheUiThread(benchmark::State& state) {
   Fixture& f = fixture();
-  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->generation);
+  const SyncCompleteCallback publish = make_on_sync_complete(*f.session, f.session->connection.generation());
   std::size_t handed_over = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -190,7 +193,7 @@ struct ArchiveFixture {
   CardBoard board;
   std::chrono::sys_seconds now = now_seconds();
 
-  ArchiveFixture() : path(fixture().folder / "archive" / "archive_store.json"), board(fixture().session->board) {
+  ArchiveFixture() : path(fixture().folder / "archive" / "archive_store.json"), board(fixture().session->board.cards) {
     ArchiveStore earlier = ArchiveStore::load(path);
     evaluate_archive_states(board, earlier, now, /*at_startup=*/true);
   }

@@ -40,7 +40,7 @@ ProductListSink show_products_on_board(Session& session) {
   // The workers' tasks call it only once they found the window alive, and
   // the session outlives the window.
   return [&session](MainWindow& window, std::vector<ProductListRow> rows) {
-    show_product_list(window, std::move(rows), session.board, session.dashboard);
+    show_product_list(window, std::move(rows), session.board.cards, session.board.dashboard);
   };
 }
 
@@ -57,9 +57,8 @@ std::function<void()> make_on_add_product_submit(Session& session) {
   auto save = std::make_shared<AddProductSave>();
   return [&session, save] {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
-    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
-    lookup_catalogue.clear();
+    const std::optional<WorkerContext> context = session.connection.worker();
+    session.board.invalidate_lookup();
     MainWindow* window = window_handle.upgrade();
     if (!window) return;
     // One save at a time: a second click would store and create a second product.

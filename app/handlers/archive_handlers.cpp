@@ -22,10 +22,10 @@ CardAction make_archive_action(Session& session, ArchiveAction action) {
   return [&session, action](int index, const std::string& card_key) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, card_key, index);
-    if (!row) return;
-    const std::string& key = row->recipient_name;
-    ArchiveStore& store = session.dashboard.archive;
+    const CardViewModel* card = chosen_card(*window, session, card_key, index);
+    if (!card) return;
+    const std::string key = card->recipient_name;
+    ArchiveStore& store = session.board.dashboard.archive;
     ArchiveState state = ArchiveState::Active;
     switch (action) {
       case ArchiveAction::Archive:
@@ -42,9 +42,9 @@ CardAction make_archive_action(Session& session, ArchiveAction action) {
         store.unarchive(key);
         break;
     }
-    mark_cards(session.board, key, state);
-    if (action != ArchiveAction::Unarchive) session.archive_undo = {key};
-    redraw_board(*window, session);
+    mark_cards(session.board.cards, key, state);
+    if (action != ArchiveAction::Unarchive) session.board.archive_undo = {key};
+    session.board.redraw();
     if (action == ArchiveAction::Unarchive)
       show_toast(session.window, "Unarchived " + key, /*has_undo=*/false, /*is_warning=*/false);
     else
@@ -66,21 +66,21 @@ std::function<void()> make_toast_undo(Session& session) {
     if (!window) return;
     window->set_toast_visible(false);
     window->set_toast_has_undo(false);
-    const std::vector<std::string> keys = std::exchange(session.archive_undo, {});
-    for (const std::string& key : keys) session.dashboard.archive.undo(key);
-    for (const std::string& key : keys) mark_cards(session.board, key, ArchiveState::Active);
-    redraw_board(*window, session);
+    const std::vector<std::string> keys = std::exchange(session.board.archive_undo, {});
+    for (const std::string& key : keys) session.board.dashboard.archive.undo(key);
+    for (const std::string& key : keys) mark_cards(session.board.cards, key, ArchiveState::Active);
+    session.board.redraw();
   };
 }
 
 std::function<void()> make_toggle_show_archived(Session& session) {
   return [&session] {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     discovery.toggle_show_archived();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, session.board);
-    redraw_board(*window, session);
+    update_status_chips(*window, discovery, session.board.cards);
+    session.board.redraw();
   };
 }
 

@@ -95,7 +95,7 @@ std::function<void(const std::string&)> make_on_product_sidecar_set_image(Sessio
     // The worker gets the client in use when the file is chosen.
     auto chosen = [&session, product_id](const std::filesystem::path& file) {
       const WeakWindow window = session.window;
-      const std::optional<WorkerContext> context = session.worker;
+      const std::optional<WorkerContext> context = session.connection.worker();
       spawn_detached("set-image", [product_id, file, window, context, show = show_products_on_board(session)] {
         set_image_worker(product_id, file, window, context, show);
       });

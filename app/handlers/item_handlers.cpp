@@ -13,10 +13,10 @@
 namespace mw {
 namespace {
 
-// The square at the index, when the row has one.
-const ItemSquare* square_at(const CardData& row, int square_index) {
-  if (square_index < 0 || static_cast<std::size_t>(square_index) >= row.item_squares.size()) return nullptr;
-  return &row.item_squares[static_cast<std::size_t>(square_index)];
+// The square at the index, when the card has one.
+const ItemSquare* square_at(const std::vector<ItemSquare>& squares, int square_index) {
+  if (square_index < 0 || static_cast<std::size_t>(square_index) >= squares.size()) return nullptr;
+  return &squares[static_cast<std::size_t>(square_index)];
 }
 
 void set_remove_confirming(CardBoard& board, std::string_view key, bool confirming) {
@@ -24,10 +24,10 @@ void set_remove_confirming(CardBoard& board, std::string_view key, bool confirmi
                 [confirming](CardViewModel& card) { card.remove_confirming = confirming; });
 }
 
-// The first square of the row showing the item, or -1.
-int item_index(const CardData& row, std::string_view item_id) {
-  const auto found = std::ranges::find(row.item_squares, item_id, &ItemSquare::item_id);
-  return found == row.item_squares.end() ? -1 : static_cast<int>(found - row.item_squares.begin());
+// The first of the squares showing the item, or -1.
+int item_index(const std::vector<ItemSquare>& squares, std::string_view item_id) {
+  const auto found = std::ranges::find(squares, item_id, &ItemSquare::item_id);
+  return found == squares.end() ? -1 : static_cast<int>(found - squares.begin());
 }
 
 }  // namespace
@@ -36,30 +36,32 @@ std::function<void(int)> make_card_remove_item(Session& session) {
   return [&session](int index) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
-    if (!row) return;
-    set_remove_confirming(session.board, row->recipient_name, !row->remove_confirming);
-    redraw_board(*window, session);
+    const CardViewModel* card = chosen_card(*window, session, "", index);
+    if (!card) return;
+    // The key is copied: the edit changes the cards it names.
+    const std::string key = card->recipient_name;
+    set_remove_confirming(session.board.cards, key, !card->remove_confirming);
+    session.board.redraw();
   };
 }
 
 std::function<void(int)> make_card_confirm_remove_item(Session& session) {
   return [&session](int index) {
-    const std::shared_ptr<ServiceClient> client = session.client;
-    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, "", index);
+    if (!card) return;
     // Every card of the recipient (exact name) loses its items.
-    session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == row->recipient_name; },
-                          [](CardViewModel& card) {
-                            clear_items(card);
-                            card.remove_confirming = false;
-                          });
-    lookup_catalogue.clear();
-    (void)run_item_command(*client, RemoveItem{row->recipient_name, row->active_item_id});
-    redraw_board(*window, session);
+    RemoveItem command{card->recipient_name, card->active_item_id};
+    session.board.cards.edit_if([&](const CardViewModel& c) { return c.recipient_name == command.recipient_name; },
+                                [](CardViewModel& c) {
+                                  clear_items(c);
+                                  c.remove_confirming = false;
+                                });
+    session.board.invalidate_lookup();
+    (void)run_item_command(*client, command);
+    session.board.redraw();
   };
 }
 
@@ -67,39 +69,42 @@ std::function<void(int, int)> make_card_remove_single_item(Session& session) {
   return [&session](int index, int square_index) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = card_row(*window, index);
-    if (!row) return;
-    const ItemSquare* square = square_at(*row, square_index);
+    const CardViewModel* card = chosen_card(*window, session, "", index);
+    if (!card) return;
+    const std::vector<ItemSquare> squares = item_squares_of(*card);
+    const ItemSquare* square = square_at(squares, square_index);
     if (!square) return;
     // The card and the item are followed by their keys from here on: rows of
     // other cards never lose a square at the same position.
+    const std::string card_id = card->package_id;
+    const std::string recipient = card->recipient_name;
     const std::string item_id = square->item_id;
     const std::string name(text::trim(square->display_name));
     const CardItem item = item_of_square(*square);
-    session.board.edit_if([&](const CardViewModel& card) { return card.package_id == row->package_id; },
-                          [&](CardViewModel& card) { remove_item(card, item_id); });
-    session.lookup_catalogue.clear();
-    if (SqliteRepository* database = session.database())
-      (void)remove_stored_card_item(*database, row->package_id, item);
-    if (!name.empty()) (void)run_item_command(*session.client, RemoveItem{row->recipient_name, name});
-    redraw_board(*window, session);
+    session.board.cards.edit_if([&](const CardViewModel& c) { return c.package_id == card_id; },
+                                [&](CardViewModel& c) { remove_item(c, item_id); });
+    session.board.invalidate_lookup();
+    if (SqliteRepository* database = session.connection.database())
+      (void)remove_stored_card_item(*database, card_id, item);
+    if (!name.empty()) (void)run_item_command(*session.connection.client(), RemoveItem{recipient, name});
+    session.board.redraw();
   };
 }
 
 std::function<void(int, const std::string&, const std::string&)> make_card_item_clicked(Session& session) {
   return [&session](int index, const std::string& item_id, const std::string& card_key) {
     const WeakWindow& window = session.window;
-    const std::optional<WorkerContext> worker = session.worker;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     MainWindow* w = window.upgrade();
     if (!w || !worker) return;
     SqliteRepository& database = *worker->database;
-    // A missing row reads as empty texts, so the dialog still opens; a card
-    // named by its key that has left the board opens nothing.
-    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
-    if (!row && !card_key.empty()) return;
-    const CardData empty_row;
-    const CardData& card = row ? *row : empty_row;
-    const std::optional<SerialInstance> unit = unit_of_card_item(session.board, database, card.package_id, item_id);
+    // A missing row reads as an empty card, so the dialog still opens; a
+    // card named by its key that has left the board opens nothing.
+    const CardViewModel* chosen = chosen_card(*w, session, card_key, index);
+    if (!chosen && !card_key.empty()) return;
+    const CardViewModel card = chosen ? *chosen : CardViewModel{};
+    const std::optional<SerialInstance> unit =
+        unit_of_card_item(session.board.cards, database, card.package_id, item_id);
     const bool found = unit.has_value();
     std::string product_name;
     if (found) {
@@ -125,7 +130,7 @@ std::function<void(int, const std::string&, const std::string&)> make_card_item_
     w->set_delete_modal_card_id(card.package_id);
     w->set_delete_modal_item_id(item_id);
     w->set_delete_modal_card_index(index);
-    w->set_delete_modal_item_index(item_index(card, item_id));
+    w->set_delete_modal_item_index(item_index(item_squares_of(card), item_id));
     w->set_delete_modal_open(true);
   };
 }

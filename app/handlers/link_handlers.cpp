@@ -17,15 +17,24 @@ namespace {
 
 constexpr std::chrono::milliseconds kCopiedToast{1500};
 
-using Field = std::string CardData::*;
+// A card's text as its row shows it: empty when it has none.
+using Field = std::string (*)(const CardViewModel&);
 // What a handler does with its field: success, or the toast's message.
 using Action = std::function<std::expected<void, std::string>(const std::string&)>;
 
-// What every handler does with the card's row: nothing when the field is
-// empty, a warning toast when the action fails.
-void act_on_field(const WeakWindow& window, const std::optional<CardData>& row, Field field, const Action& action) {
-  if (!row || ((*row).*field).empty()) return;
-  if (auto done = action((*row).*field); !done)
+std::string customer_page(const CardViewModel& card) { return card.shopify_customer_url().value_or(""); }
+std::string order_page(const CardViewModel& card) { return card.shopify_order_url().value_or(""); }
+std::string issue_page(const CardViewModel& card) { return card.github_issue_url().value_or(""); }
+std::string discord_user(const CardViewModel& card) { return card.discord_user_id.value_or(""); }
+std::string email_address(const CardViewModel& card) { return card.email.value_or(""); }
+
+// What every handler does with the card: nothing when the field is empty, a
+// warning toast when the action fails.
+void act_on_field(const WeakWindow& window, const CardViewModel* card, Field field, const Action& action) {
+  if (!card) return;
+  const std::string value = field(*card);
+  if (value.empty()) return;
+  if (auto done = action(value); !done)
     show_toast(window, std::move(done.error()), /*has_undo=*/false, /*is_warning=*/true);
 }
 
@@ -42,40 +51,38 @@ CardAction make_field_handler(Session& session, Field field, Action action) {
 }  // namespace
 
 CardAction make_card_open_shopify_customer(Session& session) {
-  return make_field_handler(session, &CardData::shopify_customer_url, open_shopify_url);
+  return make_field_handler(session, customer_page, open_shopify_url);
 }
 
 CardAction make_card_open_shopify_order(Session& session) {
-  return make_field_handler(session, &CardData::shopify_order_url, open_shopify_url);
+  return make_field_handler(session, order_page, open_shopify_url);
 }
 
-std::function<void(int)> make_card_start_return(WeakWindow window) {
+std::function<void(int)> make_card_start_return(Session& session) {
   // Its dialog has found the card's row by its key already.
-  return [window = std::move(window)](int index) {
-    MainWindow* w = window.upgrade();
+  return [&session](int index) {
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
-    act_on_field(window, card_row(*w, index), &CardData::shopify_order_url,
+    act_on_field(session.window, chosen_card(*w, session, "", index), order_page,
                  [](const std::string& url) { return open_shopify_url(url + "/return"); });
   };
 }
 
 CardAction make_card_open_github_issue(Session& session) {
-  return make_field_handler(session, &CardData::github_issue_url,
-                            [](const std::string& url) -> std::expected<void, std::string> {
-                              if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure); !checked)
-                                return checked;
-                              // The opener may wait for the link handler; the UI must not.
-                              (void)spawn_detached("open-issue", [url] { (void)platform::open_url(url); });
-                              return {};
-                            });
+  return make_field_handler(session, issue_page, [](const std::string& url) -> std::expected<void, std::string> {
+    if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure); !checked) return checked;
+    // The opener may wait for the link handler; the UI must not.
+    (void)spawn_detached("open-issue", [url] { (void)platform::open_url(url); });
+    return {};
+  });
 }
 
 CardAction make_card_open_discord_dm(Session& session) {
-  return make_field_handler(session, &CardData::discord_user_id, open_discord_dm);
+  return make_field_handler(session, discord_user, open_discord_dm);
 }
 
 CardAction make_card_copy_email(Session& session) {
-  return make_field_handler(session, &CardData::email,
+  return make_field_handler(session, email_address,
                             [&session](const std::string& email) -> std::expected<void, std::string> {
                               if (auto copied = copy_to_clipboard(email); !copied) return copied;
                               show_toast_for(session.window, "Copied to clipboard", /*has_undo=*/false,
@@ -88,11 +95,11 @@ CardAction make_card_view_warning(Session& session) {
   return [&session](int index, const std::string& card_key) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*w, session, card_key, index);
+    if (!card) return;
     show_toast(
         session.window,
-        row->recipient_name + ": Some products are being returned while others are not. Check Shopify for details.",
+        card->recipient_name + ": Some products are being returned while others are not. Check Shopify for details.",
         /*has_undo=*/false, /*is_warning=*/true);
   };
 }

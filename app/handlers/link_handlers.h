@@ -2,7 +2,7 @@
 // The handlers of a card's links and messages: the store's customer, order
 // and return pages, the card's GitHub issue, a Discord direct message, the
 // e-mail address to the clipboard, and the partial-return warning. Each
-// reads one field of the clicked row; a failure becomes a warning toast with
+// reads one field of the clicked card; a failure becomes a warning toast with
 // the opener's own message. Nothing stored changes. The card is the one a
 // tile names by its key (by the row index when it names none). UI thread
 // only.
@@ -18,7 +18,7 @@ CardAction make_card_open_shopify_customer(Session& session);
 CardAction make_card_open_shopify_order(Session& session);
 // The order page followed by "/return": the store's return page. Raised by
 // the start-return dialog with the row it found by the card's key.
-std::function<void(int)> make_card_start_return(WeakWindow window);
+std::function<void(int)> make_card_start_return(Session& session);
 // Opens the issue page without waiting and reports nothing either way.
 CardAction make_card_open_github_issue(Session& session);
 CardAction make_card_open_discord_dm(Session& session);

@@ -22,31 +22,32 @@ using UnitCallback = std::function<void(const std::string&, const std::string&, 
 void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database, const std::string& serial_id,
                        const std::string& card_id, const UnitAssigned& assigned, bool selected) {
   window.set_pending_edit_count(assigned.pending_edits);
-  reload_card_items(session.board, database, [&](const CardViewModel& card) {
+  reload_card_items(session.board.cards, database, [&](const CardViewModel& card) {
     return card.package_id == card_id || holds_item(card, serial_id);
   });
   if (selected) {
     if (const std::string product = window.get_detail_product_id(); !product.empty())
-      show_detail_units(window, database, product, session.board.models());
+      show_detail_units(window, database, product, session.board.cards.models());
   }
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
-  redraw_board(window, session);
+  session.board.redraw();
 }
 
 UnitCallback make_unit_handler(Session& session, bool force) {
   return [&session, force](const std::string& serial_id, const std::string& product_id, const std::string&) {
-    const std::optional<WorkerContext> worker = session.worker;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     auto window = session.window.upgrade();
     if (!window || !worker) return;
     // The card the dialog was opened for, by its key, wherever it is now.
-    const std::optional<CardData> card =
+    const CardViewModel* card =
         chosen_card(*window, session, window->get_lookup_card_id(), window->get_lookup_card_index());
     // A unit stored on no card would still count as on one.
     if (!card || card->package_id.empty()) return;
+    const std::string card_id = card->package_id;
     SqliteRepository& database = *worker->database;
-    if (const auto assigned = assign_unit_to_card(database, product_id, serial_id, card->package_id, force))
-      finish_assignment(*window, session, database, serial_id, card->package_id, *assigned, !force);
+    if (const auto assigned = assign_unit_to_card(database, product_id, serial_id, card_id, force))
+      finish_assignment(*window, session, database, serial_id, card_id, *assigned, !force);
   };
 }
 

@@ -20,7 +20,7 @@ namespace {
 void close_lookup(MainWindow& window, const Session& session) {
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
-  redraw_board(window, session);
+  session.board.redraw();
 }
 
 }  // namespace
@@ -28,19 +28,22 @@ void close_lookup(MainWindow& window, const Session& session) {
 std::function<void(int, const std::string&, const std::string&, const std::string&)> make_lookup_product_selected(
     Session& session) {
   return [&session](int index, const std::string& product_id, const std::string& name, const std::string& serial) {
-    const std::optional<WorkerContext> worker = session.worker;
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    if (!card) return;
+    // Copied: putting the product on the card changes the board.
+    const std::string card_id = card->package_id;
+    const std::string recipient = card->recipient_name;
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
-      add_product_to_card(*worker->database, row->package_id, name, ref);
-      reload_card_items(session.board, *worker->database, row->package_id);
+      add_product_to_card(*worker->database, card_id, name, ref);
+      reload_card_items(session.board.cards, *worker->database, card_id);
     }
-    (void)run_item_command(*client, lookup_add_item(row->recipient_name, row->package_id, name, serial, ""));
+    (void)run_item_command(*client, lookup_add_item(recipient, card_id, name, serial, ""));
     close_lookup(*window, session);
   };
 }
@@ -51,27 +54,30 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
       log_line("[lookup-create] Refusing a product name with control characters");
       return;
     }
-    const std::optional<WorkerContext> worker = session.worker;
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, window->get_lookup_card_id(), index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    if (!card) return;
+    // Copied: putting the product on the card changes the board.
+    const std::string card_id = card->package_id;
+    const std::string recipient = card->recipient_name;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
     // Shared by the two workers; each writes only its own column of the
     // product, so they need no order between them.
     auto product = std::make_shared<const Product>(new_product(items::new_uuid_v4(), name, url));
     const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
-    const bool stored_product = database && create_product_on_card(*database, *product, row->package_id);
+    const bool stored_product = database && create_product_on_card(*database, *product, card_id);
     (void)spawn_detached("lookup-issue", [product, worker] {
       file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr, *product);
     });
-    if (database) reload_card_items(session.board, *database, row->package_id);
-    const AddItem command = lookup_add_item(row->recipient_name, row->package_id, name, "", shopify_url);
+    if (database) reload_card_items(session.board.cards, *database, card_id);
+    const AddItem command = lookup_add_item(recipient, card_id, name, "", shopify_url);
     (void)run_item_command(*client, command);
     // The board's catalogue takes the new product now, so the product grid
     // shows it without waiting for the next sync or tab click.
-    if (stored_product) refresh_product_tiles(*window, database.get(), session.board, session.dashboard);
+    if (stored_product) refresh_product_tiles(*window, database.get(), session.board.cards, session.board.dashboard);
     close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image", [product, database, handle = *command.shopify_product_id] {
@@ -83,9 +89,8 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
 
 std::function<void(const std::string&, const std::string&)> make_lookup_create_unit(Session& session) {
   return [&session](const std::string& product_id, const std::string& serial_text) {
-    const std::optional<WorkerContext> worker = session.worker;
-    LookupCatalogue& catalogue = session.lookup_catalogue;
-    const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.catalog_dirty;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    const std::shared_ptr<std::atomic<bool>>& catalog_dirty = session.board.catalog_dirty;
     logf("[create-unit] ENTER product_id={}, serial={}", product_id, serial_text);
     const std::string serial{text::trim(serial_text)};
     if (serial.empty()) {
@@ -96,7 +101,7 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       log_line("[create-unit] EXIT serial with control characters");
       return;
     }
-    catalogue.clear();
+    session.board.invalidate_lookup();
     if (!worker) return;
     auto product = worker->database->get_product(product_id);
     if (!product || !*product) {

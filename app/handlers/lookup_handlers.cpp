@@ -80,24 +80,25 @@ void show_results(MainWindow& window, std::vector<LookupProduct> results) {
 
 CardAction make_card_add_item(Session& session) {
   return [&session](int index, const std::string& card_key) {
-    const std::optional<WorkerContext> worker = session.worker;
-    LookupCatalogue& catalogue = session.lookup_catalogue;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    LookupCatalogue& catalogue = session.board.lookup_catalogue;
     auto window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> row = chosen_card(*window, session, card_key, index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*window, session, card_key, index);
+    if (!card) return;
+    const std::string card_id = card->package_id;
     window->set_lookup_card_index(index);
-    window->set_lookup_card_name(row->recipient_name);
-    window->set_lookup_card_id(row->package_id);
+    window->set_lookup_card_name(card->recipient_name);
+    window->set_lookup_card_id(card_id);
     window->set_lookup_search_text("");
     window->set_lookup_create_product_open(false);
 
     catalogue = load_lookup_catalogue(worker ? worker->database.get() : nullptr);
-    const std::vector<ProductRef> refs = card_refs(worker, row->package_id);
+    const std::vector<ProductRef> refs = card_refs(worker, card_id);
     std::vector<LookupProduct> results;
     results.reserve(catalogue.size());
     for (const CatalogueEntry& entry : catalogue)
-      results.push_back(product_row(entry, refs, session.board.models(), nullptr, 0));
+      results.push_back(product_row(entry, refs, session.board.cards.models(), nullptr, 0));
     show_results(*window, std::move(results));
     window->set_lookup_modal_open(true);
     window->focus_lookup_search();
@@ -106,8 +107,8 @@ CardAction make_card_add_item(Session& session) {
 
 std::function<void(const std::string&)> make_lookup_search_changed(Session& session) {
   return [&session](const std::string& query) {
-    const std::optional<WorkerContext> worker = session.worker;
-    LookupCatalogue& catalogue = session.lookup_catalogue;
+    const std::optional<WorkerContext> worker = session.connection.worker();
+    LookupCatalogue& catalogue = session.board.lookup_catalogue;
     auto window = session.window.upgrade();
     if (!window) return;
     const std::vector<ProductRef> refs = card_refs(worker, window->get_lookup_card_id());
@@ -118,7 +119,7 @@ std::function<void(const std::string&)> make_lookup_search_changed(Session& sess
       for (const SerialInstance& unit : entry.units) serials.push_back(unit.serial_id);
       const ProductQueryMatch match = product_matches_query(entry.product.name, serials, query);
       if (!match.matches) continue;
-      results.push_back(product_row(entry, refs, session.board.models(), &query, match.matching_serials));
+      results.push_back(product_row(entry, refs, session.board.cards.models(), &query, match.matching_serials));
     }
     show_results(*window, std::move(results));
   };
@@ -127,12 +128,11 @@ std::function<void(const std::string&)> make_lookup_search_changed(Session& sess
 std::function<void()> make_lookup_close(Session& session) {
   return [&session] {
     const WeakWindow& window = session.window;
-    LookupCatalogue& catalogue = session.lookup_catalogue;
     auto shown = window.upgrade();
     if (!shown) return;
     reset_lookup_dialog(*shown);
     shown->set_lookup_modal_open(false);
-    catalogue.clear();
+    session.board.invalidate_lookup();
   };
 }
 

@@ -23,7 +23,7 @@ SqliteRepository* database_of(const std::optional<WorkerContext>& worker) {
 }
 
 void refresh_tiles(MainWindow& window, Session& session) {
-  refresh_product_tiles(window, database_of(session.worker), session.board, session.dashboard);
+  refresh_product_tiles(window, database_of(session.connection.worker()), session.board.cards, session.board.dashboard);
 }
 
 // Shows the mode hint; a timer hides it again (timers are never cancelled,
@@ -41,19 +41,19 @@ void load_sidebar(MainWindow& window, const WorkerContext& worker, const std::st
 }
 
 void load_detail(MainWindow& window, const Session& session, const std::string& product) {
-  if (!session.worker) return;
-  if (load_product_detail(window, *session.worker->database, session.board.models(), product))
+  if (!session.connection.worker()) return;
+  if (load_product_detail(window, *session.connection.worker()->database, session.board.cards.models(), product))
     window.set_product_detail_visible(true);
 }
 
 std::function<void()> make_mode_switch(Session& session, bool up) {
   return [&session, up] {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     const ViewMode mode = up ? discovery.mode_up() : discovery.mode_down();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, session.board, discovery);
+    sync_search_ui(*window, session.board.cards, discovery);
     if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, session);
     show_mode_hint(*window);
   };
@@ -79,11 +79,11 @@ bool is_printable_text(std::string_view text) {
 
 std::function<void(const std::string&)> make_search_changed(Session& session) {
   return [&session](const std::string& text) {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     discovery.set_search_text(text);
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    redraw_board(*window, session);
+    session.board.redraw();
     if (text.empty() && discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, session);
   };
 }
@@ -97,8 +97,8 @@ std::function<void(const std::string&)> make_character_pressed(Session& session)
     window->set_search_text(text);
     window->set_search_focused(true);
     window->focus_search();
-    session.dashboard.discovery.set_search_text(text);
-    redraw_board(*window, session);
+    session.board.dashboard.discovery.set_search_text(text);
+    session.board.redraw();
   };
 }
 
@@ -121,7 +121,7 @@ std::function<void()> make_esc_pressed(Session& session) {
         window->invoke_breadcrumb_back();
       return;
     }
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     const EscapeAction action = discovery.on_escape(window->get_text_input_focused(), DiscoveryState::Clock::now());
     switch (action) {
       case EscapeAction::None:
@@ -132,16 +132,16 @@ std::function<void()> make_esc_pressed(Session& session) {
         window->set_search_text("");
         window->set_search_focused(false);
         window->reset_focus();
-        redraw_board(*window, session);
+        session.board.redraw();
         break;
       case EscapeAction::BackToGrid:
       case EscapeAction::FiltersCleared:
-        redraw_board(*window, session);
+        session.board.redraw();
         break;
       case EscapeAction::BackToStatusUpdated:
         window->set_active_mode_index(mode_index(ViewMode::ByStatusUpdated));
         show_mode_hint(*window);
-        sync_search_ui(*window, session.board, discovery);
+        sync_search_ui(*window, session.board.cards, discovery);
         break;
     }
     const std::string_view label = escape_label(action);
@@ -157,37 +157,37 @@ std::function<void()> make_esc_pressed(Session& session) {
 
 std::function<void(int)> make_tab_clicked(Session& session) {
   return [&session](int index) {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     const ViewMode old_mode = discovery.mode();
     const ViewMode mode = discovery.select_tab(index);
-    logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode), session.board.size());
+    logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode), session.board.cards.size());
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (index != mode_index(ViewMode::ByRecipient)) window->set_sidebar_visible(false);
     if (old_mode == ViewMode::ByProductShipped && mode != ViewMode::ByProductShipped)
       window->set_product_detail_visible(false);
     window->set_active_mode_index(mode_index(mode));
-    sync_search_ui(*window, session.board, discovery);
+    sync_search_ui(*window, session.board.cards, discovery);
     const std::optional<std::string> tile = discovery.current().selected_tile;
     if (mode == ViewMode::ByProductShipped) {
       refresh_tiles(*window, session);
       if (tile) load_detail(*window, session, *tile);
-    } else if (mode == ViewMode::ByRecipient && tile && session.worker) {
-      load_sidebar(*window, *session.worker, *tile);
+    } else if (mode == ViewMode::ByRecipient && tile && session.connection.worker()) {
+      load_sidebar(*window, *session.connection.worker(), *tile);
     }
   };
 }
 
 std::function<void(const std::string&)> make_tile_clicked(Session& session) {
   return [&session](const std::string& key) {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     discovery.select_tile(key);
     const ViewMode mode = discovery.mode();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    redraw_board(*window, session);
+    session.board.redraw();
     if (mode == ViewMode::ByRecipient) {
-      if (session.worker) load_sidebar(*window, *session.worker, key);
+      if (session.connection.worker()) load_sidebar(*window, *session.connection.worker(), key);
     } else if (mode == ViewMode::ByProductShipped) {
       load_detail(*window, session, key);
     }
@@ -202,15 +202,15 @@ std::function<void()> make_breadcrumb_back(Session& session) {
     if (!window->get_breadcrumb_label().empty()) {
       window->set_detail_selected_unit_index(-1);
       window->set_breadcrumb_label("");
-      redraw_board(*window, session);
+      session.board.redraw();
       return;
     }
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     ModeState& state = discovery.current_mut();
     state.selected_tile.reset();
     state.tile_selected = false;
     window->set_product_detail_visible(false);
-    redraw_board(*window, session);
+    session.board.redraw();
     window->set_sidebar_visible(false);
     close_sidebar_editors(*window);
     if (discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, session);
@@ -220,8 +220,8 @@ std::function<void()> make_breadcrumb_back(Session& session) {
 std::function<void(const std::string&)> make_card_jump_to_recipient(Session& session) {
   return [&session](const std::string& recipient_id) {
     const WeakWindow& window = session.window;
-    DashboardState& dashboard_state = session.dashboard;
-    const std::optional<WorkerContext> worker = session.worker;
+    DashboardState& dashboard_state = session.board.dashboard;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     const int recipients = mode_index(ViewMode::ByRecipient);
     dashboard_state.discovery.select_tab(recipients);
     dashboard_state.discovery.select_tile(recipient_id);

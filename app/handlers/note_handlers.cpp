@@ -42,7 +42,7 @@ void refresh_notes(const WeakWindow& weak, Session* session, const std::shared_p
     logf("[notes-refresh] Failed to read notes for {}: {}", card_id, to_string(notes.error()));
     return;
   }
-  show_notes(*window, session->board, card_id, note_rows(*notes));
+  show_notes(*window, session->board.cards, card_id, note_rows(*notes));
 }
 
 }  // namespace
@@ -50,13 +50,14 @@ void refresh_notes(const WeakWindow& weak, Session* session, const std::shared_p
 CardAction make_card_load_notes(Session& session) {
   return [&session](int index, const std::string& card_key) {
     const WeakWindow& window = session.window;
-    const std::shared_ptr<ServiceClient> client = session.client;
-    const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
+    const std::optional<WorkerContext>& worker = session.connection.worker();
+    const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
-    if (!row) return;
-    std::string card_id = row->package_id;
+    const CardViewModel* card = chosen_card(*w, session, card_key, index);
+    if (!card) return;
+    std::string card_id = card->package_id;
     Session* owner = &session;
     client->fetch_notes(card_id, [window, owner, database, card_id] {
       // Any thread: only the UI thread may read the window.
@@ -68,13 +69,14 @@ CardAction make_card_load_notes(Session& session) {
 std::function<void(int, const std::string&, const std::string&)> make_card_post_note(Session& session) {
   return [&session](int index, const std::string& content, const std::string& card_key) {
     const WeakWindow& window = session.window;
-    const std::shared_ptr<ServiceClient> client = session.client;
-    const std::shared_ptr<SqliteRepository> database = session.worker ? session.worker->database : nullptr;
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
+    const std::optional<WorkerContext>& worker = session.connection.worker();
+    const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
     MainWindow* w = window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
-    if (!row) return;
-    const std::string& card_id = row->package_id;
+    const CardViewModel* card = chosen_card(*w, session, card_key, index);
+    if (!card) return;
+    const std::string card_id = card->package_id;
     if (auto saved = client->save_note(card_id, content); !saved) {
       logf("[post-note] save_note failed for {}: {}", card_id, saved.error());
       // The note was not stored, so the toast must not say it was, nor offer
@@ -87,7 +89,7 @@ std::function<void(int, const std::string&, const std::string&)> make_card_post_
       return;
     }
     if (!database) return;
-    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, session.board, card_id, note_rows(*notes));
+    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, session.board.cards, card_id, note_rows(*notes));
   };
 }
 

@@ -84,14 +84,14 @@ std::string product_issue_page(std::int64_t issue_number) { return fmt::format("
 
 std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session) {
   return [&session](const std::string& product_id, const std::string& serial) {
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     if (serial.empty()) {
       if (auto product = stored_product(context, product_id))
         window->set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
                                                                   : std::string());
-      redraw_board(*window, session);
+      session.board.redraw();
       return;
     }
     const std::optional<SerialInstance> unit = stored_unit(context, product_id, serial);
@@ -104,32 +104,33 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
     }
     std::optional<std::string_view> card_id;
     if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
-    show_board_cards(*window, session.board, cards_holding_unit(session.board, product_id, serial, card_id));
+    show_board_cards(*window, session.board.cards,
+                     cards_holding_unit(session.board.cards, product_id, serial, card_id));
   };
 }
 
 std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session) {
   return [&session](const std::string& search) {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     const std::string product_id = window->get_detail_product_id();
     if (product_id.empty()) return;
-    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, session.board.models());
+    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, session.board.cards.models());
     const std::string needle = text::to_lower(search);
     if (!needle.empty())
       std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
     // The board stays narrowed to a unit's cards only while that unit is
     // selected.
-    if (set_detail_unit_rows(*window, std::move(units))) redraw_board(*window, session);
+    if (set_detail_unit_rows(*window, std::move(units))) session.board.redraw();
   };
 }
 
 std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Session& session) {
   return [&session](const std::string& product_id) {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     if (!context) return;
     const MainWindow* window = window_handle.upgrade();
     const std::string breadcrumb = window ? window->get_breadcrumb_label() : std::string();
@@ -148,11 +149,12 @@ std::function<void(const std::string&)> make_on_product_sidecar_view_issue(Sessi
 
 std::function<void(const std::string&)> make_on_product_sidecar_view_shopify(Session& session) {
   return [&session](const std::string& product_id) {
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     auto product = stored_product(context, product_id);
     if (!product || !product->shopify_product_url) return;
     // The address is typed by the user: only a page of the store's admin opens.
-    const std::string slug = session.config ? session.config->shopify_store_slug : std::string();
+    const std::string slug =
+        session.connection.config() ? session.connection.config()->shopify_store_slug : std::string();
     const std::string store_host =
         http::is_dns_label(slug) ? fmt::format("{}.myshopify.com", slug) : std::string(kShopifyAdminHost);
     if (auto opened =
@@ -170,14 +172,14 @@ std::function<void(const std::string&)> make_on_product_sidecar_archive() {
 
 std::function<void()> make_refresh_products(Session& session) {
   return [&session] {
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     if (context) {
       std::map<std::string, std::string, std::less<>> image_by_name;
       for (const Product& product : context->database->list_products().value_or(std::vector<Product>{}))
         image_by_name.insert_or_assign(product_key(product.name), product.image_url.value_or(""));
-      refresh_item_pictures(session.board, image_by_name);
+      refresh_item_pictures(session.board.cards, image_by_name);
     }
-    if (MainWindow* window = session.window.upgrade()) redraw_board(*window, session);
+    session.board.redraw();
   };
 }
 

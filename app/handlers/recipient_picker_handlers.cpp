@@ -95,14 +95,14 @@ void start_worker(Session& session, std::string_view tag, std::function<void()> 
 // Gives every card of the old card key the new key, closes the picker and
 // redraws. The store is left alone: the sync files the order later.
 void relabel_card(MainWindow& window, Session& session, const std::string& old_key, const std::string& new_key) {
-  session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == old_key; },
-                        [&](CardViewModel& card) {
-                          card.is_unassigned = false;
-                          card.recipient_name = new_key;
-                          card.unassigned_customer_name.clear();
-                        });
+  session.board.cards.edit_if([&](const CardViewModel& card) { return card.recipient_name == old_key; },
+                              [&](CardViewModel& card) {
+                                card.is_unassigned = false;
+                                card.recipient_name = new_key;
+                                card.unassigned_customer_name.clear();
+                              });
   window.set_show_recipient_picker(false);
-  redraw_board(window, session);
+  session.board.redraw();
 }
 
 }  // namespace
@@ -111,11 +111,11 @@ CardAction make_pick_recipient_clicked(Session& session) {
   return [&session](int index, const std::string& card_key) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, card_key, index);
-    if (!row) return;
+    const CardViewModel* card = chosen_card(*w, session, card_key, index);
+    if (!card) return;
     w->set_picker_card_index(index);
-    w->set_picker_card_id(row->package_id);
-    w->set_picker_card_name(row->unassigned_customer_name);
+    w->set_picker_card_id(card->package_id);
+    w->set_picker_card_name(card->unassigned_customer_name);
     session.picker_query.clear();
     show_picker_rows(*w, session);
     w->set_show_recipient_picker(true);
@@ -135,17 +135,20 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
   return [&session](int index, const std::string& recipient_id) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, w->get_picker_card_id(), index);
-    if (!row) return;
-    relabel_card(*w, session, row->recipient_name, recipient_id);
+    const CardViewModel* card = chosen_card(*w, session, w->get_picker_card_id(), index);
+    if (!card) return;
+    // Copied: the relabel changes the card.
+    const std::string customer_url = card->shopify_customer_url().value_or("");
+    relabel_card(*w, session, std::string(card->recipient_name), recipient_id);
 
-    if (!session.recipients || !session.config) return;
-    const std::vector<ProjectRecipientEntry> entries = session.recipients->copy();
+    const Connection& connection = session.connection;
+    if (!connection.recipients() || !connection.config()) return;
+    const std::vector<ProjectRecipientEntry> entries = connection.recipients()->copy();
     const auto entry = std::ranges::find(entries, recipient_id, &ProjectRecipientEntry::recipient_id);
-    if (entry == entries.end() || row->shopify_customer_url.empty()) return;
+    if (entry == entries.end() || customer_url.empty()) return;
     start_worker(session, "assign-recip",
-                 [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
-                                      session.sync_now, known_project_client(session.worker)},
+                 [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
+                                      connection.sync_now(), known_project_client(connection.worker())},
                   item_id = entry->github_item_id] { assign_worker(link, item_id); });
   };
 }
@@ -154,14 +157,17 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
   return [&session](int index, const std::string& name) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::optional<CardData> row = chosen_card(*w, session, w->get_picker_card_id(), index);
-    if (!row) return;
-    relabel_card(*w, session, row->recipient_name, name);
+    const CardViewModel* card = chosen_card(*w, session, w->get_picker_card_id(), index);
+    if (!card) return;
+    // Copied: the relabel changes the card.
+    const std::string customer_url = card->shopify_customer_url().value_or("");
+    relabel_card(*w, session, std::string(card->recipient_name), name);
 
-    if (!session.config) return;
+    const Connection& connection = session.connection;
+    if (!connection.config()) return;
     start_worker(session, "create-recip",
-                 [link = CustomerLink{session.config->github_project_node_id, row->shopify_customer_url, session.window,
-                                      session.sync_now, known_project_client(session.worker)},
+                 [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
+                                      connection.sync_now(), known_project_client(connection.worker())},
                   name] { create_worker(link, name); });
   };
 }

@@ -26,7 +26,7 @@ void set_refresh_status(CardBoard& board, std::string_view key, RefreshStatus st
 
 std::function<void(int)> make_chip_toggled(Session& session) {
   return [&session](int index) {
-    DiscoveryState& discovery = session.dashboard.discovery;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     // Chips past "Show archived" are known by their label only.
     std::optional<StatusChip> chip;
     if (index > kShowArchivedIndex) {
@@ -37,59 +37,60 @@ std::function<void(int)> make_chip_toggled(Session& session) {
     if (!toggle_chip(discovery, index, chip ? std::string_view(chip->label) : std::string_view())) return;
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    update_status_chips(*window, discovery, session.board);
-    redraw_board(*window, session);
+    update_status_chips(*window, discovery, session.board.cards);
+    session.board.redraw();
   };
 }
 
 CardAction make_card_refresh(Session& session) {
   return [&session](int index, const std::string& card_key) {
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    const std::optional<CardData> clicked = chosen_card(*window, session, card_key, index);
+    const CardViewModel* clicked = chosen_card(*window, session, card_key, index);
     if (!clicked) return;
     const std::string key = clicked->recipient_name;
-    DashboardState& state = session.dashboard;
-    set_refresh_status(session.board, key, RefreshStatus::Refreshing);
+    DashboardState& state = session.board.dashboard;
+    set_refresh_status(session.board.cards, key, RefreshStatus::Refreshing);
     state.set_refreshing(key, true);
-    redraw_board(*window, session);
+    session.board.redraw();
 
     const RefreshResult result = request_refresh(*client, key);
     if (result.success) {
       state.set_refreshing(key, false);
       const auto now = now_seconds();
       // The archive rule of the refreshed cards, with the record's new state.
-      session.board.edit_if([&](const CardViewModel& card) { return card.recipient_name == key; },
-                            [&](CardViewModel& card) {
-                              card.archive_state = state.archive.evaluate(card.recipient_name, card.status, now).state;
-                              card.refresh_status = RefreshStatus::Idle;
-                            });
+      session.board.cards.edit_if([&](const CardViewModel& card) { return card.recipient_name == key; },
+                                  [&](CardViewModel& card) {
+                                    card.archive_state =
+                                        state.archive.evaluate(card.recipient_name, card.status, now).state;
+                                    card.refresh_status = RefreshStatus::Idle;
+                                  });
     } else {
       state.set_refresh_failed(key, result.error.value_or(std::string(kRefreshFailed)));
-      set_refresh_status(session.board, key, RefreshStatus::Failed);
+      set_refresh_status(session.board.cards, key, RefreshStatus::Failed);
     }
-    redraw_board(*window, session);
+    session.board.redraw();
   };
 }
 
 std::function<void()> make_refresh_all_clicked(Session& session) {
   return [&session] {
-    const std::shared_ptr<ServiceClient> client = session.client;
+    const std::shared_ptr<ServiceClient> client = session.connection.client();
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_refresh_all_label("Refreshing...");
     window->set_refresh_all_disabled(true);
     const RefreshResult result = request_refresh(*client, std::nullopt);
     if (result.success) {
-      ArchiveStore& store = session.dashboard.archive;
+      ArchiveStore& store = session.board.dashboard.archive;
       const auto now = now_seconds();
       // One pass over every card, archived and hidden ones too; one save.
-      evaluate_archive_states(session.board, store, now, /*at_startup=*/false);
-      session.board.edit_if([](const CardViewModel& card) { return card.refresh_status != RefreshStatus::Idle; },
-                            [](CardViewModel& card) { card.refresh_status = RefreshStatus::Idle; });
+      evaluate_archive_states(session.board.cards, store, now, /*at_startup=*/false);
+      session.board.cards.edit_if([](const CardViewModel& card) { return card.refresh_status != RefreshStatus::Idle; },
+                                  [](CardViewModel& card) { card.refresh_status = RefreshStatus::Idle; });
       store.promote_due(now);
-      redraw_board(*window, session);
+      session.board.redraw();
     } else {
       show_toast(session.window, result.error.value_or(std::string(kRefreshFailed)), /*has_undo=*/false,
                  /*is_warning=*/true);

@@ -44,7 +44,7 @@ struct RxField {
 SidebarEdit make_rx_edit(Session& session, RxField rx) {
   return [&session, rx](const std::string& recipient_id, const std::string& value) {
     const WeakWindow& window = session.window;
-    const std::optional<WorkerContext> worker = session.worker;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
     start_write_back(session, rx.job_name, [worker = *worker, recipient_id, value, rx] {
@@ -136,7 +136,7 @@ SidebarEdit make_sidebar_save_rx_os(Session& session) {
 SidebarEdit make_sidebar_save_purpose(Session& session) {
   return [&session](const std::string& recipient_id, const std::string& name) {
     const WeakWindow& window = session.window;
-    const std::optional<WorkerContext> worker = session.worker;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
     if (MainWindow* w = window.upgrade()) {
       w->set_sidebar_purpose(name);
@@ -157,7 +157,7 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
 SidebarEdit make_sidebar_save_discord_username(Session& session) {
   return [&session](const std::string& recipient_id, const std::string& username) {
     const WeakWindow& window = session.window;
-    const std::optional<WorkerContext> worker = session.worker;
+    const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;

@@ -52,7 +52,7 @@ std::string made_up_serial(std::string_view product_name, std::span<const Serial
 std::function<void(const std::string&, const std::string&)> make_on_product_create_unit_with_serial(Session& session) {
   return [&session](const std::string& product_id, const std::string& typed) {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = window_handle.upgrade();
     if (!window) return;
     // Every way out lets "+" work again.
@@ -73,7 +73,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
       serial = made_up_serial((*product)->name,
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
     (void)add_unit(repository, product_id, serial);
-    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.models()));
+    set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.cards.models()));
     start_unit_sub_issue(
         context->database, worker_issues_client(context), **product, serial,
         {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"});

@@ -19,13 +19,13 @@ bool is_assigned(const SerialInstance& unit) { return unit.assigned_card_id && !
 
 // The square the dialog was opened for: by its item id, or by its index when
 // no id was recorded.
-const ItemSquare* chosen_square(const CardData& row, const std::string& item_id, int item_index) {
+const ItemSquare* chosen_square(const std::vector<ItemSquare>& squares, const std::string& item_id, int item_index) {
   if (!item_id.empty()) {
-    const auto found = std::ranges::find(row.item_squares, item_id, &ItemSquare::item_id);
-    return found == row.item_squares.end() ? nullptr : &*found;
+    const auto found = std::ranges::find(squares, item_id, &ItemSquare::item_id);
+    return found == squares.end() ? nullptr : &*found;
   }
-  if (item_index < 0 || static_cast<std::size_t>(item_index) >= row.item_squares.size()) return nullptr;
-  return &row.item_squares[static_cast<std::size_t>(item_index)];
+  if (item_index < 0 || static_cast<std::size_t>(item_index) >= squares.size()) return nullptr;
+  return &squares[static_cast<std::size_t>(item_index)];
 }
 
 // The product of the unit the state dialog shows: the one it was opened for;
@@ -42,7 +42,7 @@ std::string dialog_product(const Session& session, SqliteRepository& repository,
 std::function<void(const std::string&, const std::string&)> make_on_product_change_unit_state(Session& session) {
   return [&session](const std::string& product_id, const std::string& serial) {
     const WeakWindow& window_handle = session.window;
-    const std::optional<WorkerContext> context = session.worker;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = window_handle.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
@@ -71,46 +71,47 @@ std::function<void(const std::string&, const std::string&)> make_on_product_chan
 
 std::function<void(const std::string&, const std::string&, bool)> make_state_modal_confirmed(Session& session) {
   return [&session](const std::string& serial, const std::string& new_state, bool unassign) {
-    const std::optional<WorkerContext> context = session.worker;
-    LookupCatalogue& lookup_catalogue = session.lookup_catalogue;
+    const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = session.window.upgrade();
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
     const std::string product_id = dialog_product(session, repository, serial);
     const UnitStateChange change = change_unit_state(repository, product_id, serial, new_state, unassign);
     if (change.released) {
-      lookup_catalogue.clear();
-      reload_card_items(session.board, repository, [&](const CardViewModel& card) {
+      session.board.invalidate_lookup();
+      reload_card_items(session.board.cards, repository, [&](const CardViewModel& card) {
         return holds_item(card, serial) || card.package_id == change.previous_card;
       });
     }
     if (!change.stored) return;
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
-      show_detail_units(*window, repository, product_id, session.board.models());
-    redraw_board(*window, session);
+      show_detail_units(*window, repository, product_id, session.board.cards.models());
+    session.board.redraw();
   };
 }
 
 std::function<void(int, int)> make_delete_modal_confirmed(Session& session) {
   return [&session](int card_index, int item_index) {
     MainWindow* window = session.window.upgrade();
-    SqliteRepository* repository = session.database();
+    SqliteRepository* repository = session.connection.database();
     if (!window || !repository) return;
     // The card and item the dialog was opened for, by the keys recorded then;
     // the indices only stand in when no key was recorded.
     const std::string item_id = window->get_delete_modal_item_id();
-    const std::optional<CardData> row = chosen_card(*window, session, window->get_delete_modal_card_id(), card_index);
-    if (!row) return;
-    const ItemSquare* square = chosen_square(*row, item_id, item_index);
+    const CardViewModel* card = chosen_card(*window, session, window->get_delete_modal_card_id(), card_index);
+    if (!card) return;
+    const std::string card_id = card->package_id;
+    const std::vector<ItemSquare> squares = item_squares_of(*card);
+    const ItemSquare* square = chosen_square(squares, item_id, item_index);
     if (!square) {
       warn_item_gone(session.window);
       return;
     }
-    if (remove_stored_card_item(*repository, row->package_id, item_of_square(*square)))
-      reload_card_items(session.board, *repository, row->package_id);
-    session.lookup_catalogue.clear();
-    redraw_board(*window, session);
+    if (remove_stored_card_item(*repository, card_id, item_of_square(*square)))
+      reload_card_items(session.board.cards, *repository, card_id);
+    session.board.invalidate_lookup();
+    session.board.redraw();
   };
 }
 

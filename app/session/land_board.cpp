@@ -37,18 +37,18 @@ void land_board(Session& session, std::optional<BoardChanges> changes, Landing l
   // with; on a board that had cards they take that board's.
   bool landed_on_empty = false;
   if (changes) {
-    const bool was_empty = session.board.empty();
-    if (auto replaced = session.board.apply(std::move(*changes))) {
+    const bool was_empty = session.board.cards.empty();
+    if (auto replaced = session.board.cards.apply(std::move(*changes))) {
       landed_on_empty = was_empty;
       release_off_the_ui_thread(std::move(*replaced));
-    } else if (session.sync_now) {
+    } else if (session.connection.sync_now()) {
       // The board changed under the result: the next cycle, at once, is
       // made against the board as it is now.
-      session.sync_now->store(true, std::memory_order_relaxed);
+      session.connection.sync_now()->store(true, std::memory_order_relaxed);
     }
   }
   if (landing == Landing::SyncResult) {
-    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.size(),
+    logf("[on_sync_complete] snapshots={} new_cards={} existing_w_cards={}", snapshots, session.board.cards.size(),
          w->get_cards().size());
   }
   if (landing != Landing::StartUp)
@@ -58,18 +58,18 @@ void land_board(Session& session, std::optional<BoardChanges> changes, Landing l
   // of milliseconds at start-up: the worker's pass stands when it was made
   // from the store the session holds.
   if (landing == Landing::StartUp && archive && landed_on_empty &&
-      archive->copied_at == session.dashboard.archive.change_count()) {
-    session.dashboard.archive = std::move(archive->store);
+      archive->copied_at == session.board.dashboard.archive.change_count()) {
+    session.board.dashboard.archive = std::move(archive->store);
   } else {
-    evaluate_archive_states(session.board, session.dashboard.archive, now_seconds(),
+    evaluate_archive_states(session.board.cards, session.board.dashboard.archive, now_seconds(),
                             /*at_startup=*/landing == Landing::StartUp);
   }
-  apply_filters(*w, session.board, session.dashboard.discovery);
-  update_status_chips(*w, session.dashboard.discovery, session.board);
+  apply_filters(*w, session.board.cards, session.board.dashboard.discovery);
+  update_status_chips(*w, session.board.dashboard.discovery, session.board.cards);
   if (catalogue)
-    show_product_tiles(*w, std::move(*catalogue), session.board, session.dashboard);
+    show_product_tiles(*w, std::move(*catalogue), session.board.cards, session.board.dashboard);
   else
-    refresh_product_tiles(*w, session.database(), session.board, session.dashboard);
+    refresh_product_tiles(*w, session.connection.database(), session.board.cards, session.board.dashboard);
 }
 
 }  // namespace mw

@@ -19,7 +19,8 @@ std::vector<PickerRecipient> picker_rows(const std::vector<ProjectRecipientEntry
 
 void show_picker_rows(MainWindow& window, const Session& session) {
   window.set_picker_recipients(picker_rows(
-      session.recipients ? session.recipients->copy() : std::vector<ProjectRecipientEntry>{}, session.picker_query));
+      session.connection.recipients() ? session.connection.recipients()->copy() : std::vector<ProjectRecipientEntry>{},
+      session.picker_query));
 }
 
 void refresh_open_picker(MainWindow& window, const Session& session) {

@@ -7,6 +7,7 @@
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
 #include "app/core/ui_thread.h"
+#include "app/dashboard/window_rows.h"
 #include "app/remote/discord_avatars.h"
 #include "app/remote/product_image_cache.h"
 #include "app/session/picker_rows.h"
@@ -19,11 +20,27 @@
 
 namespace mw {
 
+Connection::Connection() { state_.client = std::make_shared<OfflineClient>(); }
+
+// What may change a session's connection: the functions of this file only.
+struct ConnectionWriter {
+  static Connection::State& of(Session& session) { return session.connection.state_; }
+};
+
+BoardState::BoardState(const WeakWindow& window, ArchiveStore archive)
+    : dashboard(std::move(archive)), window_(window) {}
+
+const CardViewModel* BoardState::card(std::string_view key) const {
+  const std::optional<std::size_t> i = cards.find(key);
+  return i ? &cards[*i] : nullptr;
+}
+
+void BoardState::redraw() const {
+  if (MainWindow* w = window_.upgrade()) apply_filters(*w, cards, dashboard.discovery);
+}
+
 Session::Session(WeakWindow window_handle, ArchiveStore archive, std::shared_ptr<const SecretStore> secret_store)
-    : window(std::move(window_handle)),
-      secrets(std::move(secret_store)),
-      client(std::make_shared<OfflineClient>()),
-      dashboard(std::move(archive)) {}
+    : window(std::move(window_handle)), secrets(std::move(secret_store)), board(window, std::move(archive)) {}
 
 github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context) {
   return context ? context->issues : github::make_shared_issues_client();
@@ -42,7 +59,8 @@ namespace {
 SyncCompleteCallback make_client_callback(Session& session, std::uint64_t generation) {
   return [&session, generation, on_sync_complete = make_on_sync_complete(session, generation)](SyncOutcome outcome) {
     on_sync_complete(std::move(outcome));
-    if (session.generation != generation || session.cache_threads_started) return;
+    const auto& connection = ConnectionWriter::of(session);
+    if (connection.generation != generation || connection.cache_threads_started) return;
     if (auto started = start_cache_threads(session); !started) logf("[sync] {}", started.error());
   };
 }
@@ -58,18 +76,19 @@ void show_discord_token_flag(const Session& session, const AppConfig& config) {
 
 // The flusher starts with the first live client whose gh probe found gh.
 void start_flusher(Session& session) {
-  if (session.flusher_running || !session.live) return;
-  auto issues = session.live->issues_client();
+  auto& connection = ConnectionWriter::of(session);
+  if (connection.flusher_running || !connection.live) return;
+  auto issues = connection.live->issues_client();
   if (!issues) return;
   auto flusher =
-      spawn_pending_edit_flusher(session.live->database(), std::move(issues), make_on_pending_count(session.window));
+      spawn_pending_edit_flusher(connection.live->database(), std::move(issues), make_on_pending_count(session.window));
   if (!flusher) {
     // As at any other start-up failure, the program ends.
     logf("[startup] {}", flusher.error());
     flush_log();
     std::_Exit(1);
   }
-  session.flusher_running = true;
+  connection.flusher_running = true;
 }
 
 // On the UI thread, when client number `generation` knows its gh: its issues
@@ -77,8 +96,9 @@ void start_flusher(Session& session) {
 // client's probe changes nothing.
 std::function<void()> make_gh_known(Session& session, std::uint64_t generation) {
   return [&session, generation] {
-    if (session.generation != generation || !session.live || !session.worker) return;
-    session.worker->issues = session.live->shared_issues_client();
+    auto& connection = ConnectionWriter::of(session);
+    if (connection.generation != generation || !connection.live || !connection.worker) return;
+    connection.worker->issues = connection.live->shared_issues_client();
     start_flusher(session);
   };
 }
@@ -88,7 +108,8 @@ std::function<void()> make_gh_known(Session& session, std::uint64_t generation) 
 std::expected<void, std::string> connect_live_client(Session& session, const AppConfig& config,
                                                      std::shared_future<void> first_cycle_after,
                                                      std::shared_ptr<SqliteRepository> opened) {
-  const std::uint64_t generation = session.generation + 1;
+  auto& connection = ConnectionWriter::of(session);
+  const std::uint64_t generation = connection.generation + 1;
   auto created =
       LiveClient::create(config, make_client_callback(session, generation), session.secrets,
                          std::move(first_cycle_after), std::move(opened), make_gh_known(session, generation));
@@ -97,16 +118,16 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
 
   // The replaced client must not go on with an old configuration or a
   // forgotten token, and nothing it still has in flight may reach the board.
-  if (session.live) session.live->stop();
-  session.generation = generation;
-  session.live = client;
-  session.worker = WorkerContext{client->database(), std::make_shared<const AppConfig>(client->config()),
-                                 client->shared_issues_client()};
-  session.config = client->config();
-  session.recipients = client->project_recipient_entries();
-  session.sync_now = client->sync_now_flag();
-  session.board.publish_prints_to(client->board_prints());
-  session.client = client;
+  if (connection.live) connection.live->stop();
+  connection.generation = generation;
+  connection.live = client;
+  connection.worker = WorkerContext{client->database(), std::make_shared<const AppConfig>(client->config()),
+                                    client->shared_issues_client()};
+  connection.config = client->config();
+  connection.recipients = client->project_recipient_entries();
+  connection.sync_now = client->sync_now_flag();
+  session.board.cards.publish_prints_to(client->board_prints());
+  connection.client = client;
   // An open picker offers the new client's recipients, never the old one's.
   if (MainWindow* w = session.window.upgrade()) refresh_open_picker(*w, session);
   show_discord_token_flag(session, config);
@@ -114,9 +135,10 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
 }
 
 std::expected<void, std::string> start_cache_threads(Session& session) {
-  if (session.cache_threads_started || !session.worker) return {};
-  const std::shared_ptr<SqliteRepository> database = session.worker->database;
-  session.cache_threads_started = true;
+  auto& connection = ConnectionWriter::of(session);
+  if (connection.cache_threads_started || !connection.worker) return {};
+  const std::shared_ptr<SqliteRepository> database = connection.worker->database;
+  connection.cache_threads_started = true;
   if (!spawn_detached("avatar-sync", [database] { sync_avatars_from_branch(*database); }) ||
       !spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
     return std::unexpected(std::string("failed to spawn thread"));
@@ -154,27 +176,38 @@ void show_purpose_options(PurposeOptions& kept, const WeakWindow& window, std::v
 
 void load_purpose_options(Session& session, std::function<void(std::chrono::nanoseconds)> on_read) {
   const auto started = std::chrono::steady_clock::now();
-  if (!session.config || session.config->github_project_node_id.empty()) {
+  const std::optional<AppConfig>& config = session.connection.config();
+  if (!config || config->github_project_node_id.empty()) {
     if (on_read) on_read(std::chrono::steady_clock::now() - started);
     return;
   }
   // The worker holds no reference to the session: what it lands on are
   // shared values, and a client replaced meanwhile has been stopped.
-  const std::weak_ptr<LiveClient> client = session.live;
-  const bool spawned =
-      spawn_detached("purpose-read", [client, kept = session.purpose_options, window = session.window, started, on_read,
-                                      project_id = session.config->github_project_node_id] {
-        std::optional<std::vector<PurposeOption>> options = read_purpose_options(project_id);
-        const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - started;
-        (void)post_to_ui([client, kept, window, took, on_read, options = std::move(options)]() mutable {
-          const std::shared_ptr<LiveClient> current = client.lock();
-          if (options && current && !current->stopped()) show_purpose_options(*kept, window, std::move(*options));
-          if (on_read) on_read(took);
-        });
-      });
+  const std::weak_ptr<LiveClient> client = session.connection.live();
+  const bool spawned = spawn_detached("purpose-read", [client, kept = session.purpose_options, window = session.window,
+                                                       started, on_read, project_id = config->github_project_node_id] {
+    std::optional<std::vector<PurposeOption>> options = read_purpose_options(project_id);
+    const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - started;
+    (void)post_to_ui([client, kept, window, took, on_read, options = std::move(options)]() mutable {
+      const std::shared_ptr<LiveClient> current = client.lock();
+      if (options && current && !current->stopped()) show_purpose_options(*kept, window, std::move(*options));
+      if (on_read) on_read(took);
+    });
+  });
   if (!spawned) {
     log_line("[startup] Failed to fetch Purpose options: the reading thread could not start");
     if (on_read) on_read(std::chrono::steady_clock::now() - started);
+  }
+}
+
+void adopt_discord_guild(Session& session, std::uint64_t generation, std::string guild) {
+  auto& connection = ConnectionWriter::of(session);
+  if (connection.generation != generation || !connection.config) return;
+  connection.config->discord_guild_id = guild;
+  if (connection.worker && connection.worker->config) {
+    AppConfig updated = *connection.worker->config;
+    updated.discord_guild_id = std::move(guild);
+    connection.worker->config = std::make_shared<const AppConfig>(std::move(updated));
   }
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // The session: the UI thread's one owner of what the window's handlers
-// share. It holds the client in use with everything that comes with it (its
-// repository, settings, project recipients and sync flag), the board with
-// its navigation and archive records, the product lookup's catalogue and the
-// Purpose options. Handlers hold a reference to it and read what is current
-// each time they run, so when a settings save, a Shopify token clear or the
-// first configuration replaces the client (in `connect_live_client`, the one
-// place that does) every handler and every worker started afterwards uses
-// the new one. UI thread only; workers get copies of what they need.
+// share, in two parts. Its `Connection` is the client in use with everything
+// that comes with it (its repository, settings, project recipients and sync
+// flag); its `BoardState` is the board with its navigation and archive
+// records and the product lookup's catalogue. Beside them: the window, the
+// secret store, the Purpose options, the ordered write-backs and what the
+// open dialogs remember. Handlers hold a reference to it and read what is
+// current each time they run, so when a settings save, a Shopify token clear
+// or the first configuration replaces the client (in `connect_live_client`,
+// the one place that does) every handler and every worker started afterwards
+// uses the new one. UI thread only; workers get copies of what they need.
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,6 +64,90 @@ std::optional<github::GhCliClient> known_project_client(const std::optional<Work
 using RecipientList = LockedList<ProjectRecipientEntry>;
 using LookupCatalogue = std::vector<CatalogueEntry>;
 
+namespace test {
+struct ConnectionWiring;
+}
+
+// The client in use and everything that comes with it: its repository and
+// settings (the workers' context), the project recipients, the sync flag and
+// the count of clients installed. Without a configuration: the offline
+// client and nothing else. Handlers only read it; `connect_live_client` (with
+// the landings of the probe and of the Discord guild in session.cpp) is the
+// one writer, so a handler can never leave half of it pointing at an old
+// client.
+class Connection {
+ public:
+  const std::shared_ptr<ServiceClient>& client() const { return state_.client; }
+  // The client whose sync runs.
+  const std::shared_ptr<LiveClient>& live() const { return state_.live; }
+  const std::optional<WorkerContext>& worker() const { return state_.worker; }
+  const std::optional<AppConfig>& config() const { return state_.config; }
+  const std::shared_ptr<RecipientList>& recipients() const { return state_.recipients; }
+  const std::shared_ptr<std::atomic<bool>>& sync_now() const { return state_.sync_now; }
+  // Counts the clients installed, so a late result of a replaced one is known.
+  std::uint64_t generation() const { return state_.generation; }
+  // The repository of the client in use; none without a configuration.
+  SqliteRepository* database() const { return state_.worker ? state_.worker->database.get() : nullptr; }
+
+ private:
+  friend struct Session;
+  friend struct ConnectionWriter;        // session.cpp's landings
+  friend struct test::ConnectionWiring;  // the tests' stand-in for a live client
+
+  struct State {
+    std::shared_ptr<ServiceClient> client;
+    std::shared_ptr<LiveClient> live;
+    std::optional<WorkerContext> worker;
+    std::optional<AppConfig> config;
+    std::shared_ptr<RecipientList> recipients;
+    std::shared_ptr<std::atomic<bool>> sync_now;
+    std::uint64_t generation = 0;
+    bool flusher_running = false;
+    bool cache_threads_started = false;
+  };
+
+  Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  State state_;
+};
+
+// The board as the handlers share it: the dashboard state, every card
+// unfiltered, the archive undo and the product lookup's catalogue. A handler
+// reads a card through `card`, changes the board through `cards`, and asks
+// for the window to follow through `redraw`; the window's rows are drawn
+// from the board and never read back.
+class BoardState {
+ public:
+  // `window` is the session's, which outlives the board.
+  BoardState(const WeakWindow& window, ArchiveStore archive);
+  BoardState(const BoardState&) = delete;
+  BoardState& operator=(const BoardState&) = delete;
+
+  DashboardState dashboard;
+  CardBoard cards;
+  std::vector<std::string> archive_undo;
+  // The client whose sync result the board holds; a start-up read of that
+  // client is older and never replaces it.
+  std::uint64_t synced_generation = 0;
+  LookupCatalogue lookup_catalogue;
+  std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);
+
+  // The board's card with the key (the first, should two share it), or none;
+  // valid until the board next changes.
+  const CardViewModel* card(std::string_view key) const;
+  // Draws the window's cards again from the board and the filters, after a
+  // handler changed either.
+  void redraw() const;
+  // The lookup's catalogue is read again when the dialog next opens: a
+  // store write changed what it lists.
+  void invalidate_lookup() { lookup_catalogue.clear(); }
+
+ private:
+  const WeakWindow& window_;
+};
+
 struct Session {
   explicit Session(WeakWindow window, ArchiveStore archive = ArchiveStore{},
                    std::shared_ptr<const SecretStore> secrets = nullptr);
@@ -70,41 +157,18 @@ struct Session {
 
   WeakWindow window;
   std::shared_ptr<const SecretStore> secrets;
+  Connection connection;
+  BoardState board;
 
-  // The client in use and what comes with it. Without a configuration:
-  // the offline client and nothing else.
-  std::shared_ptr<ServiceClient> client;
-  std::shared_ptr<LiveClient> live;  // the client whose sync runs
-  std::optional<WorkerContext> worker;
-  std::optional<AppConfig> config;
-  std::shared_ptr<RecipientList> recipients;
   // The recipient picker's search as last given (empty when it opens), so
   // rows written again when recipients land keep the user's filter.
   std::string picker_query;
-  std::shared_ptr<std::atomic<bool>> sync_now;
-  // Counts the clients installed, so a late result of a replaced one is known.
-  std::uint64_t generation = 0;
-  // The client whose sync result the board holds; a start-up read of that
-  // client is older and never replaces it.
-  std::uint64_t synced_generation = 0;
-  bool flusher_running = false;
-  bool cache_threads_started = false;
-
-  // The board: every card unfiltered.
-  DashboardState dashboard;
-  CardBoard board;
-  std::vector<std::string> archive_undo;
-  LookupCatalogue lookup_catalogue;
-  std::shared_ptr<std::atomic<bool>> catalog_dirty = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PurposeOptions> purpose_options = std::make_shared<PurposeOptions>();
   // The direct write-backs to GitHub, run in the order they were made.
   WriteBackQueue write_backs;
   // The unit the unit-state dialog was last opened for, as (product id,
   // serial): the dialog shows a serial, and two products may share one.
   std::optional<std::pair<std::string, std::string>> state_dialog_unit;
-
-  // The repository of the client in use; none without a configuration.
-  SqliteRepository* database() const { return worker ? worker->database.get() : nullptr; }
 };
 
 // Starts a live client on `config` and makes it the session's client: the
@@ -136,5 +200,10 @@ std::expected<void, std::string> start_cache_threads(Session& session);
 // failed read is logged. `on_read` is called on the UI thread with the time
 // the read took, when it has landed (at once when nothing is read).
 void load_purpose_options(Session& session, std::function<void(std::chrono::nanoseconds)> on_read = nullptr);
+
+// On the UI thread: the Discord guild found for client number `generation`
+// becomes its settings' guild, the workers' copy included, while that client
+// is still the session's.
+void adopt_discord_guild(Session& session, std::uint64_t generation, std::string guild);
 
 }  // namespace mw

@@ -21,19 +21,20 @@ void reload_open_sidebar(MainWindow& window, SqliteRepository* database, std::st
 
 SyncCompleteCallback make_on_sync_complete(Session& session, std::uint64_t generation) {
   return [&session, generation](SyncOutcome outcome) {
-    if (session.generation != generation) return;
+    if (session.connection.generation() != generation) return;
     MainWindow* w = session.window.upgrade();
     if (!w) return;
-    const std::string store_slug = session.config ? session.config->shopify_store_slug : std::string();
+    const std::string store_slug =
+        session.connection.config() ? session.connection.config()->shopify_store_slug : std::string();
     w->set_connection_status(outcome.status);
     if (outcome.pending_count) w->set_pending_edit_count(*outcome.pending_count);
-    session.synced_generation = generation;
+    session.board.synced_generation = generation;
     // Unread cards (no changes) leave the board as it is.
     land_board(session, std::move(outcome.changes), Landing::SyncResult, std::move(outcome.products));
     // The sync thread wrote the cycle's recipients before this result: an
     // open picker lists them now, also when it opened before they were known.
     refresh_open_picker(*w, session);
-    reload_open_sidebar(*w, session.database(), store_slug);
+    reload_open_sidebar(*w, session.connection.database(), store_slug);
   };
 }
 

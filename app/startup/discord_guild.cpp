@@ -34,18 +34,12 @@ AppConfig detect_discord_guild(AppConfig config, const SecretStore& secrets) {
 
 bool detect_discord_guild_in_background(Session& session, AppConfig config) {
   if (!config.discord_bot_secret_ref || config.discord_guild_id || !session.secrets) return true;
-  return spawn_detached("discord-guild", [&session, generation = session.generation, secrets = session.secrets,
-                                          config = std::move(config)]() mutable {
+  return spawn_detached("discord-guild", [&session, generation = session.connection.generation(),
+                                          secrets = session.secrets, config = std::move(config)]() mutable {
     std::optional<std::string> guild = detect_discord_guild(std::move(config), *secrets).discord_guild_id;
     if (!guild) return;
-    (void)post_to_ui([&session, generation, guild = std::move(*guild)] {
-      if (session.generation != generation || !session.config) return;
-      session.config->discord_guild_id = guild;
-      if (session.worker && session.worker->config) {
-        AppConfig updated = *session.worker->config;
-        updated.discord_guild_id = guild;
-        session.worker->config = std::make_shared<const AppConfig>(std::move(updated));
-      }
+    (void)post_to_ui([&session, generation, guild = std::move(*guild)]() mutable {
+      adopt_discord_guild(session, generation, guild);
     });
   });
 }

@@ -29,7 +29,7 @@ FirstBoardCallback make_on_first_board(Session& session, std::uint64_t generatio
     // A sync result is read after the stored cards it could change were
     // written, so once one of this client's has landed it is at least as new
     // as this read.
-    if (session.generation != generation || session.synced_generation == generation) {
+    if (session.connection.generation() != generation || session.board.synced_generation == generation) {
       land_board(session, std::nullopt, Landing::StartUp);
       return;
     }
@@ -118,9 +118,10 @@ std::optional<EarlyBoard> begin_first_board() {
 std::expected<void, std::string> spawn_first_board_read(Session& session, std::shared_ptr<std::promise<void>> posted,
                                                         std::optional<EarlyBoard> early) {
   const bool started = spawn_detached(
-      "first-board", [live = session.live, on_first_board = make_on_first_board(session, session.generation),
-                      posted = std::move(posted), early = std::move(early), archive = session.dashboard.archive,
-                      copied_at = session.dashboard.archive.change_count()]() mutable {
+      "first-board",
+      [live = session.connection.live(), on_first_board = make_on_first_board(session, session.connection.generation()),
+       posted = std::move(posted), early = std::move(early), archive = session.board.dashboard.archive,
+       copied_at = session.board.dashboard.archive.change_count()]() mutable {
         const std::shared_ptr<FirstBoard> read =
             early ? early->board.get()
                   : read_or_log(read_first_board(*live->database(), live->unassigned_snapshots(),

@@ -86,7 +86,8 @@ void run_program(int argc, char** argv) {
   // The bridge shares the start-up client's database, or opens its own; its
   // configuration answer stays the start-up one.
   const Session& started = **session;
-  if (auto bridge = start_bridge(**window, started.config, started.worker ? started.worker->database : nullptr);
+  if (auto bridge = start_bridge(**window, started.connection.config(),
+                                 started.connection.worker() ? started.connection.worker()->database : nullptr);
       !bridge)
     fail(bridge.error());
 

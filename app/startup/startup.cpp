@@ -70,7 +70,7 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   const WeakWindow weak = window.as_weak();
 
   window.on_sync_cards_updated(make_on_sync_cards_updated(session));
-  if (!session.config) window.set_settings_modal_open(true);
+  if (!session.connection.config()) window.set_settings_modal_open(true);
   window.on_settings_clicked(make_settings_clicked(weak, secrets));
   window.on_settings_cancel_clicked(make_settings_cancel_clicked(weak));
   window.on_shopify_token_clear(make_shopify_token_clear(session));
@@ -99,7 +99,7 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   window.on_card_open_shopify_customer(make_card_open_shopify_customer(session));
   window.on_card_open_shopify_order(make_card_open_shopify_order(session));
   window.on_card_open_github_issue(make_card_open_github_issue(session));
-  window.on_card_start_return(make_card_start_return(weak));
+  window.on_card_start_return(make_card_start_return(session));
   window.on_card_view_warning(make_card_view_warning(session));
   window.on_card_remove_item(make_card_remove_item(session));
   window.on_card_confirm_remove_item(make_card_confirm_remove_item(session));
@@ -134,7 +134,8 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   // lives and stops with it.
   auto* catalogue_timer = new QTimer(&window);
   QObject::connect(catalogue_timer, &QTimer::timeout, &window, [&session] {
-    poll_catalog_changes(*session.catalog_dirty, session.window, session.lookup_catalogue, session.database());
+    poll_catalog_changes(*session.board.catalog_dirty, session.window, session.board.lookup_catalogue,
+                         session.connection.database());
   });
   catalogue_timer->start(kCatalogueTick);
 
@@ -154,7 +155,7 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   window.on_assign_recipient(make_assign_recipient(session));
   window.on_create_recipient(make_create_recipient(session));
 
-  if (session.config) {
+  if (session.connection.config()) {
     if (auto started = start_cache_threads(session); !started) return started;
   }
   window.on_sidebar_save_discord_username(make_sidebar_save_discord_username(session));
@@ -180,8 +181,8 @@ std::expected<std::unique_ptr<Session>, std::string> start_up(MainWindow& window
     if (auto live = start_live_client(window, *config, s, std::move(early)); !live)
       return std::unexpected(std::move(live.error()));
     // The empty board until the stored cards land; they run the archive pass.
-    apply_filters(window, s.board, s.dashboard.discovery);
-    update_status_chips(window, s.dashboard.discovery, s.board);
+    apply_filters(window, s.board.cards, s.board.dashboard.discovery);
+    update_status_chips(window, s.board.dashboard.discovery, s.board.cards);
   }
 
   if (auto installed = install_handlers(window, s); !installed) return std::unexpected(std::move(installed.error()));

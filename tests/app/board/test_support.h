@@ -49,8 +49,8 @@ inline std::vector<SharedRow<CardData>> shared_rows(std::vector<CardData> rows) 
 
 // Makes the cards the session's whole board and writes it into the window.
 inline void show_board(MainWindow& window, Session& session, std::vector<CardViewModel> cards) {
-  session.board.assign(std::move(cards));
-  apply_filters(window, session.board, session.dashboard.discovery);
+  session.board.cards.assign(std::move(cards));
+  apply_filters(window, session.board.cards, session.board.dashboard.discovery);
 }
 
 }  // namespace mw::test

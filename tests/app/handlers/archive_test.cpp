@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "tests/app/board/test_support.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -14,13 +14,11 @@ CardViewModel card(std::string name, std::string status = "Delivered") {
   return test::board_card(name, name, std::move(status));
 }
 
-class ArchiveHandlers : public ::testing::Test {
+class ArchiveHandlers : public ::testing::Test, protected test::SessionFixture {
  protected:
   void SetUp() override {
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.dashboard.archive = ArchiveStore::load(store_path());
+    session.board.dashboard.archive = ArchiveStore::load(store_path());
   }
 
   std::filesystem::path store_path() const { return env.root() / "archive_store.json"; }
@@ -29,7 +27,7 @@ class ArchiveHandlers : public ::testing::Test {
 
   std::vector<int> states() const {
     std::vector<int> out;
-    for (const CardViewModel& card : session.board) out.push_back(static_cast<int>(card.archive_state));
+    for (const CardViewModel& card : session.board.cards) out.push_back(static_cast<int>(card.archive_state));
     return out;
   }
   std::vector<std::string> shown() const {
@@ -38,15 +36,13 @@ class ArchiveHandlers : public ::testing::Test {
     return names;
   }
   ArchiveRecord record(const std::string& key) const {
-    const auto& records = session.dashboard.archive.records();
+    const auto& records = session.board.dashboard.archive.records();
     const auto it = records.find(key);
     return it == records.end() ? ArchiveRecord{} : it->second;
   }
 
   test::TempEnv env;
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
-  std::vector<std::string>& undo = session.archive_undo;
+  std::vector<std::string>& undo = session.board.archive_undo;
 };
 
 TEST_F(ArchiveHandlers, ArchiveArchiveNowAndUndoMoveEveryRowOfTheKeyTogether) {
@@ -54,7 +50,7 @@ TEST_F(ArchiveHandlers, ArchiveArchiveNowAndUndoMoveEveryRowOfTheKeyTogether) {
   make_card_archive(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{1, 0, 1}));
   EXPECT_EQ(record("Ann").state, ArchiveState::ToBeArchived);
-  EXPECT_EQ(session.dashboard.archive.records().size(), 1u);
+  EXPECT_EQ(session.board.dashboard.archive.records().size(), 1u);
   EXPECT_EQ(undo, (std::vector<std::string>{"Ann"}));
   EXPECT_EQ(window->get_toast_message(), "Archived Ann. Undo?");
   EXPECT_TRUE(window->get_toast_has_undo());
@@ -87,7 +83,7 @@ TEST_F(ArchiveHandlers, ArchiveNowWithoutAWaitingRecordMarksTheRowsButLeavesTheS
   show({card("Ann", "Preparing")});
   make_card_archive_now(session)(0, "");
   EXPECT_EQ(states(), (std::vector<int>{2}));
-  EXPECT_EQ(session.dashboard.archive.state_of("Ann"), ArchiveState::Active);
+  EXPECT_EQ(session.board.dashboard.archive.state_of("Ann"), ArchiveState::Active);
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(undo, (std::vector<std::string>{"Ann"}));
 }
@@ -132,12 +128,12 @@ TEST_F(ArchiveHandlers, ShowArchivedTogglesTheCurrentModeEvenWithoutAWindow) {
   ASSERT_TRUE(shown().empty());
 
   make_toggle_show_archived(session)();
-  EXPECT_TRUE(session.dashboard.discovery.current().show_archived);
+  EXPECT_TRUE(session.board.dashboard.discovery.current().show_archived);
   EXPECT_EQ(shown().size(), 2u);
 
   session.window = WeakWindow{};
   make_toggle_show_archived(session)();
-  EXPECT_FALSE(session.dashboard.discovery.current().show_archived);
+  EXPECT_FALSE(session.board.dashboard.discovery.current().show_archived);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // An action a card tile raises names its card by key as well as by row: the
 // handler acts on that card wherever the board has moved it since, and on
 // nothing, with a warning, once it has left the board. Without a key (the
-// debug bridge) the row decides.
+// debug bridge) the row decides which card it is.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,7 +13,7 @@
 #include "app/window/main_window.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_xdg_open.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -21,13 +21,11 @@ namespace {
 
 constexpr const char* kGone = "warning: That card is no longer on the board. Nothing was changed.";
 
-class CardKeys : public ::testing::Test {
+class CardKeys : public ::testing::Test, protected test::SessionFixture {
  protected:
   void SetUp() override {
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.dashboard.archive = ArchiveStore::load(env.root() / "archive_store.json");
+    session.board.dashboard.archive = ArchiveStore::load(env.root() / "archive_store.json");
   }
 
   // Each card's order, whose page names the card it was opened for.
@@ -48,7 +46,7 @@ class CardKeys : public ::testing::Test {
     window->set_toast_visible(false);
     window->set_picker_card_id("");
     window->set_lookup_card_id("");
-    session.archive_undo.clear();
+    session.board.archive_undo.clear();
     opened_before = xdg_open.opened().size();
   }
   std::string toast() const {
@@ -58,8 +56,6 @@ class CardKeys : public ::testing::Test {
 
   test::TempEnv env;
   test::FakeXdgOpen xdg_open{env};
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
   std::size_t opened_before = 0;
 };
 
@@ -71,7 +67,7 @@ TEST_F(CardKeys, ATileActionFindsItsCardByKeyOrChangesNothing) {
     std::function<std::string()> done;
   } cases[] = {
       {"archive", make_card_archive(session),
-       [&] { return session.archive_undo.empty() ? "" : session.archive_undo[0]; }},
+       [&] { return session.board.archive_undo.empty() ? "" : session.board.archive_undo[0]; }},
       {"open order", make_card_open_shopify_order(session),
        [&] {
          const std::vector<std::string> opened = xdg_open.opened();
@@ -98,6 +94,13 @@ TEST_F(CardKeys, ATileActionFindsItsCardByKeyOrChangesNothing) {
 
     show();
     c.action(1, "");  // the bridge: by row
+    EXPECT_TRUE(c.done().ends_with("Bo")) << c.done();
+
+    // A row written in its place since (as shown notes are) still names its
+    // card.
+    show();
+    ASSERT_TRUE(window->get_cards().set_row(1, *window->get_cards().row(1)));
+    c.action(1, "");
     EXPECT_TRUE(c.done().ends_with("Bo")) << c.done();
   }
 }

@@ -10,7 +10,7 @@
 #include "service/api/product_refs.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_service_client.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
@@ -35,16 +35,14 @@ CardViewModel card(std::string name, std::string package_id, std::vector<Item> i
   return card;
 }
 
-class ItemHandlers : public test::DbTest {
+class ItemHandlers : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.client = client;
+    connection.client = client;
     catalogue = {CatalogueEntry{.product = Product{.product_id = "P1", .name = "Lens"}, .units = {}}};
-    worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    connection.use_store(repo);
     add_recipient("rec-1");
   }
 
@@ -59,7 +57,7 @@ class ItemHandlers : public test::DbTest {
   }
   // The board's row of a card, shown or not.
   const CardData& stored_row(std::string_view package_id) const {
-    return *session.board.row(session.board.find(package_id).value());
+    return *session.board.cards.row(session.board.cards.find(package_id).value());
   }
   static std::vector<std::string> names(const CardData& row) {
     std::vector<std::string> out;
@@ -105,11 +103,9 @@ class ItemHandlers : public test::DbTest {
           card("Bo", "c2", {square("Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1"), square("Bag")})});
   }
 
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
-  LookupCatalogue& catalogue = session.lookup_catalogue;
-  std::optional<WorkerContext>& worker = session.worker;
+  LookupCatalogue& catalogue = session.board.lookup_catalogue;
+  std::optional<WorkerContext>& worker = connection.worker;
 };
 
 TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCard) {
@@ -134,10 +130,10 @@ TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCar
 TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
   const Card before = store_ann();
   show_ann_twice();
-  session.board.edit(0, [](CardViewModel& card) { card.active_item_id = "S-1"; });
-  session.board.edit_if([](const CardViewModel&) { return true; },
-                        [](CardViewModel& card) { card.remove_confirming = true; });
-  apply_filters(*window, session.board, session.dashboard.discovery);
+  session.board.cards.edit(0, [](CardViewModel& card) { card.active_item_id = "S-1"; });
+  session.board.cards.edit_if([](const CardViewModel&) { return true; },
+                              [](CardViewModel& card) { card.remove_confirming = true; });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   const auto confirm = make_card_confirm_remove_item(session);
 
   confirm(at("c1"));

@@ -9,8 +9,9 @@
 
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
+#include "tests/app/board/test_support.h"
 #include "tests/app/fake_xdg_open.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -18,20 +19,29 @@ namespace {
 
 constexpr const char* kOrder = "https://admin.shopify.com/store/s1/orders/42";
 
-class LinkHandlers : public ::testing::Test {
+class LinkHandlers : public ::testing::Test, protected test::SessionFixture {
  protected:
   void SetUp() override {
-    window = test::create_window();
     ASSERT_TRUE(window);
-    CardData ann;
-    ann.recipient_name = "Ann";
-    ann.shopify_customer_url = "https://admin.shopify.com/store/s1/customers/7";
-    ann.shopify_order_url = kOrder;
-    ann.github_issue_url = "https://github.com/acme/units/issues/3";
+    CardViewModel ann = test::board_card("Ann", "k-ann");
+    ann.store_slug.value = std::make_shared<const std::string>("s1");
+    ann.shopify_customer_id = "7";
+    ann.shopify_order_id = "42";
+    ann.github_issue_number = 3;
     ann.discord_user_id = "81234";
     ann.email = "ann@example.com";
-    window->set_cards({ann, CardData{}});
-    session.window = weak();
+    show({ann, test::board_card("", "k-none")});
+  }
+
+  // Ann's card as the only one, changed.
+  void show_ann(const std::function<void(CardViewModel&)>& change) {
+    CardViewModel ann = session.board.cards[0];
+    change(ann);
+    show({ann});
+  }
+  void show(std::vector<CardViewModel> cards) {
+    test::show_board(*window, session, std::move(cards));
+    ASSERT_EQ(window->get_cards().rows()[0].recipient_name, "Ann");
   }
 
   WeakWindow weak() const { return window->as_weak(); }
@@ -42,14 +52,12 @@ class LinkHandlers : public ::testing::Test {
 
   test::TempEnv env;
   test::FakeXdgOpen xdg_open{env};
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
 };
 
 TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
   make_card_open_shopify_customer(session)(0, "");
   make_card_open_shopify_order(session)(0, "");
-  make_card_start_return(weak())(0);
+  make_card_start_return(session)(0);
   EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://admin.shopify.com/store/s1/customers/7", kOrder,
                                                          std::string(kOrder) + "/return"}));
   EXPECT_EQ(toast(), "-");
@@ -58,7 +66,7 @@ TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
   for (int index : {1, 2, -1}) {
     make_card_open_shopify_customer(session)(index, "");
     make_card_open_shopify_order(session)(index, "");
-    make_card_start_return(weak())(index);
+    make_card_start_return(session)(index);
     make_card_open_discord_dm(session)(index, "");
     make_card_copy_email(session)(index, "");
     make_card_open_github_issue(session)(index, "");
@@ -70,13 +78,11 @@ TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
 
 TEST_F(LinkHandlers, AFailedOpenerBecomesAWarningToast) {
   xdg_open.refuse("https://admin");
-  make_card_start_return(weak())(0);
+  make_card_start_return(session)(0);
   EXPECT_EQ(toast(), "warning: Failed to open Shopify URL: xdg-open failed with exit code 4");
   EXPECT_FALSE(window->get_toast_has_undo());
 
-  CardData odd = window->get_cards().rows()[0];
-  odd.discord_user_id = "12 34";
-  window->set_cards({odd});
+  show_ann([](CardViewModel& ann) { ann.discord_user_id = "12 34"; });
   make_card_open_discord_dm(session)(0, "");
   EXPECT_EQ(toast(), "warning: Failed to open Discord DM: not a Discord user id");
 }
@@ -87,23 +93,13 @@ TEST_F(LinkHandlers, DiscordOpensTheDirectMessage) {
   EXPECT_EQ(toast(), "-");
 }
 
-TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThreadOnlyOnGitHub) {
+// The page is made from the card's issue number, so it is always one of
+// GitHub's (the host check itself: Openers.StoredPagesOpenOnlyOnTheirHosts).
+TEST_F(LinkHandlers, TheIssuePageOpensOffTheUiThread) {
   make_card_open_github_issue(session)(0, "");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !xdg_open.opened().empty(); }, 5000));
-  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://github.com/acme/units/issues/3"}));
+  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://github.com/Harbrook/lumet-dispatch/issues/3"}));
   EXPECT_EQ(toast(), "-");
-
-  // Only https pages of GitHub are handed over; anything else is a warning.
-  for (const char* url : {"file:///etc/passwd", "https://evil.example/acme/units/issues/3"}) {
-    CardData odd = window->get_cards().rows()[0];
-    odd.github_issue_url = url;
-    window->set_cards({odd});
-    window->set_toast_visible(false);
-    make_card_open_github_issue(session)(0, "");
-    EXPECT_EQ(toast(), "warning: Failed to open GitHub page: not an https page of github.com") << url;
-  }
-  QTest::qWait(200);
-  EXPECT_EQ(xdg_open.opened().size(), 1u);
 }
 
 TEST_F(LinkHandlers, CopyingTheEmailShowsAShortToastThatAlsoHidesALaterOne) {
@@ -130,7 +126,7 @@ TEST_F(LinkHandlers, TheWarningNamesTheRowsRecipient) {
 
 TEST_F(LinkHandlers, AWindowThatIsGoneGetsNothing) {
   Session gone{WeakWindow{}};
-  make_card_start_return(WeakWindow{})(0);
+  make_card_start_return(gone)(0);
   for (const auto& make : {make_card_open_shopify_customer, make_card_open_shopify_order, make_card_open_github_issue,
                            make_card_open_discord_dm, make_card_copy_email, make_card_view_warning})
     make(gone)(0, "");

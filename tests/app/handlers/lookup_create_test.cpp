@@ -80,7 +80,7 @@ TEST_F(LookupCreate, SelectingAProductAddsItsReferenceOnce) {
 }
 
 TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDialog) {
-  std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+  std::vector<CardViewModel> cards(session.board.cards.begin(), session.board.cards.end());
   cards.push_back(test::board_card("Nobody", "c-none", ""));
   test::show_board(*window, session, std::move(cards));
   open_lookup_on("c-none", 2);
@@ -139,7 +139,7 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(square_ids("c-ann").size(), 1u);
   // The board's catalogue and the product grid have the new product at once.
-  EXPECT_TRUE(std::ranges::any_of(session.board.catalogue(),
+  EXPECT_TRUE(std::ranges::any_of(session.board.cards.catalogue(),
                                   [&](const Product& p) { return p.product_id == tripod.product_id; }));
   const auto tiles = window->get_product_tiles().rows();
   EXPECT_TRUE(std::ranges::any_of(tiles, [](const ProductTile& tile) { return tile.name == "Tripod"; }));
@@ -195,7 +195,7 @@ TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
 TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
   gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
-  const auto& dirty = session.catalog_dirty;
+  const auto& dirty = session.board.catalog_dirty;
   catalogue.push_back(CatalogueEntry{});
   make_lookup_create_unit(session)("p-cam", "  C-1 \t");
 
@@ -217,7 +217,7 @@ TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
 
 TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone) {
   add_unit("L-1", "p-lens", "Assigned", "c-ann");
-  const auto& dirty = session.catalog_dirty;
+  const auto& dirty = session.board.catalog_dirty;
   make_lookup_create_unit(session)("p-lens", "L-1");
   EXPECT_EQ(unit("L-1")->state, "Assigned");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
@@ -255,7 +255,7 @@ TEST_F(LookupCreate, ASerialGetsOneSubIssueHoweverOftenItIsCreated) {
 }
 
 TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
-  const auto& dirty = session.catalog_dirty;
+  const auto& dirty = session.board.catalog_dirty;
   catalogue.push_back(CatalogueEntry{});
   const auto create = make_lookup_create_unit(session);
   create("p-lens", "   ");
@@ -278,7 +278,7 @@ TEST_F(LookupCreate, SerialsAndNamesWithControlCharactersAreRefused) {
     EXPECT_TRUE(products_named(text).empty()) << text;
   }
   EXPECT_EQ(catalogue.size(), 1u);
-  EXPECT_FALSE(session.catalog_dirty->load());
+  EXPECT_FALSE(session.board.catalog_dirty->load());
   EXPECT_TRUE(window->get_lookup_modal_open());
   QTest::qWait(50);
   EXPECT_TRUE(created_issues().empty());

@@ -14,24 +14,22 @@
 #include "service/api/product_refs.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_service_client.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
 
 namespace mw::test {
 
-class LookupTest : public DbTest {
+class LookupTest : public DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    window = create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
     // The live client's issues client, made over the fake gh without a probe.
     worker = WorkerContext{repo, std::make_shared<const AppConfig>(),
                            std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
     client = std::make_shared<FakeServiceClient>(repo);
-    session.client = client;
+    connection.client = client;
   }
 
   // Stores the card and adds its board row (key = id, recipient = name).
@@ -44,10 +42,10 @@ class LookupTest : public DbTest {
     if (issue) {
       ASSERT_TRUE(repo->set_card_issue_number(id, *issue));
     }
-    std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+    std::vector<CardViewModel> cards(session.board.cards.begin(), session.board.cards.end());
     cards.push_back(test::board_card(name, id, ""));
-    session.board.assign(std::move(cards));
-    redraw_board(*window, session);
+    session.board.cards.assign(std::move(cards));
+    session.board.redraw();
   }
 
   void add_unit(const std::string& serial, const std::string& product, const std::string& state,
@@ -81,9 +79,9 @@ class LookupTest : public DbTest {
 
   std::vector<std::string> square_ids(const std::string& card_id) {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < session.board.size(); ++i)
-      if (session.board[i].package_id == card_id)
-        for (const ItemSquare& square : session.board.row(i)->item_squares) out.push_back(square.item_id);
+    for (std::size_t i = 0; i < session.board.cards.size(); ++i)
+      if (session.board.cards[i].package_id == card_id)
+        for (const ItemSquare& square : session.board.cards.row(i)->item_squares) out.push_back(square.item_id);
     return out;
   }
 
@@ -102,10 +100,8 @@ class LookupTest : public DbTest {
     window->set_lookup_modal_open(true);
   }
 
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
-  std::optional<WorkerContext>& worker = session.worker;
-  LookupCatalogue& catalogue = session.lookup_catalogue;
+  std::optional<WorkerContext>& worker = connection.worker;
+  LookupCatalogue& catalogue = session.board.lookup_catalogue;
   std::shared_ptr<FakeServiceClient> client;
 };
 

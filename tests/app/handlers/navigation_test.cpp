@@ -7,33 +7,28 @@
 #include "app/handlers/add_product_handlers.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/handlers/product_fixture.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
 namespace {
 
-class Navigation : public test::DbTest {
+class Navigation : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
-    window = test::create_window();
     ASSERT_TRUE(window);
     add_recipient("Ann");
     add_product("p1", "Lens");
-    session.window = window->as_weak();
-    session.board.assign({test::board_card("Ann", "Ann")});
-    session.worker = WorkerContext{repo, std::make_shared<const AppConfig>(AppConfig{.shopify_store_slug = "s"})};
+    session.board.cards.assign({test::board_card("Ann", "Ann")});
+    connection.use_store(repo, AppConfig{.shopify_store_slug = "s"});
     window->on_breadcrumb_back(make_breadcrumb_back(session));
     window->on_tab_clicked(make_tab_clicked(session));
-    apply_filters(*window, session.board, discovery());
+    apply_filters(*window, session.board.cards, discovery());
   }
 
-  DiscoveryState& discovery() { return session.dashboard.discovery; }
+  DiscoveryState& discovery() { return session.board.dashboard.discovery; }
   void escape() { make_esc_pressed(session)(); }
-
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
 };
 
 TEST(PrintableText, OnlyNonEmptyTextWithoutControlCharacters) {
@@ -127,7 +122,7 @@ TEST_F(Navigation, JumpingToARecipientOpensTheSidebarAndKeepsTheProductDetail) {
 
   // Without a configuration a tile only changes the selection.
   window->set_sidebar_visible(false);
-  session.worker.reset();
+  connection.worker.reset();
   make_tile_clicked(session)("Ann");
   EXPECT_FALSE(window->get_sidebar_visible());
   EXPECT_EQ(discovery().current().tile_selected, true);
@@ -171,7 +166,7 @@ class ProductGridPaths : public test::ProductHandlerTest {
     CardViewModel bo = test::board_card("Bo", "c2");
     test::add_item(ann, "Lens");
     test::add_item(bo, "strap");
-    session.board.assign({ann, bo});
+    session.board.cards.assign({ann, bo});
     window->on_tab_clicked(make_tab_clicked(session));
   }
 

@@ -8,21 +8,19 @@
 #include "app/window/main_window.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_service_client.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
 namespace {
 
-class NoteHandlers : public test::DbTest {
+class NoteHandlers : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.client = client;
-    session.worker = WorkerContext{repo, std::make_shared<const AppConfig>()};
+    connection.client = client;
+    connection.use_store(repo);
     add_card("Ann");
     ASSERT_TRUE(repo->insert_note("Ann", Note{.note_date = "2026-11-02", .content = "packed", .author = "kim"}));
     test::show_board(*window, session, {test::board_card("Bo", "Bo"), test::board_card("Ann", "Ann")});
@@ -36,9 +34,7 @@ class NoteHandlers : public test::DbTest {
     return out;
   }
 
-  std::shared_ptr<MainWindow> window;
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
-  Session session{{}};
 };
 
 TEST_F(NoteHandlers, OpeningThePopupShowsTheStoredNotesOnceTheFetchIsDone) {
@@ -62,7 +58,7 @@ TEST_F(NoteHandlers, ARowThatWentAwayDuringTheFetchIsLeftAlone) {
 }
 
 TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
-  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  connection.client = std::make_shared<test::FakeServiceClient>(repo);
   make_card_post_note(session)(1, "  ", "");
   EXPECT_EQ(notes_of(1).size(), 2u);
   EXPECT_EQ(rows("SELECT content FROM notes WHERE card_id = 'Ann' AND content = '  '").size(), 1u);
@@ -72,14 +68,14 @@ TEST_F(NoteHandlers, APostedNoteShowsAtOnceWithItsWhiteSpaceKept) {
 TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   window->set_toast_has_undo(true);
   testing::internal::CaptureStderr();
-  session.client = std::make_shared<OfflineClient>();
+  connection.client = std::make_shared<OfflineClient>();
   // Ann's stored note stays off the board: a new row would tell the editor
   // that its text was stored.
   make_card_post_note(session)(1, "hello", "");
   EXPECT_TRUE(notes_of(1).empty());
   testing::internal::GetCapturedStderr();
   testing::internal::CaptureStderr();
-  session.worker.reset();
+  connection.worker.reset();
   make_card_post_note(session)(0, "hello", "");
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log, "[post-note] save_note failed for Bo: offline: noop client\n");
@@ -94,7 +90,7 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
 // Notes shown on a card are the board's, not only the window row's: the next
 // redraw (a search keystroke) rebuilds the row with them.
 TEST_F(NoteHandlers, NotesShownOnACardOutliveTheNextRedraw) {
-  session.client = std::make_shared<test::FakeServiceClient>(repo);
+  connection.client = std::make_shared<test::FakeServiceClient>(repo);
   const auto notes_of_ann = [&] {
     for (const CardData& row : window->get_cards().rows()) {
       if (row.package_id != "Ann") continue;

@@ -11,8 +11,8 @@
 #include "tests/app/board/test_support.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/projected_cards.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
-#include "tests/app/window_test_app.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -63,9 +63,9 @@ class Picker : public ::testing::Test {
     };
     const CardViewModel bob = test::board_card("Bob", "Bob");
     session.window = window->as_weak();
-    session.recipients = list;
-    session.config = AppConfig{.github_project_node_id = "PVT_p"};
-    session.sync_now = sync_now;
+    connection.recipients = list;
+    connection.config = AppConfig{.github_project_node_id = "PVT_p"};
+    connection.sync_now = sync_now;
     test::show_board(*window, session, {unassigned("c1"), bob, unassigned("c2")});
   }
 
@@ -78,7 +78,7 @@ class Picker : public ::testing::Test {
   }
   std::vector<std::string> labels() const {
     std::vector<std::string> out;
-    for (const CardViewModel& card : session.board)
+    for (const CardViewModel& card : session.board.cards)
       out.push_back(card.recipient_name + (card.is_unassigned ? "?" : ""));
     return out;
   }
@@ -118,12 +118,13 @@ class Picker : public ::testing::Test {
   std::shared_ptr<RecipientList> list = std::make_shared<RecipientList>();
   std::shared_ptr<std::atomic<bool>> sync_now = std::make_shared<std::atomic<bool>>(false);
   Session session{{}};
+  test::ConnectionWiring connection{session};
 
   // The session of a program without a configuration.
   void go_offline() {
-    session.recipients = nullptr;
-    session.config.reset();
-    session.sync_now = nullptr;
+    connection.recipients = nullptr;
+    connection.config.reset();
+    connection.sync_now = nullptr;
   }
 };
 
@@ -133,7 +134,7 @@ TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
   open(index_of("c2"), "");
   EXPECT_TRUE(window->get_picker_recipients().rows().empty());
   // A reconnect puts the new client's list in the session; the same handler shows it.
-  session.recipients = list;
+  connection.recipients = list;
   open(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_recipients().rows().size(), 2u);
 }
@@ -143,17 +144,18 @@ TEST_F(Picker, ShowsTheRecipientsOfTheClientInUseWhenItOpens) {
 // result lands, keeping the search typed meanwhile; a closed one is left.
 TEST_F(Picker, AnOpenPickerListsTheRecipientsThatLandAfterItOpened) {
   const auto land = [&](std::vector<ProjectRecipientEntry> entries) {
-    session.recipients->replace(std::move(entries));  // as the sync thread does before it posts
-    make_on_sync_complete(session, session.generation)(SyncOutcome{
-        .changes = test::every_card_changed(std::vector<CardViewModel>(session.board.begin(), session.board.end())),
-        .status = 2});
+    connection.recipients->replace(std::move(entries));  // as the sync thread does before it posts
+    make_on_sync_complete(
+        session, connection.generation)(SyncOutcome{.changes = test::every_card_changed(std::vector<CardViewModel>(
+                                                        session.board.cards.begin(), session.board.cards.end())),
+                                                    .status = 2});
   };
   const auto ids = [&] {
     std::vector<std::string> out;
     for (const PickerRecipient& row : window->get_picker_recipients().rows()) out.push_back(row.recipient_id);
     return out;
   };
-  session.recipients = std::make_shared<RecipientList>();  // the new client's, before its first cycle
+  connection.recipients = std::make_shared<RecipientList>();  // the new client's, before its first cycle
   make_pick_recipient_clicked(session)(index_of("c2"), "");
   EXPECT_TRUE(ids().empty());
   land(list->copy());
@@ -197,7 +199,7 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   window->set_show_recipient_picker(true);
   make_assign_recipient(session)(index_of("c1"), "Joanne");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Joanne", "Bob", "Joanne"}));
-  EXPECT_EQ(session.board[0].unassigned_customer_name, "");
+  EXPECT_EQ(session.board.cards[0].unassigned_customer_name, "");
   EXPECT_FALSE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_cards().rows()[static_cast<std::size_t>(index_of("c2"))].recipient_name, "Joanne");
 
@@ -211,8 +213,8 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
   project_fields(true);
-  session.worker = WorkerContext{.issues = github::make_shared_issues_client()};
-  ASSERT_TRUE(session.worker->issues);
+  connection.worker = WorkerContext{.issues = github::make_shared_issues_client()};
+  ASSERT_TRUE(connection.worker->issues);
   const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
   const std::size_t found = probes();
   make_assign_recipient(session)(index_of("c1"), "Joanne");
@@ -225,8 +227,9 @@ TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
 // meanwhile never turns the choice onto another card, and a card gone from
 // the board changes nothing and warns.
 TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
-  session.board.edit(2, [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
-  apply_filters(*window, session.board, session.dashboard.discovery);
+  session.board.cards.edit(2,
+                           [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_pick_recipient_clicked(session)(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_card_id(), "c2");
   make_assign_recipient(session)(index_of("Bob"), "anna");  // the index now shows Bob
@@ -238,10 +241,10 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
 
   make_pick_recipient_clicked(session)(index_of("Bob"), "");
   std::vector<CardViewModel> without_bob;
-  std::ranges::copy_if(session.board, std::back_inserter(without_bob),
+  std::ranges::copy_if(session.board.cards, std::back_inserter(without_bob),
                        [](const CardViewModel& card) { return card.package_id != "Bob"; });
-  session.board.assign(std::move(without_bob));
-  apply_filters(*window, session.board, session.dashboard.discovery);
+  session.board.cards.assign(std::move(without_bob));
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_assign_recipient(session)(0, "anna");
   make_create_recipient(session)(0, "Other");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Newcomer", "anna"}));
@@ -251,11 +254,11 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
   make_assign_recipient(session)(index_of("c1"), "Stranger");
-  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
-  apply_filters(*window, session.board, session.dashboard.discovery);
+  session.board.cards.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_assign_recipient(session)(index_of("Bob"), "anna");
   // Without a configuration nothing is looked up at all.
-  session.board.edit(1, [](CardViewModel& card) { set_customer_7(card); });
+  session.board.cards.edit(1, [](CardViewModel& card) { set_customer_7(card); });
   go_offline();
   make_assign_recipient(session)(index_of("c2"), "anna");
   make_assign_recipient(session)(99, "anna");
@@ -320,8 +323,8 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
-  session.board.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
-  apply_filters(*window, session.board, session.dashboard.discovery);
+  session.board.cards.edit(1, [](CardViewModel& card) { card.shopify_customer_id.clear(); });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));

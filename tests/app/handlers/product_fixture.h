@@ -9,28 +9,24 @@
 
 #include "app/handlers/board_cells.h"
 #include "app/window/main_window.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/fake_gh_harness.h"
 
 namespace mw::test {
 
-class ProductHandlerTest : public DbTest {
+class ProductHandlerTest : public DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    window = create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
+    session.board.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
     // The live client's issues client, made over the fake gh without a probe.
     context = WorkerContext{repo, std::make_shared<const AppConfig>(),
                             std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
   }
 
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
-  std::optional<WorkerContext>& context = session.worker;
+  std::optional<WorkerContext>& context = connection.worker;
 };
 
 }  // namespace mw::test

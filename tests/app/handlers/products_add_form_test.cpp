@@ -27,7 +27,7 @@ class AddProductForm : public test::ProductHandlerTest {
   }
 
   test::FakeGh gh{env};
-  LookupCatalogue& catalogue = session.lookup_catalogue;
+  LookupCatalogue& catalogue = session.board.lookup_catalogue;
 };
 
 TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm) {

@@ -38,8 +38,8 @@ class ProductDetail : public test::ProductHandlerTest {
   }
 
   void show(std::vector<CardViewModel> cards) {
-    session.board.assign(std::move(cards));
-    redraw_board(*window, session);
+    session.board.cards.assign(std::move(cards));
+    session.board.redraw();
   }
   std::vector<std::string> shown_packages() const {
     std::vector<std::string> ids;
@@ -154,7 +154,7 @@ TEST_F(ProductDetail, ViewIssueOpensTheBreadcrumbUnitsIssueElseTheProducts) {
 
 TEST_F(ProductDetail, ViewShopifyOpensOnlyAPageOfTheStoresAdmin) {
   test::FakeXdgOpen opener(env);
-  session.config = AppConfig{.shopify_store_slug = "s1"};
+  connection.config = AppConfig{.shopify_store_slug = "s1"};
   const struct {
     std::string url;
     bool opens;

@@ -38,18 +38,18 @@ class UnitDialogs : public test::ProductHandlerTest {
     CardViewModel card = test::board_card(id, id, "");
     card.product_refs = std::move(refs);
     card.item_facts = read_item_facts(card, *repo);
-    std::vector<CardViewModel> cards(session.board.begin(), session.board.end());
+    std::vector<CardViewModel> cards(session.board.cards.begin(), session.board.cards.end());
     cards.push_back(std::move(card));
     test::show_board(*window, session, std::move(cards));
   }
 
   std::vector<std::string> squares(std::size_t row) const {
     std::vector<std::string> ids;
-    for (const ItemSquare& square : session.board.row(row)->item_squares) ids.push_back(square.item_id);
+    for (const ItemSquare& square : session.board.cards.row(row)->item_squares) ids.push_back(square.item_id);
     return ids;
   }
 
-  LookupCatalogue& catalogue = session.lookup_catalogue;
+  LookupCatalogue& catalogue = session.board.lookup_catalogue;
 };
 
 ProductRef unit_ref(std::string serial) { return ProductRef{.product_id = "P1", .serial_id = std::move(serial)}; }
@@ -150,7 +150,7 @@ TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   auto confirm = make_delete_modal_confirmed(session);
 
   open_on("C1", "HEA-003", 1, 2);
-  std::vector<CardViewModel> reversed(session.board.begin(), session.board.end());
+  std::vector<CardViewModel> reversed(session.board.cards.begin(), session.board.cards.end());
   std::ranges::reverse(reversed);  // a sync re-sorted the board meanwhile
   test::show_board(*window, session, std::move(reversed));
   confirm(1, 2);

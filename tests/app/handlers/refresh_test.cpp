@@ -5,7 +5,7 @@
 #include "app/dashboard/window_rows.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_service_client.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 
 namespace mw {
 namespace {
@@ -19,13 +19,13 @@ class ChipToggled : public ::testing::Test {
     ann.purpose_label = "Research";
     CardViewModel order = test::board_card("Dee", "", "Preparing");
     order.is_unassigned = true;
-    session.board.assign({ann, order});
-    update_status_chips(*window, discovery(), session.board);
-    apply_filters(*window, session.board, discovery());
+    session.board.cards.assign({ann, order});
+    update_status_chips(*window, discovery(), session.board.cards);
+    apply_filters(*window, session.board.cards, discovery());
     toggled = make_chip_toggled(session);
   }
 
-  DiscoveryState& discovery() { return session.dashboard.discovery; }
+  DiscoveryState& discovery() { return session.board.dashboard.discovery; }
   const ModeState& mode() { return discovery().current(); }
   std::vector<std::string> chip_labels() const {
     std::vector<std::string> labels;
@@ -34,6 +34,7 @@ class ChipToggled : public ::testing::Test {
   }
 
   std::shared_ptr<MainWindow> window;
+  // Without a window until a test gives it one.
   Session session{{}};
   std::function<void(int)> toggled;
 };
@@ -80,23 +81,19 @@ TEST_F(ChipToggled, TheModeChangesEvenWithoutAWindowExceptForLabelledChips) {
   EXPECT_TRUE(mode().purpose_filters.empty());
 }
 
-class RefreshHandlers : public ::testing::Test {
+class RefreshHandlers : public ::testing::Test, protected test::SessionFixture {
  protected:
   void SetUp() override {
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.client = client;
+    connection.client = client;
     test::show_board(*window, session,
                      {test::board_card("Ann", "", "Returned"), test::board_card("Bo", "", "Preparing"),
                       test::board_card("Ann", "", "Returned")});
   }
 
   // The board's row of card `i`, shown or not.
-  const CardData& rows(std::size_t i) const { return *session.board.row(i); }
+  const CardData& rows(std::size_t i) const { return *session.board.cards.row(i); }
 
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
 };
 
@@ -110,13 +107,14 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
     EXPECT_EQ(rows(i).archive_state, static_cast<int>(ArchiveState::ToBeArchived));  // returned
   }
   EXPECT_EQ(rows(1).archive_state, 0);
-  EXPECT_EQ(session.dashboard.refresh.at("Ann").status, RefreshStatus::Idle);
+  EXPECT_EQ(session.board.dashboard.refresh.at("Ann").status, RefreshStatus::Idle);
 
   client->refresh_error = "sync busy";
   make_card_refresh(session)(1, "");
   EXPECT_TRUE(rows(1).refresh_error);
   EXPECT_FALSE(rows(1).refresh_disabled);
-  EXPECT_EQ(session.dashboard.refresh.at("Bo"), (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
+  EXPECT_EQ(session.board.dashboard.refresh.at("Bo"),
+            (CardRefreshState{RefreshStatus::Failed, std::string("sync busy")}));
   EXPECT_FALSE(window->get_toast_visible());
 
   make_card_refresh(session)(9, "");  // no row there
@@ -124,7 +122,7 @@ TEST_F(RefreshHandlers, ACardRefreshResetsEveryRowOfItsKeyAndRunsTheArchiveRule)
 }
 
 TEST_F(RefreshHandlers, RefreshAllEvaluatesEveryCardAndRestoresItsButton) {
-  session.board.edit(1, [](CardViewModel& card) { card.refresh_status = RefreshStatus::Failed; });
+  session.board.cards.edit(1, [](CardViewModel& card) { card.refresh_status = RefreshStatus::Failed; });
   make_refresh_all_clicked(session)();
   EXPECT_EQ(client->refreshed, std::vector<std::string>{"*"});
   EXPECT_EQ(rows(0).archive_state, static_cast<int>(ArchiveState::ToBeArchived));

@@ -13,7 +13,7 @@
 #include "app/core/config.h"
 #include "app/handlers/discord_token_handlers.h"
 #include "service/security/memory_secret_store.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/integrations/http_test_fixture.h"
 #include "tests/support/fake_gh_harness.h"
 #include "tests/support/temp_env.h"
@@ -47,17 +47,17 @@ class SettingsHandlers : public test::RemoteTest {
   void save() {
     save_clicked();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_settings_saving(); }, 10000));
-    if (session.live) sync_flags.push_back(session.live->sync_now_flag());
+    if (session.connection.live()) sync_flags.push_back(session.connection.live()->sync_now_flag());
   }
 
   // Every client a save connected is stopped, and its sync thread, which
   // holds the client's refresh flag until it ends, has ended before the next
   // test: a sync thread left running would write into that test's log.
   void TearDown() override {
-    if (session.live) session.live->stop();
-    session.live.reset();
-    session.client.reset();
-    session.sync_now.reset();
+    if (connection.live) connection.live->stop();
+    connection.live.reset();
+    connection.client.reset();
+    connection.sync_now.reset();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return std::ranges::all_of(sync_flags, [](const auto& flag) { return flag.expired(); }); }, 10000))
         << "a sync thread is still running";
@@ -71,6 +71,7 @@ class SettingsHandlers : public test::RemoteTest {
   std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
   std::shared_ptr<MainWindow> window;
   Session session{{}};
+  test::ConnectionWiring connection{session};
   // One handler for the whole test, as the window holds it; gone before the
   // session, so a late answer finds it gone and changes nothing.
   std::function<void()> save_clicked = make_settings_save_clicked(session);
@@ -109,7 +110,7 @@ TEST_F(SettingsHandlers, ASaveStopsAtTheFirstProblem) {
   EXPECT_FALSE(window->get_settings_saving());
   EXPECT_FALSE(secrets->get_secret(kShopifyTokenReference));
   EXPECT_FALSE(AppConfig::load());
-  EXPECT_FALSE(session.live);
+  EXPECT_FALSE(session.connection.live());
 
   // A slug becomes a host name: anything but one DNS label is refused before
   // the project or the token is looked at.
@@ -142,25 +143,25 @@ TEST_F(SettingsHandlers, ASaveStoresTheTokenWritesTheFileAndReconnectsWithOneSyn
   EXPECT_FALSE(window->get_settings_modal_open());
   EXPECT_EQ(window->get_connection_status(), 1);
   EXPECT_EQ(window->get_toast_message(), "Settings saved. Connecting...");
-  ASSERT_TRUE(session.live);
-  EXPECT_EQ(session.client, session.live);
-  EXPECT_EQ(session.database(), session.live->database().get());
-  EXPECT_EQ(session.config, written);
-  const std::shared_ptr<LiveClient> first = session.live;
+  ASSERT_TRUE(session.connection.live());
+  EXPECT_EQ(session.connection.client(), session.connection.live());
+  EXPECT_EQ(session.connection.database(), session.connection.live()->database().get());
+  EXPECT_EQ(session.connection.config(), written);
+  const std::shared_ptr<LiveClient> first = session.connection.live();
 
   // With a token configured and not being changed, a typed text is ignored;
   // the new client replaces the first one, whose sync stops.
   window->set_shopify_token_configured(true);
   window->set_shopify_token_input("shpat_ignored");
   save();
-  EXPECT_NE(session.live, first);
+  EXPECT_NE(session.connection.live(), first);
   EXPECT_TRUE(first->stopped());
-  EXPECT_FALSE(session.live->stopped());
+  EXPECT_FALSE(session.connection.live()->stopped());
   // Everything the handlers read now comes from the new client.
-  EXPECT_EQ(session.client, session.live);
-  EXPECT_EQ(session.recipients, session.live->project_recipient_entries());
-  EXPECT_EQ(session.sync_now, session.live->sync_now_flag());
-  EXPECT_EQ(session.database(), session.live->database().get());
+  EXPECT_EQ(session.connection.client(), session.connection.live());
+  EXPECT_EQ(session.connection.recipients(), session.connection.live()->project_recipient_entries());
+  EXPECT_EQ(session.connection.sync_now(), session.connection.live()->sync_now_flag());
+  EXPECT_EQ(session.connection.database(), session.connection.live()->database().get());
   EXPECT_EQ(secrets->get_secret(kShopifyTokenReference), "shpat_good");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
 }
@@ -190,14 +191,14 @@ TEST_F(SettingsHandlers, ASaveWaitingOnGhLeavesTheWindowFreeAndLandsWithTheAnswe
   EXPECT_TRUE(window->get_settings_saving());
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_settings_saving(); }, 10000));
-  ASSERT_TRUE(session.live);
-  sync_flags.push_back(session.live->sync_now_flag());
+  ASSERT_TRUE(session.connection.live());
+  sync_flags.push_back(session.connection.live()->sync_now_flag());
   EXPECT_EQ(AppConfig::load()->github_project_node_id, "PVT_7");
   EXPECT_EQ(window->get_toast_message(), "Settings saved. Connecting...");
   EXPECT_FALSE(window->get_settings_modal_open());
   EXPECT_EQ(project_reads().size(), 1u);
 
-  const std::shared_ptr<LiveClient> connected = session.live;
+  const std::shared_ptr<LiveClient> connected = session.connection.live();
   window->set_settings_modal_open(true);
   fill("merro-win", "https://github.com/orgs/acme/projects/8");
   save_clicked();
@@ -209,7 +210,7 @@ TEST_F(SettingsHandlers, ASaveWaitingOnGhLeavesTheWindowFreeAndLandsWithTheAnswe
   EXPECT_EQ(AppConfig::load()->github_project_url, "https://github.com/orgs/acme/projects/7");
   EXPECT_FALSE(window->get_settings_modal_open());
   EXPECT_FALSE(window->get_settings_saving());
-  EXPECT_EQ(session.live, connected);
+  EXPECT_EQ(session.connection.live(), connected);
 }
 
 // A Discord token saved before the file existed is recorded by the first
@@ -240,7 +241,7 @@ TEST_F(SettingsHandlers, ATokenTheKeyringCannotDeleteStaysConfiguredWithAWarning
   EXPECT_TRUE(window->get_toast_visible());
   EXPECT_TRUE(window->get_toast_is_warning());
   EXPECT_EQ(window->get_toast_message(), "Failed to clear Shopify token: failed to delete credential: locked");
-  EXPECT_FALSE(session.live);  // nothing to reconnect for
+  EXPECT_FALSE(session.connection.live());  // nothing to reconnect for
 
   // A token that is already gone counts as cleared (without a configuration,
   // so no client starts).
@@ -263,7 +264,7 @@ TEST_F(SettingsHandlers, ClearingTheTokenWithoutAConfigurationOnlyForgetsIt) {
   EXPECT_FALSE(window->get_shopify_token_configured());
   EXPECT_FALSE(window->get_shopify_token_changing());
   EXPECT_EQ(window->get_shopify_token_input(), "");
-  EXPECT_FALSE(session.live);
+  EXPECT_FALSE(session.connection.live());
   EXPECT_EQ(window->get_connection_status(), 0);
 }
 

@@ -18,8 +18,8 @@
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/gh_test_support.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
-#include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/mock_https_server.h"
 
@@ -31,14 +31,12 @@ using testing::HasSubstr;
 
 constexpr std::string_view kTokenRef = "wincred:discord/bot-token";
 
-class SidebarEdits : public test::DbTest {
+class SidebarEdits : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
-    window = test::create_window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna"}));
-    session.window = window->as_weak();
     session.purpose_options = purposes;
     worker = WorkerContext{repo, std::make_shared<const AppConfig>(config)};
     // Item writes succeed, the purpose "Work" slowly; the field listing names
@@ -74,11 +72,9 @@ class SidebarEdits : public test::DbTest {
   int slow_listings = 0;
   test::FakeGh gh{env};
   test::StderrLog log{env.root() / "stderr.log"};
-  std::shared_ptr<MainWindow> window;
   AppConfig config{
       .github_project_node_id = "PVT_p", .discord_bot_secret_ref = std::string(kTokenRef), .discord_guild_id = "77"};
-  Session session{{}};
-  std::optional<WorkerContext>& worker = session.worker;
+  std::optional<WorkerContext>& worker = connection.worker;
   std::shared_ptr<PurposeOptions> purposes = [] {
     auto options = std::make_shared<PurposeOptions>();
     options->options = {{"Work", "OPT_work", "#112233"}, {"Play", "OPT_play", "#abcdef"}};

@@ -7,7 +7,7 @@
 #include "app/window/main_window.h"
 #include "service/db/repository.h"
 #include "tests/app/projected_cards.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
@@ -17,23 +17,21 @@ CardSnapshot snapshot(std::string name, std::string status) {
   return CardSnapshot{.card_id = name, .recipient_name = name, .shipment_status = std::move(status)};
 }
 
-class SyncComplete : public test::DbTest {
+class SyncComplete : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.config = AppConfig{.shopify_store_slug = "store"};
+    connection.config = AppConfig{.shopify_store_slug = "store"};
     window->on_sync_cards_updated(make_on_sync_cards_updated(session));
   }
 
   // The session's client as one with the test's store.
-  void use_repo() { session.worker = WorkerContext{repo, std::make_shared<const AppConfig>(*session.config)}; }
+  void use_repo() { connection.use_store(repo, *connection.config); }
 
   std::vector<std::string> all_card_names() const {
     std::vector<std::string> names;
-    for (const CardViewModel& card : session.board) names.push_back(card.recipient_name);
+    for (const CardViewModel& card : session.board.cards) names.push_back(card.recipient_name);
     return names;
   }
 
@@ -47,17 +45,14 @@ class SyncComplete : public test::DbTest {
   // Hands the callback an outcome as the sync thread builds it: the count
   // comes with the store (see SyncOutcomes in the live tests).
   std::string run_sync(std::vector<CardSnapshot> snapshots, std::int32_t status) {
-    SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
+    SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, connection.generation);
     std::optional<std::int32_t> count;
-    if (session.worker) count = static_cast<std::int32_t>(repo->count_pending_edits().value_or(0));
+    if (connection.worker) count = static_cast<std::int32_t>(repo->count_pending_edits().value_or(0));
     testing::internal::CaptureStderr();
     on_sync_complete(SyncOutcome{
         .changes = test::every_card_changed(cards_of(std::move(snapshots))), .status = status, .pending_count = count});
     return testing::internal::GetCapturedStderr();
   }
-
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
 };
 
 TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
@@ -70,7 +65,7 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
   EXPECT_EQ(window->get_connection_status(), 3);
   EXPECT_EQ(window->get_pending_edit_count(), 1);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Ada", "Bo"}));
-  EXPECT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
+  EXPECT_EQ(session.board.cards[1].archive_state, ArchiveState::ToBeArchived);
   EXPECT_GT(window->get_status_chips().rows().size(), 0u);
 
   // A raise without a sync (the debug bridge) keeps the whole board.
@@ -81,11 +76,11 @@ TEST_F(SyncComplete, ASyncFillsTheWindowAndTheWholeBoard) {
 TEST_F(SyncComplete, AnEmptySyncEmptiesTheBoardAndLeavesTheCountWithoutADatabase) {
   window->set_pending_edit_count(5);
   run_sync({snapshot("Ada", "Delivered")}, 2);
-  ASSERT_EQ(session.board.size(), 1u);
+  ASSERT_EQ(session.board.cards.size(), 1u);
 
   const std::string log = run_sync({}, 4);
   EXPECT_NE(log.find("[on_sync_complete] snapshots=0 new_cards=0 existing_w_cards=1\n"), std::string::npos) << log;
-  EXPECT_TRUE(session.board.empty());
+  EXPECT_TRUE(session.board.cards.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
   EXPECT_EQ(window->get_connection_status(), 4);
   EXPECT_EQ(window->get_pending_edit_count(), 5);  // no database shared: untouched
@@ -113,24 +108,24 @@ TEST_F(SyncComplete, AnOpenSidebarIsReloadedAfterTheBoard) {
   // Open without a database shared yet: nothing to reload from.
   window->set_sidebar_recipient_id("Ada");
   window->set_sidebar_purpose("stale");
-  session.worker.reset();
+  connection.worker.reset();
   run_sync({snapshot("Ada", "Delivered")}, 3);
   EXPECT_EQ(window->get_sidebar_purpose(), "stale");
 }
 
 TEST_F(SyncComplete, AResultForAGoneWindowIsDropped) {
-  SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, session.generation);
+  SyncCompleteCallback on_sync_complete = make_on_sync_complete(session, connection.generation);
   window.reset();
   on_sync_complete(
       SyncOutcome{.changes = test::every_card_changed(cards_of({snapshot("Ada", "Delivered")})), .status = 3});
-  EXPECT_TRUE(session.board.empty());
+  EXPECT_TRUE(session.board.cards.empty());
 }
 
 TEST_F(SyncComplete, AResultOfAReplacedClientIsDropped) {
-  SyncCompleteCallback replaced = make_on_sync_complete(session, session.generation);
-  ++session.generation;
+  SyncCompleteCallback replaced = make_on_sync_complete(session, connection.generation);
+  ++connection.generation;
   replaced(SyncOutcome{.changes = test::every_card_changed(cards_of({snapshot("Ada", "Delivered")})), .status = 3});
-  EXPECT_TRUE(session.board.empty());
+  EXPECT_TRUE(session.board.cards.empty());
   EXPECT_EQ(window->get_connection_status(), 0);
   run_sync({snapshot("Bo", "Delivered")}, 2);
   EXPECT_EQ(all_card_names(), (std::vector<std::string>{"Bo"}));

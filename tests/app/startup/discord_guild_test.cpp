@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/session/session.h"
 #include "service/security/memory_secret_store.h"
+#include "tests/app/session_fixture.h"
 #include "tests/integrations/http_test_fixture.h"
 #include "tests/support/temp_env.h"
 
@@ -88,6 +90,24 @@ TEST_F(DiscordGuild, FailuresLeaveTheConfigurationAsItWas) {
   EXPECT_EQ(detect(with_bot()), with_bot());
   EXPECT_EQ(log, "");
   EXPECT_FALSE(AppConfig::load());
+}
+
+// A guild found lands in the settings and the workers' copy of them, only
+// while the client it was found for is the session's.
+TEST(DiscordGuildLanding, OnlyTheClientItWasFoundForTakesIt) {
+  for (const std::uint64_t found_for : {2u, 1u}) {
+    SCOPED_TRACE(found_for);
+    Session session{WeakWindow{}};
+    test::ConnectionWiring connection{session};
+    connection.generation = 2;
+    connection.config = AppConfig{.shopify_store_slug = "s"};
+    connection.use_store(nullptr, *connection.config);
+    adopt_discord_guild(session, found_for, "77");
+    const std::optional<std::string> expected = found_for == 2 ? std::optional<std::string>("77") : std::nullopt;
+    EXPECT_EQ(session.connection.config()->discord_guild_id, expected);
+    EXPECT_EQ(session.connection.worker()->config->discord_guild_id, expected);
+    EXPECT_EQ(session.connection.worker()->config->shopify_store_slug, "s");
+  }
 }
 
 }  // namespace

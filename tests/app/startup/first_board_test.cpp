@@ -17,7 +17,7 @@
 #include "app/sync/sync_thread.h"
 #include "app/window/main_window.h"
 #include "tests/app/projected_cards.h"
-#include "tests/app/window_test_app.h"
+#include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
 #include "tests/support/temp_env.h"
 
@@ -34,29 +34,24 @@ std::vector<CardViewModel> cards_of(std::vector<std::pair<std::string, std::stri
       std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
-class FirstBoard : public ::testing::Test {
+class FirstBoard : public ::testing::Test, protected test::SessionFixture {
  protected:
   void SetUp() override {
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.generation = 1;
+    connection.generation = 1;
     window->on_sync_cards_updated(make_on_sync_cards_updated(session));
   }
 
   std::vector<std::string> board_names() const {
     std::vector<std::string> names;
-    for (const CardViewModel& card : session.board) names.push_back(card.recipient_name);
+    for (const CardViewModel& card : session.board.cards) names.push_back(card.recipient_name);
     return names;
   }
 
   void sync(std::vector<CardViewModel> cards) {
-    make_on_sync_complete(
-        session, session.generation)(SyncOutcome{.changes = test::every_card_changed(std::move(cards)), .status = 2});
+    make_on_sync_complete(session, connection.generation)(
+        SyncOutcome{.changes = test::every_card_changed(std::move(cards)), .status = 2});
   }
-
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
 };
 
 // A returned card is marked for archiving by a sync's pass, and archived at
@@ -65,7 +60,7 @@ TEST_F(FirstBoard, TheStoredCardsBecomeTheBoardWithTheStartUpArchivePass) {
   make_on_first_board(session,
                       1)({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
-  EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
+  EXPECT_EQ(session.board.cards[1].archive_state, ArchiveState::Archived);
   EXPECT_EQ(window->get_cards().rows().size(), 1u);  // the archived card is hidden
   EXPECT_EQ(window->get_hidden_archived_count(), 1);
 
@@ -76,14 +71,14 @@ TEST_F(FirstBoard, TheStoredCardsBecomeTheBoardWithTheStartUpArchivePass) {
 
 TEST_F(FirstBoard, ASyncResultThatLandedFirstIsNotOverwritten) {
   sync(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}));
-  ASSERT_EQ(session.board[1].archive_state, ArchiveState::ToBeArchived);
+  ASSERT_EQ(session.board.cards[1].archive_state, ArchiveState::ToBeArchived);
 
   make_on_first_board(session, 1)({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
   EXPECT_EQ(board_names(), (std::vector<std::string>{"Ada", "Bo"}));
   EXPECT_EQ(window->get_cards().rows().size(), 1u);
   // The start-up pass still ran once, over the newer board.
-  EXPECT_EQ(session.board[1].archive_state, ArchiveState::Archived);
-  EXPECT_EQ(session.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
+  EXPECT_EQ(session.board.cards[1].archive_state, ArchiveState::Archived);
+  EXPECT_EQ(session.board.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
 }
 
 // The start-up pass made on the first board's worker: the cards land with
@@ -96,27 +91,29 @@ TEST_F(FirstBoard, TheWorkersStartUpArchivePassLandsWithTheBoard) {
     SCOPED_TRACE(changed_since ? "changed since the copy" : "as copied");
     const std::filesystem::path file = env.root() / (changed_since ? "changed" : "copied") / "archive_store.json";
     Session local{window->as_weak(), ArchiveStore::load(file)};
-    local.generation = 1;
+    test::ConnectionWiring(local).generation = 1;
     mw::FirstBoard first{.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}, {"Bo", "Returned"}}))};
-    pass_archive_at_startup(first, local.dashboard.archive, local.dashboard.archive.change_count(), now_seconds());
+    pass_archive_at_startup(first, local.board.dashboard.archive, local.board.dashboard.archive.change_count(),
+                            now_seconds());
     ASSERT_TRUE(first.archive);
     EXPECT_EQ(first.changes->changed[1].archive_state, ArchiveState::Archived);
-    if (changed_since) local.dashboard.archive.archive("Cy", now_seconds());
+    if (changed_since) local.board.dashboard.archive.archive("Cy", now_seconds());
 
     make_on_first_board(local, 1)(std::move(first));
-    EXPECT_EQ(local.board[1].archive_state, ArchiveState::Archived);
+    EXPECT_EQ(local.board.cards[1].archive_state, ArchiveState::Archived);
     EXPECT_EQ(window->get_cards().rows().size(), 1u);
-    EXPECT_EQ(local.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
-    EXPECT_EQ(local.dashboard.archive.state_of("Cy"), changed_since ? ArchiveState::Archived : ArchiveState::Active);
-    EXPECT_EQ(ArchiveStore::load(file).records(), local.dashboard.archive.records());
+    EXPECT_EQ(local.board.dashboard.archive.state_of("Bo"), ArchiveState::Archived);
+    EXPECT_EQ(local.board.dashboard.archive.state_of("Cy"),
+              changed_since ? ArchiveState::Archived : ArchiveState::Active);
+    EXPECT_EQ(ArchiveStore::load(file).records(), local.board.dashboard.archive.records());
   }
 }
 
 TEST_F(FirstBoard, AReplacedClientsStoredCardsAreDropped) {
   const FirstBoardCallback replaced = make_on_first_board(session, 1);
-  session.generation = 2;  // a settings save connected another client
+  connection.generation = 2;  // a settings save connected another client
   replaced({.changes = test::every_card_changed(cards_of({{"Old", "Delivered"}}))});
-  EXPECT_TRUE(session.board.empty());
+  EXPECT_TRUE(session.board.cards.empty());
   EXPECT_TRUE(window->get_cards().rows().empty());
 }
 
@@ -124,13 +121,13 @@ TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   const FirstBoardCallback on_first_board = make_on_first_board(session, 1);
   window.reset();
   on_first_board({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}}))});
-  EXPECT_TRUE(session.board.empty());
+  EXPECT_TRUE(session.board.cards.empty());
 }
 
 // The program's own readers of the store, the start-up read and the sync
 // result, point each card at its recipient's cached avatar, and the window
 // shows it on the card and the recipient tile without the readers decoding it.
-class CachedAvatars : public test::DbTest {
+class CachedAvatars : public test::DbTest, protected test::SessionFixture {
  protected:
   void SetUp() override {
     test::DbTest::SetUp();
@@ -144,10 +141,8 @@ class CachedAvatars : public test::DbTest {
     QImage picture(4, 4, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString(avatar.string()), "PNG"));
-    window = test::create_window();
     ASSERT_TRUE(window);
-    session.window = window->as_weak();
-    session.generation = 1;
+    connection.generation = 1;
     window->on_sync_cards_updated(make_on_sync_cards_updated(session));
   }
 
@@ -167,17 +162,15 @@ class CachedAvatars : public test::DbTest {
       cards[row.recipient_name] = row.avatar.path.string();
     }
     EXPECT_EQ(cards, expected());
-    session.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));
-    session.dashboard.discovery.current_mut().tile_selected = false;
-    apply_filters(*window, session.board, session.dashboard.discovery);
+    session.board.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));
+    session.board.dashboard.discovery.current_mut().tile_selected = false;
+    apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
     std::map<std::string, bool> tiles;
     for (const RecipientTile& tile : window->get_recipient_tiles().rows()) tiles[tile.name] = tile.has_avatar;
     EXPECT_EQ(tiles, (std::map<std::string, bool>{{"Ada", true}, {"Bo", false}, {"Cy", false}}));
   }
 
   std::filesystem::path avatar;
-  std::shared_ptr<MainWindow> window;
-  Session session{{}};
   LockedList<CardSnapshot> unassigned;
 };
 
@@ -197,7 +190,7 @@ TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
   ASSERT_TRUE(whole.changes);
   EXPECT_EQ(avatars_of(whole.changes->changed), expected());
   const auto prints = std::make_shared<SharedBoardPrints>();
-  session.board.publish_prints_to(prints);
+  session.board.cards.publish_prints_to(prints);
   SyncOutcome changes = sync_outcome(*repo, unassigned, true, true, "s", prints.get());
   ASSERT_TRUE(changes.changes);
   EXPECT_EQ(avatars_of(changes.changes->changed), expected());
@@ -211,7 +204,7 @@ TEST_F(CachedAvatars, ASyncResultShowsTheCachedAvatar) {
 TEST_F(CachedAvatars, AStoreWhoseUnitsCannotBeReadLeavesTheBoardAsItIs) {
   make_on_first_board(session, 1)(std::move(read_first_board(*repo, unassigned, "s").value()));
   const auto prints = std::make_shared<SharedBoardPrints>();
-  session.board.publish_prints_to(prints);
+  session.board.cards.publish_prints_to(prints);
   exec("ALTER TABLE serial_instances RENAME TO units_gone;");
 
   EXPECT_FALSE(read_first_board(*repo, unassigned, "s"));
@@ -225,7 +218,7 @@ TEST_F(CachedAvatars, AStoreWhoseUnitsCannotBeReadLeavesTheBoardAsItIs) {
     EXPECT_EQ(outcome.status, kStatusDisconnected);
     EXPECT_FALSE(outcome.changes);
     make_on_sync_complete(session, 1)(std::move(outcome));
-    EXPECT_EQ(avatars_of({session.board.begin(), session.board.end()}), expected());
+    EXPECT_EQ(avatars_of({session.board.cards.begin(), session.board.cards.end()}), expected());
     expect_window_shows_the_avatar();
     EXPECT_EQ(window->get_connection_status(), kStatusDisconnected);
   }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/handlers/recipient_picker_handlers.h"
+#include "tests/app/board/test_support.h"
+#include "tests/app/session_fixture.h"
 #include "tests/app/shown_window.h"
 
 namespace mw::test {
@@ -28,7 +30,7 @@ class RecipientTest : public ShownWindow {
                          {"Linked", "Linked", "I3", true},
                          {"Bo Lee", "Bo Lee", "I4", false}});
     session = std::make_unique<Session>(window->as_weak());
-    session->recipients = recipients;
+    test::ConnectionWiring(*session).recipients = recipients;
     window->on_pick_recipient_clicked(make_pick_recipient_clicked(*session));
     auto search = make_recipient_search_changed(*session);
     window->on_recipient_search_changed([this, search](const std::string& text) {
@@ -52,10 +54,14 @@ class RecipientTest : public ShownWindow {
   // Cards whose unassigned customer names are `customers`, and opens the
   // picker for row `index` as a card's menu does.
   void open_picker_for(int index, std::vector<std::string> customers = {"Cust A", "Cust B"}) {
-    std::vector<CardData> rows;
-    for (std::string& name : customers)
-      rows.push_back(CardData{.recipient_name = name, .is_unassigned = true, .unassigned_customer_name = name});
-    window->set_cards(std::move(rows));
+    std::vector<CardViewModel> cards;
+    for (std::string& name : customers) {
+      CardViewModel card = board_card(name, "k-" + name);
+      card.is_unassigned = true;
+      card.unassigned_customer_name = name;
+      cards.push_back(std::move(card));
+    }
+    show_board(*window, *session, std::move(cards));
     window->invoke_pick_recipient_clicked(index, "");
     settle();
   }
