@@ -22,7 +22,7 @@ DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id,
                                                         .github_issue_number = std::nullopt});
 }
 
-void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::SharedIssuesClient issues,
+void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
                           const Product& product, const std::string& serial, const UnitSubIssueLog& log) {
   auto claim = claim_unit_issue(*database, product.product_id, serial);
   if (!claim) {
@@ -33,7 +33,7 @@ void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::Sh
                        [number = product.github_issue_number, id = product.product_id, name = product.name, serial,
                         issues = std::move(issues), database = std::move(database), log, claim = std::move(*claim)] {
                          try {
-                           create_unit_sub_issue(number, id, name, serial, issues, database.get(), log);
+                           create_unit_sub_issue(number, id, name, serial, issues.get(), database.get(), log);
                          } catch (const std::exception& error) {
                            logf("{} PANIC caught: {}", log.tag, error.what());
                          } catch (...) {

@@ -31,9 +31,10 @@ DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id,
 
 // Starts a worker creating the unit's sub-issue (create_unit_sub_issue)
 // when it may have one now (claim_unit_issue); otherwise logs "{tag} No
-// subissue for '{}': {}". Anything thrown in the worker ends only the worker,
+// subissue for '{}': {}". The worker waits for `issues` (a live client's
+// probe may still be looking for gh). Anything thrown in the worker ends only the worker,
 // logged as "{tag} PANIC caught: {}".
-void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::SharedIssuesClient issues,
+void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
                           const Product& product, const std::string& serial, const UnitSubIssueLog& log);
 
 // Creates the unit's issue as a sub-issue of the product's through `issues`

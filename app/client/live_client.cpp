@@ -74,14 +74,16 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
 
   remove_legacy_pending_edits(*path);
 
-  auto found = std::make_shared<std::promise<std::shared_ptr<const github::GhIssuesClient>>>();
+  auto found = std::make_shared<std::promise<github::SharedIssuesClient>>();
   client->issues_found_ = found->get_future().share();
   const std::weak_ptr<LiveClient> weak = client;
   if (!spawn_detached("gh-probe", [found, weak, on_gh_known = std::move(on_gh_known)] {
         github::SharedIssuesClient issues = github::make_shared_issues_client();
         if (!issues) logf("[LiveClient] GhIssuesClient not available (product sync disabled): {}", issues.error());
+        // Workers waiting to file issues need gh, not the login, which asks
+        // the network.
+        found->set_value(issues);
         std::optional<std::string> login = resolve_gh_login();
-        found->set_value(issues ? *issues : nullptr);
         (void)post_to_ui([weak, issues = std::move(issues), login = std::move(login), on_gh_known]() mutable {
           const std::shared_ptr<LiveClient> landed = weak.lock();
           if (!landed) return;
@@ -89,7 +91,7 @@ std::expected<std::shared_ptr<LiveClient>, std::string> LiveClient::create(AppCo
           if (on_gh_known) on_gh_known();
         });
       })) {
-    found->set_value(nullptr);
+    found->set_value(std::unexpected(std::string("gh probe could not start")));
     client->gh_known_ = true;
   }
   return client;
@@ -146,8 +148,8 @@ std::expected<void, std::string> LiveClient::save_note(std::string_view card_id,
   const bool started =
       spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content), rowid = *rowid,
                                    database = database_, issues_found = issues_found_] {
-        if (auto issues = issues_found.get())
-          sync::post_note_worker(card_id, content, rowid, database, issues, wake_flusher);
+        if (const github::SharedIssuesClient& issues = issues_found.get(); issues && *issues)
+          sync::post_note_worker(card_id, content, rowid, database, *issues, wake_flusher);
       });
   if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
   return {};
@@ -162,7 +164,7 @@ void LiveClient::fetch_notes(std::string_view card_id, std::function<void()> on_
       spawn_detached("notes-fetch", [card_id = std::string(card_id), database = database_, in_flight = notes_in_flight_,
                                      on_done, issues_found = issues_found_]() mutable {
         sync::notes_fetch_worker(std::move(card_id), std::move(database), std::move(in_flight), std::move(on_done),
-                                 issues_found.get());
+                                 issues_found.get().value_or(nullptr));
       });
   if (!started) {
     notes_in_flight_->finish(card_id);

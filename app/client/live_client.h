@@ -74,6 +74,9 @@ class LiveClient final : public ServiceClient {
   // through it, so gh is looked for once per client. Until the probe lands
   // it holds the error "gh not looked for".
   const github::SharedIssuesClient& shared_issues_client() const { return issues_; }
+  // The same client for workers, which may start before the probe has looked
+  // for gh and wait for it off the UI thread.
+  const github::FoundIssuesClient& found_issues_client() const { return issues_found_; }
   std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_ ? *issues_ : nullptr; }
   // The project recipients of the last good cycle, shared with the handlers.
   std::shared_ptr<LockedList<ProjectRecipientEntry>> project_recipient_entries() const {
@@ -112,7 +115,7 @@ class LiveClient final : public ServiceClient {
   bool gh_known_ = false;
   // The probe's issues client for the note workers, which may start before
   // it lands and wait for it off the UI thread.
-  std::shared_future<std::shared_ptr<const github::GhIssuesClient>> issues_found_;
+  github::FoundIssuesClient issues_found_;
 };
 
 // The login of gh's user (`gh api user --jq .login`), trimmed; none when gh is

@@ -134,7 +134,7 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     });
     return;
   }
-  record_image_url(*context->database, context->issues, product_id, github::raw_image_url(product_id));
+  record_image_url(*context->database, worker_issues_client(context), product_id, github::raw_image_url(product_id));
 
   const bool posted = post_to_ui(
       [window, show_products = std::move(show_products), rows = load_product_list(context->database.get())]() mutable {

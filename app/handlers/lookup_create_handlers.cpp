@@ -112,7 +112,7 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       logf("[create-unit] failed to upsert unit: {}", debug_form(stored.error()));
     catalog_dirty->store(true, std::memory_order_relaxed);
     logf("[create-unit] Unit {} written to SQLite, UI refreshing", serial);
-    start_unit_sub_issue(worker->database, worker_issues_client(worker), **product, serial,
+    start_unit_sub_issue(worker->database, worker->issues, **product, serial,
                          {.tag = "[create-unit]", .no_product_issue = "has no GH issue", .thread = "create-unit"});
   };
 }

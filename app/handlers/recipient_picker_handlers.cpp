@@ -22,8 +22,8 @@ struct CustomerLink {
   std::string customer_url;
   WeakWindow window;
   std::shared_ptr<std::atomic<bool>> sync_now;
-  // The session's gh, when its live client found one.
-  std::optional<github::GhCliClient> gh;
+  // Whose gh the write runs, once the live client's probe has looked for it.
+  std::optional<WorkerContext> worker;
 };
 
 void warn_write_back_failed(const WeakWindow& window) {
@@ -59,7 +59,7 @@ void link_customer(const github::GhCliClient& client, const CustomerLink& link, 
 }
 
 void assign_worker(const CustomerLink& link, const std::string& item_id) {
-  auto client = project_client(link.gh);
+  auto client = project_client(known_project_client(link.worker));
   if (!client) {
     logf("GH write-back failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
@@ -69,7 +69,7 @@ void assign_worker(const CustomerLink& link, const std::string& item_id) {
 }
 
 void create_worker(const CustomerLink& link, const std::string& name) {
-  auto client = project_client(link.gh);
+  auto client = project_client(known_project_client(link.worker));
   if (!client) {
     logf("GH create failed: {}", debug_form(client.error()));
     warn_write_back_failed(link.window);
@@ -148,7 +148,7 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     if (entry == entries.end() || customer_url.empty()) return;
     start_worker(session, "assign-recip",
                  [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
-                                      connection.sync_now(), known_project_client(connection.worker())},
+                                      connection.sync_now(), connection.worker()},
                   item_id = entry->github_item_id] { assign_worker(link, item_id); });
   };
 }
@@ -167,7 +167,7 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
     if (!connection.config()) return;
     start_worker(session, "create-recip",
                  [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
-                                      connection.sync_now(), known_project_client(connection.worker())},
+                                      connection.sync_now(), connection.worker()},
                   name] { create_worker(link, name); });
   };
 }

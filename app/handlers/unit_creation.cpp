@@ -75,7 +75,7 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     (void)add_unit(repository, product_id, serial);
     set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.cards.models()));
     start_unit_sub_issue(
-        context->database, worker_issues_client(context), **product, serial,
+        context->database, context->issues, **product, serial,
         {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"});
   };
 }

@@ -43,12 +43,14 @@ Session::Session(WeakWindow window_handle, ArchiveStore archive, std::shared_ptr
     : window(std::move(window_handle)), secrets(std::move(secret_store)), board(window, std::move(archive)) {}
 
 github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context) {
-  return context ? context->issues : github::make_shared_issues_client();
+  return context ? context->issues.get() : github::make_shared_issues_client();
 }
 
 std::optional<github::GhCliClient> known_project_client(const std::optional<WorkerContext>& context) {
-  if (!context || !context->issues || !*context->issues) return std::nullopt;
-  return github::GhCliClient((*context->issues)->gh_path());
+  if (!context) return std::nullopt;
+  const github::SharedIssuesClient& issues = context->issues.get();
+  if (!issues || !*issues) return std::nullopt;
+  return github::GhCliClient((*issues)->gh_path());
 }
 
 namespace {
@@ -91,14 +93,12 @@ void start_flusher(Session& session) {
   connection.flusher_running = true;
 }
 
-// On the UI thread, when client number `generation` knows its gh: its issues
-// client goes to the workers' context and the flusher may start. A replaced
-// client's probe changes nothing.
+// On the UI thread, when client number `generation` knows its gh: the
+// flusher may start. A replaced client's probe changes nothing.
 std::function<void()> make_gh_known(Session& session, std::uint64_t generation) {
   return [&session, generation] {
     auto& connection = ConnectionWriter::of(session);
     if (connection.generation != generation || !connection.live || !connection.worker) return;
-    connection.worker->issues = connection.live->shared_issues_client();
     start_flusher(session);
   };
 }
@@ -122,7 +122,7 @@ std::expected<void, std::string> connect_live_client(Session& session, const App
   connection.generation = generation;
   connection.live = client;
   connection.worker = WorkerContext{client->database(), std::make_shared<const AppConfig>(client->config()),
-                                    client->shared_issues_client()};
+                                    client->found_issues_client()};
   connection.config = client->config();
   connection.recipients = client->project_recipient_entries();
   connection.sync_now = client->sync_now_flag();

@@ -49,16 +49,19 @@ class SqliteRepository;
 struct WorkerContext {
   std::shared_ptr<SqliteRepository> database;
   std::shared_ptr<const AppConfig> config;
-  // The live client's issues client, so a worker never looks for gh itself.
-  github::SharedIssuesClient issues = std::unexpected(std::string("gh not looked for"));
+  // The live client's issues client, so a worker never looks for gh itself;
+  // a worker started before the client's probe has looked waits for it.
+  github::FoundIssuesClient issues = github::found_issues_client(std::unexpected(std::string("gh not looked for")));
 };
 
-// The issues client a worker files through: the live client's; without a
-// configuration there is none to lend, and the worker makes its own.
+// The issues client a worker files through: the live client's, once its
+// probe has looked for gh (it waits for that, so call it on a worker);
+// without a configuration there is none to lend, and the worker makes its own.
 github::SharedIssuesClient worker_issues_client(const std::optional<WorkerContext>& context);
 // The project client on the gh the live client's probe found, so a
-// write-back never looks for gh while the session knows it; none before the
-// probe found gh and without a configuration.
+// write-back never looks for gh while the session knows it. Like
+// `worker_issues_client` it waits for the probe; none when the probe found no
+// gh and without a configuration.
 std::optional<github::GhCliClient> known_project_client(const std::optional<WorkerContext>& context);
 
 using RecipientList = LockedList<ProjectRecipientEntry>;

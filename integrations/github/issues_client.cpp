@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -170,6 +171,12 @@ SharedIssuesClient make_shared_issues_client() {
   auto client = GhIssuesClient::create();
   if (!client) return std::unexpected(std::move(client.error()));
   return std::make_shared<const GhIssuesClient>(std::move(*client));
+}
+
+FoundIssuesClient found_issues_client(SharedIssuesClient client) {
+  std::promise<SharedIssuesClient> answered;
+  answered.set_value(std::move(client));
+  return answered.get_future().share();
 }
 
 GhIssuesClient::GhIssuesClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,6 +149,12 @@ class GhIssuesClient {
 // thread that files issues for one live client, or why gh was not found.
 using SharedIssuesClient = std::expected<std::shared_ptr<const GhIssuesClient>, std::string>;
 SharedIssuesClient make_shared_issues_client();
+// The issues client a live client's gh probe looks for: workers that file
+// issues wait on it, so one started before the probe answered neither looks
+// for gh itself nor fails for want of it. The UI thread never waits on it.
+using FoundIssuesClient = std::shared_future<SharedIssuesClient>;
+// A probe that has answered already, with `client`.
+FoundIssuesClient found_issues_client(SharedIssuesClient client);
 
 // The notes among an issue's comments, as `issue view --json comments` prints them.
 GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes);

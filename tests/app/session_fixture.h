@@ -33,7 +33,8 @@ struct ConnectionWiring {
   // `settings` as the workers' copy of the settings.
   void use_store(std::shared_ptr<SqliteRepository> database, const AppConfig& settings = {},
                  github::SharedIssuesClient issues = std::unexpected(std::string("gh not looked for"))) {
-    worker = WorkerContext{std::move(database), std::make_shared<const AppConfig>(settings), std::move(issues)};
+    worker = WorkerContext{std::move(database), std::make_shared<const AppConfig>(settings),
+                           github::found_issues_client(std::move(issues))};
   }
 
   std::shared_ptr<ServiceClient>& client;

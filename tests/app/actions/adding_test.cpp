@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "app/actions/product_actions.h"
@@ -178,7 +179,11 @@ TEST_F(Adding, AUnitIsStoredAvailableAndItsSubIssueFiledOnce) {
             (SerialInstance{.serial_id = "C-1", .product_id = "p-cam", .state = "Available"}));
   const Product camera = repo->get_product("p-cam").value().value();
   const UnitSubIssueLog words{.tag = "[t]", .no_product_issue = "has none"};
-  start_unit_sub_issue(repo, issues, camera, "C-1", words);
+  // Started while the live client's probe still looks for gh: the worker
+  // waits for what it finds instead of failing for want of gh.
+  std::promise<github::SharedIssuesClient> probe;
+  start_unit_sub_issue(repo, probe.get_future().share(), camera, "C-1", words);
+  probe.set_value(issues);
   ASSERT_TRUE(eventually([&] { return repo->get_product_unit("p-cam", "C-1").value()->github_issue_number == 88; }));
   EXPECT_EQ(issue_creations(), 1);
 
@@ -188,7 +193,7 @@ TEST_F(Adding, AUnitIsStoredAvailableAndItsSubIssueFiledOnce) {
   EXPECT_EQ(repo->get_product_unit("p-cam", "C-1").value(),
             (SerialInstance{"C-1", "p-cam", "Assigned", "c-ann", std::nullopt, 88}));
   capture();
-  start_unit_sub_issue(repo, issues, camera, "C-1", words);
+  start_unit_sub_issue(repo, github::found_issues_client(issues), camera, "C-1", words);
   EXPECT_EQ(log(), "[t] No subissue for 'C-1': already has issue #88\n");
   EXPECT_EQ(issue_creations(), 1);
 }
@@ -200,7 +205,7 @@ TEST_F(Adding, AUnitThatCannotBeStoredOrFiledSaysWhy) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "writes blocked");
   capture();
-  start_unit_sub_issue(repo, issues, repo->get_product("p-cam").value().value(), "C-1",
+  start_unit_sub_issue(repo, github::found_issues_client(issues), repo->get_product("p-cam").value().value(), "C-1",
                        {.tag = "[t]", .no_product_issue = "has none"});
   EXPECT_EQ(log(), "[t] No subissue for 'C-1': not stored\n");
   EXPECT_TRUE(gh.calls().empty());

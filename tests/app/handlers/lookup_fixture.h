@@ -26,8 +26,9 @@ class LookupTest : public DbTest, protected test::SessionFixture {
     DbTest::SetUp();
     ASSERT_TRUE(window);
     // The live client's issues client, made over the fake gh without a probe.
-    worker = WorkerContext{repo, std::make_shared<const AppConfig>(),
-                           std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
+    worker = WorkerContext{
+        repo, std::make_shared<const AppConfig>(),
+        github::found_issues_client(std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string()))};
     client = std::make_shared<FakeServiceClient>(repo);
     connection.client = client;
   }

@@ -213,8 +213,8 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
   project_fields(true);
-  connection.worker = WorkerContext{.issues = github::make_shared_issues_client()};
-  ASSERT_TRUE(connection.worker->issues);
+  connection.worker = WorkerContext{.issues = github::found_issues_client(github::make_shared_issues_client())};
+  ASSERT_TRUE(connection.worker->issues.get());
   const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
   const std::size_t found = probes();
   make_assign_recipient(session)(index_of("c1"), "Joanne");

@@ -22,8 +22,9 @@ class ProductHandlerTest : public DbTest, protected test::SessionFixture {
     ASSERT_TRUE(window);
     session.board.dashboard.archive = ArchiveStore::load(env.root() / "a.json");
     // The live client's issues client, made over the fake gh without a probe.
-    context = WorkerContext{repo, std::make_shared<const AppConfig>(),
-                            std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string())};
+    context = WorkerContext{
+        repo, std::make_shared<const AppConfig>(),
+        github::found_issues_client(std::make_shared<const github::GhIssuesClient>(FakeGh::binary().string()))};
   }
 
   std::optional<WorkerContext>& context = connection.worker;

@@ -98,8 +98,9 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
 // Once the session's live client found gh, a write-back runs it without
 // looking for gh again.
 TEST_F(SidebarEdits, WriteBacksRunTheGhTheSessionFound) {
-  worker->issues = github::make_shared_issues_client();  // what the client's gh probe lands
-  ASSERT_TRUE(worker->issues);
+  worker->issues =
+      github::found_issues_client(github::make_shared_issues_client());  // what the client's gh probe lands
+  ASSERT_TRUE(worker->issues.get());
   const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
   const std::size_t found = probes();
   make_sidebar_save_rx_od(session)("Anna", "-1");
@@ -339,8 +340,8 @@ TEST_F(SidebarDiscord, ResolvedMemberShowsTheirAvatar) {
 
 // The Discord edit's project writes and avatar upload run the session's gh too.
 TEST_F(SidebarDiscord, TheResolutionRunsTheGhTheSessionFound) {
-  worker->issues = github::make_shared_issues_client();
-  ASSERT_TRUE(worker->issues);
+  worker->issues = github::found_issues_client(github::make_shared_issues_client());
+  ASSERT_TRUE(worker->issues.get());
   const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
   const std::size_t found = probes();
   save("Anna", "anna");
