@@ -23,11 +23,6 @@ std::optional<std::string> avatar_path(const CardSnapshot& snapshot, const Avata
   return text::to_utf8_lossy(path->native());
 }
 
-// An absent date counts as the empty text.
-std::string_view status_date(const CardSnapshot& snapshot) {
-  return snapshot.shipment_status_date ? std::string_view(*snapshot.shipment_status_date) : std::string_view();
-}
-
 }  // namespace
 
 AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& folder) {
@@ -58,26 +53,6 @@ std::optional<std::string> item_status_label(std::string_view status) {
   if (status == "Return Underway") return "Returning";
   if (status == "Returned") return "Returned";
   return std::nullopt;
-}
-
-ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots) {
-  const CardSnapshot* chosen = nullptr;
-  std::string chosen_label;
-  for (const CardSnapshot* snapshot : snapshots) {
-    if (!snapshot->shipment_status) continue;
-    auto label = item_status_label(*snapshot->shipment_status);
-    if (!label) continue;
-    if (!chosen || !(status_date(*snapshot) < status_date(*chosen))) {
-      chosen = snapshot;
-      chosen_label = std::move(*label);
-    }
-  }
-  if (!chosen) return {};
-  return ItemStatus{
-      .label = std::move(chosen_label),
-      .date = chosen->shipment_status_date.value_or(""),
-      .products = chosen->product_names,
-  };
 }
 
 ItemStatus item_status_of(const CardViewModel& card) {

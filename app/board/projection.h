@@ -68,11 +68,9 @@ struct ItemStatus {
   std::string date;
   std::vector<std::string> products;
 };
-// The item status of the snapshot with the latest labelled status date (the
-// later one of equal dates); empty when none has a labelled status.
-ItemStatus item_squares_for(const std::vector<const CardSnapshot*>& snapshots);
-// The same of a card, from its status, status date and product names (the
-// card's own snapshot's, as long as no item was taken off it).
+// The item status of a card, from its status, status date and product names
+// (its own snapshot's, as long as no item was taken off it); empty when the
+// status has no label.
 ItemStatus item_status_of(const CardViewModel& card);
 
 }  // namespace mw

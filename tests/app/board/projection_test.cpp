@@ -78,18 +78,6 @@ TEST(Projection, StatusWarningAndItemStatus) {
   EXPECT_TRUE(none.products.empty());
 }
 
-TEST(Projection, ItemStatusTakesLatestLabelledDate) {
-  CardSnapshot a = snapshot("a", "Delivered"), b = snapshot("b", "Returned"), c = snapshot("c", "Packing");
-  a.shipment_status_date = "2024-03-01";
-  b.shipment_status_date = "2024-03-01";
-  c.shipment_status_date = "2024-09-09";
-  b.product_names = {"B"};
-  const ItemStatus status = item_squares_for({&a, &b, &c});
-  EXPECT_EQ(status.label, "Returned");  // equal dates: the later one in the list
-  EXPECT_EQ(status.products, std::vector<std::string>{"B"});
-  EXPECT_EQ(item_squares_for({}).label, "");
-}
-
 TEST(Projection, StoreLinks) {
   CardSnapshot s = snapshot("c");
   s.shopify_customer_id = "42";
