@@ -17,6 +17,19 @@
 namespace mw {
 namespace {
 
+// The card the lookup was opened for, copied: putting a product on it
+// changes the board.
+struct LookupCard {
+  std::string id;
+  std::string recipient;
+};
+
+std::optional<LookupCard> lookup_card(MainWindow& window, const Session& session, int index) {
+  const CardViewModel* card = chosen_card(window, session, window.get_lookup_card_id(), index);
+  if (!card) return std::nullopt;
+  return LookupCard{card->package_id, card->recipient_name};
+}
+
 void close_lookup(MainWindow& window, const Session& session) {
   reset_lookup_dialog(window);
   window.set_lookup_modal_open(false);
@@ -32,11 +45,9 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
     const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    const std::optional<LookupCard> card = lookup_card(*window, session, index);
     if (!card) return;
-    // Copied: putting the product on the card changes the board.
-    const std::string card_id = card->package_id;
-    const std::string recipient = card->recipient_name;
+    const auto& [card_id, recipient] = *card;
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
@@ -58,11 +69,9 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     const std::shared_ptr<ServiceClient> client = session.connection.client();
     auto window = session.window.upgrade();
     if (!window) return;
-    const CardViewModel* card = chosen_card(*window, session, window->get_lookup_card_id(), index);
+    const std::optional<LookupCard> card = lookup_card(*window, session, index);
     if (!card) return;
-    // Copied: putting the product on the card changes the board.
-    const std::string card_id = card->package_id;
-    const std::string recipient = card->recipient_name;
+    const auto& [card_id, recipient] = *card;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
     // Shared by the two workers; each writes only its own column of the
     // product, so they need no order between them.
