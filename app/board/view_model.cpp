@@ -86,7 +86,7 @@ class Fingerprint {
     add(facts.product != nullptr);
     if (facts.product) add(*facts.product);
     add(facts.unit_found);
-    add(facts.unit_card);
+    add(facts.unit_on_card);
   }
   void add(const RecipientExtras& extras) {
     add(extras.vision_rx_od);

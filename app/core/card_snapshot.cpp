@@ -88,9 +88,9 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       const UnitPlace* unit = store.unit(*ref.serial_id);
       if (!unit) continue;
       facts.unit_found = true;
-      facts.unit_card = unit->assigned_card_id;
+      facts.unit_on_card = unit->assigned_card_id == s.card_id;
       ++found;
-      if (unit->assigned_card_id != std::optional(s.card_id)) ++foreign;
+      if (!facts.unit_on_card) ++foreign;
       if (unit->returning) ++returning;
     } else {
       // A square without a reference is known by its name.
