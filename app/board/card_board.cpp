@@ -131,10 +131,12 @@ CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool ke
   return replaced;
 }
 
-BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards) {
-  keys_->reserve(expected_cards);
+BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t expected_cards)
+    : expected_cards_(expected_cards) {
   changes_.from.reserve(expected_cards);
   if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) {
+    keys_ = std::make_shared<std::vector<std::string>>();
+    keys_->reserve(expected_cards);
     // Every card will be a changed one: grown by doubling, the list would
     // need room for up to twice the board at once.
     changes_.changed.reserve(expected_cards);
@@ -146,20 +148,41 @@ BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t e
   }
   shown_ = shown;
   changes_.base = shown->version;
-  shown_at_.reserve(shown->keys->size());
-  for (std::size_t p = 0; p < shown->keys->size(); ++p)
-    shown_at_.try_emplace((*shown->keys)[p], static_cast<std::uint32_t>(p));
   taken_.resize(shown->keys->size());
+}
+
+std::optional<std::uint32_t> BoardChangesBuilder::shown_place(const std::string& key) {
+  const std::vector<std::string>& shown_keys = *shown_->keys;
+  const std::size_t i = changes_.from.size();
+  if (!keys_) {
+    if (i < shown_keys.size() && shown_keys[i] == key) return static_cast<std::uint32_t>(i);
+    // The first card out of its place: from here on the keys are this
+    // result's own, and each is found through the map.
+    keys_ = std::make_shared<std::vector<std::string>>();
+    keys_->reserve(std::max(expected_cards_, i + 1));
+    keys_->assign(shown_keys.begin(), shown_keys.begin() + static_cast<std::ptrdiff_t>(i));
+    shown_at_.reserve(shown_keys.size());
+    for (std::size_t p = 0; p < shown_keys.size(); ++p)
+      shown_at_.try_emplace(shown_keys[p], static_cast<std::uint32_t>(p));
+  }
+  keys_->push_back(key);
+  const auto found = shown_at_.find(key);
+  if (found == shown_at_.end()) return std::nullopt;
+  return found->second;
 }
 
 void BoardChangesBuilder::add(CardViewModel card) {
   const std::uint64_t fingerprint = card_fingerprint(card);
-  keys_->push_back(card.package_id);
-  if (const auto found = shown_at_.find(card.package_id);
-      found != shown_at_.end() && !taken_[found->second] && shown_->fingerprints[found->second] == fingerprint) {
-    taken_[found->second] = true;
+  std::optional<std::uint32_t> place;
+  if (shown_)
+    place = shown_place(card.package_id);
+  else
+    keys_->push_back(card.package_id);
+  if (place && !taken_[*place] && shown_->fingerprints[*place] == fingerprint) {
+    const std::uint32_t p = *place;
+    taken_[p] = true;
     count_product_names(kept_counts_, card, 1);
-    changes_.from.push_back(-static_cast<std::int64_t>(found->second) - 1);
+    changes_.from.push_back(-static_cast<std::int64_t>(p) - 1);
     return;
   }
   changes_.from.push_back(static_cast<std::int64_t>(changes_.changed.size()));
@@ -189,6 +212,17 @@ BoardChanges BoardChangesBuilder::finish() && {
       for (std::size_t i = 0; i < changes_.changed.size(); ++i) index.add(changes_.changed[i], fingerprints[i]);
     }
     for (Beside& sorter : sorters) sorter.finish();
+  }
+  if (!keys_) {
+    // Every card stood at its place on the shown board: its keys are this
+    // result's, or their first part when the result is shorter.
+    const std::vector<std::string>& shown_keys = *shown_->keys;
+    if (changes_.from.size() == shown_keys.size()) {
+      changes_.keys = shown_->keys;
+      return std::move(changes_);
+    }
+    keys_ = std::make_shared<std::vector<std::string>>(
+        shown_keys.begin(), shown_keys.begin() + static_cast<std::ptrdiff_t>(changes_.from.size()));
   }
   changes_.keys = std::move(keys_);
   return std::move(changes_);

@@ -138,10 +138,18 @@ class BoardChangesBuilder {
   BoardChanges finish() &&;
 
  private:
+  // Where the shown board holds the next card's key (none: nowhere), which
+  // also records the key.
+  std::optional<std::uint32_t> shown_place(const std::string& key);
+
   const BoardPrints* shown_ = nullptr;
+  std::size_t expected_cards_ = 0;
+  // While every card so far stands at its own place on the shown board,
+  // neither list is made: a result of the same cards in the same order
+  // shares the shown board's keys, and no map of them is made beside it.
   std::unordered_map<std::string_view, std::uint32_t> shown_at_;  // a key's first place on the board
+  std::shared_ptr<std::vector<std::string>> keys_;
   std::vector<bool> taken_;
-  std::shared_ptr<std::vector<std::string>> keys_ = std::make_shared<std::vector<std::string>>();
   ProductNameCounts kept_counts_;
   BoardChanges changes_;
 };

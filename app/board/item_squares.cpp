@@ -64,7 +64,7 @@ ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& r
   if (ref->serial_id) {
     if (auto unit = found(repository.get_product_unit(ref->product_id, *ref->serial_id))) {
       facts.unit_found = true;
-      facts.unit_card = unit->assigned_card_id;
+      facts.unit_on_card = unit->assigned_card_id == vm.package_id;
     }
   }
   return facts;
@@ -90,7 +90,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, PictureLook
     square.display_name = vm.product_names.front();
   }
   square.bg_color_index = square_color_index(square.display_name);
-  if (looked_up && facts.unit_found) square.is_dimmed = facts.unit_card != vm.package_id;
+  if (looked_up && facts.unit_found) square.is_dimmed = !facts.unit_on_card;
 
   square.product_name = looked_up && product ? product->name : square.display_name;
   if (looked_up) square.serial_id = ref->serial_id.value_or("");

@@ -86,7 +86,7 @@ class Fingerprint {
     add(facts.product != nullptr);
     if (facts.product) add(*facts.product);
     add(facts.unit_found);
-    add(facts.unit_card);
+    add(facts.unit_on_card);
   }
   void add(const RecipientExtras& extras) {
     add(extras.vision_rx_od);
@@ -117,7 +117,7 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 760, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 736, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
   f.add(card.recipient_id);
   f.add(card.recipient_name);

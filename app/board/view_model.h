@@ -72,11 +72,7 @@ struct CardViewModel {
   std::optional<std::string> status_date;
   std::vector<std::string> product_names;
   std::vector<ProductRef> product_refs;
-  CardWarning warning = CardWarning::None;
-  RefreshStatus refresh_status = RefreshStatus::Idle;
-  bool is_stale = false;
   std::optional<std::chrono::sys_seconds> last_updated_at;
-  ArchiveState archive_state = ArchiveState::Active;
   std::optional<std::string> discord_user_id;
   std::string recipient_initial = "?";
   // The store's ids behind the Shopify links (empty: none) and the store
@@ -88,18 +84,24 @@ struct CardViewModel {
   std::optional<std::string> email;
   std::string package_id;
   std::string active_item_id;
-  bool is_unassigned = false;
   std::string unassigned_customer_name;
   std::optional<std::string> purpose_color;
   std::optional<std::string> purpose_label;
   SharedValue<RecipientExtras> recipient_extras;  // none: every field empty
   std::optional<std::string> discord_username;
   std::optional<std::string> avatar_path;
+  std::vector<NoteRow> notes;
+  std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
+  // The one-byte fields side by side, where each alone would take a word
+  // with its padding (10,000 cards).
+  CardWarning warning = CardWarning::None;
+  RefreshStatus refresh_status = RefreshStatus::Idle;
+  ArchiveState archive_state = ArchiveState::Active;
+  bool is_stale = false;
+  bool is_unassigned = false;
   bool has_unassigned_units = false;
   bool partial_return_warning = false;
   bool remove_confirming = false;  // the card asks whether to take its items off
-  std::vector<NoteRow> notes;
-  std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
 
   // The five given values; every other field at its default.
   static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,

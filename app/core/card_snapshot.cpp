@@ -40,18 +40,23 @@ struct StoreIndex {
   std::unordered_map<std::string, std::shared_ptr<const Product>> products_by_name;  // as SQLite's NOCASE compares
   std::vector<UnitPlace> units;  // by serial; of units sharing a serial, the first stored
 
-  StoreIndex(std::vector<Product> all_products, std::vector<SerialInstance> all_units) {
+  explicit StoreIndex(std::vector<Product> all_products) {
     products.reserve(all_products.size());
     for (Product& stored : all_products) {
       auto p = std::make_shared<const Product>(std::move(stored));
       products.try_emplace(p->product_id, p);
       products_by_name.try_emplace(ascii_lower(p->name), p);
     }
-    units.reserve(all_units.size());
-    for (SerialInstance& u : all_units)
-      units.push_back({std::move(u.serial_id), std::move(u.assigned_card_id), is_return_state(u.state)});
-    all_units = {};
-    std::ranges::stable_sort(units, std::less<>{}, &UnitPlace::serial_id);
+  }
+  // Each unit as it is read: the rest of the row never outlives its read.
+  void add_unit(SerialInstance& u) {
+    units.push_back({std::move(u.serial_id), std::move(u.assigned_card_id), is_return_state(u.state)});
+  }
+  // The store hands the units over in serial order already; sorting them
+  // again would take a second list of them.
+  void units_read() {
+    if (!std::ranges::is_sorted(units, std::less<>{}, &UnitPlace::serial_id))
+      std::ranges::stable_sort(units, std::less<>{}, &UnitPlace::serial_id);
   }
   std::shared_ptr<const Product> product(std::string_view id) const {
     const auto it = products.find(id);
@@ -83,9 +88,9 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       const UnitPlace* unit = store.unit(*ref.serial_id);
       if (!unit) continue;
       facts.unit_found = true;
-      facts.unit_card = unit->assigned_card_id;
+      facts.unit_on_card = unit->assigned_card_id == s.card_id;
       ++found;
-      if (unit->assigned_card_id != std::optional(s.card_id)) ++foreign;
+      if (!facts.unit_on_card) ++foreign;
       if (unit->returning) ++returning;
     } else {
       // A square without a reference is known by its name.
@@ -183,11 +188,14 @@ DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedLi
                                       const std::function<void(CardSnapshot&&)>& visit) {
   // Without the units or the products every card would lose its item facts,
   // so a failed read fails the whole read rather than stripping them.
-  auto units = database.list_serial_instances();
-  if (!units) return std::unexpected(std::move(units.error()));
   auto products = database.list_products();
   if (!products) return std::unexpected(std::move(products.error()));
-  const StoreIndex store(std::move(*products), std::move(*units));
+  StoreIndex store(std::move(*products));
+  // Sized once: grown by doubling, the list would stand twice at its last step.
+  store.units.reserve(static_cast<std::size_t>(database.count_serial_instances().value_or(0)));
+  auto units = database.for_each_serial_instance([&](SerialInstance& unit) { store.add_unit(unit); });
+  if (!units) return units;
+  store.units_read();
   auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
     CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
     complete_snapshot(snapshot, store);

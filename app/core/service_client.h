@@ -22,17 +22,20 @@ namespace mw {
 // thread so that the UI thread builds the card's squares without reading.
 struct ItemFacts {
   bool has_reference = false;  // the card holds a product reference for it
+  bool unit_found = false;     // the reference's serial is a stored unit
+  // That unit is stored on this card, not on another one nor on none: all a
+  // square reads of where it lies, where the card's id again in every square
+  // would cost 10,000 copies.
+  bool unit_on_card = false;
   // The referenced product, else the one named like it: one copy shared by
   // every square of the product on the board, so it is never changed in place.
   std::shared_ptr<const Product> product;
-  bool unit_found = false;               // the reference's serial is a stored unit
-  std::optional<std::string> unit_card;  // the card that unit is stored on
 
   // Products compare by value.
   bool operator==(const ItemFacts& other) const {
     const bool same_product = product == other.product || (product && other.product && *product == *other.product);
     return has_reference == other.has_reference && same_product && unit_found == other.unit_found &&
-           unit_card == other.unit_card;
+           unit_on_card == other.unit_on_card;
   }
 };
 

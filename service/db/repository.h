@@ -116,6 +116,11 @@ class SqliteRepository {
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
   // Every stored unit, in serial order.
   DbResult<std::vector<SerialInstance>> list_serial_instances();
+  // The same units in the same order, handed over one at a time, so a bulk
+  // reader keeps only what it needs of each row; `visit` may move from it.
+  // It runs under the store's lock and must not use the store.
+  DbResult<void> for_each_serial_instance(const std::function<void(SerialInstance&)>& visit);
+  DbResult<std::int64_t> count_serial_instances();
   // Every unit assigned to some card, by card id: one pass where a
   // serials_for_card per card would read the whole table each time.
   DbResult<std::vector<SerialInstance>> assigned_serial_instances();

@@ -4,6 +4,13 @@
 #include "service/db/row_readers.h"
 
 namespace mw {
+namespace {
+
+std::string serial_instances_in_serial_order() {
+  return fmt::format("SELECT {} FROM serial_instances ORDER BY serial_id", db::kSerialColumns);
+}
+
+}  // namespace
 
 // Replaces the whole row: a record without issue number clears the stored one.
 DbResult<void> SqliteRepository::upsert_product(const Product& p) {
@@ -126,9 +133,23 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::st
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::list_serial_instances() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db, fmt::format("SELECT {} FROM serial_instances ORDER BY serial_id", db::kSerialColumns),
-                             db::read_serial_instance);
+    return sqlite::query_all(db, serial_instances_in_serial_order(), db::read_serial_instance);
   });
+}
+
+DbResult<void> SqliteRepository::for_each_serial_instance(const std::function<void(SerialInstance&)>& visit) {
+  return locked([&](sqlite::Db db) -> DbResult<void> {
+    auto select = sqlite::prepare(db, serial_instances_in_serial_order());
+    if (!select) return std::unexpected(std::move(select.error()));
+    return select->for_each_row([&](sqlite::ColumnReader& row) {
+      SerialInstance unit = db::read_serial_instance(row);
+      if (!row.error()) visit(unit);
+    });
+  });
+}
+
+DbResult<std::int64_t> SqliteRepository::count_serial_instances() {
+  return locked([&](sqlite::Db db) { return sqlite::count(db, "SELECT COUNT(*) FROM serial_instances"); });
 }
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instances() {

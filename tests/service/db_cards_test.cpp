@@ -139,6 +139,52 @@ TEST_F(Cards, LoadSkipsRowsOfUnknownCardsAndGivesEmptyLists) {
   EXPECT_TRUE(cards[1].notes.empty());
 }
 
+// The walk's sorts of the list tables spill past a memory bound and the
+// connection's settings come back after it: several MiB of notes, walked on
+// their own and inside a transaction that writes after the walk.
+TEST_F(Cards, WalkOfManyNotesGivesEachCardItsRowsInOrder) {
+  exec(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1499) "
+      "INSERT INTO cards (card_id) SELECT printf('c%04d', 1499 - i) FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
+      "INSERT INTO notes (card_id, note_date, content) "
+      "SELECT printf('c%04d', (i * 7) % 1500), printf('%05d', i), printf('%05d', i) || hex(zeroblob(400)) FROM n;"
+      "INSERT INTO card_product_names (card_id, position, name) "
+      "SELECT card_id, 1, 'second' FROM cards UNION ALL SELECT card_id, 0, 'first' FROM cards;");
+  for (const bool in_transaction : {false, true}) {
+    SCOPED_TRACE(in_transaction ? "inside a transaction" : "alone");
+    std::size_t walked = 0, note_count = 0;
+    std::string last_id;
+    const auto walk = [&] {
+      walked = note_count = 0;
+      last_id.clear();
+      auto read = repo->for_each_card([&](Card& card, Recipient*) {
+        EXPECT_LT(last_id, card.card_id);
+        last_id = card.card_id;
+        ++walked;
+        EXPECT_EQ(card.product_names, (std::vector<std::string>{"first", "second"})) << card.card_id;
+        ASSERT_EQ(card.notes.size(), 4u) << card.card_id;
+        for (std::size_t i = 1; i < card.notes.size(); ++i)
+          EXPECT_GT(card.notes[i - 1].note_date, card.notes[i].note_date) << card.card_id;  // newest first
+        note_count += card.notes.size();
+      });
+      EXPECT_TRUE(read.has_value());
+    };
+    if (in_transaction) {
+      ASSERT_TRUE(repo->in_one_transaction([&] {
+        walk();
+        EXPECT_TRUE(repo->upsert_card(Card{.card_id = "c0000", .notes = {Note{.note_date = "d", .content = "x"}}}));
+      }));
+    } else {
+      walk();
+    }
+    EXPECT_EQ(walked, 1500u);
+    EXPECT_EQ(note_count, 6000u);
+  }
+  // The transaction's write after its walk was stored.
+  EXPECT_EQ(notes("c0000").back(), (std::vector<std::string>{"d", "x", "NULL", "NULL"}));
+}
+
 struct BadCell {
   std::string assignment;  // SET clause on the one stored card
   bool fails;

@@ -226,6 +226,7 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
       {"a note", [](auto& cards) { cards[1].notes.push_back(NoteRow{.date = "2026-01-01", .content = "n"}); }},
       {"a name moves its card", [](auto& cards) { cards[0].recipient_name = "Zed"; }},
       {"a card removed", [](auto& cards) { cards.erase(cards.begin() + 2); }},
+      {"the last card removed", [](auto& cards) { cards.pop_back(); }},
       {"a card added", [](auto& cards) { cards.push_back(card("c7", "Dan", "Returned", {"Lens"}, 400)); }},
       {"two cards swapped", [](auto& cards) { std::swap(cards[0], cards[5]); }},
       {"a key twice", [](auto& cards) { cards.push_back(cards[1]); }},
@@ -264,11 +265,13 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
       for (std::size_t i = 0; i < board.size(); ++i) EXPECT_EQ(board.row(i), rows[i]) << i;
     }
     // The board published what it holds now: the same cards again change
-    // nothing, but for a key's second card, which is always handed over.
-    BoardChangesBuilder again(prints->latest().get(), next.size());
+    // nothing and keep the published keys, one list for both.
+    const std::shared_ptr<const BoardPrints> published = prints->latest();
+    BoardChangesBuilder again(published.get(), next.size());
     for (const CardViewModel& c : next) again.add(c);
     const BoardChanges repeat = std::move(again).finish();
-    EXPECT_EQ(repeat.changed.size(), std::string_view(what) == "a key twice" ? 1u : 0u);
+    EXPECT_TRUE(repeat.changed.empty());
+    EXPECT_EQ(repeat.keys, published->keys);
   }
 }
 

@@ -115,8 +115,10 @@ TEST_F(CardDetails, ReturnFlagsAndIssueLink) {
   const std::vector<ItemFacts>& facts = cards["C3"].item_facts;
   ASSERT_EQ(facts.size(), 3u);
   EXPECT_EQ(facts[0].product->name, "Headset");
-  EXPECT_EQ(facts[1].unit_card, "Bob");
+  EXPECT_TRUE(facts[1].unit_found);
+  EXPECT_FALSE(facts[1].unit_on_card);  // on Bob
   EXPECT_FALSE(facts[2].unit_found);
+  EXPECT_TRUE(cards["Anna"].item_facts[1].unit_on_card);
 }
 
 TEST_F(CardDetails, NotesNewestFirstAndSquaresWithoutReferenceByName) {
