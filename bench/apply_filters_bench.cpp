@@ -53,8 +53,8 @@ void BM_BareScan(benchmark::State& state) {
     for (const CardViewModel& card : cards) {
       bool hit = card.recipient_name.find(query) != std::string::npos;
       for (const std::string& name : card.product_names) hit = hit || name.find(query) != std::string::npos;
-      for (const ProductRef& ref : card.product_refs) {
-        hit = hit || ref.product_id.find(query) != std::string::npos ||
+      for (const BoardProductRef& ref : card.product_refs) {
+        hit = hit || ref.product_id().find(query) != std::string::npos ||
               (ref.serial_id && ref.serial_id->find(query) != std::string::npos);
       }
       hits += hit;

@@ -59,8 +59,10 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.has_unassigned_units = vm.has_unassigned_units;
   if (vm.avatar_path) row.avatar = picture_file(*vm.avatar_path);
   for (const NoteRow& note : vm.notes) {
-    row.notes.push_back(CardNote{
-        .author = note.author, .content = note.content, .date = note.date, .relative_time = note.relative_time});
+    row.notes.push_back(CardNote{.author = std::string(note.author()),
+                                 .content = std::string(note.content()),
+                                 .date = std::string(note.date()),
+                                 .relative_time = note.relative_time()});
   }
   build_item_squares(row, vm);
   return row;

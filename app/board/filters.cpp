@@ -28,8 +28,8 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 // A card of the product tile: one of its items, trimmed, is the tile's
 // product (ASCII letters in any case); the tile text itself is not trimmed.
 bool has_product(const CardViewModel& card, std::string_view tile) {
-  for (const ProductRef& ref : card.product_refs) {
-    if (ascii_iequals(text::trim(ref.product_id), tile)) return true;
+  for (const BoardProductRef& ref : card.product_refs) {
+    if (ascii_iequals(text::trim(ref.product_id()), tile)) return true;
   }
   for (const std::string& name : card.product_names) {
     if (ascii_iequals(text::trim(name), tile)) return true;
@@ -72,8 +72,8 @@ bool matches_search(const CardViewModel& card, std::string_view query, std::stri
   for (const std::string& name : card.product_names) {
     if (lowered_contains(name, query, scratch)) return true;
   }
-  for (const ProductRef& ref : card.product_refs) {
-    if (lowered_contains(ref.product_id, query, scratch)) return true;
+  for (const BoardProductRef& ref : card.product_refs) {
+    if (lowered_contains(ref.product_id(), query, scratch)) return true;
     if (ref.serial_id && lowered_contains(*ref.serial_id, query, scratch)) return true;
   }
   return false;
@@ -86,8 +86,8 @@ std::string search_key(const CardViewModel& card) {
     text::append_lower_full(key, field);
   };
   for (const std::string& name : card.product_names) add(name);
-  for (const ProductRef& ref : card.product_refs) {
-    add(ref.product_id);
+  for (const BoardProductRef& ref : card.product_refs) {
+    add(ref.product_id());
     if (ref.serial_id) add(*ref.serial_id);
   }
   return key;

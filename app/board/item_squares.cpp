@@ -53,16 +53,16 @@ ItemFacts facts_of(const CardViewModel& vm, std::size_t i) {
 // What the store says about the square at `i`.
 ItemFacts read_facts(const CardViewModel& vm, std::size_t i, SqliteRepository& repository) {
   ItemFacts facts;
-  const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
+  const BoardProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   if (!ref) {
     const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
     if (name) facts.product = shared(found(repository.find_product_by_name(text::trim(*name))));
     return facts;
   }
   facts.has_reference = true;
-  facts.product = shared(found(repository.get_product(ref->product_id)));
+  facts.product = shared(found(repository.get_product(ref->product_id())));
   if (ref->serial_id) {
-    if (auto unit = found(repository.get_product_unit(ref->product_id, *ref->serial_id))) {
+    if (auto unit = found(repository.get_product_unit(ref->product_id(), *ref->serial_id))) {
       facts.unit_found = true;
       facts.unit_on_card = unit->assigned_card_id == vm.package_id;
     }
@@ -75,7 +75,7 @@ std::size_t square_count(const CardViewModel& vm) { return std::max(vm.product_r
 enum class PictureLookup : bool { Skip, Find };
 
 ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, PictureLookup picture = PictureLookup::Find) {
-  const ProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
+  const BoardProductRef* ref = i < vm.product_refs.size() ? &vm.product_refs[i] : nullptr;
   const std::string* name = i < vm.product_names.size() ? &vm.product_names[i] : nullptr;
   const ItemFacts facts = facts_of(vm, i);
   const bool looked_up = facts.has_reference && ref;
@@ -102,7 +102,7 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, PictureLook
   std::optional<std::filesystem::path> cache_file;
   if (looked_up) {
     square.image_url = product ? product->image_url.value_or("") : "";
-    cache_file = cached_image_path(ref->product_id, square.image_url);
+    cache_file = cached_image_path(ref->product_id(), square.image_url);
   } else if (product) {
     square.image_url = product->image_url.value_or("");
     cache_file = cached_image_path(product->product_id, square.image_url);

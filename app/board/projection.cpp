@@ -103,7 +103,7 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   vm.package_id = snapshot.card_id;
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
   vm.product_names = std::forward<Snapshot>(snapshot).product_names;
-  vm.product_refs = std::forward<Snapshot>(snapshot).product_refs;
+  vm.product_refs = board_product_refs(std::forward<Snapshot>(snapshot).product_refs);
   vm.discord_user_id = std::forward<Snapshot>(snapshot).discord_user_id;
   vm.email = std::forward<Snapshot>(snapshot).email;
   vm.unassigned_customer_name = std::forward<Snapshot>(snapshot).unassigned_customer_name.value_or("");

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 
 #include "app/board/shopify_links.h"
 
@@ -69,10 +70,10 @@ class Fingerprint {
   }
   void add(std::chrono::sys_seconds time) { add(static_cast<std::uint64_t>(time.time_since_epoch().count())); }
   void add(std::int64_t number) { add(static_cast<std::uint64_t>(number)); }
-  void add(const ProductRef& ref) {
-    add(ref.product_id);
+  void add(const BoardProductRef& ref) {
+    add(ref.product_id());
     add(ref.serial_id);
-    add(ref.product_name);
+    add(ref.product_name());
   }
   void add(const Product& product) {
     add(product.product_id);
@@ -95,10 +96,10 @@ class Fingerprint {
     add(extras.product_shopify_urls);
   }
   void add(const NoteRow& note) {
-    add(note.date);
-    add(note.content);
-    add(note.author);
-    add(note.relative_time);
+    add(note.date());
+    add(note.content());
+    add(note.author());
+    add(std::string_view(note.relative_time()));
   }
   std::uint64_t value() const { return mix(state_); }
 
@@ -189,13 +190,75 @@ CardViewModel CardViewModel::make(std::string recipient_id, std::string recipien
   return vm;
 }
 
+namespace {
+
+// The products of the references made on this thread, by id and name. A
+// thread that met unusually many keeps making new ones: sharing is only
+// ever lost, never wrong.
+std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::optional<std::string>&& name) {
+  constexpr std::size_t kMostKept = 4096;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const RefProduct>> known;
+  // The id's length first: no id and name run together into another pair.
+  std::string key = std::to_string(product_id.size());
+  key += ':';
+  key += product_id;
+  key += name ? '\1' : '\0';
+  if (name) key += *name;
+  if (const auto it = known.find(key); it != known.end()) return it->second;
+  if (known.size() >= kMostKept) known.clear();
+  auto product = std::make_shared<const RefProduct>(
+      RefProduct{.product_id = std::move(product_id), .product_name = std::move(name)});
+  known.emplace(std::move(key), product);
+  return product;
+}
+
+const std::string kNoProductId;
+const std::optional<std::string> kNoProductName;
+
+}  // namespace
+
+BoardProductRef::BoardProductRef(ProductRef ref)
+    : product{shared_product(std::move(ref.product_id), std::move(ref.product_name))},
+      serial_id(std::move(ref.serial_id)) {}
+
+const std::string& BoardProductRef::product_id() const {
+  return product.value ? product.value->product_id : kNoProductId;
+}
+
+const std::optional<std::string>& BoardProductRef::product_name() const {
+  return product.value ? product.value->product_name : kNoProductName;
+}
+
+ProductRef BoardProductRef::plain() const {
+  return ProductRef{.product_id = product_id(), .serial_id = serial_id, .product_name = product_name()};
+}
+
+std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs) {
+  std::vector<BoardProductRef> out;
+  out.reserve(refs.size());
+  for (ProductRef& ref : refs) out.emplace_back(std::move(ref));
+  return out;
+}
+
+NoteRow::NoteRow(std::string_view date, std::string_view content, std::string_view author, std::int64_t aged_at)
+    : date_size_(static_cast<std::uint32_t>(date.size())),
+      author_size_(static_cast<std::uint32_t>(author.size())),
+      aged_at_(aged_at) {
+  texts_.reserve(date.size() + author.size() + content.size());
+  texts_.append(date).append(author).append(content);
+}
+
 NoteRow NoteRow::from_note(const Note& note, std::int64_t now_secs) {
-  return NoteRow{
-      .date = note.note_date,
-      .content = note.content,
-      .author = note.author && !note.author->empty() ? *note.author : std::string("You"),
-      .relative_time = mw::relative_time(note.note_date, now_secs),
-  };
+  const bool named = note.author && !note.author->empty();
+  return NoteRow(note.note_date, note.content, named ? std::string_view(*note.author) : std::string_view("You"),
+                 now_secs);
+}
+
+std::string NoteRow::relative_time() const { return mw::relative_time(date(), aged_at_); }
+
+bool NoteRow::operator==(const NoteRow& other) const {
+  return date_size_ == other.date_size_ && author_size_ == other.author_size_ && texts_ == other.texts_ &&
+         (aged_at_ == other.aged_at_ || relative_time() == other.relative_time());
 }
 
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {

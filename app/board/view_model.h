@@ -21,16 +21,33 @@ enum class RefreshStatus : std::uint8_t { Idle = 0, Refreshing = 1, Failed = 2 }
 enum class ArchiveState : std::uint8_t { Active = 0, ToBeArchived = 1, Archived = 2 };
 
 // One note line of a card as its notes popup shows it. Made on the UI thread.
-struct NoteRow {
-  std::string date;
-  std::string content;
-  std::string author;
-  std::string relative_time;
+// The three texts lie back to back in one string, and the age ("1h ago") is
+// told from the date and the moment the row was made whenever it is read:
+// a board of 10,000 cards holds two of these per card, and four strings each
+// cost it three times the bytes.
+class NoteRow {
+ public:
+  NoteRow() = default;
+  // `aged_at` (seconds since 1970) is the moment the age is told from.
+  NoteRow(std::string_view date, std::string_view content, std::string_view author, std::int64_t aged_at = 0);
 
   // "You" stands in for an absent or empty author.
   static NoteRow from_note(const Note& note, std::int64_t now_secs);
 
-  bool operator==(const NoteRow&) const = default;
+  std::string_view date() const { return std::string_view(texts_).substr(0, date_size_); }
+  std::string_view author() const { return std::string_view(texts_).substr(date_size_, author_size_); }
+  std::string_view content() const { return std::string_view(texts_).substr(date_size_ + author_size_); }
+  // How long ago the date lay when the row was made (`relative_time`).
+  std::string relative_time() const;
+
+  // Rows made at different moments are equal while they tell the same age.
+  bool operator==(const NoteRow& other) const;
+
+ private:
+  std::string texts_;  // date, author, content
+  std::uint32_t date_size_ = 0;
+  std::uint32_t author_size_ = 0;
+  std::int64_t aged_at_ = 0;
 };
 
 inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
@@ -48,6 +65,35 @@ struct SharedValue {
     return value == other.value || (value && other.value && *value == *other.value);
   }
 };
+
+// A product's id and name as a card's reference to it gives them.
+struct RefProduct {
+  std::string product_id;
+  std::optional<std::string> product_name;
+
+  bool operator==(const RefProduct&) const = default;
+};
+
+// One product packed on a board card: the product's id and name are the same
+// on every card that packs it, so the cards made on one thread share one copy
+// of them (a board of 10,000 cards would otherwise hold 10,000); the unit, if
+// one was picked, is the card's own.
+struct BoardProductRef {
+  SharedValue<RefProduct> product;
+  std::optional<std::string> serial_id;
+
+  BoardProductRef() = default;
+  // Deliberately implicit: a card is given its references as plain values.
+  BoardProductRef(ProductRef ref);  // NOLINT(google-explicit-constructor)
+
+  const std::string& product_id() const;
+  const std::optional<std::string>& product_name() const;
+  ProductRef plain() const;
+
+  bool operator==(const BoardProductRef&) const = default;
+};
+
+std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs);
 
 // What a card carries of its recipient that neither the board nor its row
 // shows; few recipients have any of it, so a card without it holds no copy.
@@ -71,7 +117,7 @@ struct CardViewModel {
   std::string status;
   std::optional<std::string> status_date;
   std::vector<std::string> product_names;
-  std::vector<ProductRef> product_refs;
+  std::vector<BoardProductRef> product_refs;
   std::optional<std::chrono::sys_seconds> last_updated_at;
   std::optional<std::string> discord_user_id;
   std::string recipient_initial = "?";

@@ -20,8 +20,8 @@ namespace {
 // product's serial: another product's reference with the same serial is not
 // it.
 bool holds(const CardViewModel& card, const std::string& product, const std::optional<std::string>& serial) {
-  const bool by_ref = std::ranges::any_of(card.product_refs, [&](const ProductRef& ref) {
-    if (text::to_lower_full(ref.product_id) != product) return false;
+  const bool by_ref = std::ranges::any_of(card.product_refs, [&](const BoardProductRef& ref) {
+    if (text::to_lower_full(ref.product_id()) != product) return false;
     return !serial || (ref.serial_id && text::to_lower_full(*ref.serial_id) == *serial);
   });
   const std::string& wanted = serial ? *serial : product;

@@ -17,8 +17,8 @@ CardItem item_of_square(const ItemSquare& square) {
 std::optional<SerialInstance> unit_of_card_item(const CardBoard& board, SqliteRepository& database,
                                                 std::string_view card_id, std::string_view serial) {
   if (const auto i = board.find(card_id)) {
-    for (const ProductRef& ref : board[*i].product_refs) {
-      if (ref.serial_id == serial) return database.get_product_unit(ref.product_id, serial).value_or(std::nullopt);
+    for (const BoardProductRef& ref : board[*i].product_refs) {
+      if (ref.serial_id == serial) return database.get_product_unit(ref.product_id(), serial).value_or(std::nullopt);
     }
   }
   return database.get_serial_instance(serial).value_or(std::nullopt);
@@ -32,7 +32,7 @@ void reload_card_items(CardBoard& board, SqliteRepository& database,
     if (!stored || !*stored) continue;
     const Card& card = **stored;
     board.edit(i, [&](CardViewModel& model) {
-      model.product_refs = product_refs_from_json(card.product_refs_json);
+      model.product_refs = board_product_refs(product_refs_from_json(card.product_refs_json));
       model.product_names = card.product_names;
       model.item_facts = read_item_facts(model, database);
     });

@@ -131,7 +131,7 @@ TEST(CardBoardIndex, RowsLastWhileTheFingerprintHolds) {
   CardBoard board(cards);
   const SharedRow<CardData> first = board.row(0), second = board.row(1), third = board.row(2);
 
-  cards[1].notes.push_back(NoteRow{.date = "2026-01-01", .content = "new"});
+  cards[1].notes.push_back(NoteRow("2026-01-01", "new", ""));
   std::swap(cards[2], cards[3]);  // a card that moved keeps its row too
   const CardBoard::Replaced replaced = board.assign(cards, false, index_cards(cards, true));
   EXPECT_EQ(replaced.models.size(), cards.size());
@@ -223,7 +223,7 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
   const std::vector<std::pair<const char*, std::function<void(std::vector<CardViewModel>&)>>> cases = {
       {"nothing changed", [](auto&) {}},
       {"a status moves its card", [](auto& cards) { cards[4].status = "Delivered"; }},
-      {"a note", [](auto& cards) { cards[1].notes.push_back(NoteRow{.date = "2026-01-01", .content = "n"}); }},
+      {"a note", [](auto& cards) { cards[1].notes.push_back(NoteRow("2026-01-01", "n", "")); }},
       {"a name moves its card", [](auto& cards) { cards[0].recipient_name = "Zed"; }},
       {"a card removed", [](auto& cards) { cards.erase(cards.begin() + 2); }},
       {"the last card removed", [](auto& cards) { cards.pop_back(); }},

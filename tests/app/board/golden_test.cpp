@@ -65,17 +65,17 @@ Json opt_json(const std::optional<std::string>& value) { return value ? Json(*va
 
 Json card_json(const CardViewModel& vm) {
   Json refs = Json::array();
-  for (const ProductRef& ref : vm.product_refs) {
-    refs.push_back(Json{{"product_id", ref.product_id},
+  for (const BoardProductRef& ref : vm.product_refs) {
+    refs.push_back(Json{{"product_id", ref.product_id()},
                         {"serial_id", opt_json(ref.serial_id)},
-                        {"product_name", opt_json(ref.product_name)}});
+                        {"product_name", opt_json(ref.product_name())}});
   }
   Json notes = Json::array();
   for (const NoteRow& note : vm.notes) {
-    notes.push_back(Json{{"date", note.date},
-                         {"content", note.content},
-                         {"author", note.author},
-                         {"relative_time", note.relative_time}});
+    notes.push_back(Json{{"date", note.date()},
+                         {"content", note.content()},
+                         {"author", note.author()},
+                         {"relative_time", note.relative_time()}});
   }
   return Json{
       {"recipient_id", vm.recipient_id},

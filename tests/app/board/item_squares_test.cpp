@@ -19,7 +19,7 @@ namespace {
 CardViewModel card(std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
   CardViewModel vm = CardViewModel::make("Anna", "Anna", "Packing", std::nullopt, std::move(names));
   vm.package_id = "Anna";
-  vm.product_refs = std::move(refs);
+  vm.product_refs = board_product_refs(std::move(refs));
   return vm;
 }
 

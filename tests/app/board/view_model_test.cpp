@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace mw {
 namespace {
 
@@ -91,12 +93,39 @@ TEST(NoteRow, AuthorFallsBackToYou) {
   for (const std::optional<std::string>& author : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
     Note note = base;
     note.author = author;
-    EXPECT_EQ(NoteRow::from_note(note, kNow),
-              (NoteRow{.date = "2024-03-05T11:00:00", .content = "Boxed", .author = "You", .relative_time = "1h ago"}));
+    const NoteRow row = NoteRow::from_note(note, kNow);
+    EXPECT_EQ(row, NoteRow("2024-03-05T11:00:00", "Boxed", "You", kNow));
+    EXPECT_EQ(std::tuple(row.date(), row.author(), row.content(), row.relative_time()),
+              std::tuple("2024-03-05T11:00:00", "You", "Boxed", std::string("1h ago")));
   }
   Note named = base;
   named.author = "octo";
-  EXPECT_EQ(NoteRow::from_note(named, kNow).author, "octo");
+  EXPECT_EQ(NoteRow::from_note(named, kNow).author(), "octo");
+}
+
+// A row tells its age from the moment it was made: rows of one note made at
+// moments telling the same age are the same row, to the card's fingerprint
+// too; a different age, or texts split otherwise, are not.
+TEST(NoteRow, EqualWhileTellingTheSameAge) {
+  const NoteRow row("2024-03-05T11:00:00", "Boxed", "octo", kNow);
+  const struct {
+    NoteRow other;
+    bool equal;
+  } cases[] = {
+      {NoteRow("2024-03-05T11:00:00", "Boxed", "octo", kNow + 59), true},  // still "1h ago"
+      {NoteRow("2024-03-05T11:00:00", "Boxed", "octo", kNow + 3600), false},
+      {NoteRow("2024-03-05T11:00:00", "Boxed", "oct", kNow), false},
+      {NoteRow("2024-03-05T11:00:00", "oBoxed", "oct", kNow), false},
+  };
+  CardViewModel card = CardViewModel::make("A", "A", "Preparing", std::nullopt, {});
+  card.notes = {row};
+  for (const auto& c : cases) {
+    EXPECT_EQ(row == c.other, c.equal) << c.other.author() << c.other.relative_time();
+    CardViewModel other = card;
+    other.notes = {c.other};
+    EXPECT_EQ(card_fingerprint(card) == card_fingerprint(other), c.equal)
+        << c.other.author() << c.other.relative_time();
+  }
 }
 
 TEST(CardViewModel, NewHasDefaults) {
@@ -110,6 +139,24 @@ TEST(CardViewModel, NewHasDefaults) {
   EXPECT_EQ(vm.archive_state, ArchiveState::Active);
   EXPECT_FALSE(vm.is_stale || vm.is_unassigned || vm.has_unassigned_units || vm.partial_return_warning);
   EXPECT_TRUE(vm.package_id.empty() && vm.notes.empty() && !vm.last_updated_at);
+}
+
+// Cards that pack one product hold one copy of its id and name, and give
+// back the reference they were given; a name absent or told otherwise is
+// another product.
+TEST(BoardProductRef, SharesTheProductAndKeepsTheReference) {
+  const ProductRef lens{.product_id = "p-1", .serial_id = "SN-1", .product_name = "Lens"};
+  const BoardProductRef first(lens), second(ProductRef{.product_id = "p-1", .product_name = "Lens"});
+  EXPECT_EQ(first.product.value, second.product.value);
+  EXPECT_EQ(first.plain(), lens);
+  EXPECT_EQ(second.plain(), (ProductRef{.product_id = "p-1", .product_name = "Lens"}));
+  for (const ProductRef& other : {ProductRef{.product_id = "p-1"}, ProductRef{.product_id = "p-1", .product_name = ""},
+                                  ProductRef{.product_id = "p-1L", .product_name = "ens"}}) {
+    const BoardProductRef ref(other);
+    EXPECT_NE(ref.product.value, first.product.value) << other.product_id;
+    EXPECT_EQ(ref.plain(), other);
+  }
+  EXPECT_EQ(BoardProductRef().product_id(), "");
 }
 
 }  // namespace

@@ -127,9 +127,10 @@ TEST_F(CardDetails, NotesNewestFirstAndSquaresWithoutReferenceByName) {
   ASSERT_TRUE(repo->insert_note("Anna", Note{.note_date = "2024-03-05", .content = "second", .author = "octo"}));
   std::map<std::string, CardViewModel> cards = board();
   ASSERT_EQ(cards["Anna"].notes.size(), 2u);
-  EXPECT_EQ(cards["Anna"].notes[0].content, "second");
-  EXPECT_EQ(cards["Anna"].notes[1].author, "You");
-  EXPECT_EQ(cards["Anna"].notes[1].relative_time, "1d ago");
+  EXPECT_EQ(cards["Anna"].notes[0].content(), "second");
+  EXPECT_EQ(cards["Anna"].notes[0].author(), "octo");
+  EXPECT_EQ(cards["Anna"].notes[1].author(), "You");
+  EXPECT_EQ(cards["Anna"].notes[1].relative_time(), "1d ago");
   ASSERT_EQ(cards["Anna"].item_facts.size(), 1u);
   EXPECT_FALSE(cards["Anna"].item_facts[0].has_reference);
   EXPECT_EQ(cards["Anna"].item_facts[0].product->product_id, "p");

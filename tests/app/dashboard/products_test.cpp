@@ -12,7 +12,7 @@ namespace {
 
 CardViewModel card_with(std::string id, std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
   CardViewModel card = CardViewModel::make(id, id, "", std::nullopt, std::move(names));
-  card.product_refs = std::move(refs);
+  card.product_refs = board_product_refs(std::move(refs));
   card.package_id = "pkg-" + id;
   return card;
 }

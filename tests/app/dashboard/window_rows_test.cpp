@@ -23,7 +23,7 @@ CardViewModel sample() {
   vm.purpose_label = "Research";
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;
-  vm.notes = {NoteRow{.date = "2024-03-05", .content = "Boxed", .author = "You", .relative_time = "1h ago"}};
+  vm.notes = {NoteRow("2024-03-05T10:00:00", "Boxed", "You", *parse_timestamp_secs("2024-03-05T11:00:00"))};
   return vm;
 }
 

@@ -36,7 +36,7 @@ class UnitDialogs : public test::ProductHandlerTest {
                                        .product_names = std::move(names),
                                        .product_refs_json = product_refs_to_json(refs)}));
     CardViewModel card = test::board_card(id, id, "");
-    card.product_refs = std::move(refs);
+    card.product_refs = board_product_refs(refs);
     card.item_facts = read_item_facts(card, *repo);
     std::vector<CardViewModel> cards(session.board.cards.begin(), session.board.cards.end());
     cards.push_back(std::move(card));
