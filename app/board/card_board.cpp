@@ -84,6 +84,7 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
   index.search_keys.reserve(cards.size());
   index.chip_keys.reserve(cards.size());
   for (const CardViewModel& card : cards) index.add(card, card_fingerprint(card));
+  index.search_keys.shrink_to_fit();
   if (with_orders) {
     for (std::size_t m = 0; m < kViewModeCount; ++m) index.orders[m] = mode_order(cards, static_cast<ViewMode>(m));
   }
@@ -210,6 +211,7 @@ BoardChanges BoardChangesBuilder::finish() && {
       const std::vector<std::uint64_t> fingerprints = std::exchange(index.fingerprints, {});
       index.fingerprints.reserve(fingerprints.size());
       for (std::size_t i = 0; i < changes_.changed.size(); ++i) index.add(changes_.changed[i], fingerprints[i]);
+      index.search_keys.shrink_to_fit();
     }
     for (Beside& sorter : sorters) sorter.finish();
   }
@@ -274,7 +276,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       take_archive_state(card, i);
       if (!(SortKeys(card) == SortKeys(models_[i]))) moved.push_back(static_cast<std::uint32_t>(i));
       index_.fingerprints[i] = changes.changed_index.fingerprints[k];
-      index_.search_keys[i] = std::move(changes.changed_index.search_keys[k]);
+      index_.search_keys.set(i, changes.changed_index.search_keys[k]);
       index_.chip_keys[i] = chip_key(card, index_.purposes);
       index_.archive_digests[i] = changes.changed_index.archive_digests[k];
       archive_states_[i] = card.archive_state;
@@ -312,7 +314,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
       models.push_back(std::move(models_[p]));
       rows[i] = std::move(rows_[p]);
       index.fingerprints.push_back(index_.fingerprints[p]);
-      index.search_keys.push_back(std::move(index_.search_keys[p]));
+      index.search_keys.push_back(index_.search_keys[p]);
       index.chip_keys.push_back(index_.chip_keys[p]);
       index.archive_digests.push_back(index_.archive_digests[p]);
       continue;
@@ -321,7 +323,7 @@ std::optional<CardBoard::Replaced> CardBoard::apply(BoardChanges changes) {
     CardViewModel& card = changes.changed[k];
     take_archive_state(card, i);
     index.fingerprints.push_back(changes.changed_index.fingerprints[k]);
-    index.search_keys.push_back(std::move(changes.changed_index.search_keys[k]));
+    index.search_keys.push_back(changes.changed_index.search_keys[k]);
     index.chip_keys.push_back(chip_key(card, index.purposes));
     index.archive_digests.push_back(changes.changed_index.archive_digests[k]);
     models.push_back(std::move(card));
@@ -371,7 +373,7 @@ void CardBoard::edit_one(std::size_t i, const std::function<void(CardViewModel&)
   change(card);
   count_product_names(index_.product_names, card, 1);
   index_.fingerprints[i] = card_fingerprint(card);
-  index_.search_keys[i] = search_key(card);
+  index_.search_keys.set(i, search_key(card));
   index_.chip_keys[i] = chip_key(card, index_.purposes);
   index_.archive_digests[i] = archive_card_digest(card.recipient_name, card.status);
   archive_states_[i] = card.archive_state;
@@ -430,7 +432,7 @@ std::vector<SharedRow<CardData>> CardBoard::rows_at(std::span<const std::size_t>
 BoardIndex CardBoard::board_index(ViewMode mode) const {
   std::vector<std::uint32_t>& order = index_.orders[static_cast<std::size_t>(mode_index(mode))];
   if (order.size() != models_.size()) order = mode_order(models_, mode);
-  return BoardIndex{.search_keys = index_.search_keys, .order = order, .archive_states = archive_states_};
+  return BoardIndex{.search_keys = &index_.search_keys, .order = order, .archive_states = archive_states_};
 }
 
 std::vector<ChipCard> CardBoard::chip_cards() const {

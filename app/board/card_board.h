@@ -30,6 +30,7 @@
 #include "app/board/discovery.h"
 #include "app/board/filters.h"
 #include "app/board/rows.h"
+#include "app/board/text_column.h"
 #include "app/board/view_model.h"
 #include "service/db/records.h"
 
@@ -61,7 +62,7 @@ struct PurposeKey {
 // What the board derives from its cards, one entry per card in card order.
 struct CardIndex {
   std::vector<std::uint64_t> fingerprints;  // `card_fingerprint`
-  std::vector<std::string> search_keys;     // `search_key`
+  TextColumn search_keys;                   // `search_key`
   // Per view mode: every card position in the mode's order (`mode_order`);
   // empty until made.
   std::array<std::vector<std::uint32_t>, kViewModeCount> orders;

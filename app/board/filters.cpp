@@ -172,7 +172,8 @@ Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& 
   Board board{.mode = discovery.mode(), .show_archived = state.show_archived};
 
   const std::string query = search_query(state.search_text);
-  const bool by_key = index.search_keys.size() == cards.size() && query.find('\0') == std::string::npos;
+  const bool by_key =
+      index.search_keys && index.search_keys->size() == cards.size() && query.find('\0') == std::string::npos;
   const bool states_known = index.archive_states.size() == cards.size();
   std::string scratch;
   std::vector<std::size_t> status_rows;  // pass the search and the status chips
@@ -180,7 +181,7 @@ Board compute_board(std::span<const CardViewModel> cards, const DiscoveryState& 
   const auto consider = [&](std::size_t i) {
     const CardViewModel& card = cards[i];
     if (!query.empty() &&
-        !(by_key ? index.search_keys[i].find(query) != std::string::npos : matches_search(card, query, scratch)))
+        !(by_key ? (*index.search_keys)[i].find(query) != std::string::npos : matches_search(card, query, scratch)))
       return;
     ++board.after_search;
     if (!matches_status_chips(card, state.status_filters)) return;

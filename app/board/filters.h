@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/board/discovery.h"
+#include "app/board/text_column.h"
 #include "app/board/view_model.h"
 
 namespace mw {
@@ -77,7 +78,7 @@ struct Board {
 // A part whose size is not the number of cards is read from the cards
 // instead.
 struct BoardIndex {
-  std::span<const std::string> search_keys;
+  const TextColumn* search_keys = nullptr;
   std::span<const std::uint32_t> order;
   std::span<const ArchiveState> archive_states;
 };

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "service/db/bounded_walk.h"
 #include "service/db/repository.h"
 #include "service/db/row_readers.h"
 
@@ -88,38 +89,6 @@ DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& 
     if (row.error()) return std::unexpected(*row.error());
   }
 }
-
-// For one walk over whole tables, beside a board being built: the sorts of
-// the list tables spill to a temporary file past a few hundred KiB, where
-// with temporary storage in memory they would hold every row (megabytes at
-// 10,000 cards), and the page cache stays as small; afterwards the settings
-// are back and the cache's pages are handed back, since nothing reads them
-// again before the next walk (a page read again comes from the system's
-// file cache). Each setting is best effort: a walk without it only costs
-// more memory.
-class BoundedWalk {
- public:
-  explicit BoundedWalk(sqlite::Db db) : db_(db) {
-    const auto setting = [&](const char* sql) {
-      return sqlite::query_first(db_, sql, [](sqlite::ColumnReader& r) { return r.int64(0); });
-    };
-    if (auto size = setting("PRAGMA cache_size"); size && *size) cache_size_ = **size;
-    if (auto store = setting("PRAGMA temp_store"); store && *store) temp_store_ = **store;
-    (void)sqlite::exec(db_, "PRAGMA temp_store = FILE; PRAGMA cache_size = -256");
-  }
-  ~BoundedWalk() {
-    if (temp_store_) (void)sqlite::exec(db_, fmt::format("PRAGMA temp_store = {}", *temp_store_).c_str());
-    if (cache_size_) (void)sqlite::exec(db_, fmt::format("PRAGMA cache_size = {}", *cache_size_).c_str());
-    sqlite3_db_release_memory(db_);
-  }
-  BoundedWalk(const BoundedWalk&) = delete;
-  BoundedWalk& operator=(const BoundedWalk&) = delete;
-
- private:
-  sqlite::Db db_;
-  std::optional<std::int64_t> cache_size_;
-  std::optional<std::int64_t> temp_store_;
-};
 
 // "a.x, a.y" for the columns "x, y".
 std::string qualified(std::string_view columns, std::string_view alias) {
@@ -356,16 +325,7 @@ DbResult<void> SqliteRepository::for_each_card(const std::function<void(Card&, R
         });
       });
     };
-    DbResult<void> read;
-    {
-      const BoundedWalk bounded(db);
-      read = walk();
-    }
-    // The sorts run before the first card is handed over, so a sort that
-    // could not spill (no writable temporary folder, a full disk) is read
-    // again in memory as before, no card given twice.
-    if (!read && !visited) read = walk();
-    return read;
+    return walk_bounded(db, visited, walk);
   });
 }
 

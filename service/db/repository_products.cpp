@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "service/db/bounded_walk.h"
 #include "service/db/repository.h"
 #include "service/db/row_readers.h"
 
@@ -139,17 +140,24 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::list_serial_instances() 
 
 DbResult<void> SqliteRepository::for_each_serial_instance(const std::function<void(SerialInstance&)>& visit) {
   return locked([&](sqlite::Db db) -> DbResult<void> {
-    auto select = sqlite::prepare(db, serial_instances_in_serial_order());
-    if (!select) return std::unexpected(std::move(select.error()));
-    return select->for_each_row([&](sqlite::ColumnReader& row) {
-      SerialInstance unit = db::read_serial_instance(row);
-      if (!row.error()) visit(unit);
+    bool visited = false;
+    return walk_bounded(db, visited, [&]() -> DbResult<void> {
+      auto select = sqlite::prepare(db, serial_instances_in_serial_order());
+      if (!select) return std::unexpected(std::move(select.error()));
+      return select->for_each_row([&](sqlite::ColumnReader& row) {
+        SerialInstance unit = db::read_serial_instance(row);
+        visited = true;
+        if (!row.error()) visit(unit);
+      });
     });
   });
 }
 
 DbResult<std::int64_t> SqliteRepository::count_serial_instances() {
-  return locked([&](sqlite::Db db) { return sqlite::count(db, "SELECT COUNT(*) FROM serial_instances"); });
+  return locked([&](sqlite::Db db) {
+    const bool visited = false;
+    return walk_bounded(db, visited, [&] { return sqlite::count(db, "SELECT COUNT(*) FROM serial_instances"); });
+  });
 }
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instances() {

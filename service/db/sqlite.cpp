@@ -46,6 +46,13 @@ DbError last_error(sqlite3* db) {
 }
 
 std::expected<Connection, DbError> open(const std::string& path, int flags) {
+  static const bool configured = [] {
+    // A sort holds at most this many pages in memory before it spills to
+    // its temporary file (SQLite's default is 250, a megabyte at 4 KiB pages,
+    // per sort under way): the card walks sort two list tables side by side.
+    return sqlite3_config(SQLITE_CONFIG_PMASZ, 32) == SQLITE_OK;
+  }();
+  (void)configured;
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   Connection db(raw);
