@@ -92,7 +92,7 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders) {
 }
 
 CardBoard::Replaced CardBoard::assign(std::vector<CardViewModel> models, bool keep_archive_states, CardIndex index,
-                                      std::shared_ptr<const std::vector<std::string>> keys) {
+                                      std::shared_ptr<const TextColumn> keys) {
   if (index.fingerprints.size() != models.size() || index.search_keys.size() != models.size() ||
       index.chip_keys.size() != models.size() || index.archive_digests.size() != models.size()) {
     index = index_cards(models, false);
@@ -136,7 +136,7 @@ BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t e
     : expected_cards_(expected_cards) {
   changes_.from.reserve(expected_cards);
   if (!shown || !shown->keys || shown->keys->size() != shown->fingerprints.size()) {
-    keys_ = std::make_shared<std::vector<std::string>>();
+    keys_ = std::make_shared<TextColumn>();
     keys_->reserve(expected_cards);
     // Every card will be a changed one: grown by doubling, the list would
     // need room for up to twice the board at once.
@@ -153,15 +153,15 @@ BoardChangesBuilder::BoardChangesBuilder(const BoardPrints* shown, std::size_t e
 }
 
 std::optional<std::uint32_t> BoardChangesBuilder::shown_place(const std::string& key) {
-  const std::vector<std::string>& shown_keys = *shown_->keys;
+  const TextColumn& shown_keys = *shown_->keys;
   const std::size_t i = changes_.from.size();
   if (!keys_) {
     if (i < shown_keys.size() && shown_keys[i] == key) return static_cast<std::uint32_t>(i);
     // The first card out of its place: from here on the keys are this
     // result's own, and each is found through the map.
-    keys_ = std::make_shared<std::vector<std::string>>();
+    keys_ = std::make_shared<TextColumn>();
     keys_->reserve(std::max(expected_cards_, i + 1));
-    keys_->assign(shown_keys.begin(), shown_keys.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t p = 0; p < i; ++p) keys_->push_back(shown_keys[p]);
     shown_at_.reserve(shown_keys.size());
     for (std::size_t p = 0; p < shown_keys.size(); ++p)
       shown_at_.try_emplace(shown_keys[p], static_cast<std::uint32_t>(p));
@@ -218,14 +218,16 @@ BoardChanges BoardChangesBuilder::finish() && {
   if (!keys_) {
     // Every card stood at its place on the shown board: its keys are this
     // result's, or their first part when the result is shorter.
-    const std::vector<std::string>& shown_keys = *shown_->keys;
+    const TextColumn& shown_keys = *shown_->keys;
     if (changes_.from.size() == shown_keys.size()) {
       changes_.keys = shown_->keys;
       return std::move(changes_);
     }
-    keys_ = std::make_shared<std::vector<std::string>>(
-        shown_keys.begin(), shown_keys.begin() + static_cast<std::ptrdiff_t>(changes_.from.size()));
+    keys_ = std::make_shared<TextColumn>();
+    keys_->reserve(changes_.from.size());
+    for (std::size_t p = 0; p < changes_.from.size(); ++p) keys_->push_back(shown_keys[p]);
   }
+  keys_->shrink_to_fit();
   changes_.keys = std::move(keys_);
   return std::move(changes_);
 }
@@ -343,7 +345,7 @@ void CardBoard::publish_prints_to(std::shared_ptr<SharedBoardPrints> prints) {
   publish_prints();
 }
 
-void CardBoard::changed(std::shared_ptr<const std::vector<std::string>> keys) {
+void CardBoard::changed(std::shared_ptr<const TextColumn> keys) {
   ++version_;
   keys_ = std::move(keys);
   publish_prints();
@@ -352,9 +354,10 @@ void CardBoard::changed(std::shared_ptr<const std::vector<std::string>> keys) {
 void CardBoard::publish_prints() {
   if (!prints_) return;
   if (!keys_ || keys_->size() != models_.size()) {
-    auto keys = std::make_shared<std::vector<std::string>>();
+    auto keys = std::make_shared<TextColumn>();
     keys->reserve(models_.size());
     for (const CardViewModel& card : models_) keys->push_back(card.package_id);
+    keys->shrink_to_fit();
     keys_ = std::move(keys);
   }
   prints_->publish(std::make_shared<const BoardPrints>(

@@ -88,7 +88,7 @@ CardIndex index_cards(std::span<const CardViewModel> cards, bool with_orders);
 // version; an edit keeps it).
 struct BoardPrints {
   std::uint64_t version = 0;
-  std::shared_ptr<const std::vector<std::string>> keys;
+  std::shared_ptr<const TextColumn> keys;
   std::vector<std::uint64_t> fingerprints;
 };
 
@@ -121,7 +121,7 @@ struct BoardChanges {
   std::vector<std::int64_t> from;
   std::vector<CardViewModel> changed;
   CardIndex changed_index;
-  std::shared_ptr<const std::vector<std::string>> keys;
+  std::shared_ptr<const TextColumn> keys;
 
   std::size_t size() const { return from.size(); }
 };
@@ -149,7 +149,7 @@ class BoardChangesBuilder {
   // neither list is made: a result of the same cards in the same order
   // shares the shown board's keys, and no map of them is made beside it.
   std::unordered_map<std::string_view, std::uint32_t> shown_at_;  // a key's first place on the board
-  std::shared_ptr<std::vector<std::string>> keys_;
+  std::shared_ptr<TextColumn> keys_;
   std::vector<bool> taken_;
   ProductNameCounts kept_counts_;
   BoardChanges changes_;
@@ -183,7 +183,7 @@ class CardBoard {
   // `keys` their keys in order (else made when the prints are first
   // published). A card's window row is built when first shown.
   Replaced assign(std::vector<CardViewModel> models, bool keep_archive_states = false, CardIndex index = {},
-                  std::shared_ptr<const std::vector<std::string>> keys = nullptr);
+                  std::shared_ptr<const TextColumn> keys = nullptr);
   // Replaces every card with a sync result's `changes`, as `assign` with
   // `keep_archive_states` would with every card given: a card left out
   // keeps its model, row and index entries. Nothing when the changes name
@@ -238,10 +238,10 @@ class CardBoard {
 
   void edit_one(std::size_t i, const std::function<void(CardViewModel&)>& change);
   // A new version, of these keys when the caller has them.
-  void changed(std::shared_ptr<const std::vector<std::string>> keys = nullptr);
+  void changed(std::shared_ptr<const TextColumn> keys = nullptr);
   void publish_prints();
   std::uint64_t version_ = 0;
-  std::shared_ptr<const std::vector<std::string>> keys_;  // made when first published
+  std::shared_ptr<const TextColumn> keys_;  // made when first published
   std::shared_ptr<SharedBoardPrints> prints_;
 };
 
