@@ -4,6 +4,7 @@
 
 #include "app/actions/card_items.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/github/unsure_writes.h"
 #include "integrations/shopify/product_image.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
@@ -11,16 +12,15 @@
 
 namespace mw {
 
-std::expected<std::int64_t, ProductIssueRefusal> create_product_issue(const github::SharedIssuesClient& issues,
-                                                                      std::string_view product_id,
-                                                                      std::string_view name,
-                                                                      const std::optional<std::string>& shopify_url) {
+std::expected<github::CreatedIssue, ProductIssueRefusal> create_product_issue(
+    const github::SharedIssuesClient& issues, std::string_view product_id, std::string_view name,
+    const std::optional<std::string>& shopify_url) {
   if (!issues) return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
   const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
       .product_id = std::string(product_id), .image_url = std::nullopt, .shopify_product_url = shopify_url}));
   auto issue = (*issues)->create_product_issue(name, body);
   if (!issue) return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, std::move(issue.error())));
-  return static_cast<std::int64_t>(issue->number);
+  return std::move(*issue);
 }
 
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url) {
@@ -45,18 +45,22 @@ std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github
       logf("GhIssuesClient init failed: {}", *no_client);
     else
       logf("Failed to create product GH Issue: {}", to_string(std::get<github::GhIssuesError>(created.error())));
-    return created;
+    return std::unexpected(std::move(created.error()));
   }
-  if (!database) return created;
+  const auto number = static_cast<std::int64_t>(created->number);
+  if (!database) return number;
   // Only the number, unless the form's own store failed and there is no row.
+  bool stored_number = false;
   if (auto stored = database->get_product(product.product_id); stored && *stored) {
-    (void)database->set_product_issue_number(product.product_id, *created);
+    stored_number = database->set_product_issue_number(product.product_id, number).has_value();
   } else {
     Product numbered = product;
-    numbered.github_issue_number = *created;
-    (void)database->upsert_product(numbered);
+    numbered.github_issue_number = number;
+    stored_number = database->upsert_product(numbered).has_value();
   }
-  return created;
+  // Unstored, the mark stays: the next attempt takes this issue.
+  if (stored_number) github::clear_unsure(created->mark);
+  return number;
 }
 
 namespace {
@@ -109,11 +113,13 @@ void file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
     return;
   }
   if (!database) return;
-  if (auto stored = database->set_product_issue_number(product.product_id, *created); !stored) {
+  const auto number = static_cast<std::int64_t>(created->number);
+  if (auto stored = database->set_product_issue_number(product.product_id, number); !stored) {
     logf("[lookup-create] Failed to write issue number for {}: {}", product.product_id, debug_form(stored.error()));
     return;
   }
-  logf("[lookup-create] Created mw-product issue #{} for '{}'", *created, product.name);
+  github::clear_unsure(created->mark);
+  logf("[lookup-create] Created mw-product issue #{} for '{}'", number, product.name);
 }
 
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle) {

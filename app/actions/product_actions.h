@@ -26,11 +26,11 @@ using ProductIssueRefusal = std::variant<std::string, github::GhIssuesError>;
 
 // Creates the "mw-product" issue of the product: titled with its name, its
 // body the product's JSON block (its id and Shopify URL, no image yet). The
-// new issue's number; nothing is logged or stored.
-std::expected<std::int64_t, ProductIssueRefusal> create_product_issue(const github::SharedIssuesClient& issues,
-                                                                      std::string_view product_id,
-                                                                      std::string_view name,
-                                                                      const std::optional<std::string>& shopify_url);
+// new issue; nothing is logged or stored, and its unsure mark stays set until
+// the caller has stored the number.
+std::expected<github::CreatedIssue, ProductIssueRefusal> create_product_issue(
+    const github::SharedIssuesClient& issues, std::string_view product_id, std::string_view name,
+    const std::optional<std::string>& shopify_url);
 
 // A new product as both operations store it first: no image, no issue.
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url);

@@ -6,6 +6,7 @@
 
 #include "app/actions/unit_issue_claim.h"
 #include "integrations/github/issue_bodies.h"
+#include "integrations/github/unsure_writes.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -64,10 +65,13 @@ void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, con
   }
   if (!database) return;
   const auto number = static_cast<std::int64_t>(created->number);
-  if (auto stored = database->set_serial_issue_number(product_id, serial, number); !stored)
+  // Unstored, the unit's mark stays: the next attempt takes this issue.
+  if (auto stored = database->set_serial_issue_number(product_id, serial, number); !stored) {
     logf("{} Failed to set issue number for {}: {}", log.tag, serial, debug_form(stored.error()));
-  else
-    logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);
+    return;
+  }
+  github::clear_unsure(created->mark);
+  logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);
 }
 
 }  // namespace mw

@@ -108,14 +108,15 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
     }
     const auto number = static_cast<std::int64_t>(issue->number);
     held_numbers.insert(number);
-    // Stored before a taken issue is brought up to date: its mark is cleared,
-    // and a quit while those edits hang must not leave the card without it.
+    // Stored before a taken issue is brought up to date, so a quit while
+    // those edits hang cannot leave the card without it. The mark goes only
+    // once the number is stored: until then a quit or a failed store leaves
+    // it, and the next cycle takes the issue rather than making another.
     if (auto stored = database.set_card_issue_number(card.card_id, number); !stored) {
       logf("[sync] Failed to set issue number for {}: {}", card.card_id, debug_form(stored.error()));
-      // The issue exists: the next cycle takes it rather than making another.
-      github::mark_unsure(key);
       continue;
     }
+    github::clear_unsure(issue->mark);
     if (issue->adopted && taken) bring_up_to_date(issues, *taken, title, body, card.card_id);
     sync_unposted_notes(issues, database, card.card_id, number);
     ++created;

@@ -253,16 +253,20 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
     if (found != open->end()) {
       auto id = issue_database_id(found->number);
       if (!id) return std::unexpected(std::move(id.error()));
-      clear_unsure(key);
       logf("[GhIssuesClient] Taking {} issue #{}: made by an earlier create that got no answer", label, found->number);
-      return CreatedIssue{.url = found->url, .number = found->number, .database_id = *id, .adopted = true};
+      return CreatedIssue{
+          .url = found->url, .number = found->number, .database_id = *id, .adopted = true, .mark = std::string(key)};
     }
   }
   // Marked before gh runs: a quit while it hangs leaves the mark for the next
-  // start. Cleared once the answer says whether the issue was made.
+  // start. Cleared here when the answer says no issue was made; an issue made
+  // keeps it until the caller has stored its number.
   mark_unsure(key);
   auto issue = create_issue(title, body, label);
-  if (issue || !issue.error().outcome_unknown) clear_unsure(key);
+  if (issue)
+    issue->mark = std::string(key);
+  else if (!issue.error().outcome_unknown)
+    clear_unsure(key);
   return issue;
 }
 
@@ -376,8 +380,8 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t pare
   if (auto linked = add_sub_issue(parent_number, issue->database_id); !linked) {
     logf("[GhIssuesClient] Failed to link unit issue #{} as subissue of #{}: {}", issue->number, parent_number,
          to_string(linked.error()));
-    // The issue exists: the next attempt for this unit takes and links it.
-    mark_unsure(key);
+    // The issue exists and its mark is still set: the next attempt for this
+    // unit takes and links it.
     return std::unexpected(linked.error());
   }
   return issue;

@@ -54,6 +54,11 @@ struct CreatedIssue {
   // Made by an earlier create that got no answer, found and taken instead of
   // making another.
   bool adopted = false;
+  // The unsure mark (see unsure_writes.h) a create through
+  // `create_issue_once` leaves set: the caller clears it once the number is
+  // stored, so a quit between gh's answer and the store leaves the mark, and
+  // the next attempt takes this issue instead of making another.
+  std::string mark;
 };
 
 // One open issue of a label, as `issue list` reads it.
@@ -104,7 +109,8 @@ class GhIssuesClient {
   // before it (see unsure_writes.h), ended with an unknown outcome or did not
   // end at all, the open issues of the label are read first, and the first one
   // `made_earlier` accepts is taken (`adopted`) instead of making another; a
-  // failed read makes nothing and keeps the key for the next attempt.
+  // failed read makes nothing and keeps the key for the next attempt. An
+  // issue made or taken keeps the key marked until the caller clears `mark`.
   GhIssuesResult<CreatedIssue> create_issue_once(std::string_view key, std::string_view title, std::string_view body,
                                                  std::string_view label,
                                                  const std::function<bool(const GhIssueRow&)>& made_earlier) const;
@@ -129,7 +135,8 @@ class GhIssuesClient {
   // kept from being made twice: an earlier attempt for the same unit (serial
   // and product of the body) whose create got no answer, or whose link
   // failed, left an issue that the next attempt finds among the unit issues
-  // and links (when not linked yet) instead of creating another.
+  // and links (when not linked yet) instead of creating another. The unit's
+  // mark stays set until the caller stores the number and clears `mark`.
   GhIssuesResult<CreatedIssue> create_unit_sub_issue(uint64_t parent_number, std::string_view title,
                                                      std::string_view body) const;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "integrations/http/url_encoding.h"
+#include "platform/file_lock.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 
@@ -28,16 +30,19 @@ using Marks = std::map<std::string, std::chrono::sys_seconds, std::less<>>;
 // Bad lines logged one by one before the rest are only counted.
 constexpr std::size_t kBadLinesLogged = 16;
 
+// How long a change waits for another running copy to let go of the file.
+// Its reads and writes take milliseconds; a copy that holds it longer is
+// stuck.
+constexpr std::chrono::milliseconds kLockWait{2000};
+
 struct State {
   Marks marks;
   std::optional<std::filesystem::path> file;
-  // The file was read with errors: it is kept as "<file>.bad" before the
-  // first write over it.
-  bool keep_original = false;
 };
 
 std::mutex unsure_mutex;
-State state;  // guarded by unsure_mutex
+State state;                                      // guarded by unsure_mutex
+std::chrono::milliseconds lock_wait = kLockWait;  // guarded by unsure_mutex
 
 std::chrono::sys_seconds now() { return std::chrono::floor<std::chrono::seconds>(Clock::now()); }
 
@@ -76,7 +81,13 @@ std::expected<std::pair<std::string, std::chrono::sys_seconds>, std::string_view
   return std::pair{std::move(*key), std::chrono::sys_seconds{std::chrono::seconds{seconds}}};
 }
 
-std::string file_name(const State& s) { return s.file ? s.file->filename().string() : std::string(); }
+std::string name_of(const std::filesystem::path& file) { return file.filename().string(); }
+
+std::filesystem::path lock_path_of(const std::filesystem::path& file) {
+  std::filesystem::path lock = file;
+  lock += ".lock";
+  return lock;
+}
 
 // At most kUnsureFileMaxBytes of the file, cut after its last whole line
 // when the file is longer; nothing when there is no file.
@@ -110,74 +121,38 @@ std::size_t cap_marks(Marks& marks, std::size_t cap) {
   return dropped;
 }
 
-void write_marks(State& s) {
-  if (!s.file) return;
-  if (s.keep_original) {
-    std::filesystem::path bad = *s.file;
-    bad += ".bad";
-    std::error_code ec;
-    std::filesystem::copy_file(*s.file, bad, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) {
-      logf("[unsure_writes] Could not keep {} as {}: {}", file_name(s), bad.filename().string(), ec.message());
-      return;
-    }
-    if (!ec) logf("[unsure_writes] Kept the file read with errors as {}", bad.filename().string());
-    s.keep_original = false;
+// Adds `key` or renews its time; how many older marks it pushed out.
+std::size_t add_mark(Marks& marks, std::string_view key, std::chrono::sys_seconds at) {
+  std::size_t dropped = 0;
+  auto it = marks.find(key);
+  if (it == marks.end()) {
+    dropped = cap_marks(marks, kUnsureMaxMarks - 1);
+    it = marks.emplace(std::string(key), at).first;
   }
-  std::vector<std::pair<std::chrono::sys_seconds, std::string_view>> by_time;
-  by_time.reserve(s.marks.size());
-  for (const auto& [key, at] : s.marks)
-    if (key.size() <= kUnsureMaxKeyBytes) by_time.emplace_back(at, key);
-  std::ranges::sort(by_time);
-  std::string text;
-  for (const auto& [at, key] : by_time)
-    text += fmt::format("{} {}\n", at.time_since_epoch().count(), http::percent_encode(key));
-  if (auto written = platform::write_file_atomically(*s.file, text); !written)
-    logf("[unsure_writes] Could not write {}: {}", file_name(s), written.error());
+  it->second = at;
+  return dropped;
 }
 
-}  // namespace
+// What one read of the file found.
+struct FileMarks {
+  Marks marks;
+  // Read with errors (a bad line, or cut at the size cap): kept as
+  // "<file>.bad" before it is written over.
+  bool damaged = false;
+  // Marks dropped for their age or past the cap: worth writing back.
+  std::size_t forgotten = 0;
+};
 
-void mark_unsure(std::string_view key) {
-  std::lock_guard lock(unsure_mutex);
-  auto it = state.marks.find(key);
-  if (it == state.marks.end()) {
-    if (cap_marks(state.marks, kUnsureMaxMarks - 1) > 0)
-      logf("[unsure_writes] More than {} writes of unknown outcome: forgot the oldest", kUnsureMaxMarks);
-    it = state.marks.emplace(std::string(key), std::chrono::sys_seconds{}).first;
-  }
-  it->second = now();
-  write_marks(state);
-}
-
-void clear_unsure(std::string_view key) {
-  std::lock_guard lock(unsure_mutex);
-  auto it = state.marks.find(key);
-  if (it == state.marks.end()) return;
-  state.marks.erase(it);
-  write_marks(state);
-}
-
-bool is_unsure(std::string_view key) {
-  std::lock_guard lock(unsure_mutex);
-  return state.marks.contains(key);
-}
-
-void keep_unsure_writes_in(std::filesystem::path file) {
-  std::lock_guard lock(unsure_mutex);
-  state.file = std::move(file);
+// The marks in `file`, each bad line logged by its place and reason; the
+// error text when it could not be read at all.
+std::expected<FileMarks, std::string> read_marks(const std::filesystem::path& file) {
   bool oversized = false;
-  const auto text = read_capped(*state.file, oversized);
-  if (!text) {
-    // Kept as it is: this run's marks stay in memory unless a copy of it
-    // can be made first.
-    logf("[unsure_writes] Could not read {}: {}", file_name(state), text.error());
-    state.keep_original = true;
-    return;
-  }
-  if (!*text) return;
+  const auto text = read_capped(file, oversized);
+  if (!text) return std::unexpected(text.error());
+  FileMarks read;
+  if (!*text) return read;
   if (oversized)
-    logf("[unsure_writes] {} is larger than {} KiB: reading its first lines only", file_name(state),
+    logf("[unsure_writes] {} is larger than {} KiB: reading its first lines only", name_of(file),
          kUnsureFileMaxBytes / 1024);
   const auto oldest = now() - kUnsureMaxAge;
   std::size_t bad = 0, stale = 0, line_number = 0;
@@ -192,26 +167,128 @@ void keep_unsure_writes_in(std::filesystem::path file) {
       // The line's text may name a card or a product: only its place and
       // the reason are logged.
       if (++bad <= kBadLinesLogged)
-        logf("[unsure_writes] Skipping line {} of {}: {}", line_number, file_name(state), mark.error());
+        logf("[unsure_writes] Skipping line {} of {}: {}", line_number, name_of(file), mark.error());
       continue;
     }
     if (mark->second < oldest) {
       ++stale;
       continue;
     }
-    auto& at = state.marks[std::move(mark->first)];
+    auto& at = read.marks[std::move(mark->first)];
     at = std::max({at, std::min(mark->second, now())});
   }
-  if (bad > kBadLinesLogged) logf("[unsure_writes] Skipped {} bad lines of {}", bad, file_name(state));
-  stale += cap_marks(state.marks, kUnsureMaxMarks);
-  if (stale > 0) logf("[unsure_writes] Forgot {} old marks of {}", stale, file_name(state));
-  state.keep_original = bad > 0 || oversized;
-  if (state.keep_original || stale > 0) write_marks(state);
+  if (bad > kBadLinesLogged) logf("[unsure_writes] Skipped {} bad lines of {}", bad, name_of(file));
+  read.forgotten = stale + cap_marks(read.marks, kUnsureMaxMarks);
+  if (read.forgotten > 0) logf("[unsure_writes] Forgot {} old marks of {}", read.forgotten, name_of(file));
+  read.damaged = bad > 0 || oversized;
+  return read;
+}
+
+// Writes `marks` whole over `file` through a temporary file; a damaged file
+// is copied to "<file>.bad" first, and left as it is when that fails.
+void write_marks(const std::filesystem::path& file, const Marks& marks, bool damaged) {
+  if (damaged) {
+    std::filesystem::path bad = file;
+    bad += ".bad";
+    std::error_code ec;
+    std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      logf("[unsure_writes] Could not keep {} as {}: {}", name_of(file), name_of(bad), ec.message());
+      return;
+    }
+    if (!ec) logf("[unsure_writes] Kept the file read with errors as {}", name_of(bad));
+  }
+  std::vector<std::pair<std::chrono::sys_seconds, std::string_view>> by_time;
+  by_time.reserve(marks.size());
+  for (const auto& [key, at] : marks)
+    if (key.size() <= kUnsureMaxKeyBytes) by_time.emplace_back(at, key);
+  std::ranges::sort(by_time);
+  std::string text;
+  for (const auto& [at, key] : by_time)
+    text += fmt::format("{} {}\n", at.time_since_epoch().count(), http::percent_encode(key));
+  if (auto written = platform::write_file_atomically(file, text); !written)
+    logf("[unsure_writes] Could not write {}: {}", name_of(file), written.error());
+}
+
+// The lock every running copy takes around a read and write of `file`. A
+// lock not had within the wait is logged and done without: the caller, about
+// to run gh, must not hang on a copy that holds it.
+std::optional<platform::FileLock> lock_marks(const std::filesystem::path& file) {
+  auto lock = platform::lock_file(lock_path_of(file), lock_wait);
+  if (lock) return std::move(*lock);
+  logf("[unsure_writes] Could not lock {}: {}; going on without the lock", name_of(file), lock.error());
+  return std::nullopt;
+}
+
+// Applies this process's own change to the file: under the lock the file is
+// read again and gets only `change`, so the marks another running copy
+// wrote since this one started stay.
+void change_file(const State& s, const std::function<void(Marks&)>& change) {
+  if (!s.file) return;
+  const auto lock = lock_marks(*s.file);
+  auto read = read_marks(*s.file);
+  if (!read) logf("[unsure_writes] Could not read {}: {}", name_of(*s.file), read.error());
+  Marks marks = read ? std::move(read->marks) : Marks{};
+  change(marks);
+  // A file that could not be read is written over only once it is kept.
+  write_marks(*s.file, marks, !read || read->damaged);
+}
+
+}  // namespace
+
+void mark_unsure(std::string_view key) {
+  std::lock_guard lock(unsure_mutex);
+  const auto at = now();
+  std::size_t dropped = add_mark(state.marks, key, at);
+  change_file(state, [&](Marks& marks) {
+    if (key.size() <= kUnsureMaxKeyBytes) dropped += add_mark(marks, key, at);
+  });
+  if (dropped > 0) logf("[unsure_writes] More than {} writes of unknown outcome: forgot the oldest", kUnsureMaxMarks);
+}
+
+void clear_unsure(std::string_view key) {
+  std::lock_guard lock(unsure_mutex);
+  auto it = state.marks.find(key);
+  if (it == state.marks.end()) return;
+  state.marks.erase(it);
+  change_file(state, [&](Marks& marks) {
+    if (auto found = marks.find(key); found != marks.end()) marks.erase(found);
+  });
+}
+
+bool is_unsure(std::string_view key) {
+  std::lock_guard lock(unsure_mutex);
+  return state.marks.contains(key);
+}
+
+void keep_unsure_writes_in(std::filesystem::path file) {
+  std::lock_guard lock(unsure_mutex);
+  state.file = std::move(file);
+  const auto file_lock = lock_marks(*state.file);
+  auto read = read_marks(*state.file);
+  if (!read) {
+    // Kept as it is: this run's marks stay in memory until a copy of it can
+    // be made before a write.
+    logf("[unsure_writes] Could not read {}: {}", name_of(*state.file), read.error());
+    return;
+  }
+  for (const auto& [key, at] : read->marks) {
+    auto& kept = state.marks[key];
+    kept = std::max(kept, at);
+  }
+  cap_marks(state.marks, kUnsureMaxMarks);
+  if (read->damaged || read->forgotten > 0) write_marks(*state.file, read->marks, read->damaged);
+}
+
+void set_unsure_lock_wait(std::chrono::milliseconds wait) {
+  std::lock_guard lock(unsure_mutex);
+  lock_wait = wait;
 }
 
 void forget_unsure_writes() {
   std::lock_guard lock(unsure_mutex);
   state = State{};
+  lock_wait = kLockWait;
 }
 
 }  // namespace mw::github

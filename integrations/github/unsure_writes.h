@@ -38,11 +38,19 @@ bool is_unsure(std::string_view key);
 
 // Reads the marks an earlier run left in `file` (call once at start, before
 // anything can create an issue) and from then on writes every mark added or
-// cleared to it, through a temporary file renamed over it. No file means no
-// marks. A bad line costs that line; a file read with errors is kept as
+// cleared to it, through a temporary file renamed over it. Another running
+// copy of the program may share the file: each change takes an exclusive
+// lock on "<file>.lock", reads the file again and writes it with only this
+// process's own change, so neither copy drops the other's marks. A lock not
+// had within a short wait is logged and the change is made without it. No
+// file means no marks. A bad line costs that line; a file read with errors is kept as
 // "<file>.bad" before it is written over. Marks past kUnsureMaxAge are
 // dropped.
 void keep_unsure_writes_in(std::filesystem::path file);
+
+// Test-only: how long a change waits for the lock (until
+// `forget_unsure_writes`).
+void set_unsure_lock_wait(std::chrono::milliseconds wait);
 
 // Test-only: forgets every mark and the file, so one test's time-outs never
 // reach the next (and a test can start a fresh process state).

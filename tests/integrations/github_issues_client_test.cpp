@@ -308,9 +308,10 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
 }
 
-// The mark is on disk while gh runs: a quit before it answers (the create
-// did reach GitHub) leaves a file the next start reads, and that start takes
-// the issue instead of making it again.
+// The mark is on disk while gh runs and after it answers, until the caller
+// has stored the number: a quit at either point (the create did reach
+// GitHub) leaves a file the next start reads, and that start takes the issue
+// instead of making it again.
 TEST_F(IssuesClient, AQuitWhileAProductCreateRunsLeavesItsMarkForTheNextStart) {
   const auto body = wrap_json_block(product_issue_json({.product_id = "p-1"}));
   const auto marks = env.config_home() / "Merrowin" / "unsure_writes.txt";
@@ -332,16 +333,19 @@ TEST_F(IssuesClient, AQuitWhileAProductCreateRunsLeavesItsMarkForTheNextStart) {
   std::filesystem::copy_file(marks, left, ec);  // what a quit now leaves behind
   EXPECT_FALSE(ec) << ec.message();
   run.join();
-  EXPECT_EQ(test::read_text(marks), "");  // answered: settled
+  EXPECT_EQ(test::read_text(marks), test::read_text(left));  // answered, the number not stored yet
 
-  forget_unsure_writes();  // the next start
-  keep_unsure_writes_in(left);
-  auto again = client.create_product_issue("Lens", body);
-  ASSERT_TRUE(again) << debug_form(again.error());
-  EXPECT_TRUE(again->adopted);
-  EXPECT_EQ(again->number, 91u);
-  EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
-  EXPECT_EQ(test::read_text(left), "");
+  for (const auto& quit_at : {left, marks}) {
+    forget_unsure_writes();  // the next start
+    keep_unsure_writes_in(quit_at);
+    auto again = client.create_product_issue("Lens", body);
+    ASSERT_TRUE(again) << debug_form(again.error());
+    EXPECT_TRUE(again->adopted);
+    EXPECT_EQ(again->number, 91u);
+    EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
+    clear_unsure(again->mark);  // stored
+    EXPECT_EQ(test::read_text(quit_at), "");
+  }
 }
 
 TEST_F(IssuesClient, ConcurrentCallsEachHandTheirOwnBody) {

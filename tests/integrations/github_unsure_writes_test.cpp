@@ -1,11 +1,14 @@
 #include "integrations/github/unsure_writes.h"
 
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "tests/support/temp_env.h"
 
 namespace mw::github {
@@ -113,12 +116,53 @@ TEST_F(UnsureFile, MarksPastTheCapDropTheOldestAndTheFileNeverGrowsPastIt) {
   EXPECT_FALSE(is_unsure("card:10"));
   EXPECT_FALSE(is_unsure("card:11"));
   EXPECT_TRUE(is_unsure("card:new") && is_unsure(long_key));
+  // The file made room for "card:new" only: the long key takes no place in it.
   const auto lines = lines_of(test::read_text(file));
-  EXPECT_EQ(lines.size(), kUnsureMaxMarks - 1);
+  EXPECT_EQ(lines.size(), kUnsureMaxMarks);
+  EXPECT_THAT(lines.front(), ::testing::EndsWith(" card%3A11"));
   EXPECT_THAT(lines.back(), ::testing::EndsWith(" card%3Anew"));
 
   clear_unsure("card:new");
   EXPECT_THAT(test::read_text(file), Not(HasSubstr("card%3Anew")));
+}
+
+// Two copies of the program on one settings folder: a mark the other copy
+// wrote after this one started survives this one's changes. The child is a
+// copy that started with the same (empty) file.
+TEST_F(UnsureFile, AMarkAnotherRunningCopyWroteSurvivesThisCopysChanges) {
+  start_with("");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    mark_unsure("card:bob");
+    ::_exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  mark_unsure("card:alice");
+  EXPECT_THAT(test::read_text(file), HasSubstr(" card%3Abob\n"));
+  EXPECT_THAT(test::read_text(file), HasSubstr(" card%3Aalice\n"));
+  clear_unsure("card:alice");
+  EXPECT_THAT(lines_of(test::read_text(file)), ::testing::ElementsAre(::testing::EndsWith(" card%3Abob")));
+}
+
+// A copy stuck while it holds the lock must not stop this one's create: the
+// change waits a bounded time, says so once, and is made without the lock.
+TEST_F(UnsureFile, ALockHeldElsewhereIsWaitedForABoundedTimeThenDoneWithout) {
+  start_with("");
+  set_unsure_lock_wait(std::chrono::milliseconds(50));
+  auto held = platform::lock_file(std::filesystem::path(file) += ".lock", std::chrono::milliseconds(0));
+  ASSERT_TRUE(held) << held.error();
+
+  testing::internal::CaptureStderr();
+  mark_unsure("card:alice");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log,
+            "[unsure_writes] Could not lock unsure_writes.txt: held elsewhere for more than 50 ms; going on "
+            "without the lock\n");
+  EXPECT_THAT(test::read_text(file), ::testing::EndsWith(" card%3Aalice\n"));
 }
 
 }  // namespace
