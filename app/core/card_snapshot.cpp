@@ -1,6 +1,8 @@
 #include "app/core/card_snapshot.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "integrations/github/project_recipients.h"
@@ -25,12 +27,17 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// What a card's completion reads of a stored unit. The rest of the row is
-// dropped as the index is made: the index stands while every card is read,
-// and 10,000 whole rows would cost three times as much.
+// What a card's completion reads of a stored unit: where its serial and its
+// card's key lie in the index's one buffer of unit texts. The rest of the row
+// is dropped as the index is made: the index stands while every card is
+// read, beside the board, and 10,000 units as strings would cost four times
+// as much.
 struct UnitPlace {
-  std::string serial_id;
-  std::optional<std::string> assigned_card_id;
+  std::uint32_t serial_at = 0;
+  std::uint32_t serial_size = 0;
+  std::uint32_t card_at = 0;
+  std::uint32_t card_size = 0;
+  bool has_card = false;
   bool returning = false;
 };
 
@@ -39,6 +46,7 @@ struct StoreIndex {
   std::unordered_map<std::string_view, std::shared_ptr<const Product>> products;
   std::unordered_map<std::string, std::shared_ptr<const Product>> products_by_name;  // as SQLite's NOCASE compares
   std::vector<UnitPlace> units;  // by serial; of units sharing a serial, the first stored
+  std::string unit_texts;        // every unit's serial and card key, back to back
 
   explicit StoreIndex(std::vector<Product> all_products) {
     products.reserve(all_products.size());
@@ -49,14 +57,31 @@ struct StoreIndex {
     }
   }
   // Each unit as it is read: the rest of the row never outlives its read.
-  void add_unit(SerialInstance& u) {
-    units.push_back({std::move(u.serial_id), std::move(u.assigned_card_id), is_return_state(u.state)});
+  void add_unit(const SerialInstance& u) {
+    const std::string_view card = u.assigned_card_id ? std::string_view(*u.assigned_card_id) : std::string_view();
+    // Past four GiB of texts the offsets would wrap: such a unit is left out.
+    if (unit_texts.size() + u.serial_id.size() + card.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    UnitPlace place{.serial_at = static_cast<std::uint32_t>(unit_texts.size()),
+                    .serial_size = static_cast<std::uint32_t>(u.serial_id.size()),
+                    .has_card = u.assigned_card_id.has_value(),
+                    .returning = is_return_state(u.state)};
+    unit_texts += u.serial_id;
+    place.card_at = static_cast<std::uint32_t>(unit_texts.size());
+    place.card_size = static_cast<std::uint32_t>(card.size());
+    unit_texts += card;
+    units.push_back(place);
+  }
+  std::string_view serial_of(const UnitPlace& u) const {
+    return std::string_view(unit_texts).substr(u.serial_at, u.serial_size);
+  }
+  std::string_view card_of(const UnitPlace& u) const {
+    return std::string_view(unit_texts).substr(u.card_at, u.card_size);
   }
   // The store hands the units over in serial order already; sorting them
   // again would take a second list of them.
   void units_read() {
-    if (!std::ranges::is_sorted(units, std::less<>{}, &UnitPlace::serial_id))
-      std::ranges::stable_sort(units, std::less<>{}, &UnitPlace::serial_id);
+    const auto serial = [this](const UnitPlace& u) { return serial_of(u); };
+    if (!std::ranges::is_sorted(units, std::less<>{}, serial)) std::ranges::stable_sort(units, std::less<>{}, serial);
   }
   std::shared_ptr<const Product> product(std::string_view id) const {
     const auto it = products.find(id);
@@ -67,9 +92,9 @@ struct StoreIndex {
     return it == products_by_name.end() ? nullptr : it->second;
   }
   const UnitPlace* unit(std::string_view serial) const {
-    const auto it = std::ranges::lower_bound(units, serial, std::less<>{},
-                                             [](const UnitPlace& u) { return std::string_view(u.serial_id); });
-    return it == units.end() || it->serial_id != serial ? nullptr : &*it;
+    const auto it =
+        std::ranges::lower_bound(units, serial, std::less<>{}, [this](const UnitPlace& u) { return serial_of(u); });
+    return it == units.end() || serial_of(*it) != serial ? nullptr : &*it;
   }
 };
 
@@ -88,7 +113,7 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       const UnitPlace* unit = store.unit(*ref.serial_id);
       if (!unit) continue;
       facts.unit_found = true;
-      facts.unit_on_card = unit->assigned_card_id == s.card_id;
+      facts.unit_on_card = unit->has_card && store.card_of(*unit) == s.card_id;
       ++found;
       if (!facts.unit_on_card) ++foreign;
       if (unit->returning) ++returning;
