@@ -200,14 +200,22 @@ namespace {
 // alike. A thread that met unusually many values keeps making new ones:
 // sharing is only ever lost, never wrong.
 template <class T, class Make>
-std::shared_ptr<const T> shared_on_thread(std::string&& key, Make&& make) {
+std::shared_ptr<const T> shared_on_thread(const std::string& key, Make&& make) {
   constexpr std::size_t kMostKept = 4096;
   thread_local std::unordered_map<std::string, std::shared_ptr<const T>> known;
   if (const auto it = known.find(key); it != known.end()) return it->second;
   if (known.size() >= kMostKept) known.clear();
   auto value = std::make_shared<const T>(std::forward<Make>(make)());
-  known.emplace(std::move(key), value);
+  known.emplace(key, value);
   return value;
+}
+
+// This thread's buffer for a key, emptied: a key is made for every card, and
+// one buffer kept spares each its own allocation.
+std::string& empty_key() {
+  thread_local std::string key;
+  key.clear();
+  return key;
 }
 
 // Each text after its length: no two lists of texts run together into
@@ -219,12 +227,12 @@ void add_to_key(std::string& key, std::string_view text) {
 }
 
 std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::optional<std::string>&& name) {
-  std::string key;
+  std::string& key = empty_key();
   add_to_key(key, product_id);
   key += name ? '\1' : '\0';
   if (name) key += *name;
   return shared_on_thread<RefProduct>(
-      std::move(key), [&] { return RefProduct{.product_id = std::move(product_id), .product_name = std::move(name)}; });
+      key, [&] { return RefProduct{.product_id = std::move(product_id), .product_name = std::move(name)}; });
 }
 
 const std::string kNoProductId;
@@ -257,9 +265,9 @@ std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs) {
 
 ProductNames::ProductNames(std::vector<std::string> names) {
   if (names.empty()) return;
-  std::string key;
+  std::string& key = empty_key();
   for (const std::string& name : names) add_to_key(key, name);
-  names_.value = shared_on_thread<std::vector<std::string>>(std::move(key), [&] { return std::move(names); });
+  names_.value = shared_on_thread<std::vector<std::string>>(key, [&] { return std::move(names); });
 }
 
 const std::vector<std::string>& ProductNames::list() const {
