@@ -37,8 +37,8 @@ class NoteRow {
   std::int64_t aged_at_;
 };
 
-// A card's note lines in their order, made on one moment; none holds no
-// memory. The age of each line ("1h ago") is told from its date and that
+// A card's note lines in their order, made at one moment; a card without
+// notes holds no memory for them. The age of each line ("1h ago") is told from its date and that
 // moment whenever it is read. Copied with the card; made and read on any
 // one thread at a time.
 class NoteRows {

@@ -1,6 +1,7 @@
 #pragma once
-// The dashboard's in-memory card row, plus the date helpers that say how long ago a stored timestamp lies. Pure values
-// and functions: the caller passes the current moment.
+// The dashboard's in-memory card row, plus the date helpers that say how
+// long ago a stored timestamp lies. Pure values and functions: the caller
+// passes the current moment.
 
 #include <chrono>
 #include <cstdint>
@@ -69,7 +70,7 @@ std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs);
 // A card's product names. Most cards list one of a few lists of names, so
 // the cards made on one thread that list the same names share one copy of
 // them (as they share their references' products); a card's names change
-// only by giving it another list. No names hold no memory.
+// only by giving it another list. A card without names holds no copy.
 class ProductNames {
  public:
   ProductNames() = default;
