@@ -58,7 +58,8 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
   if (vm.avatar_path) row.avatar = picture_file(*vm.avatar_path);
-  for (const NoteRow& note : vm.notes) {
+  row.notes.reserve(vm.notes.size());
+  for (const NoteRow note : vm.notes) {
     row.notes.push_back(CardNote{.author = std::string(note.author()),
                                  .content = std::string(note.content()),
                                  .date = std::string(note.date()),

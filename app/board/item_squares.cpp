@@ -152,7 +152,9 @@ bool remove_item(CardViewModel& vm, std::string_view item_id) {
       if (i < list.size()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     };
     erase_at(vm.product_refs);
-    erase_at(vm.product_names);
+    std::vector<std::string> names = vm.product_names.list();
+    erase_at(names);
+    vm.product_names = std::move(names);
     erase_at(vm.item_facts);
     if (square_count(vm) == 0) vm.active_item_id.clear();
     return true;
@@ -168,7 +170,7 @@ bool holds_item(const CardViewModel& vm, std::string_view item_id) {
 }
 
 void clear_items(CardViewModel& vm) {
-  vm.product_names.clear();
+  vm.product_names = {};
   vm.product_refs.clear();
   vm.item_facts.clear();
   vm.active_item_id.clear();

@@ -58,7 +58,8 @@ std::optional<std::string> item_status_label(std::string_view status) {
 ItemStatus item_status_of(const CardViewModel& card) {
   auto label = item_status_label(card.status);
   if (!label) return {};
-  return ItemStatus{.label = std::move(*label), .date = card.status_date.value_or(""), .products = card.product_names};
+  return ItemStatus{
+      .label = std::move(*label), .date = card.status_date.value_or(""), .products = card.product_names.list()};
 }
 
 namespace {
@@ -119,8 +120,7 @@ void complete(CardViewModel& vm, Snapshot&& snapshot, std::chrono::sys_seconds n
   vm.github_issue_number = snapshot.github_issue_number;
   vm.has_unassigned_units = snapshot.has_unassigned_units;
   vm.partial_return_warning = snapshot.partial_return_warning;
-  vm.notes.reserve(snapshot.notes.size());
-  for (const Note& note : snapshot.notes) vm.notes.push_back(NoteRow::from_note(note, now.time_since_epoch().count()));
+  vm.notes = NoteRows(snapshot.notes, now.time_since_epoch().count());
   vm.item_facts = std::forward<Snapshot>(snapshot).item_facts;
 }
 

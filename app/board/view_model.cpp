@@ -95,11 +95,14 @@ class Fingerprint {
     add(extras.recipient_product_names);
     add(extras.product_shopify_urls);
   }
-  void add(const NoteRow& note) {
-    add(note.date());
-    add(note.content());
-    add(note.author());
-    add(std::string_view(note.relative_time()));
+  void add(const NoteRows& notes) {
+    add(std::uint64_t{notes.size()});
+    for (const NoteRow note : notes) {
+      add(note.date());
+      add(note.content());
+      add(note.author());
+      add(std::string_view(note.relative_time()));
+    }
   }
   std::uint64_t value() const { return mix(state_); }
 
@@ -118,13 +121,13 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 736, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 712, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
   f.add(card.recipient_id);
   f.add(card.recipient_name);
   f.add(card.status);
   f.add(card.status_date);
-  f.add(card.product_names);
+  f.add(card.product_names.list());
   f.add(card.product_refs);
   f.add(card.warning);
   f.add(card.refresh_status);
@@ -192,24 +195,44 @@ CardViewModel CardViewModel::make(std::string recipient_id, std::string recipien
 
 namespace {
 
-// The products of the references made on this thread, by id and name. A
-// thread that met unusually many keeps making new ones: sharing is only
-// ever lost, never wrong.
-std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::optional<std::string>&& name) {
+// One copy of each value of type T made on this thread, found by a key that
+// tells the values apart: the cards one thread makes share what they hold
+// alike. A thread that met unusually many values keeps making new ones:
+// sharing is only ever lost, never wrong.
+template <class T, class Make>
+std::shared_ptr<const T> shared_on_thread(const std::string& key, Make&& make) {
   constexpr std::size_t kMostKept = 4096;
-  thread_local std::unordered_map<std::string, std::shared_ptr<const RefProduct>> known;
-  // The id's length first: no id and name run together into another pair.
-  std::string key = std::to_string(product_id.size());
-  key += ':';
-  key += product_id;
-  key += name ? '\1' : '\0';
-  if (name) key += *name;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const T>> known;
   if (const auto it = known.find(key); it != known.end()) return it->second;
   if (known.size() >= kMostKept) known.clear();
-  auto product = std::make_shared<const RefProduct>(
-      RefProduct{.product_id = std::move(product_id), .product_name = std::move(name)});
-  known.emplace(std::move(key), product);
-  return product;
+  auto value = std::make_shared<const T>(std::forward<Make>(make)());
+  known.emplace(key, value);
+  return value;
+}
+
+// This thread's buffer for a key, emptied: a key is made for every card, and
+// one buffer kept spares each its own allocation.
+std::string& empty_key() {
+  thread_local std::string key;
+  key.clear();
+  return key;
+}
+
+// Each text after its length: no two lists of texts run together into
+// another one.
+void add_to_key(std::string& key, std::string_view text) {
+  key += std::to_string(text.size());
+  key += ':';
+  key += text;
+}
+
+std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::optional<std::string>&& name) {
+  std::string& key = empty_key();
+  add_to_key(key, product_id);
+  key += name ? '\1' : '\0';
+  if (name) key += *name;
+  return shared_on_thread<RefProduct>(
+      key, [&] { return RefProduct{.product_id = std::move(product_id), .product_name = std::move(name)}; });
 }
 
 const std::string kNoProductId;
@@ -240,25 +263,16 @@ std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs) {
   return out;
 }
 
-NoteRow::NoteRow(std::string_view date, std::string_view content, std::string_view author, std::int64_t aged_at)
-    : date_size_(static_cast<std::uint32_t>(date.size())),
-      author_size_(static_cast<std::uint32_t>(author.size())),
-      aged_at_(aged_at) {
-  texts_.reserve(date.size() + author.size() + content.size());
-  texts_.append(date).append(author).append(content);
+ProductNames::ProductNames(std::vector<std::string> names) {
+  if (names.empty()) return;
+  std::string& key = empty_key();
+  for (const std::string& name : names) add_to_key(key, name);
+  names_.value = shared_on_thread<std::vector<std::string>>(key, [&] { return std::move(names); });
 }
 
-NoteRow NoteRow::from_note(const Note& note, std::int64_t now_secs) {
-  const bool named = note.author && !note.author->empty();
-  return NoteRow(note.note_date, note.content, named ? std::string_view(*note.author) : std::string_view("You"),
-                 now_secs);
-}
-
-std::string NoteRow::relative_time() const { return mw::relative_time(date(), aged_at_); }
-
-bool NoteRow::operator==(const NoteRow& other) const {
-  return date_size_ == other.date_size_ && author_size_ == other.author_size_ && texts_ == other.texts_ &&
-         (aged_at_ == other.aged_at_ || relative_time() == other.relative_time());
+const std::vector<std::string>& ProductNames::list() const {
+  static const std::vector<std::string> kNone;
+  return names_.value ? *names_.value : kNone;
 }
 
 std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {

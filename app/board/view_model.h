@@ -1,16 +1,18 @@
 #pragma once
-// The dashboard's in-memory card row and the note lines of a card, plus the
-// date helpers that say how long ago a stored timestamp lies. Pure values
-// and functions: the caller passes the current moment.
+// The dashboard's in-memory card row, plus the date helpers that say how
+// long ago a stored timestamp lies. Pure values and functions: the caller
+// passes the current moment.
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/board/note_rows.h"
 #include "app/core/service_client.h"
 #include "service/api/product_refs.h"
 
@@ -19,36 +21,6 @@ namespace mw {
 enum class CardWarning : std::uint8_t { None = 0, MissingImage = 1, MissingNote = 2, PartialData = 3 };
 enum class RefreshStatus : std::uint8_t { Idle = 0, Refreshing = 1, Failed = 2 };
 enum class ArchiveState : std::uint8_t { Active = 0, ToBeArchived = 1, Archived = 2 };
-
-// One note line of a card as its notes popup shows it. Made on the UI thread.
-// The three texts lie back to back in one string, and the age ("1h ago") is
-// told from the date and the moment the row was made whenever it is read:
-// a board of 10,000 cards holds two of these per card, and four strings each
-// cost it three times the bytes.
-class NoteRow {
- public:
-  NoteRow() = default;
-  // `aged_at` (seconds since 1970) is the moment the age is told from.
-  NoteRow(std::string_view date, std::string_view content, std::string_view author, std::int64_t aged_at = 0);
-
-  // "You" stands in for an absent or empty author.
-  static NoteRow from_note(const Note& note, std::int64_t now_secs);
-
-  std::string_view date() const { return std::string_view(texts_).substr(0, date_size_); }
-  std::string_view author() const { return std::string_view(texts_).substr(date_size_, author_size_); }
-  std::string_view content() const { return std::string_view(texts_).substr(date_size_ + author_size_); }
-  // How long ago the date lay when the row was made (`relative_time`).
-  std::string relative_time() const;
-
-  // Rows made at different moments are equal while they tell the same age.
-  bool operator==(const NoteRow& other) const;
-
- private:
-  std::string texts_;  // date, author, content
-  std::uint32_t date_size_ = 0;
-  std::uint32_t author_size_ = 0;
-  std::int64_t aged_at_ = 0;
-};
 
 inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
 
@@ -95,6 +67,31 @@ struct BoardProductRef {
 
 std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs);
 
+// A card's product names. Most cards list one of a few lists of names, so
+// the cards made on one thread that list the same names share one copy of
+// them (as they share their references' products); a card's names change
+// only by giving it another list. A card without names holds no copy.
+class ProductNames {
+ public:
+  ProductNames() = default;
+  // Deliberately implicit: a card is given its names as a plain list.
+  ProductNames(std::vector<std::string> names);  // NOLINT(google-explicit-constructor)
+  ProductNames(std::initializer_list<std::string> names) : ProductNames(std::vector<std::string>(names)) {}
+
+  const std::vector<std::string>& list() const;
+  std::vector<std::string>::const_iterator begin() const { return list().begin(); }
+  std::vector<std::string>::const_iterator end() const { return list().end(); }
+  std::size_t size() const { return list().size(); }
+  bool empty() const { return list().empty(); }
+  const std::string& front() const { return list().front(); }
+  const std::string& operator[](std::size_t index) const { return list()[index]; }
+
+  bool operator==(const ProductNames&) const = default;
+
+ private:
+  SharedValue<std::vector<std::string>> names_;
+};
+
 // What a card carries of its recipient that neither the board nor its row
 // shows; few recipients have any of it, so a card without it holds no copy.
 struct RecipientExtras {
@@ -116,7 +113,7 @@ struct CardViewModel {
   std::string recipient_name;
   std::string status;
   std::optional<std::string> status_date;
-  std::vector<std::string> product_names;
+  ProductNames product_names;
   std::vector<BoardProductRef> product_refs;
   std::optional<std::chrono::sys_seconds> last_updated_at;
   std::optional<std::string> discord_user_id;
@@ -136,7 +133,7 @@ struct CardViewModel {
   SharedValue<RecipientExtras> recipient_extras;  // none: every field empty
   std::optional<std::string> discord_username;
   std::optional<std::string> avatar_path;
-  std::vector<NoteRow> notes;
+  NoteRows notes;
   std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
   // The one-byte fields side by side, where each alone would take a word
   // with its padding (10,000 cards).

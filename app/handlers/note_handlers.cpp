@@ -13,19 +13,16 @@
 namespace mw {
 namespace {
 
-std::vector<NoteRow> note_rows(const std::vector<Note>& notes) {
+NoteRows note_rows(const std::vector<Note>& notes) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  std::vector<NoteRow> rows;
-  rows.reserve(notes.size());
-  for (const Note& note : notes) rows.push_back(NoteRow::from_note(note, now));
-  return rows;
+  return NoteRows(notes, now);
 }
 
 // The notes go into the board's card, so that every later redraw (a search,
 // a mode switch) shows them too, and the card's row in the window shows them
 // at once; a card off the board changes nothing.
-void show_notes(MainWindow& window, CardBoard& board, const std::string& card_id, std::vector<NoteRow> notes) {
+void show_notes(MainWindow& window, CardBoard& board, const std::string& card_id, const NoteRows& notes) {
   board.edit_if([&](const CardViewModel& card) { return card.package_id == card_id; },
                 [&](CardViewModel& card) { card.notes = notes; });
   if (const auto i = board.find(card_id)) show_changed_card(window, board, *i);

@@ -104,7 +104,7 @@ TEST(CardBoardIndex, GivesWhatTheCardsGive) {
     board.edit(0, [](CardViewModel& c) {
       c.status = "Delivered";
       c.purpose_label = "Gamma";
-      c.product_names.clear();
+      c.product_names = {};
     });
     board.set_archive_state(3, ArchiveState::Archived);
     board.edit(1, [](CardViewModel& c) { c.archive_state = ArchiveState::ToBeArchived; });
@@ -131,7 +131,7 @@ TEST(CardBoardIndex, RowsLastWhileTheFingerprintHolds) {
   CardBoard board(cards);
   const SharedRow<CardData> first = board.row(0), second = board.row(1), third = board.row(2);
 
-  cards[1].notes.push_back(NoteRow("2026-01-01", "new", ""));
+  cards[1].notes = NoteRows({Note{.note_date = "2026-01-01", .content = "new"}}, 0);
   std::swap(cards[2], cards[3]);  // a card that moved keeps its row too
   const CardBoard::Replaced replaced = board.assign(cards, false, index_cards(cards, true));
   EXPECT_EQ(replaced.models.size(), cards.size());
@@ -165,7 +165,7 @@ TEST(CardBoardIndex, FingerprintSeesEveryChangeButTheArchiveState) {
       [](CardViewModel& c) { c.avatar_path = ""; },                  // empty differs from none
       [](CardViewModel& c) { c.product_names = {"HeadsetStrap"}; },  // the same bytes split otherwise
       [](CardViewModel& c) { c.remove_confirming = true; },
-      [](CardViewModel& c) { c.notes.push_back(NoteRow{}); },
+      [](CardViewModel& c) { c.notes = NoteRows({Note{}}, 0); },
       [](CardViewModel& c) {
         c.item_facts.push_back(ItemFacts{.product = std::make_shared<const Product>(Product{.name = "Lens"})});
       },
@@ -223,7 +223,7 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
   const std::vector<std::pair<const char*, std::function<void(std::vector<CardViewModel>&)>>> cases = {
       {"nothing changed", [](auto&) {}},
       {"a status moves its card", [](auto& cards) { cards[4].status = "Delivered"; }},
-      {"a note", [](auto& cards) { cards[1].notes.push_back(NoteRow("2026-01-01", "n", "")); }},
+      {"a note", [](auto& cards) { cards[1].notes = NoteRows({Note{.note_date = "2026-01-01", .content = "n"}}, 0); }},
       {"a name moves its card", [](auto& cards) { cards[0].recipient_name = "Zed"; }},
       {"a card removed", [](auto& cards) { cards.erase(cards.begin() + 2); }},
       {"the last card removed", [](auto& cards) { cards.pop_back(); }},

@@ -71,7 +71,7 @@ Json card_json(const CardViewModel& vm) {
                         {"product_name", opt_json(ref.product_name())}});
   }
   Json notes = Json::array();
-  for (const NoteRow& note : vm.notes) {
+  for (const NoteRow note : vm.notes) {
     notes.push_back(Json{{"date", note.date()},
                          {"content", note.content()},
                          {"author", note.author()},
@@ -82,7 +82,7 @@ Json card_json(const CardViewModel& vm) {
       {"recipient_name", vm.recipient_name},
       {"status", vm.status},
       {"status_date", opt_json(vm.status_date)},
-      {"product_names", vm.product_names},
+      {"product_names", vm.product_names.list()},
       {"product_refs", refs},
       {"warning", static_cast<int>(vm.warning)},
       {"refresh_status", static_cast<int>(vm.refresh_status)},

@@ -22,7 +22,9 @@ inline CardViewModel board_card(std::string name, std::string package_id, std::s
 
 // A product item known by its name only.
 inline CardViewModel& add_item(CardViewModel& card, std::string name) {
-  card.product_names.push_back(std::move(name));
+  std::vector<std::string> names = card.product_names.list();
+  names.push_back(std::move(name));
+  card.product_names = std::move(names);
   return card;
 }
 
@@ -31,7 +33,7 @@ inline CardViewModel& add_item(CardViewModel& card, std::string name) {
 inline CardViewModel& add_unit(CardViewModel& card, std::string product_name, std::string serial,
                                std::string product_id = "") {
   if (product_id.empty()) product_id = product_name;
-  card.product_names.push_back(product_name);
+  add_item(card, product_name);
   card.product_refs.push_back(ProductRef{.product_id = product_id, .serial_id = serial, .product_name = product_name});
   card.item_facts.resize(card.product_refs.size() - 1);
   card.item_facts.push_back(

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
 #include <tuple>
 
 namespace mw {
@@ -88,50 +90,83 @@ TEST(DaysFromCivil, CountsDaysAcrossEras) {
   EXPECT_EQ(days_from_civil(1600, 2, 29), -135081);
 }
 
-TEST(NoteRow, AuthorFallsBackToYou) {
-  const Note base{.note_date = "2024-03-05T11:00:00", .content = "Boxed"};
-  for (const std::optional<std::string>& author : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
-    Note note = base;
-    note.author = author;
-    const NoteRow row = NoteRow::from_note(note, kNow);
-    EXPECT_EQ(row, NoteRow("2024-03-05T11:00:00", "Boxed", "You", kNow));
-    EXPECT_EQ(std::tuple(row.date(), row.author(), row.content(), row.relative_time()),
-              std::tuple("2024-03-05T11:00:00", "You", "Boxed", std::string("1h ago")));
-  }
-  Note named = base;
-  named.author = "octo";
-  EXPECT_EQ(NoteRow::from_note(named, kNow).author(), "octo");
+// A card's lines keep each note's texts apart and in order, by index and
+// in a loop, and a copy holds its own.
+TEST(NoteRows, KeepEachLineInOrder) {
+  const std::vector<Note> notes = {
+      {.note_date = "2024-03-05T11:00:00", .content = "Boxed", .author = "octo"},
+      {.note_date = "2024-03-04", .content = "", .author = "Zoë"},
+      {.note_date = "", .content = "a longer note that no short string holds"},
+  };
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string>> expected = {
+      {"2024-03-05T11:00:00", "octo", "Boxed", "1h ago"},
+      {"2024-03-04", "Zoë", "", "1d ago"},
+      {"", "You", "a longer note that no short string holds", ""},
+  };
+  const auto lines = [](const NoteRows& rows) {
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> out;
+    for (const NoteRow row : rows) out.emplace_back(row.date(), row.author(), row.content(), row.relative_time());
+    return out;
+  };
+  auto rows = std::make_unique<NoteRows>(notes, kNow);
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ(lines(*rows), expected);
+  EXPECT_EQ((*rows)[1].author(), "Zoë");
+  const NoteRows copy = *rows;
+  NoteRows assigned;
+  assigned = copy;
+  rows.reset();
+  EXPECT_EQ(lines(copy), expected);
+  EXPECT_EQ(assigned, copy);
+
+  const NoteRows none({}, kNow);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.size(), 0u);
+  EXPECT_EQ(none.begin(), none.end());
+  EXPECT_EQ(none, NoteRows());
 }
 
-// A row tells its age from the moment it was made: rows of one note made at
-// moments telling the same age are the same row, to the card's fingerprint
-// too; a different age, or texts split otherwise, are not.
-TEST(NoteRow, EqualWhileTellingTheSameAge) {
-  const NoteRow row("2024-03-05T11:00:00", "Boxed", "octo", kNow);
+TEST(NoteRows, AuthorFallsBackToYou) {
+  for (const std::optional<std::string>& author : {std::optional<std::string>{}, std::optional<std::string>{""}}) {
+    const NoteRows rows({Note{.note_date = "2024-03-05", .content = "Boxed", .author = author}}, kNow);
+    EXPECT_EQ(rows[0].author(), "You");
+  }
+}
+
+// Lines tell their age from the moment they were made: lines of the same
+// notes made at moments telling the same age are the same lines, to the
+// card's fingerprint too; a different age, texts split otherwise or another
+// line are not.
+TEST(NoteRows, EqualWhileTellingTheSameAge) {
+  const Note boxed{.note_date = "2024-03-05T11:00:00", .content = "Boxed", .author = "octo"};
+  const Note older{.note_date = "2024-03-01", .content = "Packed", .author = "octo"};
+  const NoteRows rows({boxed, older}, kNow);
   const struct {
-    NoteRow other;
+    NoteRows other;
     bool equal;
   } cases[] = {
-      {NoteRow("2024-03-05T11:00:00", "Boxed", "octo", kNow + 59), true},  // still "1h ago"
-      {NoteRow("2024-03-05T11:00:00", "Boxed", "octo", kNow + 3600), false},
-      {NoteRow("2024-03-05T11:00:00", "Boxed", "oct", kNow), false},
-      {NoteRow("2024-03-05T11:00:00", "oBoxed", "oct", kNow), false},
+      {NoteRows({boxed, older}, kNow + 59), true},  // still "1h ago" and "4d ago"
+      {NoteRows({boxed, older}, kNow + 3600), false},
+      {NoteRows({{.note_date = boxed.note_date, .content = "Boxed", .author = "oct"}, older}, kNow), false},
+      {NoteRows({{.note_date = boxed.note_date, .content = "oBoxed", .author = "oct"}, older}, kNow), false},
+      {NoteRows({boxed}, kNow), false},
+      {NoteRows({older, boxed}, kNow), false},
   };
   CardViewModel card = CardViewModel::make("A", "A", "Preparing", std::nullopt, {});
-  card.notes = {row};
+  card.notes = rows;
   for (const auto& c : cases) {
-    EXPECT_EQ(row == c.other, c.equal) << c.other.author() << c.other.relative_time();
+    const std::string what = c.other.empty() ? "" : std::string(c.other[0].author()) + c.other[0].relative_time();
+    EXPECT_EQ(rows == c.other, c.equal) << what;
     CardViewModel other = card;
-    other.notes = {c.other};
-    EXPECT_EQ(card_fingerprint(card) == card_fingerprint(other), c.equal)
-        << c.other.author() << c.other.relative_time();
+    other.notes = c.other;
+    EXPECT_EQ(card_fingerprint(card) == card_fingerprint(other), c.equal) << what;
   }
 }
 
 TEST(CardViewModel, NewHasDefaults) {
   const CardViewModel vm = CardViewModel::make("c1", "Anna", "Packing", std::nullopt, {"Headset"});
   EXPECT_EQ(vm.recipient_id, "c1");
-  EXPECT_EQ(vm.product_names, std::vector<std::string>{"Headset"});
+  EXPECT_EQ(vm.product_names.list(), std::vector<std::string>{"Headset"});
   EXPECT_EQ(vm.contact_secondary(), "No contact info");
   EXPECT_EQ(vm.recipient_initial, "?");
   EXPECT_EQ(vm.warning, CardWarning::None);
@@ -157,6 +192,27 @@ TEST(BoardProductRef, SharesTheProductAndKeepsTheReference) {
     EXPECT_EQ(ref.plain(), other);
   }
   EXPECT_EQ(BoardProductRef().product_id(), "");
+}
+
+// Cards made on one thread that list the same names hold one copy of them;
+// names split otherwise are another list, and lists made on another thread
+// are their own copy but equal.
+TEST(ProductNames, SharedByCardsWithTheSameList) {
+  const ProductNames first(std::vector<std::string>{"Headset", "Strap"}), second{"Headset", "Strap"};
+  EXPECT_EQ(&first.list(), &second.list());
+  EXPECT_EQ(first.list(), (std::vector<std::string>{"Headset", "Strap"}));
+  const ProductNames joined{"HeadsetStrap"}, split{"Headset", "Str", "ap"};
+  EXPECT_NE(joined, first);
+  EXPECT_NE(split, first);
+  EXPECT_NE(&split.list(), &first.list());
+
+  ProductNames elsewhere;
+  std::thread([&] { elsewhere = ProductNames{"Headset", "Strap"}; }).join();
+  EXPECT_NE(&elsewhere.list(), &first.list());
+  EXPECT_EQ(elsewhere, first);
+
+  EXPECT_TRUE(ProductNames(std::vector<std::string>{}).empty());
+  EXPECT_EQ(ProductNames(std::vector<std::string>{}), ProductNames());
 }
 
 }  // namespace

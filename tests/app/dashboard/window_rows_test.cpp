@@ -23,7 +23,8 @@ CardViewModel sample() {
   vm.purpose_label = "Research";
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;
-  vm.notes = {NoteRow("2024-03-05T10:00:00", "Boxed", "You", *parse_timestamp_secs("2024-03-05T11:00:00"))};
+  vm.notes = NoteRows({Note{.note_date = "2024-03-05T10:00:00", .content = "Boxed"}},
+                      *parse_timestamp_secs("2024-03-05T11:00:00"));
   return vm;
 }
 
