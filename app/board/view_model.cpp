@@ -227,7 +227,7 @@ std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::
 }
 
 const std::string kNoProductId;
-const std::optional<std::string> kNoProductName;
+const std::optional<std::string> kNoText;  // an absent name, label or colour
 
 }  // namespace
 
@@ -240,7 +240,7 @@ const std::string& BoardProductRef::product_id() const {
 }
 
 const std::optional<std::string>& BoardProductRef::product_name() const {
-  return product.value ? product.value->product_name : kNoProductName;
+  return product.value ? product.value->product_name : kNoText;
 }
 
 ProductRef BoardProductRef::plain() const {
@@ -253,12 +253,6 @@ std::vector<BoardProductRef> board_product_refs(std::vector<ProductRef> refs) {
   for (ProductRef& ref : refs) out.emplace_back(std::move(ref));
   return out;
 }
-
-namespace {
-
-const std::optional<std::string> kNoText;
-
-}  // namespace
 
 const std::optional<std::string>& CardViewModel::purpose_label() const {
   return purpose.value ? purpose.value->label : kNoText;
