@@ -40,7 +40,7 @@ struct SortKeys {
 
   explicit SortKeys(const CardViewModel& card)
       : last_updated_at(card.last_updated_at),
-        status_date(card.status_date),
+        status_date(card.status_date()),
         recipient_name(card.recipient_name),
         first_product(card.product_names.empty() ? std::nullopt : std::optional(card.product_names.front())),
         recipient_id(card.recipient_id) {}
@@ -51,9 +51,9 @@ CardChipKey chip_key(const CardViewModel& card, std::vector<PurposeKey>& purpose
   CardChipKey key{.has_unassigned_units = card.has_unassigned_units};
   if (const auto label = std::ranges::find(kStatusLabels, card.status); label != kStatusLabels.end())
     key.status = static_cast<std::uint8_t>(label - kStatusLabels.begin());
-  if (card.purpose_label && !card.purpose_label->empty()) {
-    const std::string& label = *card.purpose_label;
-    const Rgb color = parse_hex_color(card.purpose_color.value_or("#ffffff"));
+  if (card.purpose_label() && !card.purpose_label()->empty()) {
+    const std::string& label = *card.purpose_label();
+    const Rgb color = parse_hex_color(card.purpose_color().value_or("#ffffff"));
     auto found =
         std::ranges::find_if(purposes, [&](const PurposeKey& p) { return p.label == label && p.color == color; });
     if (found == purposes.end()) found = purposes.insert(found, PurposeKey{.label = label, .color = color});

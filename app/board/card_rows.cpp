@@ -7,6 +7,7 @@ namespace mw {
 namespace {
 
 std::string or_empty(const std::optional<std::string>& text) { return text.value_or(""); }
+std::string or_empty(std::optional<std::string_view> text) { return std::string(text.value_or("")); }
 
 std::string_view missing_label(CardWarning warning) {
   switch (warning) {
@@ -28,7 +29,7 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   CardData row;
   row.recipient_name = vm.recipient_name;
   row.status_pill = vm.status;
-  row.status_date = or_empty(vm.status_date);
+  row.status_date = or_empty(vm.status_date());
   row.missing_label = std::string(missing_label(vm.warning));
   row.stale_label = vm.is_stale ? "STALE" : "";
   row.is_stale = vm.is_stale;
@@ -39,25 +40,25 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.show_error = vm.refresh_status == RefreshStatus::Failed;
   row.refresh_error = vm.refresh_status == RefreshStatus::Failed;
   row.archive_state = static_cast<int>(vm.archive_state);
-  row.discord_user_id = or_empty(vm.discord_user_id);
+  row.discord_user_id = or_empty(vm.discord_user_id());
   row.contact_secondary = vm.contact_secondary();
   row.recipient_initial = vm.recipient_initial;
   row.shopify_customer_url = or_empty(vm.shopify_customer_url());
   row.shopify_order_url = or_empty(vm.shopify_order_url());
   row.github_issue_url = or_empty(vm.github_issue_url());
-  row.email = or_empty(vm.email);
+  row.email = or_empty(vm.email());
   row.package_id = vm.package_id;
-  row.active_item_id = vm.active_item_id;
+  row.active_item_id = vm.active_item_id();
   row.remove_confirming = vm.remove_confirming;
   row.is_unassigned = vm.is_unassigned;
-  row.unassigned_customer_name = vm.unassigned_customer_name;
-  row.purpose_color = argb_of(parse_hex_color(vm.purpose_color.value_or("#ffffff")));
-  row.purpose_label = or_empty(vm.purpose_label);
-  row.discord_username = or_empty(vm.discord_username);
+  row.unassigned_customer_name = vm.unassigned_customer_name();
+  row.purpose_color = argb_of(parse_hex_color(vm.purpose_color().value_or("#ffffff")));
+  row.purpose_label = or_empty(vm.purpose_label());
+  row.discord_username = or_empty(vm.discord_username());
   row.recipient_id = vm.recipient_id;
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
-  if (vm.avatar_path) row.avatar = picture_file(*vm.avatar_path);
+  if (const auto path = vm.avatar_path()) row.avatar = picture_file(*path);
   row.notes.reserve(vm.notes.size());
   for (const NoteRow note : vm.notes) {
     row.notes.push_back(CardNote{.author = std::string(note.author()),

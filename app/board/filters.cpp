@@ -101,7 +101,8 @@ bool matches_status_chips(const CardViewModel& card, const FilterSet& status_fil
 
 bool matches_purpose(const CardViewModel& card, const FilterSet& purpose_filters) {
   if (purpose_filters.empty()) return true;
-  return card.purpose_label && !card.purpose_label->empty() && purpose_filters.contains(*card.purpose_label);
+  const auto& label = card.purpose_label();
+  return label && !label->empty() && purpose_filters.contains(*label);
 }
 
 namespace {
@@ -115,10 +116,13 @@ std::optional<bool> key_less(const CardViewModel& a, const CardViewModel& b, Vie
       if (a.last_updated_at == b.last_updated_at) return std::nullopt;
       if (!a.last_updated_at || !b.last_updated_at) return a.last_updated_at.has_value();
       return *a.last_updated_at > *b.last_updated_at;
-    case ViewMode::ByShipDate:
-      if (a.status_date == b.status_date) return std::nullopt;
-      if (!a.status_date || !b.status_date) return a.status_date.has_value();
-      return text::byte_less(*b.status_date, *a.status_date);
+    case ViewMode::ByShipDate: {
+      const auto date_a = a.status_date();
+      const auto date_b = b.status_date();
+      if (date_a == date_b) return std::nullopt;
+      if (!date_a || !date_b) return date_a.has_value();
+      return text::byte_less(*date_b, *date_a);
+    }
     case ViewMode::ByRecipient:
       if (lowered_a == lowered_b) return std::nullopt;
       return text::byte_less(lowered_a, lowered_b);

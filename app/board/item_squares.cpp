@@ -156,7 +156,7 @@ bool remove_item(CardViewModel& vm, std::string_view item_id) {
     erase_at(names);
     vm.product_names = std::move(names);
     erase_at(vm.item_facts);
-    if (square_count(vm) == 0) vm.active_item_id.clear();
+    if (square_count(vm) == 0) vm.set_active_item_id("");
     return true;
   }
   return false;
@@ -173,7 +173,7 @@ void clear_items(CardViewModel& vm) {
   vm.product_names = {};
   vm.product_refs.clear();
   vm.item_facts.clear();
-  vm.active_item_id.clear();
+  vm.set_active_item_id("");
 }
 
 }  // namespace mw

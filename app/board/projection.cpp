@@ -58,26 +58,26 @@ std::optional<std::string> item_status_label(std::string_view status) {
 ItemStatus item_status_of(const CardViewModel& card) {
   auto label = item_status_label(card.status);
   if (!label) return {};
-  return ItemStatus{
-      .label = std::move(*label), .date = card.status_date.value_or(""), .products = card.product_names.list()};
+  return ItemStatus{.label = std::move(*label),
+                    .date = std::string(card.status_date().value_or("")),
+                    .products = card.product_names.list()};
 }
 
 namespace {
 
 using SharedSlug = std::shared_ptr<const std::string>;
 
-// The recipient's extras, or none when every one is empty.
+// The card's extras as the snapshot gives them (a card keeps no block of
+// them when every one is empty).
 template <class Snapshot>
-SharedValue<RecipientExtras> extras_of(Snapshot&& snapshot) {
-  if (!snapshot.vision_rx_od && !snapshot.vision_rx_os && snapshot.recipient_product_names.empty() &&
-      snapshot.recipient_product_shopify_urls.empty())
-    return {};
-  return {std::make_shared<const RecipientExtras>(RecipientExtras{
+CardExtras extras_of(Snapshot&& snapshot) {
+  return CardExtras{
       .vision_rx_od = std::forward<Snapshot>(snapshot).vision_rx_od,
       .vision_rx_os = std::forward<Snapshot>(snapshot).vision_rx_os,
       .recipient_product_names = std::forward<Snapshot>(snapshot).recipient_product_names,
       .product_shopify_urls = std::forward<Snapshot>(snapshot).recipient_product_shopify_urls,
-  })};
+      .unassigned_customer_name = std::forward<Snapshot>(snapshot).unassigned_customer_name.value_or(""),
+  };
 }
 
 // One body for both projections: members of a snapshot handed over as an
@@ -90,7 +90,7 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   CardViewModel vm;
   vm.recipient_id = snapshot.card_id;
   vm.status = snapshot.shipment_status.value_or("Missing");
-  vm.status_date = snapshot.shipment_status_date;
+  vm.set_status_date(snapshot.shipment_status_date);
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
   vm.last_updated_at = snapshot.last_updated_at;
@@ -99,19 +99,17 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   vm.shopify_customer_id = snapshot.shopify_customer_id.value_or("");
   vm.shopify_order_id = snapshot.shopify_order_id.value_or("");
   if (!vm.shopify_customer_id.empty() || !vm.shopify_order_id.empty()) vm.store_slug.value = store_slug;
-  vm.avatar_path = avatar_path(snapshot, avatars);
+  vm.set_avatar_path(avatar_path(snapshot, avatars));
   vm.is_unassigned = snapshot.is_unassigned;
   vm.package_id = snapshot.card_id;
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
   vm.product_names = std::forward<Snapshot>(snapshot).product_names;
   vm.product_refs = board_product_refs(std::forward<Snapshot>(snapshot).product_refs);
-  vm.discord_user_id = std::forward<Snapshot>(snapshot).discord_user_id;
-  vm.email = std::forward<Snapshot>(snapshot).email;
-  vm.unassigned_customer_name = std::forward<Snapshot>(snapshot).unassigned_customer_name.value_or("");
-  vm.purpose_color = std::forward<Snapshot>(snapshot).purpose_color;
-  vm.purpose_label = std::forward<Snapshot>(snapshot).purpose;
-  vm.recipient_extras = extras_of(std::forward<Snapshot>(snapshot));
-  vm.discord_username = std::forward<Snapshot>(snapshot).discord_username;
+  vm.set_discord_user_id(snapshot.discord_user_id);
+  vm.set_email(snapshot.email);
+  vm.set_purpose(std::forward<Snapshot>(snapshot).purpose, std::forward<Snapshot>(snapshot).purpose_color);
+  vm.set_extras(extras_of(std::forward<Snapshot>(snapshot)));
+  vm.set_discord_username(snapshot.discord_username);
   return vm;
 }
 

@@ -89,7 +89,9 @@ class Fingerprint {
     add(facts.unit_found);
     add(facts.unit_on_card);
   }
-  void add(const RecipientExtras& extras) {
+  // The recipient's part of the extras; the card's own two are added in
+  // their places.
+  void add(const CardExtras& extras) {
     add(extras.vision_rx_od);
     add(extras.vision_rx_os);
     add(extras.recipient_product_names);
@@ -121,34 +123,34 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 712, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 440, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
   f.add(card.recipient_id);
   f.add(card.recipient_name);
   f.add(card.status);
-  f.add(card.status_date);
+  f.add(card.status_date());
   f.add(card.product_names.list());
   f.add(card.product_refs);
   f.add(card.warning);
   f.add(card.refresh_status);
   f.add(card.is_stale);
   f.add(card.last_updated_at);
-  f.add(card.discord_user_id);
+  f.add(card.discord_user_id());
   f.add(card.recipient_initial);
   f.add(card.store_slug.value ? std::string_view(*card.store_slug.value) : std::string_view());
   f.add(card.shopify_customer_id);
   f.add(card.shopify_order_id);
   f.add(card.github_issue_number);
-  f.add(card.email);
+  f.add(card.email());
   f.add(card.package_id);
-  f.add(card.active_item_id);
+  f.add(card.active_item_id());
   f.add(card.is_unassigned);
-  f.add(card.unassigned_customer_name);
-  f.add(card.purpose_color);
-  f.add(card.purpose_label);
+  f.add(card.unassigned_customer_name());
+  f.add(card.purpose_color());
+  f.add(card.purpose_label());
   f.add(card.extras());
-  f.add(card.discord_username);
-  f.add(card.avatar_path);
+  f.add(card.discord_username());
+  f.add(card.avatar_path());
   f.add(card.has_unassigned_units);
   f.add(card.partial_return_warning);
   f.add(card.remove_confirming);
@@ -157,9 +159,11 @@ std::uint64_t card_fingerprint(const CardViewModel& card) {
   return f.value();
 }
 
-std::string contact_text(const std::optional<std::string>& discord_username) {
+std::string contact_text(std::optional<std::string_view> discord_username) {
   if (!discord_username || discord_username->empty()) return "No contact info";
-  return "@" + *discord_username;
+  std::string text = "@";
+  text += *discord_username;
+  return text;
 }
 
 std::optional<std::string> CardViewModel::shopify_customer_url() const {
@@ -177,18 +181,13 @@ std::optional<std::string> CardViewModel::github_issue_url() const {
   return std::string(kCardIssuesUrl) + std::to_string(*github_issue_number);
 }
 
-const RecipientExtras& CardViewModel::extras() const {
-  static const RecipientExtras kNone;
-  return recipient_extras.value ? *recipient_extras.value : kNone;
-}
-
 CardViewModel CardViewModel::make(std::string recipient_id, std::string recipient_name, std::string status,
                                   std::optional<std::string> status_date, std::vector<std::string> product_names) {
   CardViewModel vm;
   vm.recipient_id = std::move(recipient_id);
   vm.recipient_name = std::move(recipient_name);
   vm.status = std::move(status);
-  vm.status_date = std::move(status_date);
+  vm.set_status_date(status_date);
   vm.product_names = std::move(product_names);
   return vm;
 }
@@ -226,6 +225,12 @@ void add_to_key(std::string& key, std::string_view text) {
   key += text;
 }
 
+// An absent text apart from every present one, the empty one included.
+void add_optional_to_key(std::string& key, const std::optional<std::string>& text) {
+  key += text ? '\1' : '\0';
+  if (text) add_to_key(key, *text);
+}
+
 std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::optional<std::string>&& name) {
   std::string& key = empty_key();
   add_to_key(key, product_id);
@@ -236,7 +241,7 @@ std::shared_ptr<const RefProduct> shared_product(std::string&& product_id, std::
 }
 
 const std::string kNoProductId;
-const std::optional<std::string> kNoProductName;
+const std::optional<std::string> kNoText;  // an absent name, label or colour
 
 }  // namespace
 
@@ -249,7 +254,7 @@ const std::string& BoardProductRef::product_id() const {
 }
 
 const std::optional<std::string>& BoardProductRef::product_name() const {
-  return product.value ? product.value->product_name : kNoProductName;
+  return product.value ? product.value->product_name : kNoText;
 }
 
 ProductRef BoardProductRef::plain() const {
@@ -268,6 +273,76 @@ ProductNames::ProductNames(std::vector<std::string> names) {
   std::string& key = empty_key();
   for (const std::string& name : names) add_to_key(key, name);
   names_.value = shared_on_thread<std::vector<std::string>>(key, [&] { return std::move(names); });
+}
+
+const std::optional<std::string>& CardViewModel::purpose_label() const {
+  return purpose.value ? purpose.value->label : kNoText;
+}
+
+const std::optional<std::string>& CardViewModel::purpose_color() const {
+  return purpose.value ? purpose.value->color : kNoText;
+}
+
+void CardViewModel::set_purpose(std::optional<std::string> label, std::optional<std::string> color) {
+  if (!label && !color) {
+    purpose = {};
+    return;
+  }
+  std::string& key = empty_key();
+  add_optional_to_key(key, label);
+  add_optional_to_key(key, color);
+  purpose.value = shared_on_thread<CardPurpose>(
+      key, [&] { return CardPurpose{.label = std::move(label), .color = std::move(color)}; });
+}
+
+const CardExtras& CardViewModel::extras() const {
+  static const CardExtras kNone;
+  return extras_block.value ? *extras_block.value : kNone;
+}
+
+void CardViewModel::set_extras(CardExtras next) {
+  if (next == extras()) return;
+  if (next == CardExtras{}) {
+    extras_block = {};
+    return;
+  }
+  extras_block.value = std::make_shared<const CardExtras>(std::move(next));
+}
+
+void CardViewModel::set_unassigned_customer_name(std::string name) {
+  if (name == unassigned_customer_name()) return;
+  CardExtras next = extras();
+  next.unassigned_customer_name = std::move(name);
+  set_extras(std::move(next));
+}
+
+void CardViewModel::set_active_item_id(std::string id) {
+  if (id == active_item_id()) return;
+  CardExtras next = extras();
+  next.active_item_id = std::move(id);
+  set_extras(std::move(next));
+}
+
+std::optional<std::string_view> CardTexts::get(Field field) const {
+  if (!(present_ & (1U << field))) return std::nullopt;
+  const std::uint32_t begin = field == 0 ? 0 : ends_[field - 1];
+  return std::string_view(texts_).substr(begin, ends_[field] - begin);
+}
+
+void CardTexts::set(Field field, std::optional<std::string_view> text) {
+  const std::size_t begin = field == 0 ? 0 : ends_[field - 1];
+  const std::size_t old_size = ends_[field] - begin;
+  const std::string_view value = text.value_or(std::string_view());
+  // Made at its exact size: a card keeps this string as long as it lives.
+  std::string next(texts_.size() - old_size + value.size(), '\0');
+  texts_.copy(next.data(), begin);
+  value.copy(next.data() + begin, value.size());
+  texts_.copy(next.data() + begin + value.size(), std::string::npos, begin + old_size);
+  texts_ = std::move(next);
+  const auto moved = static_cast<std::uint32_t>(value.size() - old_size);  // wraps when shorter
+  for (std::size_t i = field; i < kFieldCount; ++i) ends_[i] += moved;
+  const auto bit = static_cast<std::uint8_t>(1U << field);
+  present_ = static_cast<std::uint8_t>(text ? present_ | bit : present_ & ~bit);
 }
 
 const std::vector<std::string>& ProductNames::list() const {

@@ -3,6 +3,7 @@
 // long ago a stored timestamp lies. Pure values and functions: the caller
 // passes the current moment.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -25,7 +26,7 @@ enum class ArchiveState : std::uint8_t { Active = 0, ToBeArchived = 1, Archived 
 inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/lumet-dispatch/issues/";
 
 // "@name", or "No contact info" for an absent or empty name.
-std::string contact_text(const std::optional<std::string>& discord_username);
+std::string contact_text(std::optional<std::string_view> discord_username);
 
 // A value several cards share (a board of 10,000 cards holds one copy where
 // it would hold 10,000), never changed in place; compares by value.
@@ -92,31 +93,64 @@ class ProductNames {
   SharedValue<std::vector<std::string>> names_;
 };
 
-// What a card carries of its recipient that neither the board nor its row
-// shows; few recipients have any of it, so a card without it holds no copy.
-struct RecipientExtras {
+// A Purpose as its cards show it: the same label and colour on every card
+// of that Purpose, so the cards made on one thread share one copy.
+struct CardPurpose {
+  std::optional<std::string> label;
+  std::optional<std::string> color;
+
+  bool operator==(const CardPurpose&) const = default;
+};
+
+// What a card carries that few cards have or that the board never draws:
+// the recipient's fields no tile shows, an unassigned order's customer name
+// and the active item square. A card with none of it holds no copy.
+struct CardExtras {
   std::optional<std::string> vision_rx_od;
   std::optional<std::string> vision_rx_os;
   std::vector<std::string> recipient_product_names;
   std::vector<std::string> product_shopify_urls;
+  std::string unassigned_customer_name;  // only an unassigned card's
+  std::string active_item_id;
 
-  bool operator==(const RecipientExtras&) const = default;
+  bool operator==(const CardExtras&) const = default;
+};
+
+// A card's optional texts back to back in one string, each told apart by
+// where it ends and whether it is set: one allocation (none when they are
+// short) where each text would hold its own, and 56 bytes where five
+// optional strings take 200, set or not. Absent and empty stay distinct.
+class CardTexts {
+ public:
+  enum Field : std::uint8_t { StatusDate, DiscordUserId, Email, DiscordUsername, AvatarPath, kFieldCount };
+
+  std::optional<std::string_view> get(Field field) const;
+  void set(Field field, std::optional<std::string_view> text);
+
+  bool operator==(const CardTexts&) const = default;
+
+ private:
+  std::string texts_;
+  std::array<std::uint32_t, kFieldCount> ends_{};  // where each field's text ends in texts_
+  std::uint8_t present_ = 0;                       // one bit per set field
 };
 
 // Everything the board needs to draw one card, as plain values; copied
 // freely. Built from a snapshot by the projection, changed by the board's
 // handlers; lives on the UI thread. What follows from other fields (the
 // links, the contact line) is made when it is read, not stored: 10,000
-// cards would otherwise hold 10,000 copies of each text.
+// cards would otherwise hold 10,000 copies of each text. The Purpose is
+// shared by the cards of one Purpose, the rarely set texts sit in one block
+// most cards leave out (copied on write: a setter makes a new block), and
+// the optional texts lie in one string; each is read and set through the
+// functions below.
 struct CardViewModel {
   std::string recipient_id;
   std::string recipient_name;
   std::string status;
-  std::optional<std::string> status_date;
   ProductNames product_names;
   std::vector<BoardProductRef> product_refs;
   std::optional<std::chrono::sys_seconds> last_updated_at;
-  std::optional<std::string> discord_user_id;
   std::string recipient_initial = "?";
   // The store's ids behind the Shopify links (empty: none) and the store
   // they belong to, shared by the cards of one read.
@@ -124,15 +158,10 @@ struct CardViewModel {
   std::string shopify_customer_id;
   std::string shopify_order_id;
   std::optional<std::int64_t> github_issue_number;
-  std::optional<std::string> email;
   std::string package_id;
-  std::string active_item_id;
-  std::string unassigned_customer_name;
-  std::optional<std::string> purpose_color;
-  std::optional<std::string> purpose_label;
-  SharedValue<RecipientExtras> recipient_extras;  // none: every field empty
-  std::optional<std::string> discord_username;
-  std::optional<std::string> avatar_path;
+  SharedValue<CardPurpose> purpose;      // none: neither label nor colour
+  SharedValue<CardExtras> extras_block;  // none: every field empty
+  CardTexts texts;
   NoteRows notes;
   std::vector<ItemFacts> item_facts;  // the store's facts per item square, when the sync read them
   // The one-byte fields side by side, where each alone would take a word
@@ -150,15 +179,40 @@ struct CardViewModel {
   static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,
                             std::optional<std::string> status_date, std::vector<std::string> product_names);
 
+  // The optional texts, read as views into the card: they last while the
+  // card lives unchanged.
+  std::optional<std::string_view> status_date() const { return texts.get(CardTexts::StatusDate); }
+  std::optional<std::string_view> discord_user_id() const { return texts.get(CardTexts::DiscordUserId); }
+  std::optional<std::string_view> email() const { return texts.get(CardTexts::Email); }
+  std::optional<std::string_view> discord_username() const { return texts.get(CardTexts::DiscordUsername); }
+  std::optional<std::string_view> avatar_path() const { return texts.get(CardTexts::AvatarPath); }
+  void set_status_date(std::optional<std::string_view> date) { texts.set(CardTexts::StatusDate, date); }
+  void set_discord_user_id(std::optional<std::string_view> id) { texts.set(CardTexts::DiscordUserId, id); }
+  void set_email(std::optional<std::string_view> email) { texts.set(CardTexts::Email, email); }
+  void set_discord_username(std::optional<std::string_view> name) { texts.set(CardTexts::DiscordUsername, name); }
+  void set_avatar_path(std::optional<std::string_view> path) { texts.set(CardTexts::AvatarPath, path); }
+
+  const std::optional<std::string>& purpose_label() const;
+  const std::optional<std::string>& purpose_color() const;
+  // Shares the Purpose with the cards made on this thread that have it.
+  void set_purpose(std::optional<std::string> label, std::optional<std::string> color);
+
+  // The card's extras; empty ones when the card has none.
+  const CardExtras& extras() const;
+  const std::string& unassigned_customer_name() const { return extras().unassigned_customer_name; }
+  const std::string& active_item_id() const { return extras().active_item_id; }
+  // Each setter leaves the card without a block once every field is empty.
+  void set_extras(CardExtras extras);
+  void set_unassigned_customer_name(std::string name);
+  void set_active_item_id(std::string id);
+
   // "@name" of the Discord username, or "No contact info".
-  std::string contact_secondary() const { return contact_text(discord_username); }
+  std::string contact_secondary() const { return contact_text(discord_username()); }
   // The Shopify admin's customer and order pages (none without an id or
   // for ids and slugs that make no link) and the card's issue page.
   std::optional<std::string> shopify_customer_url() const;
   std::optional<std::string> shopify_order_url() const;
   std::optional<std::string> github_issue_url() const;
-  // The recipient's extras; empty ones when the card has none.
-  const RecipientExtras& extras() const;
 
   bool operator==(const CardViewModel&) const = default;
 };

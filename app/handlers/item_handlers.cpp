@@ -53,7 +53,7 @@ std::function<void(int)> make_card_confirm_remove_item(Session& session) {
     const CardViewModel* card = chosen_card(*window, session, "", index);
     if (!card) return;
     // Every card of the recipient (exact name) loses its items.
-    RemoveItem command{card->recipient_name, card->active_item_id};
+    RemoveItem command{card->recipient_name, card->active_item_id()};
     session.board.cards.edit_if([&](const CardViewModel& c) { return c.recipient_name == command.recipient_name; },
                                 [](CardViewModel& c) {
                                   clear_items(c);

@@ -25,8 +25,8 @@ using Action = std::function<std::expected<void, std::string>(const std::string&
 std::string customer_page(const CardViewModel& card) { return card.shopify_customer_url().value_or(""); }
 std::string order_page(const CardViewModel& card) { return card.shopify_order_url().value_or(""); }
 std::string issue_page(const CardViewModel& card) { return card.github_issue_url().value_or(""); }
-std::string discord_user(const CardViewModel& card) { return card.discord_user_id.value_or(""); }
-std::string email_address(const CardViewModel& card) { return card.email.value_or(""); }
+std::string discord_user(const CardViewModel& card) { return std::string(card.discord_user_id().value_or("")); }
+std::string email_address(const CardViewModel& card) { return std::string(card.email().value_or("")); }
 
 // What every handler does with the card: nothing when the field is empty, a
 // warning toast when the action fails.

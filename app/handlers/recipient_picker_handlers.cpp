@@ -99,7 +99,7 @@ void relabel_card(MainWindow& window, Session& session, const std::string& old_k
                               [&](CardViewModel& card) {
                                 card.is_unassigned = false;
                                 card.recipient_name = new_key;
-                                card.unassigned_customer_name.clear();
+                                card.set_unassigned_customer_name("");
                               });
   window.set_show_recipient_picker(false);
   session.board.redraw();
@@ -115,7 +115,7 @@ CardAction make_pick_recipient_clicked(Session& session) {
     if (!card) return;
     w->set_picker_card_index(index);
     w->set_picker_card_id(card->package_id);
-    w->set_picker_card_name(card->unassigned_customer_name);
+    w->set_picker_card_name(card->unassigned_customer_name());
     session.picker_query.clear();
     show_picker_rows(*w, session);
     w->set_show_recipient_picker(true);

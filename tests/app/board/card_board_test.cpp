@@ -25,9 +25,8 @@ CardViewModel card(std::string id, std::string name, std::string status, std::ve
   for (const std::string& p : vm.product_names) vm.product_refs.push_back(ProductRef{.product_id = "P-" + p});
   if (!vm.product_refs.empty()) vm.product_refs.front().serial_id = "SN-" + vm.package_id;
   if (updated) vm.last_updated_at = sys_seconds{std::chrono::seconds{*updated}};
-  if (vm.last_updated_at) vm.status_date = "2026-0" + std::to_string(*updated % 9 + 1) + "-01";
-  vm.purpose_label = purpose;
-  if (purpose) vm.purpose_color = *purpose == "Review" ? "#ff0000" : "#00ff00";
+  if (vm.last_updated_at) vm.set_status_date("2026-0" + std::to_string(*updated % 9 + 1) + "-01");
+  if (purpose) vm.set_purpose(purpose, *purpose == "Review" ? "#ff0000" : "#00ff00");
   vm.has_unassigned_units = vm.product_names.size() > 1;
   return vm;
 }
@@ -47,8 +46,8 @@ std::vector<Chip> chips_from_models(std::span<const CardViewModel> cards, const 
   for (const CardViewModel& c : cards) {
     chip_cards.push_back(ChipCard{.status = c.status,
                                   .archive_state = c.archive_state,
-                                  .purpose_label = c.purpose_label ? std::string_view(*c.purpose_label) : "",
-                                  .purpose_color = parse_hex_color(c.purpose_color.value_or("#ffffff")),
+                                  .purpose_label = c.purpose_label() ? std::string_view(*c.purpose_label()) : "",
+                                  .purpose_color = parse_hex_color(c.purpose_color().value_or("#ffffff")),
                                   .has_unassigned_units = c.has_unassigned_units});
   }
   // A card without a purpose makes no chip, so its colour is never read.
@@ -103,7 +102,7 @@ TEST(CardBoardIndex, GivesWhatTheCardsGive) {
     });
     board.edit(0, [](CardViewModel& c) {
       c.status = "Delivered";
-      c.purpose_label = "Gamma";
+      c.set_purpose("Gamma", c.purpose_color());
       c.product_names = {};
     });
     board.set_archive_state(3, ArchiveState::Archived);
@@ -159,10 +158,10 @@ TEST(CardBoardIndex, FingerprintSeesEveryChangeButTheArchiveState) {
   const std::uint64_t print = card_fingerprint(base);
   const std::vector<std::function<void(CardViewModel&)>> changes = {
       [](CardViewModel& c) { c.recipient_name += "x"; },
-      [](CardViewModel& c) { c.status_date.reset(); },
+      [](CardViewModel& c) { c.set_status_date(std::nullopt); },
       [](CardViewModel& c) { c.product_refs[0].serial_id.reset(); },
       [](CardViewModel& c) { c.refresh_status = RefreshStatus::Failed; },
-      [](CardViewModel& c) { c.avatar_path = ""; },                  // empty differs from none
+      [](CardViewModel& c) { c.set_avatar_path(""); },               // empty differs from none
       [](CardViewModel& c) { c.product_names = {"HeadsetStrap"}; },  // the same bytes split otherwise
       [](CardViewModel& c) { c.remove_confirming = true; },
       [](CardViewModel& c) { c.notes = NoteRows({Note{}}, 0); },
@@ -232,7 +231,7 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
       {"a key twice", [](auto& cards) { cards.push_back(cards[1]); }},
       {"every card changed",
        [](auto& cards) {
-         for (CardViewModel& c : cards) c.email = "x@example.com";
+         for (CardViewModel& c : cards) c.set_email("x@example.com");
        }},
   };
   for (const auto& [what, change] : cases) {

@@ -74,8 +74,8 @@ TEST(Filters, StatusChipsAndUnassigned) {
 
 TEST(Filters, PurposeNeverKeepsAnEmptyPurpose) {
   std::vector<CardViewModel> cards = {card("a"), card("b"), card("c")};
-  cards[0].purpose_label = "Research";
-  cards[1].purpose_label = "";
+  cards[0].set_purpose("Research", std::nullopt);
+  cards[1].set_purpose("", std::nullopt);
   DiscoveryState discovery;
   EXPECT_EQ(shown(cards, discovery), (Names{"a", "b", "c"}));
   discovery.toggle_purpose("Research");
@@ -86,9 +86,9 @@ TEST(Filters, PurposeNeverKeepsAnEmptyPurpose) {
 TEST(Filters, SortsEachMode) {
   std::vector<CardViewModel> cards = {card("carl", "Packing", {"Strap"}), card("anna", "Packing", {"Headset"}),
                                       card("Bob"), card("dana", "Packing", {"Case"})};
-  cards[0].status_date = "2024-05-02";
-  cards[1].status_date = "2024-06-01";
-  cards[3].status_date = "2024-05-30";
+  cards[0].set_status_date("2024-05-02");
+  cards[1].set_status_date("2024-06-01");
+  cards[3].set_status_date("2024-05-30");
   cards[0].last_updated_at = std::chrono::sys_seconds{std::chrono::seconds{100}};
   cards[3].last_updated_at = std::chrono::sys_seconds{std::chrono::seconds{200}};
   const struct {
@@ -151,7 +151,7 @@ TEST(Board, GridDimsRecipientsWithNoActiveCardWhenArchivedShown) {
                                       card("Anna", "Packing", {"Headset"}), card("Cleo", "Packing")};
   cards[0].archive_state = ArchiveState::Archived;
   cards[2].archive_state = ArchiveState::ToBeArchived;
-  cards[1].purpose_label = "Demo";
+  cards[1].set_purpose("Demo", std::nullopt);
   DiscoveryState discovery;
   discovery.select_tab(2);
   discovery.current_mut().tile_selected = false;

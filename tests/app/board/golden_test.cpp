@@ -61,7 +61,7 @@ CardSnapshot snapshot_from(const nlohmann::json& j) {
   return s;
 }
 
-Json opt_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+Json opt_json(std::optional<std::string_view> value) { return value ? Json(*value) : Json(nullptr); }
 
 Json card_json(const CardViewModel& vm) {
   Json refs = Json::array();
@@ -81,7 +81,7 @@ Json card_json(const CardViewModel& vm) {
       {"recipient_id", vm.recipient_id},
       {"recipient_name", vm.recipient_name},
       {"status", vm.status},
-      {"status_date", opt_json(vm.status_date)},
+      {"status_date", opt_json(vm.status_date())},
       {"product_names", vm.product_names.list()},
       {"product_refs", refs},
       {"warning", static_cast<int>(vm.warning)},
@@ -89,25 +89,25 @@ Json card_json(const CardViewModel& vm) {
       {"is_stale", vm.is_stale},
       {"last_updated_at", vm.last_updated_at ? Json(vm.last_updated_at->time_since_epoch().count()) : Json(nullptr)},
       {"archive_state", static_cast<int>(vm.archive_state)},
-      {"discord_user_id", opt_json(vm.discord_user_id)},
+      {"discord_user_id", opt_json(vm.discord_user_id())},
       {"contact_secondary", vm.contact_secondary()},
       {"recipient_initial", vm.recipient_initial},
       {"shopify_customer_url", opt_json(vm.shopify_customer_url())},
       {"shopify_order_url", opt_json(vm.shopify_order_url())},
       {"github_issue_url", opt_json(vm.github_issue_url())},
-      {"email", opt_json(vm.email)},
+      {"email", opt_json(vm.email())},
       {"package_id", vm.package_id},
-      {"active_item_id", vm.active_item_id},
+      {"active_item_id", vm.active_item_id()},
       {"is_unassigned", vm.is_unassigned},
-      {"unassigned_customer_name", vm.unassigned_customer_name},
-      {"purpose_color", opt_json(vm.purpose_color)},
-      {"purpose_label", opt_json(vm.purpose_label)},
+      {"unassigned_customer_name", vm.unassigned_customer_name()},
+      {"purpose_color", opt_json(vm.purpose_color())},
+      {"purpose_label", opt_json(vm.purpose_label())},
       {"vision_rx_od", opt_json(vm.extras().vision_rx_od)},
       {"vision_rx_os", opt_json(vm.extras().vision_rx_os)},
       {"recipient_product_names", vm.extras().recipient_product_names},
       {"product_shopify_urls", vm.extras().product_shopify_urls},
-      {"discord_username", opt_json(vm.discord_username)},
-      {"avatar_path", opt_json(vm.avatar_path)},
+      {"discord_username", opt_json(vm.discord_username())},
+      {"avatar_path", opt_json(vm.avatar_path())},
       {"item_status_label", item_status_of(vm).label},
       {"item_status_date", item_status_of(vm).date},
       {"item_status_products", item_status_of(vm).products},
@@ -165,8 +165,8 @@ TEST(DashboardGolden, CardRowsBoardsAndChips) {
   for (const CardViewModel& vm : cards) {
     chip_cards.push_back({.status = vm.status,
                           .archive_state = vm.archive_state,
-                          .purpose_label = vm.purpose_label ? std::string_view(*vm.purpose_label) : "",
-                          .purpose_color = parse_hex_color(vm.purpose_color.value_or("#ffffff")),
+                          .purpose_label = vm.purpose_label() ? std::string_view(*vm.purpose_label()) : "",
+                          .purpose_color = parse_hex_color(vm.purpose_color().value_or("#ffffff")),
                           .has_unassigned_units = vm.has_unassigned_units});
   }
   doc["chips"] = Json::array();

@@ -185,7 +185,7 @@ TEST(CardItems, UnreferencedItemsAreTrimmedNames) {
 TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {
   CardViewModel vm = card({"Lens", "Lens", "Case"}, {{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}});
   vm.item_facts = {ItemFacts{.has_reference = true}, ItemFacts{.has_reference = true}};
-  vm.active_item_id = "S-2";
+  vm.set_active_item_id("S-2");
   EXPECT_TRUE(holds_item(vm, "S-2"));
   EXPECT_FALSE(holds_item(vm, "Lens"));  // a unit's square goes by its serial
 
@@ -195,18 +195,18 @@ TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {
   ASSERT_EQ(row.item_squares.size(), 2u);
   EXPECT_EQ(row.item_squares[0].serial_id, "S-2");
   EXPECT_EQ(row.item_squares[1].item_id, "Case");
-  EXPECT_EQ(vm.active_item_id, "S-2");
+  EXPECT_EQ(vm.active_item_id(), "S-2");
 
   EXPECT_TRUE(remove_item(vm, "Case"));
   EXPECT_TRUE(remove_item(vm, "S-2"));
-  EXPECT_EQ(vm.active_item_id, "");  // nothing left on the card
+  EXPECT_EQ(vm.active_item_id(), "");  // nothing left on the card
 
   vm = card({"a", "b"});
-  vm.active_item_id = "a";
+  vm.set_active_item_id("a");
   clear_items(vm);
   EXPECT_TRUE(built(vm).item_squares.empty());
   EXPECT_EQ(built(vm).item_display_label, "");
-  EXPECT_EQ(vm.active_item_id, "");
+  EXPECT_EQ(vm.active_item_id(), "");
 }
 
 }  // namespace

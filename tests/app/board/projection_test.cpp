@@ -105,12 +105,12 @@ TEST(Projection, AvatarOnlyWhenTheCachedFileExists) {
       .exists = [](const std::filesystem::path& p) { return p == "/cache/111.png"; },
   };
   CardSnapshot s = snapshot("c");
-  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path);
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path());
   s.discord_user_id = "222";
-  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path);
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, avatars).avatar_path());
   s.discord_user_id = "111";
-  EXPECT_EQ(project_board_card(s, "shop", kNow, avatars).avatar_path, "/cache/111.png");
-  EXPECT_FALSE(project_board_card(s, "shop", kNow, {}).avatar_path);  // no cache folder
+  EXPECT_EQ(project_board_card(s, "shop", kNow, avatars).avatar_path(), "/cache/111.png");
+  EXPECT_FALSE(project_board_card(s, "shop", kNow, {}).avatar_path());  // no cache folder
 }
 
 TEST(Projection, KeepsSnapshotOrder) {

@@ -1,11 +1,14 @@
-// Relative times, the timestamp reader and the defaults of a new view model.
+// Relative times, the timestamp reader, the defaults of a new view model and
+// how a card keeps its texts: shared, in a block, or back to back.
 #include "app/board/view_model.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace mw {
 namespace {
@@ -213,6 +216,89 @@ TEST(ProductNames, SharedByCardsWithTheSameList) {
 
   EXPECT_TRUE(ProductNames(std::vector<std::string>{}).empty());
   EXPECT_EQ(ProductNames(std::vector<std::string>{}), ProductNames());
+}
+
+// The optional texts read back as set, whatever was set before them and in
+// whichever order; absent and empty stay apart, and cards that end with the
+// same texts are equal and print alike.
+TEST(CardTexts, ReadBackAsSetInAnyOrder) {
+  using Texts = std::array<std::optional<std::string>, CardTexts::kFieldCount>;
+  const auto read = [](const CardTexts& texts) {
+    Texts out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (const auto text = texts.get(static_cast<CardTexts::Field>(i))) out[i] = std::string(*text);
+    }
+    return out;
+  };
+  const std::vector<std::pair<CardTexts::Field, std::optional<std::string>>> steps = {
+      {CardTexts::Email, "ann@example.com"},
+      {CardTexts::StatusDate, ""},
+      {CardTexts::AvatarPath, "/cache/avatars/81234.png"},
+      {CardTexts::DiscordUserId, "81234"},
+      {CardTexts::Email, "a@b"},  // shorter, between two set texts
+      {CardTexts::StatusDate, "2024-03-05"},
+      {CardTexts::DiscordUsername, ""},
+      {CardTexts::DiscordUserId, std::nullopt},
+      {CardTexts::Email, "a much longer address@example.com"},
+  };
+  CardTexts texts;
+  Texts expected;
+  for (const auto& [field, text] : steps) {
+    texts.set(field, text);
+    expected[field] = text;
+    EXPECT_EQ(read(texts), expected) << int{field};
+  }
+  CardTexts backwards;
+  for (std::size_t i = expected.size(); i-- > 0;) backwards.set(static_cast<CardTexts::Field>(i), expected[i]);
+  EXPECT_EQ(backwards, texts);
+
+  CardViewModel card, other;
+  card.texts = texts;
+  other.texts = backwards;
+  EXPECT_EQ(card_fingerprint(card), card_fingerprint(other));
+  other.set_discord_username(std::nullopt);
+  EXPECT_NE(other, card);
+  EXPECT_NE(card_fingerprint(other), card_fingerprint(card));
+}
+
+// Cards of one Purpose share one copy of it; a card without one holds none.
+// The label and colour are told apart, and absent from empty.
+TEST(CardViewModel, SharesThePurposeAndHoldsNoneWithoutOne) {
+  CardViewModel first, second;
+  first.set_purpose("Research", "#4a7cff");
+  second.set_purpose("Research", "#4a7cff");
+  EXPECT_EQ(first.purpose.value, second.purpose.value);
+  EXPECT_EQ(first.purpose_label(), "Research");
+  EXPECT_EQ(first.purpose_color(), "#4a7cff");
+  for (const auto& [label, color] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+           {"Research#", "4a7cff"}, {"Research", std::nullopt}, {"", "#4a7cff"}, {std::nullopt, "#4a7cff"}}) {
+    CardViewModel other;
+    other.set_purpose(label, color);
+    EXPECT_NE(other.purpose.value, first.purpose.value);
+    EXPECT_EQ(other.purpose_label(), label);
+    EXPECT_EQ(other.purpose_color(), color);
+  }
+  first.set_purpose(std::nullopt, std::nullopt);
+  EXPECT_FALSE(first.purpose.value);
+  EXPECT_EQ(first, CardViewModel{});
+}
+
+// A card's extras are copied on write: a copy keeps what it had, and a card
+// whose extras all become empty holds no block and equals one that never had any.
+TEST(CardViewModel, ExtrasAreCopiedOnWriteAndDroppedWhenEmpty) {
+  CardViewModel card;
+  card.set_unassigned_customer_name("Cust A");
+  card.set_active_item_id("S-1");
+  const CardViewModel copy = card;
+  card.set_active_item_id("S-2");
+  EXPECT_EQ(copy.active_item_id(), "S-1");
+  EXPECT_EQ(card.active_item_id(), "S-2");
+  EXPECT_EQ(card.unassigned_customer_name(), "Cust A");
+  card.set_unassigned_customer_name("");
+  card.set_active_item_id("");
+  EXPECT_FALSE(card.extras_block.value);
+  EXPECT_EQ(card, CardViewModel{});
+  EXPECT_EQ(card_fingerprint(card), card_fingerprint(CardViewModel{}));
 }
 
 }  // namespace

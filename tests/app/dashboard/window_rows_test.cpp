@@ -16,11 +16,11 @@ namespace {
 CardViewModel sample() {
   CardViewModel vm = CardViewModel::make("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
   vm.package_id = "Anna";
-  vm.discord_username = "anna";
+  vm.set_discord_username("anna");
   vm.recipient_initial = "A";
   vm.store_slug.value = std::make_shared<const std::string>("s");
   vm.shopify_customer_id = "1";
-  vm.purpose_label = "Research";
+  vm.set_purpose("Research", std::nullopt);
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;
   vm.notes = NoteRows({Note{.note_date = "2024-03-05T10:00:00", .content = "Boxed"}},
@@ -49,7 +49,7 @@ TEST(WindowRows, LabelsFlagsAndColours) {
   vm.warning = CardWarning::None;
   vm.is_stale = false;
   vm.refresh_status = RefreshStatus::Failed;
-  vm.purpose_color = "#4a7cff";
+  vm.set_purpose(vm.purpose_label(), "#4a7cff");
   row = view_model_to_card_data(vm);
   EXPECT_EQ(row.missing_label, "");
   EXPECT_EQ(row.stale_label, "");

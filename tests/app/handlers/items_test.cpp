@@ -130,7 +130,7 @@ TEST_F(ItemHandlers, TheRemoveConfirmationFollowsTheClickedRowOnEveryRowOfTheCar
 TEST_F(ItemHandlers, ConfirmingClearsTheCardInTheWindowOnly) {
   const Card before = store_ann();
   show_ann_twice();
-  session.board.cards.edit(0, [](CardViewModel& card) { card.active_item_id = "S-1"; });
+  session.board.cards.edit(0, [](CardViewModel& card) { card.set_active_item_id("S-1"); });
   session.board.cards.edit_if([](const CardViewModel&) { return true; },
                               [](CardViewModel& card) { card.remove_confirming = true; });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
@@ -270,7 +270,7 @@ TEST_F(ItemHandlers, TheLastSquareEmptiesTheRow) {
              .product_refs_json = product_refs_to_json({{"P2", {}, "Case"}})};
   ASSERT_TRUE(repo->upsert_card(plain));
   CardViewModel row = card("Ann", "c1", {square(" Case ")});
-  row.active_item_id = "Case";
+  row.set_active_item_id("Case");
   show({row});
   make_card_remove_single_item(session)(0, 0);
 

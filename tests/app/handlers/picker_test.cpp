@@ -56,7 +56,7 @@ class Picker : public ::testing::Test {
                    {"Joanne", "Joanne", "PVTI_jo", false}});
     const auto unassigned = [](std::string card) {
       CardViewModel row = test::board_card("Cust A", std::move(card));
-      row.unassigned_customer_name = "Cust A";
+      row.set_unassigned_customer_name("Cust A");
       row.is_unassigned = true;
       set_customer_7(row);
       return row;
@@ -199,7 +199,7 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
   window->set_show_recipient_picker(true);
   make_assign_recipient(session)(index_of("c1"), "Joanne");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Joanne", "Bob", "Joanne"}));
-  EXPECT_EQ(session.board.cards[0].unassigned_customer_name, "");
+  EXPECT_EQ(session.board.cards[0].unassigned_customer_name(), "");
   EXPECT_FALSE(window->get_show_recipient_picker());
   EXPECT_EQ(window->get_cards().rows()[static_cast<std::size_t>(index_of("c2"))].recipient_name, "Joanne");
 
@@ -227,8 +227,10 @@ TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
 // meanwhile never turns the choice onto another card, and a card gone from
 // the board changes nothing and warns.
 TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
-  session.board.cards.edit(2,
-                           [](CardViewModel& card) { card.recipient_name = card.unassigned_customer_name = "Cust B"; });
+  session.board.cards.edit(2, [](CardViewModel& card) {
+    card.recipient_name = "Cust B";
+    card.set_unassigned_customer_name("Cust B");
+  });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_pick_recipient_clicked(session)(index_of("c2"), "");
   EXPECT_EQ(window->get_picker_card_id(), "c2");

@@ -16,7 +16,7 @@ class ChipToggled : public ::testing::Test {
     window = test::create_window();
     ASSERT_TRUE(window);
     CardViewModel ann = test::board_card("Ann", "", "Delivered");
-    ann.purpose_label = "Research";
+    ann.set_purpose("Research", std::nullopt);
     CardViewModel order = test::board_card("Dee", "", "Preparing");
     order.is_unassigned = true;
     session.board.cards.assign({ann, order});

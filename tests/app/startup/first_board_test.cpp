@@ -149,7 +149,7 @@ class CachedAvatars : public test::DbTest, protected test::SessionFixture {
   // Each card's avatar file, by name ("" for none).
   static std::map<std::string, std::string> avatars_of(const std::vector<CardViewModel>& cards) {
     std::map<std::string, std::string> out;
-    for (const CardViewModel& card : cards) out[card.recipient_name] = card.avatar_path.value_or("");
+    for (const CardViewModel& card : cards) out[card.recipient_name] = card.avatar_path().value_or("");
     return out;
   }
   std::map<std::string, std::string> expected() const { return {{"Ada", avatar.string()}, {"Bo", ""}, {"Cy", ""}}; }
