@@ -90,7 +90,6 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   CardViewModel vm;
   vm.recipient_id = snapshot.card_id;
   vm.status = snapshot.shipment_status.value_or("Missing");
-  vm.set_status_date(snapshot.shipment_status_date);
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
   vm.last_updated_at = snapshot.last_updated_at;
@@ -99,17 +98,16 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   vm.shopify_customer_id = snapshot.shopify_customer_id.value_or("");
   vm.shopify_order_id = snapshot.shopify_order_id.value_or("");
   if (!vm.shopify_customer_id.empty() || !vm.shopify_order_id.empty()) vm.store_slug.value = store_slug;
-  vm.set_avatar_path(avatar_path(snapshot, avatars));
+  const std::optional<std::string> avatar = avatar_path(snapshot, avatars);
+  vm.texts = CardTexts(
+      {snapshot.shipment_status_date, snapshot.discord_user_id, snapshot.email, snapshot.discord_username, avatar});
   vm.is_unassigned = snapshot.is_unassigned;
   vm.package_id = snapshot.card_id;
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
   vm.product_names = std::forward<Snapshot>(snapshot).product_names;
   vm.product_refs = board_product_refs(std::forward<Snapshot>(snapshot).product_refs);
-  vm.set_discord_user_id(snapshot.discord_user_id);
-  vm.set_email(snapshot.email);
   vm.set_purpose(std::forward<Snapshot>(snapshot).purpose, std::forward<Snapshot>(snapshot).purpose_color);
   vm.set_extras(extras_of(std::forward<Snapshot>(snapshot)));
-  vm.set_discord_username(snapshot.discord_username);
   return vm;
 }
 

@@ -323,6 +323,19 @@ void CardViewModel::set_active_item_id(std::string id) {
   set_extras(std::move(next));
 }
 
+CardTexts::CardTexts(const std::array<std::optional<std::string_view>, kFieldCount>& fields) {
+  std::size_t size = 0;
+  for (const auto& text : fields) size += text ? text->size() : 0;
+  texts_.reserve(size);
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (fields[i]) {
+      texts_ += *fields[i];
+      present_ = static_cast<std::uint8_t>(present_ | (1U << i));
+    }
+    ends_[i] = static_cast<std::uint32_t>(texts_.size());
+  }
+}
+
 std::optional<std::string_view> CardTexts::get(Field field) const {
   if (!(present_ & (1U << field))) return std::nullopt;
   const std::uint32_t begin = field == 0 ? 0 : ends_[field - 1];

@@ -124,6 +124,10 @@ class CardTexts {
  public:
   enum Field : std::uint8_t { StatusDate, DiscordUserId, Email, DiscordUsername, AvatarPath, kFieldCount };
 
+  CardTexts() = default;
+  // Every field at once, in the order of `Field`: one string made at its size.
+  explicit CardTexts(const std::array<std::optional<std::string_view>, kFieldCount>& fields);
+
   std::optional<std::string_view> get(Field field) const;
   void set(Field field, std::optional<std::string_view> text);
 

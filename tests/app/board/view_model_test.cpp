@@ -251,6 +251,9 @@ TEST(CardTexts, ReadBackAsSetInAnyOrder) {
   CardTexts backwards;
   for (std::size_t i = expected.size(); i-- > 0;) backwards.set(static_cast<CardTexts::Field>(i), expected[i]);
   EXPECT_EQ(backwards, texts);
+  std::array<std::optional<std::string_view>, CardTexts::kFieldCount> at_once;
+  for (std::size_t i = 0; i < at_once.size(); ++i) at_once[i] = expected[i];
+  EXPECT_EQ(CardTexts(at_once), texts);
 
   CardViewModel card, other;
   card.texts = texts;
