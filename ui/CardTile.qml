@@ -100,11 +100,13 @@ Item {
         windowRoot.start_return_open = true
     }
 
-    // Builds a fresh popup on the card, at the place it declares,
-    // after closing the earlier one of its kind. A popup destroys itself once
-    // closed.
-    function show_popup(component, previous, policy) {
-        const popup = component.createObject(cardBackground, { tile: cardTile, card_key: card_key })
+    // Builds a fresh popup from the file `url` on the card, at the place it
+    // declares, after closing the earlier one of its kind. A popup destroys
+    // itself once closed. The component is made at the click rather than
+    // kept in every tile: the engine caches the compiled file, and most
+    // tiles never open a popup.
+    function show_popup(url, previous, policy) {
+        const popup = Qt.createComponent(url).createObject(cardBackground, { tile: cardTile, card_key: card_key })
         if (previous)
             previous.close()
         popup.closePolicy = policy
@@ -112,11 +114,11 @@ Item {
         return popup
     }
     function open_notes() {
-        notes_popup = show_popup(notesPopupComponent, notes_popup, Popup.CloseOnPressOutside)
+        notes_popup = show_popup("CardNotesPopup.qml", notes_popup, Popup.CloseOnPressOutside)
         load_notes(notes_popup.card_key)
     }
     function open_menu() {
-        menu_popup = show_popup(menuComponent, menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
+        menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
     }
     // The menu's entries close it through here once their action is done.
     function close_menu() {
@@ -137,15 +139,6 @@ Item {
     onCard_keyChanged: {
         close_menu()
         close_notes()
-    }
-
-    Component {
-        id: menuComponent
-        CardActionsMenu {}
-    }
-    Component {
-        id: notesPopupComponent
-        CardNotesPopup {}
     }
 
     Rectangle {
