@@ -39,7 +39,6 @@ Item {
     readonly property bool show_error: row?.show_error ?? false
     readonly property bool show_refresh: row?.show_refresh ?? false
     readonly property var item_squares: row?.item_squares ?? []
-    readonly property var notes: row?.notes ?? []
     readonly property string card_key: row?.package_id ?? ""
 
     // An image without pixels reaches QML as an empty URL.
