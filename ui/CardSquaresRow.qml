@@ -31,12 +31,14 @@ Item {
         // The face is hidden rather than merely transparent while the card is
         // not hovered, so the scene graph draws nothing for it in the many
         // tiles nobody points at; the touch area beside it still takes clicks.
+        // It is round only while shown: a rounded rectangle's node keeps a
+        // picture of its corners even while hidden.
         Rectangle {
             objectName: "add-item-square"
             y: 14
             width: 52
             height: 52
-            radius: 26
+            radius: addSlot.shown ? 26 : 0
             visible: addSlot.shown
             color: addArea.containsMouse ? Theme.success_fill : Theme.raised
 
