@@ -25,11 +25,7 @@ Item {
     readonly property string recipient_name: row?.recipient_name ?? ""
     readonly property string recipient_initial: row?.recipient_initial ?? ""
     readonly property string unassigned_customer_name: row?.unassigned_customer_name ?? ""
-    readonly property string discord_user_id: row?.discord_user_id ?? ""
     readonly property string email: row?.email ?? ""
-    readonly property string shopify_customer_url: row?.shopify_customer_url ?? ""
-    readonly property string shopify_order_url: row?.shopify_order_url ?? ""
-    readonly property string github_issue_url: row?.github_issue_url ?? ""
     readonly property string purpose_label: row?.purpose_label ?? ""
     readonly property string stale_label: row?.stale_label ?? ""
     readonly property string retry_label: row?.retry_label ?? ""
@@ -37,14 +33,11 @@ Item {
     readonly property bool is_stale: row?.is_stale ?? false
     readonly property bool is_unassigned: row?.is_unassigned ?? false
     readonly property bool show_error: row?.show_error ?? false
-    readonly property bool show_refresh: row?.show_refresh ?? false
     readonly property var item_squares: row?.item_squares ?? []
     readonly property string card_key: row?.package_id ?? ""
 
     // An image without pixels reaches QML as an empty URL.
     readonly property bool has_avatar: avatar !== ""
-    readonly property bool has_contact: discord_user_id !== "" || email !== ""
-    readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
     // The second header line: the e-mail in the by-recipient view, the status
     // date in the others, the secondary contact when that field is empty.
     readonly property string contact_line: {
