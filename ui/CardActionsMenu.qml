@@ -25,7 +25,16 @@ Popup {
     background: null
     onClosed: destroy()
 
+    // The row's fields that only the menu reads, kept here rather than by
+    // every tile.
     readonly property int archive_state: tile.row?.archive_state ?? 0
+    readonly property string discord_user_id: tile.row?.discord_user_id ?? ""
+    readonly property string shopify_customer_url: tile.row?.shopify_customer_url ?? ""
+    readonly property string shopify_order_url: tile.row?.shopify_order_url ?? ""
+    readonly property string github_issue_url: tile.row?.github_issue_url ?? ""
+    readonly property bool show_refresh: tile.row?.show_refresh ?? false
+    readonly property bool has_contact: discord_user_id !== "" || tile.email !== ""
+    readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
 
     contentItem: Rectangle {
         objectName: "menu-panel"
@@ -64,7 +73,7 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.discord_user_id !== ""
+                active: menu.discord_user_id !== ""
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenDiscordDmMenuItem"
                     tile: menu.tile
@@ -88,12 +97,12 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.has_contact && menu.tile.has_links
+                active: menu.has_contact && menu.has_links
                 sourceComponent: CardMenuSeparator { objectName: "ContactMenuSeparator" }
             }
             Loader {
                 visible: active
-                active: menu.tile.shopify_customer_url !== ""
+                active: menu.shopify_customer_url !== ""
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenProfileMenuItem"
                     tile: menu.tile
@@ -105,7 +114,7 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.shopify_order_url !== ""
+                active: menu.shopify_order_url !== ""
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenOrderMenuItem"
                     tile: menu.tile
@@ -117,7 +126,7 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.github_issue_url !== ""
+                active: menu.github_issue_url !== ""
                 sourceComponent: CardMenuEntry {
                     objectName: "OpenGithubIssueMenuItem"
                     tile: menu.tile
@@ -129,7 +138,7 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.status_pill === "Delivered" && menu.tile.shopify_order_url !== ""
+                active: menu.tile.status_pill === "Delivered" && menu.shopify_order_url !== ""
                 sourceComponent: CardMenuEntry {
                     objectName: "StartReturnMenuItem"
                     tile: menu.tile
@@ -141,12 +150,12 @@ Popup {
             }
             Loader {
                 visible: active
-                active: menu.tile.has_contact || menu.tile.has_links
+                active: menu.has_contact || menu.has_links
                 sourceComponent: CardMenuSeparator { objectName: "RefreshMenuSeparator" }
             }
             Loader {
                 visible: active
-                active: menu.tile.show_refresh
+                active: menu.show_refresh
                 sourceComponent: CardMenuEntry {
                     readonly property bool disabled: menu.tile.row?.refresh_disabled ?? false
                     objectName: "RefreshMenuItem"

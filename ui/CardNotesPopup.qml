@@ -4,7 +4,7 @@ import QtQuick.Window
 
 // The notes popup of one card, opened by the tile's "i" button just below the
 // card: the note entry on top ("+ Add note" or the editor), the card's notes
-// under it, newest first. It shows the tile's `notes` and the note being
+// under it, newest first. It shows its card row's notes and the note being
 // written for its card, which the window keeps by the card's key, so a popup
 // built anew at the next opening carries on where this one stopped. It
 // closes on a click outside and on Escape, which also leaves the editor.
@@ -15,6 +15,8 @@ Popup {
     // The card it was opened for: a note goes to that card only.
     required property string card_key
     readonly property real content_width: width - 20
+    // Read here rather than kept by every tile: only an open popup shows them.
+    readonly property var notes: tile.row?.notes ?? []
 
     // Placed once, when the tile opens it: just below the card.
     Component.onCompleted: {
@@ -94,7 +96,7 @@ Popup {
                 clip: true
 
                 Loader {
-                    active: notesPopup.tile.notes.length === 0
+                    active: notesPopup.notes.length === 0
                     sourceComponent: Text {
                         objectName: "NoNotesNotice"
                         y: 10
@@ -118,7 +120,7 @@ Popup {
                     leftMargin: 4
                     spacing: 4
                     boundsBehavior: Flickable.StopAtBounds
-                    model: notesPopup.tile.notes
+                    model: notesPopup.notes
                     delegate: CardNoteItem {
                         required property var modelData
                         width: notesPopup.width - 28

@@ -36,41 +36,41 @@ Item {
             color: recipientRow.tile.is_unassigned ? Theme.unassigned_fill : Theme.accent_fill
 
             // The picture comes already cut to its circle by the image
-            // provider; the clip keeps the initial inside the disc.
-            Item {
-                objectName: "avatar-clip"
-                width: 40
-                height: 40
-                clip: true
-
-                Loader {
-                    active: recipientRow.tile.has_avatar
-                    sourceComponent: Image {
-                        objectName: "CardAvatarImage"
-                        width: 40
-                        height: 40
-                        fillMode: Image.PreserveAspectCrop
-                        source: recipientRow.tile.avatar + "/round"
-                        Accessible.role: Accessible.Graphic
-                    }
-                }
-                Loader {
-                    active: !recipientRow.tile.has_avatar
-                    sourceComponent: Text {
-                        objectName: "CardAvatarInitial"
-                        x: (40 - width) / 2
-                        y: (40 - height) / 2
-                        font.pixelSize: 13
-                        font.weight: 700
-                        color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.link
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: recipientRow.tile.recipient_initial
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
+            // provider, and the one-letter initial sits well inside the disc,
+            // so neither needs a clip. One loader shows whichever of the two
+            // the row has.
+            Loader {
+                sourceComponent: recipientRow.tile.has_avatar ? avatarImage : avatarInitial
             }
+        }
+    }
+    Component {
+        id: avatarImage
+        Image {
+            objectName: "CardAvatarImage"
+            width: 40
+            height: 40
+            // Decoded at the disc's size, not the picture's.
+            sourceSize: Qt.size(40, 40)
+            fillMode: Image.PreserveAspectCrop
+            source: recipientRow.tile.avatar + "/round"
+            Accessible.role: Accessible.Graphic
+        }
+    }
+    Component {
+        id: avatarInitial
+        Text {
+            objectName: "CardAvatarInitial"
+            x: (40 - width) / 2
+            y: (40 - height) / 2
+            font.pixelSize: 13
+            font.weight: 700
+            color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.link
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            text: recipientRow.tile.recipient_initial
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 
@@ -87,28 +87,17 @@ Item {
             width: parent.width
             spacing: 1
 
-            Loader {
-                visible: active
+            // Every card has exactly one name line: the recipient's, or the
+            // unassigned customer's in italic orange. One text serves both and
+            // takes the name of the one it shows.
+            NameLine {
+                objectName: recipientRow.tile.is_unassigned ? "UnassignedCustomerName" : "CardRecipientName"
                 width: parent.width
-                active: !recipientRow.tile.is_unassigned
-                sourceComponent: NameLine {
-                    objectName: "CardRecipientName"
-                    font.pixelSize: 15
-                    color: Theme.text_primary
-                    text: recipientRow.tile.recipient_name
-                }
-            }
-            Loader {
-                visible: active
-                width: parent.width
-                active: recipientRow.tile.is_unassigned
-                sourceComponent: NameLine {
-                    objectName: "UnassignedCustomerName"
-                    font.pixelSize: 15
-                    font.italic: true
-                    color: Theme.warning
-                    text: recipientRow.tile.unassigned_customer_name
-                }
+                font.pixelSize: 15
+                font.italic: recipientRow.tile.is_unassigned
+                color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.text_primary
+                text: recipientRow.tile.is_unassigned ? recipientRow.tile.unassigned_customer_name
+                                                      : recipientRow.tile.recipient_name
             }
             Loader {
                 visible: active

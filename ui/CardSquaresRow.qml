@@ -20,27 +20,33 @@ Item {
     }
 
     Item {
+        id: addSlot
         objectName: "add-item-tile"
         x: 58 * squaresRow.square_count + 8
         width: 52
         height: 80
-        // At opacity 0 the slot is not drawn but still takes clicks.
-        opacity: squaresRow.card_hovered || addArea.containsMouse ? 1 : 0
+        readonly property bool shown: squaresRow.card_hovered || addArea.containsMouse
+        opacity: shown ? 1 : 0
 
+        // The face is hidden rather than merely transparent while the card is
+        // not hovered, so the scene graph draws nothing for it in the many
+        // tiles nobody points at; the touch area beside it still takes clicks.
+        // It is round only while shown: a rounded rectangle's node keeps a
+        // picture of its corners even while hidden.
         Rectangle {
+            objectName: "add-item-square"
+            y: 14
             width: 52
-            height: 80
-            color: Theme.transparent
+            height: 52
+            radius: addSlot.shown ? 26 : 0
+            visible: addSlot.shown
+            color: addArea.containsMouse ? Theme.success_fill : Theme.raised
 
-            Rectangle {
-                objectName: "add-item-square"
-                y: 14
-                width: 52
-                height: 52
-                radius: 26
-                color: addArea.containsMouse ? Theme.success_fill : Theme.raised
-
-                Text {
+            // The glyph is the only text of its size on the board: made
+            // only while shown, it costs nothing in the other tiles.
+            Loader {
+                active: addSlot.shown
+                sourceComponent: Text {
                     width: 52
                     height: 52
                     font.pixelSize: 28
@@ -51,15 +57,16 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
-                MouseArea {
-                    id: addArea
-                    width: 52
-                    height: 52
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: squaresRow.tile.add_item()
-                }
             }
+        }
+        MouseArea {
+            id: addArea
+            y: 14
+            width: 52
+            height: 52
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: squaresRow.tile.add_item()
         }
     }
 }

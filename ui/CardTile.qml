@@ -25,11 +25,7 @@ Item {
     readonly property string recipient_name: row?.recipient_name ?? ""
     readonly property string recipient_initial: row?.recipient_initial ?? ""
     readonly property string unassigned_customer_name: row?.unassigned_customer_name ?? ""
-    readonly property string discord_user_id: row?.discord_user_id ?? ""
     readonly property string email: row?.email ?? ""
-    readonly property string shopify_customer_url: row?.shopify_customer_url ?? ""
-    readonly property string shopify_order_url: row?.shopify_order_url ?? ""
-    readonly property string github_issue_url: row?.github_issue_url ?? ""
     readonly property string purpose_label: row?.purpose_label ?? ""
     readonly property string stale_label: row?.stale_label ?? ""
     readonly property string retry_label: row?.retry_label ?? ""
@@ -37,15 +33,11 @@ Item {
     readonly property bool is_stale: row?.is_stale ?? false
     readonly property bool is_unassigned: row?.is_unassigned ?? false
     readonly property bool show_error: row?.show_error ?? false
-    readonly property bool show_refresh: row?.show_refresh ?? false
     readonly property var item_squares: row?.item_squares ?? []
-    readonly property var notes: row?.notes ?? []
     readonly property string card_key: row?.package_id ?? ""
 
     // An image without pixels reaches QML as an empty URL.
     readonly property bool has_avatar: avatar !== ""
-    readonly property bool has_contact: discord_user_id !== "" || email !== ""
-    readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
     // The second header line: the e-mail in the by-recipient view, the status
     // date in the others, the secondary contact when that field is empty.
     readonly property string contact_line: {
@@ -100,11 +92,13 @@ Item {
         windowRoot.start_return_open = true
     }
 
-    // Builds a fresh popup on the card, at the place it declares,
-    // after closing the earlier one of its kind. A popup destroys itself once
-    // closed.
-    function show_popup(component, previous, policy) {
-        const popup = component.createObject(cardBackground, { tile: cardTile, card_key: card_key })
+    // Builds a fresh popup from the file `url` on the card, at the place it
+    // declares, after closing the earlier one of its kind. A popup destroys
+    // itself once closed. The component is made at the click rather than
+    // kept in every tile: the engine caches the compiled file, and most
+    // tiles never open a popup.
+    function show_popup(url, previous, policy) {
+        const popup = Qt.createComponent(url).createObject(cardBackground, { tile: cardTile, card_key: card_key })
         if (previous)
             previous.close()
         popup.closePolicy = policy
@@ -112,11 +106,11 @@ Item {
         return popup
     }
     function open_notes() {
-        notes_popup = show_popup(notesPopupComponent, notes_popup, Popup.CloseOnPressOutside)
+        notes_popup = show_popup("CardNotesPopup.qml", notes_popup, Popup.CloseOnPressOutside)
         load_notes(notes_popup.card_key)
     }
     function open_menu() {
-        menu_popup = show_popup(menuComponent, menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
+        menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
     }
     // The menu's entries close it through here once their action is done.
     function close_menu() {
@@ -137,15 +131,6 @@ Item {
     onCard_keyChanged: {
         close_menu()
         close_notes()
-    }
-
-    Component {
-        id: menuComponent
-        CardActionsMenu {}
-    }
-    Component {
-        id: notesPopupComponent
-        CardNotesPopup {}
     }
 
     Rectangle {

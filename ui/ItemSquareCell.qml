@@ -35,60 +35,58 @@ Item {
             return i >= 0 && i < cell.palette_colors.length ? cell.palette_colors[i] : Theme.square_fallback
         }
 
+        // The provider fits the picture into the box and rounds the box's
+        // corners, as a plain rectangular clip cannot.
         Loader {
-            active: !cell.square.has_image
-            sourceComponent: Text {
-                objectName: "ItemSquareInitials"
-                width: 52
-                height: 52
-                text: cell.square.initials
-                font.pixelSize: 13
-                font.weight: Font.Bold
-                color: Theme.link
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
+            sourceComponent: cell.square.has_image ? squareImage : squareInitials
         }
-        Loader {
-            active: cell.square.has_image
-            // The provider fits the picture into the box and rounds the box's
-            // corners, as a plain rectangular clip cannot.
-            sourceComponent: Image {
-                objectName: "ItemSquareImage"
-                width: 52
-                height: 52
-                source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
-                fillMode: Image.PreserveAspectFit
-                Accessible.role: Accessible.Graphic
-            }
+    }
+    Component {
+        id: squareInitials
+        Text {
+            objectName: "ItemSquareInitials"
+            width: 52
+            height: 52
+            text: cell.square.initials
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            color: Theme.link
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: squareImage
+        Image {
+            objectName: "ItemSquareImage"
+            width: 52
+            height: 52
+            // Decoded at the box's size: a shop picture can be thousands of
+            // pixels wide and would otherwise be kept whole to be drawn at 52.
+            sourceSize: Qt.size(52, 52)
+            source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
+            fillMode: Image.PreserveAspectFit
+            Accessible.role: Accessible.Graphic
         }
     }
 
-    // The line under the box: the unit's serial label, else the product name.
-    component Caption: Text {
-        y: 68
-        width: 58
-        font.pixelSize: 12
-        color: Theme.text_secondary
-        horizontalAlignment: Text.AlignHCenter
-        elide: Text.ElideRight
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-    }
+    // The line under the box: the unit's serial label, else the product
+    // name; one loader shows whichever there is, under that one's name.
     Loader {
-        active: cell.square.serial_label !== ""
-        sourceComponent: Caption {
-            objectName: "ItemSquareSerialLabel"
-            text: cell.square.serial_label
-        }
-    }
-    Loader {
-        active: cell.square.serial_label === "" && cell.square.product_name !== ""
-        sourceComponent: Caption {
-            objectName: "ItemSquareProductName"
-            text: cell.square.product_name
+        active: cell.square.serial_label !== "" || cell.square.product_name !== ""
+        sourceComponent: Text {
+            objectName: cell.square.serial_label !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
+            y: 68
+            width: 58
+            font.pixelSize: 12
+            color: Theme.text_secondary
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: cell.square.serial_label !== "" ? cell.square.serial_label : cell.square.product_name
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

@@ -163,6 +163,8 @@ TEST_F(CardTileTest, AvatarPictureReplacesTheInitial) {
   EXPECT_EQ(in_tile("CardAvatarImage"), QRectF(14, 10, 40, 40));
   EXPECT_EQ(picture->property("source").toUrl().toString(), image_url(avatar) + QStringLiteral("/round"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 1000));  // Image.Ready
+  // Decoded at the disc's size: the image holds 40 pixels, not the picture's 80.
+  EXPECT_EQ(picture->implicitWidth(), 40);
 
   set_cards({CardData{.recipient_initial = "A"}});
   EXPECT_EQ(part("CardAvatarImage"), nullptr);

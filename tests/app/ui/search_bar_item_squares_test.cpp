@@ -108,7 +108,7 @@ TEST_F(ItemSquares, BoxShowsThePictureOrTheInitials) {
   EXPECT_EQ(geometry(image), QRectF(kRowX + 2 * 58 + 3, kRowY + 14, 52, 52));
   EXPECT_EQ(image->property("source").toUrl().toString(), image_url(picture) + QStringLiteral("/fitted/52/7"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 2000));  // Ready
-  EXPECT_EQ(image->property("sourceSize").toSize(), QSize(40, 40));
+  EXPECT_EQ(image->property("sourceSize").toSize(), QSize(52, 52));
   // A picture flag without a picture leaves the plain box.
   EXPECT_EQ(in(all[3], "ItemSquareInitials"), nullptr);
   EXPECT_TRUE(in(all[3], "ItemSquareImage")->property("source").toUrl().isEmpty());
@@ -132,6 +132,18 @@ TEST_F(ItemSquares, PictureIsFittedAndClippedToTheRoundedBox) {
   EXPECT_EQ(qAlpha(rounded.pixel(51, 51)), 0);
   EXPECT_EQ(qAlpha(rounded.pixel(0, 26)), 255);
   EXPECT_EQ(find_window_image(square_key + QStringLiteral("/fitted/0/7")), square);
+}
+
+TEST_F(ItemSquares, PictureIsDecodedAtTheBoxSize) {
+  QImage large(800, 400, QImage::Format_ARGB32);
+  large.fill(Qt::red);
+  show({{.item_id = "p1", .has_image = true, .image = test::picture_of(large)}});
+  QQuickItem* image = in(cells().at(0), "ItemSquareImage");
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return image->property("status").toInt() == 1; }, 2000));  // Ready
+  // The image's natural size is the size of the pixels it holds.
+  EXPECT_EQ(image->implicitWidth(), 52);
+  EXPECT_EQ(image->implicitHeight(), 52);
 }
 
 TEST_F(ItemSquares, LineUnderTheBoxNamesTheSerialElseTheProduct) {
