@@ -43,7 +43,7 @@ struct SortKeys {
         status_date(card.status_date()),
         recipient_name(card.recipient_name),
         first_product(card.product_names.empty() ? std::nullopt : std::optional(card.product_names.front())),
-        recipient_id(card.recipient_id) {}
+        recipient_id(card.recipient_id()) {}
   bool operator==(const SortKeys&) const = default;
 };
 

@@ -55,7 +55,7 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.purpose_color = argb_of(parse_hex_color(vm.purpose_color().value_or("#ffffff")));
   row.purpose_label = or_empty(vm.purpose_label());
   row.discord_username = or_empty(vm.discord_username());
-  row.recipient_id = vm.recipient_id;
+  row.recipient_id = vm.recipient_id();
   row.partial_return_warning = vm.partial_return_warning;
   row.has_unassigned_units = vm.has_unassigned_units;
   if (const auto path = vm.avatar_path()) row.avatar = picture_file(*path);

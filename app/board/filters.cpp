@@ -148,7 +148,7 @@ void sort_indices_for_mode(std::vector<std::size_t>& order, std::span<const Card
   const auto name = [&](std::size_t i) { return lowered.empty() ? std::string_view() : std::string_view(lowered[i]); };
   std::ranges::stable_sort(order, [&](std::size_t ia, std::size_t ib) {
     if (const auto less = key_less(cards[ia], cards[ib], mode, name(ia), name(ib))) return *less;
-    return text::byte_less(cards[ia].recipient_id, cards[ib].recipient_id);
+    return text::byte_less(cards[ia].recipient_id(), cards[ib].recipient_id());
   });
 }
 
@@ -159,8 +159,8 @@ bool card_before(std::span<const CardViewModel> cards, ViewMode mode, std::size_
     lowered_b = text::to_lower_full(cards[b].recipient_name);
   }
   if (const auto less = key_less(cards[a], cards[b], mode, lowered_a, lowered_b)) return *less;
-  if (cards[a].recipient_id != cards[b].recipient_id)
-    return text::byte_less(cards[a].recipient_id, cards[b].recipient_id);
+  if (cards[a].recipient_id() != cards[b].recipient_id())
+    return text::byte_less(cards[a].recipient_id(), cards[b].recipient_id());
   return a < b;
 }
 

@@ -88,7 +88,6 @@ template <class Snapshot>
 CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::chrono::sys_seconds now,
                       const AvatarFiles& avatars) {
   CardViewModel vm;
-  vm.recipient_id = snapshot.card_id;
   vm.status = snapshot.shipment_status.value_or("Missing");
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
@@ -102,7 +101,7 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   vm.texts = CardTexts(
       {snapshot.shipment_status_date, snapshot.discord_user_id, snapshot.email, snapshot.discord_username, avatar});
   vm.is_unassigned = snapshot.is_unassigned;
-  vm.package_id = snapshot.card_id;
+  vm.package_id = snapshot.card_id;  // also the recipient's id
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;
   vm.product_names = std::forward<Snapshot>(snapshot).product_names;
   vm.product_refs = board_product_refs(std::forward<Snapshot>(snapshot).product_refs);

@@ -123,9 +123,9 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 440, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 408, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
-  f.add(card.recipient_id);
+  f.add(card.recipient_id());
   f.add(card.recipient_name);
   f.add(card.status);
   f.add(card.status_date());
@@ -184,7 +184,7 @@ std::optional<std::string> CardViewModel::github_issue_url() const {
 CardViewModel CardViewModel::make(std::string recipient_id, std::string recipient_name, std::string status,
                                   std::optional<std::string> status_date, std::vector<std::string> product_names) {
   CardViewModel vm;
-  vm.recipient_id = std::move(recipient_id);
+  vm.set_recipient_id(std::move(recipient_id));
   vm.recipient_name = std::move(recipient_name);
   vm.status = std::move(status);
   vm.set_status_date(status_date);
@@ -313,6 +313,15 @@ void CardViewModel::set_unassigned_customer_name(std::string name) {
   if (name == unassigned_customer_name()) return;
   CardExtras next = extras();
   next.unassigned_customer_name = std::move(name);
+  set_extras(std::move(next));
+}
+
+void CardViewModel::set_recipient_id(std::string id) {
+  std::optional<std::string> apart;
+  if (id != package_id) apart = std::move(id);
+  if (apart == extras().recipient_id) return;
+  CardExtras next = extras();
+  next.recipient_id = std::move(apart);
   set_extras(std::move(next));
 }
 

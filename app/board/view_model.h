@@ -103,8 +103,9 @@ struct CardPurpose {
 };
 
 // What a card carries that few cards have or that the board never draws:
-// the recipient's fields no tile shows, an unassigned order's customer name
-// and the active item square. A card with none of it holds no copy.
+// the recipient's fields no tile shows, an unassigned order's customer name,
+// the active item square and a recipient id apart from the card's key. A card
+// with none of it holds no copy.
 struct CardExtras {
   std::optional<std::string> vision_rx_od;
   std::optional<std::string> vision_rx_os;
@@ -112,6 +113,9 @@ struct CardExtras {
   std::vector<std::string> product_shopify_urls;
   std::string unassigned_customer_name;  // only an unassigned card's
   std::string active_item_id;
+  // Only where it is not the card's key (`package_id`), which it is on every
+  // card the store gives.
+  std::optional<std::string> recipient_id;
 
   bool operator==(const CardExtras&) const = default;
 };
@@ -149,7 +153,6 @@ class CardTexts {
 // the optional texts lie in one string; each is read and set through the
 // functions below.
 struct CardViewModel {
-  std::string recipient_id;
   std::string recipient_name;
   std::string status;
   ProductNames product_names;
@@ -200,6 +203,14 @@ struct CardViewModel {
   const std::optional<std::string>& purpose_color() const;
   // Shares the Purpose with the cards made on this thread that have it.
   void set_purpose(std::optional<std::string> label, std::optional<std::string> color);
+
+  // The recipient's id: the card's key unless set apart from it. A card's key
+  // is given before its recipient's id, as the projection does.
+  const std::string& recipient_id() const {
+    const auto& apart = extras().recipient_id;
+    return apart ? *apart : package_id;
+  }
+  void set_recipient_id(std::string id);
 
   // The card's extras; empty ones when the card has none.
   const CardExtras& extras() const;

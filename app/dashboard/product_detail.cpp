@@ -94,12 +94,12 @@ std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> ca
   }
   if (preferred_card_id) {
     const auto preferred = [&](const CardViewModel& card) {
-      return card.package_id == *preferred_card_id || card.recipient_id == *preferred_card_id;
+      return card.package_id == *preferred_card_id || card.recipient_id() == *preferred_card_id;
     };
     std::ranges::stable_sort(kept, [&](const CardViewModel& a, const CardViewModel& b) {
       const bool pa = preferred(a), pb = preferred(b);
       if (pa != pb) return pa;
-      return text::byte_less(a.recipient_id, b.recipient_id);
+      return text::byte_less(a.recipient_id(), b.recipient_id());
     });
   }
   return kept;

@@ -106,9 +106,9 @@ TEST(Filters, SortsEachMode) {
 TEST(Filters, SortIsStableAndTiesOnRecipientId) {
   std::vector<CardViewModel> cards = {card("x"), card("y"), card("z")};
   EXPECT_EQ(in_order(cards, ViewMode::ByStatusUpdated), (Names{"x", "y", "z"}));
-  cards[0].recipient_id = "k3";
-  cards[1].recipient_id = "k1";
-  cards[2].recipient_id = "k2";
+  cards[0].set_recipient_id("k3");
+  cards[1].set_recipient_id("k1");
+  cards[2].set_recipient_id("k2");
   EXPECT_EQ(in_order(cards, ViewMode::ByShipDate), (Names{"y", "z", "x"}));
 }
 

@@ -78,7 +78,7 @@ Json card_json(const CardViewModel& vm) {
                          {"relative_time", note.relative_time()}});
   }
   return Json{
-      {"recipient_id", vm.recipient_id},
+      {"recipient_id", vm.recipient_id()},
       {"recipient_name", vm.recipient_name},
       {"status", vm.status},
       {"status_date", opt_json(vm.status_date())},

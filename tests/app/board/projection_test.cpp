@@ -117,8 +117,8 @@ TEST(Projection, KeepsSnapshotOrder) {
   EXPECT_TRUE(test::project_board_cards({}, "shop", kNow).empty());
   const auto rows = test::project_board_cards({snapshot("b"), snapshot("a")}, "shop", kNow);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].recipient_id, "b");
-  EXPECT_EQ(rows[1].recipient_id, "a");
+  EXPECT_EQ(rows[0].recipient_id(), "b");
+  EXPECT_EQ(rows[1].recipient_id(), "a");
 }
 
 }  // namespace

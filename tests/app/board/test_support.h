@@ -17,6 +17,7 @@ namespace mw::test {
 inline CardViewModel board_card(std::string name, std::string package_id, std::string status = "Delivered") {
   CardViewModel card = CardViewModel::make("", std::move(name), std::move(status), std::nullopt, {});
   card.package_id = std::move(package_id);
+  card.set_recipient_id("");  // no recipient: the board ties such cards in their given order
   return card;
 }
 

@@ -168,7 +168,7 @@ TEST(NoteRows, EqualWhileTellingTheSameAge) {
 
 TEST(CardViewModel, NewHasDefaults) {
   const CardViewModel vm = CardViewModel::make("c1", "Anna", "Packing", std::nullopt, {"Headset"});
-  EXPECT_EQ(vm.recipient_id, "c1");
+  EXPECT_EQ(vm.recipient_id(), "c1");
   EXPECT_EQ(vm.product_names.list(), std::vector<std::string>{"Headset"});
   EXPECT_EQ(vm.contact_secondary(), "No contact info");
   EXPECT_EQ(vm.recipient_initial, "?");

@@ -19,7 +19,7 @@ CardViewModel card_with(std::string id, std::vector<std::string> names, std::vec
 
 std::vector<std::string> ids_of(const std::vector<CardViewModel>& cards) {
   std::vector<std::string> ids;
-  for (const CardViewModel& card : cards) ids.push_back(card.recipient_id);
+  for (const CardViewModel& card : cards) ids.push_back(card.recipient_id());
   return ids;
 }
 
