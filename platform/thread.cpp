@@ -41,4 +41,6 @@ bool spawn_detached(std::string name, std::function<void()> body) {
 
 void release_free_memory() { ::malloc_trim(0); }
 
+void limit_allocator_pools() { ::mallopt(M_ARENA_MAX, 2); }
+
 }  // namespace mw

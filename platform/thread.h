@@ -22,4 +22,13 @@ bool spawn_detached(std::string name, std::function<void()> body);
 // reuses pages instead of adding to the process's size.
 void release_free_memory();
 
+// Keeps the allocator to two pools for all threads, where it would give each
+// new thread its own up to eight per core. The program's threads allocate
+// little at once, but each pool keeps the pages its thread once used: with
+// 10,000 cards read on one worker and checked again on the sync thread, the
+// extra pools kept over a megabyte more resident than two do, and two pools
+// keep the first frame as quick as many. Called first in the program,
+// before any thread starts.
+void limit_allocator_pools();
+
 }  // namespace mw

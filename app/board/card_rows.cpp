@@ -42,7 +42,7 @@ CardData view_model_to_card_data(const CardViewModel& vm) {
   row.archive_state = static_cast<int>(vm.archive_state);
   row.discord_user_id = or_empty(vm.discord_user_id());
   row.contact_secondary = vm.contact_secondary();
-  row.recipient_initial = vm.recipient_initial;
+  row.recipient_initial = vm.recipient_initial();
   row.shopify_customer_url = or_empty(vm.shopify_customer_url());
   row.shopify_order_url = or_empty(vm.shopify_order_url());
   row.github_issue_url = or_empty(vm.github_issue_url());

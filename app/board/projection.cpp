@@ -42,11 +42,6 @@ AvatarFiles cached_avatar_files(const std::optional<std::filesystem::path>& fold
   return AvatarFiles{.cache_path = std::move(cache_path), .exists = std::move(exists)};
 }
 
-std::string recipient_initial(std::string_view name) {
-  if (name.empty()) return "?";
-  return text::first_char_upper_full(name);
-}
-
 std::optional<std::string> item_status_label(std::string_view status) {
   if (status == "In Transit") return "Shipped";
   if (status == "Delivered") return "Delivered";
@@ -92,14 +87,13 @@ CardViewModel project(Snapshot&& snapshot, const SharedSlug& store_slug, std::ch
   vm.warning = snapshot.partial_data ? CardWarning::PartialData : CardWarning::None;
   vm.is_stale = is_stale(snapshot.last_updated_at, now);
   vm.last_updated_at = snapshot.last_updated_at;
-  vm.recipient_initial = recipient_initial(snapshot.recipient_name);
   // Only the ids are kept: the links are made when a row or the bridge reads them.
-  vm.shopify_customer_id = snapshot.shopify_customer_id.value_or("");
-  vm.shopify_order_id = snapshot.shopify_order_id.value_or("");
-  if (!vm.shopify_customer_id.empty() || !vm.shopify_order_id.empty()) vm.store_slug.value = store_slug;
+  const auto id = [](const std::optional<std::string>& text) { return text ? present_or_none(*text) : std::nullopt; };
   const std::optional<std::string> avatar = avatar_path(snapshot, avatars);
-  vm.texts = CardTexts(
-      {snapshot.shipment_status_date, snapshot.discord_user_id, snapshot.email, snapshot.discord_username, avatar});
+  vm.texts =
+      CardTexts({snapshot.shipment_status_date, snapshot.discord_user_id, snapshot.email, snapshot.discord_username,
+                 avatar, id(snapshot.shopify_customer_id), id(snapshot.shopify_order_id)});
+  if (!vm.shopify_customer_id().empty() || !vm.shopify_order_id().empty()) vm.store_slug.value = store_slug;
   vm.is_unassigned = snapshot.is_unassigned;
   vm.package_id = snapshot.card_id;  // also the recipient's id
   vm.recipient_name = std::forward<Snapshot>(snapshot).recipient_name;

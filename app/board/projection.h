@@ -56,9 +56,6 @@ CardViewModel project_board_card(CardSnapshot snapshot, std::string_view store_s
 DbResult<BoardChanges> read_board_changes(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                           std::string_view store_slug, std::chrono::sys_seconds now,
                                           const BoardPrints* shown, const AvatarFiles& avatars);
-// The first character upper-cased by full case mapping; "?" for "".
-std::string recipient_initial(std::string_view name);
-
 // The short label of a status for a card's items: "Shipped", "Delivered",
 // "Returning", "Returned"; nothing for any other status.
 std::optional<std::string> item_status_label(std::string_view status);

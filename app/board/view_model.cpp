@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "app/board/shopify_links.h"
+#include "platform/unicode_case.h"
 
 namespace mw {
 namespace {
@@ -123,7 +124,7 @@ class Fingerprint {
 std::uint64_t card_fingerprint(const CardViewModel& card) {
   // A field added to the card must be added here too (the digest would
   // otherwise miss its changes); the size check is the reminder.
-  static_assert(sizeof(CardViewModel) == 408, "card_fingerprint must cover every field of CardViewModel");
+  static_assert(sizeof(CardViewModel) == 320, "card_fingerprint must cover every field of CardViewModel");
   Fingerprint f;
   f.add(card.recipient_id());
   f.add(card.recipient_name);
@@ -136,10 +137,9 @@ std::uint64_t card_fingerprint(const CardViewModel& card) {
   f.add(card.is_stale);
   f.add(card.last_updated_at);
   f.add(card.discord_user_id());
-  f.add(card.recipient_initial);
   f.add(card.store_slug.value ? std::string_view(*card.store_slug.value) : std::string_view());
-  f.add(card.shopify_customer_id);
-  f.add(card.shopify_order_id);
+  f.add(card.shopify_customer_id());
+  f.add(card.shopify_order_id());
   f.add(card.github_issue_number);
   f.add(card.email());
   f.add(card.package_id);
@@ -159,6 +159,11 @@ std::uint64_t card_fingerprint(const CardViewModel& card) {
   return f.value();
 }
 
+std::string recipient_initial(std::string_view name) {
+  if (name.empty()) return "?";
+  return text::first_char_upper_full(name);
+}
+
 std::string contact_text(std::optional<std::string_view> discord_username) {
   if (!discord_username || discord_username->empty()) return "No contact info";
   std::string text = "@";
@@ -167,13 +172,13 @@ std::string contact_text(std::optional<std::string_view> discord_username) {
 }
 
 std::optional<std::string> CardViewModel::shopify_customer_url() const {
-  if (shopify_customer_id.empty() || !store_slug.value) return std::nullopt;
-  return shopify_customer_admin_url(*store_slug.value, shopify_customer_id);
+  if (shopify_customer_id().empty() || !store_slug.value) return std::nullopt;
+  return shopify_customer_admin_url(*store_slug.value, shopify_customer_id());
 }
 
 std::optional<std::string> CardViewModel::shopify_order_url() const {
-  if (shopify_order_id.empty() || !store_slug.value) return std::nullopt;
-  return shopify_order_admin_url(*store_slug.value, shopify_order_id);
+  if (shopify_order_id().empty() || !store_slug.value) return std::nullopt;
+  return shopify_order_admin_url(*store_slug.value, shopify_order_id());
 }
 
 std::optional<std::string> CardViewModel::github_issue_url() const {

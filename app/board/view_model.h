@@ -28,6 +28,9 @@ inline constexpr std::string_view kCardIssuesUrl = "https://github.com/Harbrook/
 // "@name", or "No contact info" for an absent or empty name.
 std::string contact_text(std::optional<std::string_view> discord_username);
 
+// The first character upper-cased by full case mapping; "?" for "".
+std::string recipient_initial(std::string_view name);
+
 // A value several cards share (a board of 10,000 cards holds one copy where
 // it would hold 10,000), never changed in place; compares by value.
 template <class T>
@@ -122,11 +125,20 @@ struct CardExtras {
 
 // A card's optional texts back to back in one string, each told apart by
 // where it ends and whether it is set: one allocation (none when they are
-// short) where each text would hold its own, and 56 bytes where five
-// optional strings take 200, set or not. Absent and empty stay distinct.
+// short) where each text would hold its own, and 64 bytes where seven
+// optional strings take 280, set or not. Absent and empty stay distinct.
 class CardTexts {
  public:
-  enum Field : std::uint8_t { StatusDate, DiscordUserId, Email, DiscordUsername, AvatarPath, kFieldCount };
+  enum Field : std::uint8_t {
+    StatusDate,
+    DiscordUserId,
+    Email,
+    DiscordUsername,
+    AvatarPath,
+    ShopifyCustomerId,
+    ShopifyOrderId,
+    kFieldCount
+  };
 
   CardTexts() = default;
   // Every field at once, in the order of `Field`: one string made at its size.
@@ -143,6 +155,11 @@ class CardTexts {
   std::uint8_t present_ = 0;                       // one bit per set field
 };
 
+// An empty text as none, so that a card without an id holds one form of it.
+inline std::optional<std::string_view> present_or_none(std::string_view text) {
+  return text.empty() ? std::nullopt : std::optional(text);
+}
+
 // Everything the board needs to draw one card, as plain values; copied
 // freely. Built from a snapshot by the projection, changed by the board's
 // handlers; lives on the UI thread. What follows from other fields (the
@@ -158,12 +175,9 @@ struct CardViewModel {
   ProductNames product_names;
   std::vector<BoardProductRef> product_refs;
   std::optional<std::chrono::sys_seconds> last_updated_at;
-  std::string recipient_initial = "?";
-  // The store's ids behind the Shopify links (empty: none) and the store
-  // they belong to, shared by the cards of one read.
+  // The store the Shopify ids' links belong to, shared by the cards of one
+  // read.
   SharedValue<std::string> store_slug;
-  std::string shopify_customer_id;
-  std::string shopify_order_id;
   std::optional<std::int64_t> github_issue_number;
   std::string package_id;
   SharedValue<CardPurpose> purpose;      // none: neither label nor colour
@@ -198,6 +212,11 @@ struct CardViewModel {
   void set_email(std::optional<std::string_view> email) { texts.set(CardTexts::Email, email); }
   void set_discord_username(std::optional<std::string_view> name) { texts.set(CardTexts::DiscordUsername, name); }
   void set_avatar_path(std::optional<std::string_view> path) { texts.set(CardTexts::AvatarPath, path); }
+  // The store's ids behind the Shopify links; empty: none.
+  std::string_view shopify_customer_id() const { return texts.get(CardTexts::ShopifyCustomerId).value_or(""); }
+  std::string_view shopify_order_id() const { return texts.get(CardTexts::ShopifyOrderId).value_or(""); }
+  void set_shopify_customer_id(std::string_view id) { texts.set(CardTexts::ShopifyCustomerId, present_or_none(id)); }
+  void set_shopify_order_id(std::string_view id) { texts.set(CardTexts::ShopifyOrderId, present_or_none(id)); }
 
   const std::optional<std::string>& purpose_label() const;
   const std::optional<std::string>& purpose_color() const;
@@ -223,6 +242,8 @@ struct CardViewModel {
 
   // "@name" of the Discord username, or "No contact info".
   std::string contact_secondary() const { return contact_text(discord_username()); }
+  // The avatar's letter, from the recipient's name.
+  std::string recipient_initial() const { return mw::recipient_initial(recipient_name); }
   // The Shopify admin's customer and order pages (none without an id or
   // for ids and slugs that make no link) and the card's issue page.
   std::optional<std::string> shopify_customer_url() const;

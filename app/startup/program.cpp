@@ -20,6 +20,7 @@
 #include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "service/db/database_path.h"
 #include "service/security/keyring_secret_store.h"
 #include "snagrove/server.h"
@@ -48,6 +49,7 @@ namespace {
 }  // namespace
 
 void run_program(int argc, char** argv) {
+  limit_allocator_pools();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));

@@ -91,7 +91,7 @@ Json card_json(const CardViewModel& vm) {
       {"archive_state", static_cast<int>(vm.archive_state)},
       {"discord_user_id", opt_json(vm.discord_user_id())},
       {"contact_secondary", vm.contact_secondary()},
-      {"recipient_initial", vm.recipient_initial},
+      {"recipient_initial", vm.recipient_initial()},
       {"shopify_customer_url", opt_json(vm.shopify_customer_url())},
       {"shopify_order_url", opt_json(vm.shopify_order_url())},
       {"github_issue_url", opt_json(vm.github_issue_url())},

@@ -171,7 +171,7 @@ TEST(CardViewModel, NewHasDefaults) {
   EXPECT_EQ(vm.recipient_id(), "c1");
   EXPECT_EQ(vm.product_names.list(), std::vector<std::string>{"Headset"});
   EXPECT_EQ(vm.contact_secondary(), "No contact info");
-  EXPECT_EQ(vm.recipient_initial, "?");
+  EXPECT_EQ(vm.recipient_initial(), "A");
   EXPECT_EQ(vm.warning, CardWarning::None);
   EXPECT_EQ(vm.refresh_status, RefreshStatus::Idle);
   EXPECT_EQ(vm.archive_state, ArchiveState::Active);

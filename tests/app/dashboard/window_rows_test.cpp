@@ -17,9 +17,8 @@ CardViewModel sample() {
   CardViewModel vm = CardViewModel::make("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
   vm.package_id = "Anna";
   vm.set_discord_username("anna");
-  vm.recipient_initial = "A";
   vm.store_slug.value = std::make_shared<const std::string>("s");
-  vm.shopify_customer_id = "1";
+  vm.set_shopify_customer_id("1");
   vm.set_purpose("Research", std::nullopt);
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;

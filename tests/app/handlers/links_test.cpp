@@ -25,8 +25,8 @@ class LinkHandlers : public ::testing::Test, protected test::SessionFixture {
     ASSERT_TRUE(window);
     CardViewModel ann = test::board_card("Ann", "k-ann");
     ann.store_slug.value = std::make_shared<const std::string>("s1");
-    ann.shopify_customer_id = "7";
-    ann.shopify_order_id = "42";
+    ann.set_shopify_customer_id("7");
+    ann.set_shopify_order_id("42");
     ann.github_issue_number = 3;
     ann.set_discord_user_id("81234");
     ann.set_email("ann@example.com");
