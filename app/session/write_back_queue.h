@@ -27,9 +27,10 @@ class WriteBackQueue {
   // when no worker runs and none could be started (the job is dropped).
   bool post(std::string tag, std::function<void()> job);
 
-  // Blocks until every job queued so far has run and the worker has ended.
-  // For shutdown paths and tests; never on the UI thread while a job waits
-  // for it.
+  // Blocks until every job queued so far has run and the worker has ended:
+  // how a test knows its writes are done. The program never waits on it (a
+  // quit ends the jobs with the process); never call it on the UI thread
+  // while a job waits for it.
   void wait_idle();
 
  private:
