@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "app/board/filters.h"
+#include "tests/app/board/card_factory.h"
 
 namespace mw {
 namespace {
@@ -18,8 +19,8 @@ std::vector<CardViewModel> make_cards() {
   cards.reserve(kCards);
   for (int i = 0; i < kCards; ++i) {
     std::vector<std::string> products = {kProducts[i % 6], kProducts[(i / 6) % 6]};
-    CardViewModel vm = CardViewModel::make("", fmt::format("{} Surname{}", kFirst[i % 10], i), kStatuses[i % 5],
-                                           fmt::format("2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1), products);
+    CardViewModel vm = test::make_card("", fmt::format("{} Surname{}", kFirst[i % 10], i), kStatuses[i % 5],
+                                       fmt::format("2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1), products);
     vm.package_id = fmt::format("card-{}", i);
     for (std::size_t p = 0; p < products.size(); ++p) {
       vm.product_refs.push_back(ProductRef{.product_id = products[p], .serial_id = fmt::format("SN-{:06}-{}", i, p)});

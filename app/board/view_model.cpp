@@ -186,17 +186,6 @@ std::optional<std::string> CardViewModel::github_issue_url() const {
   return std::string(kCardIssuesUrl) + std::to_string(*github_issue_number);
 }
 
-CardViewModel CardViewModel::make(std::string recipient_id, std::string recipient_name, std::string status,
-                                  std::optional<std::string> status_date, std::vector<std::string> product_names) {
-  CardViewModel vm;
-  vm.set_recipient_id(std::move(recipient_id));
-  vm.recipient_name = std::move(recipient_name);
-  vm.status = std::move(status);
-  vm.set_status_date(status_date);
-  vm.product_names = std::move(product_names);
-  return vm;
-}
-
 namespace {
 
 // One copy of each value of type T made on this thread, found by a key that

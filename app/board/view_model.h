@@ -196,10 +196,6 @@ struct CardViewModel {
   bool partial_return_warning = false;
   bool remove_confirming = false;  // the card asks whether to take its items off
 
-  // The five given values; every other field at its default.
-  static CardViewModel make(std::string recipient_id, std::string recipient_name, std::string status,
-                            std::optional<std::string> status_date, std::vector<std::string> product_names);
-
   // The optional texts, read as views into the card: they last while the
   // card lives unchanged.
   std::optional<std::string_view> status_date() const { return texts.get(CardTexts::StatusDate); }

@@ -12,6 +12,7 @@
 #include "app/board/chips.h"
 #include "app/board/filters.h"
 #include "app/dashboard/product_tiles.h"
+#include "tests/app/board/card_factory.h"
 
 namespace mw {
 namespace {
@@ -20,7 +21,7 @@ using std::chrono::sys_seconds;
 
 CardViewModel card(std::string id, std::string name, std::string status, std::vector<std::string> products,
                    std::optional<std::int64_t> updated, std::optional<std::string> purpose = std::nullopt) {
-  CardViewModel vm = CardViewModel::make(id, std::move(name), std::move(status), std::nullopt, std::move(products));
+  CardViewModel vm = test::make_card(id, std::move(name), std::move(status), std::nullopt, std::move(products));
   vm.package_id = std::move(id);
   for (const std::string& p : vm.product_names) vm.product_refs.push_back(ProductRef{.product_id = "P-" + p});
   if (!vm.product_refs.empty()) vm.product_refs.front().serial_id = "SN-" + vm.package_id;

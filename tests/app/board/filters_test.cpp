@@ -1,6 +1,7 @@
 // The board as a value: search, chips, purpose and archive filters, each
 // mode's order and the list, grid and tile shapes.
 #include "app/board/filters.h"
+#include "tests/app/board/card_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace mw {
 namespace {
 
 CardViewModel card(std::string name, std::string status = "Packing", std::vector<std::string> products = {}) {
-  CardViewModel vm = CardViewModel::make("", std::move(name), std::move(status), std::nullopt, std::move(products));
+  CardViewModel vm = test::make_card("", std::move(name), std::move(status), std::nullopt, std::move(products));
   for (const std::string& p : vm.product_names) vm.product_refs.push_back(ProductRef{.product_id = p});
   return vm;
 }

@@ -11,13 +11,14 @@
 #include "app/remote/product_image_cache.h"
 #include "app/window/window_images.h"
 #include "service/db/repository.h"
+#include "tests/app/board/card_factory.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
 
 CardViewModel card(std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
-  CardViewModel vm = CardViewModel::make("Anna", "Anna", "Packing", std::nullopt, std::move(names));
+  CardViewModel vm = test::make_card("Anna", "Anna", "Packing", std::nullopt, std::move(names));
   vm.package_id = "Anna";
   vm.product_refs = board_product_refs(std::move(refs));
   return vm;

@@ -9,13 +9,14 @@
 #include "app/dashboard/window_rows.h"
 #include "app/session/session.h"
 #include "app/window/main_window.h"
+#include "tests/app/board/card_factory.h"
 
 namespace mw::test {
 
 // A card with its name, key and status; every other field at its default
 // (the recipient id too, so equal cards keep the order they are given in).
 inline CardViewModel board_card(std::string name, std::string package_id, std::string status = "Delivered") {
-  CardViewModel card = CardViewModel::make("", std::move(name), std::move(status), std::nullopt, {});
+  CardViewModel card = test::make_card("", std::move(name), std::move(status), std::nullopt, {});
   card.package_id = std::move(package_id);
   card.set_recipient_id("");  // no recipient: the board ties such cards in their given order
   return card;

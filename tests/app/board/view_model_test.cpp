@@ -1,6 +1,7 @@
 // Relative times, the timestamp reader, the defaults of a new view model and
 // how a card keeps its texts: shared, in a block, or back to back.
 #include "app/board/view_model.h"
+#include "tests/app/board/card_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +156,7 @@ TEST(NoteRows, EqualWhileTellingTheSameAge) {
       {NoteRows({boxed}, kNow), false},
       {NoteRows({older, boxed}, kNow), false},
   };
-  CardViewModel card = CardViewModel::make("A", "A", "Preparing", std::nullopt, {});
+  CardViewModel card = test::make_card("A", "A", "Preparing", std::nullopt, {});
   card.notes = rows;
   for (const auto& c : cases) {
     const std::string what = c.other.empty() ? "" : std::string(c.other[0].author()) + c.other[0].relative_time();
@@ -167,7 +168,7 @@ TEST(NoteRows, EqualWhileTellingTheSameAge) {
 }
 
 TEST(CardViewModel, NewHasDefaults) {
-  const CardViewModel vm = CardViewModel::make("c1", "Anna", "Packing", std::nullopt, {"Headset"});
+  const CardViewModel vm = test::make_card("c1", "Anna", "Packing", std::nullopt, {"Headset"});
   EXPECT_EQ(vm.recipient_id(), "c1");
   EXPECT_EQ(vm.product_names.list(), std::vector<std::string>{"Headset"});
   EXPECT_EQ(vm.contact_secondary(), "No contact info");

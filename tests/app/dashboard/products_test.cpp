@@ -6,12 +6,13 @@
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_detail.h"
 #include "app/dashboard/product_tiles.h"
+#include "tests/app/board/card_factory.h"
 
 namespace mw {
 namespace {
 
 CardViewModel card_with(std::string id, std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
-  CardViewModel card = CardViewModel::make(id, id, "", std::nullopt, std::move(names));
+  CardViewModel card = test::make_card(id, id, "", std::nullopt, std::move(names));
   card.product_refs = board_product_refs(std::move(refs));
   card.package_id = "pkg-" + id;
   return card;

@@ -14,6 +14,7 @@
 #include "app/dashboard/product_tiles.h"
 #include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
+#include "tests/app/board/card_factory.h"
 #include "tests/service/db_test_support.h"
 
 namespace mw {
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 CardViewModel card_row(std::string name, std::string package_id, std::vector<std::string> items) {
-  CardViewModel card = CardViewModel::make("", std::move(name), "", std::nullopt, std::move(items));
+  CardViewModel card = test::make_card("", std::move(name), "", std::nullopt, std::move(items));
   card.package_id = std::move(package_id);
   return card;
 }

@@ -9,12 +9,13 @@
 
 #include "app/board/card_board.h"
 #include "app/window/main_window.h"
+#include "tests/app/board/card_factory.h"
 
 namespace mw {
 namespace {
 
 CardViewModel sample() {
-  CardViewModel vm = CardViewModel::make("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
+  CardViewModel vm = test::make_card("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
   vm.package_id = "Anna";
   vm.set_discord_username("anna");
   vm.store_slug.value = std::make_shared<const std::string>("s");
@@ -71,7 +72,7 @@ namespace mw {
 namespace {
 
 CardViewModel row(std::string name, std::string status, std::vector<std::string> items = {}) {
-  CardViewModel vm = CardViewModel::make("", std::move(name), std::move(status), std::nullopt, std::move(items));
+  CardViewModel vm = test::make_card("", std::move(name), std::move(status), std::nullopt, std::move(items));
   vm.package_id = vm.recipient_name;
   return vm;
 }

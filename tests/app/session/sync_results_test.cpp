@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "tests/app/board/card_factory.h"
 #include "tests/app/window_test_app.h"
 
 namespace mw {
@@ -16,7 +17,7 @@ using std::chrono::sys_seconds;
 constexpr sys_seconds kNow{std::chrono::seconds{1'800'000'000}};
 
 CardViewModel row(std::string name, std::string status) {
-  return CardViewModel::make("", std::move(name), std::move(status), std::nullopt, {});
+  return test::make_card("", std::move(name), std::move(status), std::nullopt, {});
 }
 
 std::vector<std::string> names_of(const CardBoard& board) {
