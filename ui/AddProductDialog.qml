@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The add-product form over the dimmed window. The card's fields are the
 // window's `add-product-name` and `add-product-shopify-url`; every request
@@ -22,13 +23,13 @@ Item {
             return
         // A stale error goes now, so the answer to this save always shows as
         // a change of the error text, even when it is the same text again.
-        mw.add_product_validation_error = ""
+        MainWindow.add_product_validation_error = ""
         save_pending = true
-        mw.raise_on_add_product_submit()
+        MainWindow.raise_add_product_submit()
     }
 
     Connections {
-        target: mw
+        target: MainWindow
         function onAdd_product_validation_error_changed() { dialog.save_pending = false }
     }
 
@@ -40,7 +41,7 @@ Item {
         MouseArea {
             objectName: "add-product-backdrop-touch"
             anchors.fill: parent
-            onClicked: mw.raise_on_add_product_discard()
+            onClicked: MainWindow.raise_add_product_discard()
         }
 
         AddProductForm {
@@ -49,17 +50,17 @@ Item {
             y: 190
             width: 400
             height: 380
-            validation_error: mw.add_product_validation_error
+            validation_error: MainWindow.add_product_validation_error
             show_suggestions: dialog.windowRoot.add_product_show_suggestions
             suggestions: dialog.windowRoot.add_product_suggestions
-            onDiscard: mw.raise_on_add_product_discard()
+            onDiscard: MainWindow.raise_add_product_discard()
             onSubmit: dialog.submit()
-            onName_changed: (text) => mw.raise_on_add_product_name_changed(text)
-            onShopify_url_changed: (text) => mw.raise_on_add_product_shopify_url_changed(text)
-            onSuggestion_selected: (value) => mw.raise_on_add_product_suggestion_selected(value)
+            onName_changed: (text) => MainWindow.raise_add_product_name_changed(text)
+            onShopify_url_changed: (text) => MainWindow.raise_add_product_shopify_url_changed(text)
+            onSuggestion_selected: (value) => MainWindow.raise_add_product_suggestion_selected(value)
         }
     }
 
-    TwoWayLink { window_object: mw; window_property: "add_product_name"; item: form; item_property: "name" }
-    TwoWayLink { window_object: mw; window_property: "add_product_shopify_url"; item: form; item_property: "shopify_url" }
+    TwoWayLink { window_object: MainWindow; window_property: "add_product_name"; item: form; item_property: "name" }
+    TwoWayLink { window_object: MainWindow; window_property: "add_product_shopify_url"; item: form; item_property: "shopify_url" }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // One labelled field of the add-product form: the caption, the framed
 // one-line input, and whatever the form puts in as the group's third cell
@@ -53,7 +54,7 @@ Column {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.readOnly: false

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The footer under the board that counts the archived cards the board hides,
 // with a "Show" button that asks for them. The window creates it while that
@@ -24,7 +25,7 @@ Rectangle {
         font.pixelSize: 12
         color: Theme.text_muted
         verticalAlignment: Text.AlignVCenter
-        text: mw.hidden_archived_count + " archived results hidden"
+        text: MainWindow.hidden_archived_count + " archived results hidden"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -54,7 +55,7 @@ Rectangle {
             height: 20
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: mw.raise_toggle_show_archived()
+            onClicked: MainWindow.raise_toggle_show_archived()
         }
     }
 }

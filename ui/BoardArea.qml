@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The board's frame: the option grids, the side panels and the card board,
 // whose cards sit on a grid of 2 or 3 columns.
@@ -15,29 +16,29 @@ Rectangle {
     readonly property int columns: windowRoot.board_columns
     readonly property real board_width: windowRoot.board_width
     readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
-    readonly property real content_height: (mw.cards.count + columns - 1) / columns * 208 + 12
+    readonly property real content_height: (MainWindow.cards.count + columns - 1) / columns * 208 + 12
 
     function scroll_board(toEnd) {
         cardBoard.contentY = toEnd ? Math.max(0, cardBoard.contentHeight - cardBoard.height) : 0
     }
 
     Loader {
-        active: mw.show_option_grid && mw.show_recipient_grid
+        active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
         sourceComponent: RecipientTilePanel {}
     }
     Loader {
-        active: mw.sidebar_visible
+        active: MainWindow.sidebar_visible
         sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
     }
     Loader {
-        active: mw.show_option_grid && !mw.show_recipient_grid
+        active: MainWindow.show_option_grid && !MainWindow.show_recipient_grid
         sourceComponent: ProductListView {
             width: 1128
             height: area.height
         }
     }
     Loader {
-        active: mw.product_detail_visible && !mw.show_option_grid
+        active: MainWindow.product_detail_visible && !MainWindow.show_option_grid
         sourceComponent: ProductDetailPanel {
             x: 802; y: 6; width: 320
             height: area.height - 12
@@ -53,17 +54,17 @@ Rectangle {
         objectName: "CardBoard"
         width: area.board_width
         height: area.height
-        visible: !mw.show_option_grid
-        enabled: !mw.show_option_grid
+        visible: !MainWindow.show_option_grid
+        enabled: !MainWindow.show_option_grid
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         cellWidth: area.card_width + 12
         cellHeight: 208
         cacheBuffer: 208
-        model: mw.cards
+        model: MainWindow.cards
         footer: Item {
             width: 1
-            height: area.content_height - Math.ceil(mw.cards.count / area.columns) * 208
+            height: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
         }
         delegate: Item {
             id: cell
@@ -82,7 +83,7 @@ Rectangle {
         }
 
         Loader {
-            active: mw.cards.count === 0 && mw.search_text === "" && !mw.show_option_grid
+            active: MainWindow.cards.count === 0 && MainWindow.search_text === "" && !MainWindow.show_option_grid
             y: (area.content_height - area.height) / 2
             sourceComponent: BoardEmptyState {
                 width: area.board_width
@@ -91,7 +92,7 @@ Rectangle {
             }
         }
         Loader {
-            active: mw.cards.count === 0 && mw.search_text !== "" && !mw.show_option_grid
+            active: MainWindow.cards.count === 0 && MainWindow.search_text !== "" && !MainWindow.show_option_grid
             y: (area.content_height - area.height) / 2
             sourceComponent: RecipientSearchEmptyNotice {
                 width: area.board_width

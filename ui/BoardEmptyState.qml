@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The message that stands in an empty board: why there is nothing to show,
 // from the connection status. The board creates it while it has no cards, no
@@ -8,7 +9,7 @@ Rectangle {
     required property var windowRoot
 
     width: windowRoot.board_width
-    height: mw.show_filtered_breadcrumb ? 596 : 628
+    height: MainWindow.show_filtered_breadcrumb ? 596 : 628
     color: Theme.transparent
 
     Text {
@@ -20,9 +21,9 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        text: mw.connection_status === 0 ? "Open Settings to connect your GitHub project"
-            : mw.connection_status === 1 ? "Syncing..."
-            : mw.connection_status === 4 ? "Connect Shopify to see orders"
+        text: MainWindow.connection_status === 0 ? "Open Settings to connect your GitHub project"
+            : MainWindow.connection_status === 1 ? "Syncing..."
+            : MainWindow.connection_status === 4 ? "Connect Shopify to see orders"
             : "No orders to show"
         Accessible.role: Accessible.StaticText
         Accessible.name: text

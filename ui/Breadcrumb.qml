@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The filter breadcrumb above the board: back arrow, the filter's label and,
 // while the board is filtered by a product or unit, ">" and its name. The
@@ -32,7 +33,7 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: mw.raise_breadcrumb_back()
+            onClicked: MainWindow.raise_breadcrumb_back()
         }
     }
 
@@ -41,7 +42,7 @@ Rectangle {
         objectName: "BreadcrumbLabel"
         x: 52
         height: 32
-        text: mw.filtered_label
+        text: MainWindow.filtered_label
         font.pixelSize: 13
         color: Theme.text_primary
         verticalAlignment: Text.AlignVCenter
@@ -52,7 +53,7 @@ Rectangle {
     Loader {
         id: chevron
         x: parent.chevron_x
-        active: mw.breadcrumb_label !== ""
+        active: MainWindow.breadcrumb_label !== ""
         sourceComponent: Text {
             objectName: "BreadcrumbChevron"
             height: 32
@@ -67,11 +68,11 @@ Rectangle {
 
     Loader {
         x: chevron.x + chevron.width + 12
-        active: mw.breadcrumb_label !== ""
+        active: MainWindow.breadcrumb_label !== ""
         sourceComponent: Text {
             objectName: "BreadcrumbDetail"
             height: 32
-            text: mw.breadcrumb_label
+            text: MainWindow.breadcrumb_label
             font.pixelSize: 13
             color: Theme.text_primary
             verticalAlignment: Text.AlignVCenter

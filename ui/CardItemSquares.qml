@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // A card's item squares: one ItemSquareCell per row of the card's
 // `item_squares`, 58 apart in model order, never wrapping. The card tile
@@ -10,7 +11,7 @@ Item {
     objectName: "CardItemSquares"
     // The card row's `item_squares` (an array of ItemSquare rows).
     required property var item_squares
-    // The card's row index in `mw.cards`, passed with each click.
+    // The card's row index in `MainWindow.cards`, passed with each click.
     required property int card_index
     // The card's key, passed with each click.
     property string card_key: ""

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Merrowin.Window
 
 // One card of the board. The board places and sizes it and hands it its model
 // row (`row`) and the row's index (`card_index`). The tile shows the row and is
@@ -41,7 +42,7 @@ Item {
     // The second header line: the e-mail in the by-recipient view, the status
     // date in the others, the secondary contact when that field is empty.
     readonly property string contact_line: {
-        const picked = mw.active_mode_index === 2 ? email : status_date
+        const picked = MainWindow.active_mode_index === 2 ? email : status_date
         return picked !== "" ? picked : (row?.contact_secondary ?? "")
     }
 
@@ -60,32 +61,32 @@ Item {
     // The tile's callbacks: each raises the window callback of its action for
     // the card with `key`: the one a popup was opened for, else this row's.
     function key_or_own(key) { return key === undefined ? card_key : key }
-    function add_item(key) { mw.raise_card_add_item(card_index, key_or_own(key)) }
-    function archive(key) { mw.raise_card_archive(card_index, key_or_own(key)) }
-    function archive_now(key) { mw.raise_card_archive_now(card_index, key_or_own(key)) }
-    function unarchive(key) { mw.raise_card_unarchive(card_index, key_or_own(key)) }
-    function jump_to_recipient(recipientId) { mw.raise_card_jump_to_recipient(recipientId) }
-    function copy_email(key) { mw.raise_card_copy_email(card_index, key_or_own(key)) }
-    function item_clicked(cardIndex, itemId, key) { mw.raise_card_item_clicked(cardIndex, itemId, key_or_own(key)) }
-    function load_notes(key) { mw.raise_card_load_notes(card_index, key_or_own(key)) }
+    function add_item(key) { MainWindow.raise_card_add_item(card_index, key_or_own(key)) }
+    function archive(key) { MainWindow.raise_card_archive(card_index, key_or_own(key)) }
+    function archive_now(key) { MainWindow.raise_card_archive_now(card_index, key_or_own(key)) }
+    function unarchive(key) { MainWindow.raise_card_unarchive(card_index, key_or_own(key)) }
+    function jump_to_recipient(recipientId) { MainWindow.raise_card_jump_to_recipient(recipientId) }
+    function copy_email(key) { MainWindow.raise_card_copy_email(card_index, key_or_own(key)) }
+    function item_clicked(cardIndex, itemId, key) { MainWindow.raise_card_item_clicked(cardIndex, itemId, key_or_own(key)) }
+    function load_notes(key) { MainWindow.raise_card_load_notes(card_index, key_or_own(key)) }
     // False when the note could not be stored.
-    function post_note(text, key) { return boardCards.post_note(card_index, text, key_or_own(key)) }
-    function open_discord_dm(key) { mw.raise_card_open_discord_dm(card_index, key_or_own(key)) }
-    function open_github_issue(key) { mw.raise_card_open_github_issue(card_index, key_or_own(key)) }
-    function open_shopify_customer(key) { mw.raise_card_open_shopify_customer(card_index, key_or_own(key)) }
-    function open_shopify_order(key) { mw.raise_card_open_shopify_order(card_index, key_or_own(key)) }
-    function pick_recipient(key) { mw.raise_pick_recipient_clicked(card_index, key_or_own(key)) }
-    function refresh(key) { mw.raise_card_refresh(card_index, key_or_own(key)) }
-    function view_warning(key) { mw.raise_card_view_warning(card_index, key_or_own(key)) }
+    function post_note(text, key) { return BoardCards.post_note(card_index, text, key_or_own(key)) }
+    function open_discord_dm(key) { MainWindow.raise_card_open_discord_dm(card_index, key_or_own(key)) }
+    function open_github_issue(key) { MainWindow.raise_card_open_github_issue(card_index, key_or_own(key)) }
+    function open_shopify_customer(key) { MainWindow.raise_card_open_shopify_customer(card_index, key_or_own(key)) }
+    function open_shopify_order(key) { MainWindow.raise_card_open_shopify_order(card_index, key_or_own(key)) }
+    function pick_recipient(key) { MainWindow.raise_pick_recipient_clicked(card_index, key_or_own(key)) }
+    function refresh(key) { MainWindow.raise_card_refresh(card_index, key_or_own(key)) }
+    function view_warning(key) { MainWindow.raise_card_view_warning(card_index, key_or_own(key)) }
     // Fills the window's start-return state, whose dialog then shows, for the
     // card's row now; a card that has left the board gets a warning instead.
     function start_return(key) {
-        const index = boardCards.index_of(key_or_own(key), card_index)
+        const index = BoardCards.index_of(key_or_own(key), card_index)
         if (index < 0) {
-            boardCards.warn_card_gone()
+            BoardCards.warn_card_gone()
             return
         }
-        const shown = mw.cards.get(index)
+        const shown = MainWindow.cards.get(index)
         windowRoot.start_return_card_index = index
         windowRoot.start_return_recipient = shown?.recipient_name ?? recipient_name
         windowRoot.start_return_items = shown?.item_display_label ?? ""

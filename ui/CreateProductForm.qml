@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The create-product form in place of the search and results: a display name
 // and an optional Shopify product URL. "Create" refuses an empty name
@@ -27,7 +28,7 @@ Item {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectionColor: Theme.selection
-        selectedTextColor: stylePalette.selection_text_color
+        selectedTextColor: StylePalette.selection_text_color
         Accessible.role: Accessible.EditableText
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
@@ -152,6 +153,6 @@ Item {
         idle: Theme.raised
         hovered: Theme.hover
         label_color: Theme.text_secondary
-        onClicked: mw.lookup_create_product_open = false
+        onClicked: MainWindow.lookup_create_product_open = false
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The picker's create face: the new recipient's name (the window root holds
 // it, so leaving the face loses nothing), the note that the Shopify profile
@@ -37,7 +38,7 @@ Item {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: form.windowRoot.picker_new_recipient_name = text

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // Asks before an item is taken off a card, while `delete_modal_open`. "OK"
 // closes it and then confirms the card and item it was opened for;
@@ -10,11 +11,11 @@ Item {
     width: 1200
     height: 760
 
-    function close() { mw.delete_modal_open = false }
+    function close() { MainWindow.delete_modal_open = false }
     // The application follows the card and item by the keys it recorded
     // when it opened the dialog, wherever the board has moved them since.
     function confirm() {
-        const window = mw
+        const window = MainWindow
         const card = window.delete_modal_card_index
         const item = window.delete_modal_item_index
         close()
@@ -59,26 +60,26 @@ Item {
                     font.pixelSize: 13
                     font.weight: 700
                     color: Theme.text_primary
-                    text: mw.delete_modal_title
+                    text: MainWindow.delete_modal_title
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
                 Loader {
                     visible: active
-                    active: mw.delete_modal_unit_serial !== ""
+                    active: MainWindow.delete_modal_unit_serial !== ""
                     sourceComponent: DeleteDialogLine {
                         objectName: "DeleteDialogDetailLine"
                         color: Theme.text_secondary
-                        text: mw.delete_modal_unit_serial
+                        text: MainWindow.delete_modal_unit_serial
                     }
                 }
                 Loader {
                     visible: active
-                    active: mw.delete_modal_assigned_to !== ""
+                    active: MainWindow.delete_modal_assigned_to !== ""
                     sourceComponent: DeleteDialogLine {
                         objectName: "AssignedToLine"
                         color: Theme.text_body
-                        text: "Assigned to: " + mw.delete_modal_assigned_to
+                        text: "Assigned to: " + MainWindow.delete_modal_assigned_to
                     }
                 }
                 Item {
@@ -93,9 +94,9 @@ Item {
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
                     color: Theme.text_primary
-                    text: mw.delete_modal_unit_serial !== ""
-                          ? "Currently not assigned to " + mw.delete_modal_card_name + ".\n\nDelete from this card?"
-                          : "Delete from " + mw.delete_modal_card_name + "?"
+                    text: MainWindow.delete_modal_unit_serial !== ""
+                          ? "Currently not assigned to " + MainWindow.delete_modal_card_name + ".\n\nDelete from this card?"
+                          : "Delete from " + MainWindow.delete_modal_card_name + "?"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The header's status row: the Settings pill, the connection dot and text.
 // Cells are packed from the left, 8 apart.
@@ -13,9 +14,9 @@ Row {
 
     readonly property var connection_texts: ["Not configured", "Connecting...", "Connected", "Disconnected", "Connected (no Shopify)"]
     readonly property var dot_colors: [Theme.neutral, Theme.pending, Theme.success, Theme.error, Theme.pending]
-    readonly property int status_code: mw.connection_status >= 0 && mw.connection_status <= 4 ? mw.connection_status : 3
+    readonly property int status_code: MainWindow.connection_status >= 0 && MainWindow.connection_status <= 4 ? MainWindow.connection_status : 3
     // Breathes while connected with queued edits; otherwise exactly 1.
-    readonly property bool pulsing: mw.connection_status === 2 && mw.pending_edit_count > 0
+    readonly property bool pulsing: MainWindow.connection_status === 2 && MainWindow.pending_edit_count > 0
     property real pulse_clock_ms: 0
 
     Loader {

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // One item square of a card: the 52 px box with the product's picture or the
 // item's initials on a palette colour, the serial or product name under it,
@@ -98,7 +99,7 @@ Item {
         height: 80
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: mw.raise_card_item_clicked(cell.card_index, cell.square.item_id, cell.card_key)
+        onClicked: MainWindow.raise_card_item_clicked(cell.card_index, cell.square.item_id, cell.card_key)
     }
 
     Loader {

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // One product of the lookup results: the 32 px header with its expand
 // marker, name, availability or match count and "+", and under it the place
@@ -14,10 +15,10 @@ Item {
     property int shown_assigned: 0
     property bool new_serial_open: false
 
-    readonly property bool expanded: product.product_id === mw.lookup_expanded_product_id
+    readonly property bool expanded: product.product_id === MainWindow.lookup_expanded_product_id
     readonly property real header_height: product.needs_serial ? 32 : 0
-    readonly property bool show_availability: mw.lookup_search_text === "" && (product.available_count > 0 || product.assigned_count > 0)
-    readonly property bool show_matches: mw.lookup_search_text !== "" && product.matching_unit_count > 0
+    readonly property bool show_availability: MainWindow.lookup_search_text === "" && (product.available_count > 0 || product.assigned_count > 0)
+    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product.matching_unit_count > 0
 
     height: header_height
     implicitWidth: 8 + 12 + 4 + nameText.implicitWidth + cells.implicitWidth + 8

@@ -35,8 +35,8 @@ ListView {
     model: LookupEntriesModel {
         objectName: "lookup-entries"
         results: list.dialog ? list.dialog.lookup_results : null
-        expanded_product_id: mw.lookup_expanded_product_id
-        new_unit_product_id: mw.lookup_new_unit_product_id
+        expanded_product_id: MainWindow.lookup_expanded_product_id
+        new_unit_product_id: MainWindow.lookup_new_unit_product_id
     }
 
     delegate: Loader {

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Window
+import Merrowin.Window
 
 // The window root: the window-private state, the root's own callbacks, the
-// toast timer and the element tree. Public state lives on `mw` (MainWindow).
+// toast timer and the element tree. Public state lives on the `MainWindow`
+// singleton.
 Window {
     id: root
     objectName: "MainWindow"
@@ -17,12 +19,12 @@ Window {
     visible: false
 
     // Window-private state.
-    readonly property bool side_panel_open: !mw.show_option_grid && (mw.product_detail_visible || mw.sidebar_visible)
+    readonly property bool side_panel_open: !MainWindow.show_option_grid && (MainWindow.product_detail_visible || MainWindow.sidebar_visible)
     readonly property int board_columns: side_panel_open ? 2 : 3
     readonly property real board_width: side_panel_open ? 798 : 1128
-    readonly property real board_height: mw.show_filtered_breadcrumb ? 596 : 628
-    readonly property bool picker_open: mw.show_recipient_picker
-    readonly property var picker_rows: mw.picker_recipients
+    readonly property real board_height: MainWindow.show_filtered_breadcrumb ? 596 : 628
+    readonly property bool picker_open: MainWindow.show_recipient_picker
+    readonly property var picker_rows: MainWindow.picker_recipients
     property string picker_search_text: ""
     property bool picker_create_mode: false
     property string picker_new_recipient_name: ""
@@ -56,22 +58,22 @@ Window {
         note_drafts = drafts
     }
     function toast_timer_fired() {
-        mw.toast_visible = false
+        MainWindow.toast_visible = false
         toast_timer_running = false
     }
     function picker_recipient_chosen(cardIndex, recipientId) {
-        mw.show_recipient_picker = false
-        mw.raise_assign_recipient(cardIndex, recipientId)
+        MainWindow.show_recipient_picker = false
+        MainWindow.raise_assign_recipient(cardIndex, recipientId)
     }
     function picker_close() {
-        mw.show_recipient_picker = false
+        MainWindow.show_recipient_picker = false
     }
     function picker_create_requested(cardIndex, name) {
-        mw.show_recipient_picker = false
-        mw.raise_create_recipient(cardIndex, name)
+        MainWindow.show_recipient_picker = false
+        MainWindow.raise_create_recipient(cardIndex, name)
     }
     function picker_search_edited(text) {
-        mw.raise_recipient_search_changed(text)
+        MainWindow.raise_recipient_search_changed(text)
     }
 
     // The picker's search, face and new name back to a fresh start.
@@ -88,16 +90,16 @@ Window {
     // A row of the picker: the search empties before the choice is raised.
     function picker_row_clicked(recipientId) {
         picker_search_text = ""
-        picker_recipient_chosen(mw.picker_card_index, recipientId)
+        picker_recipient_chosen(MainWindow.picker_card_index, recipientId)
     }
     // "Create New Recipient": the form opens on the card's customer name.
     function picker_show_create_form() {
-        picker_new_recipient_name = mw.picker_card_name
+        picker_new_recipient_name = MainWindow.picker_card_name
         picker_create_mode = true
     }
     // "Create & Assign": the name goes as typed, blanks and all.
     function picker_create_and_assign() {
-        const cardIndex = mw.picker_card_index
+        const cardIndex = MainWindow.picker_card_index
         const name = picker_new_recipient_name
         picker_search_text = ""
         picker_create_mode = false
@@ -108,10 +110,10 @@ Window {
     // shows another one, its editors close and the drafts go, so a draft is
     // never saved onto the other recipient's project item.
     function clear_sidebar_drafts() {
-        mw.editing_discord_username = false
-        mw.editing_purpose = false
-        mw.editing_rx_od = false
-        mw.editing_rx_os = false
+        MainWindow.editing_discord_username = false
+        MainWindow.editing_purpose = false
+        MainWindow.editing_rx_od = false
+        MainWindow.editing_rx_os = false
         sidebar_discord_username_input = ""
         sidebar_purpose_input = ""
         sidebar_rx_od_input = ""
@@ -131,16 +133,16 @@ Window {
     }
 
     Connections {
-        target: mw
+        target: MainWindow
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
         function onFocus_lookup_search_requested() { lookupDialog.focus_search_input() }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
         function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
         function onToast_visible_changed() {
-            if (!mw.toast_visible)
+            if (!MainWindow.toast_visible)
                 root.toast_timer_running = false
-            else if (!mw.toast_has_undo)
+            else if (!MainWindow.toast_has_undo)
                 root.toast_timer_running = true
         }
     }
@@ -154,7 +156,7 @@ Window {
     }
 
     Binding {
-        target: mw
+        target: MainWindow
         property: "text_input_focused"
         value: searchField.text_input_focused
     }
@@ -171,7 +173,7 @@ Window {
             objectName: "key-handler"
             anchors.fill: parent
             activeFocusOnTab: true
-            Keys.onPressed: (event) => { event.accepted = mw.handle_key(event.key, event.text) }
+            Keys.onPressed: (event) => { event.accepted = MainWindow.handle_key(event.key, event.text) }
 
             // A press on the header that none of its controls takes gives
             // the focus to the key handling, as a press below the header does.
@@ -183,8 +185,8 @@ Window {
             SearchField {
                 id: searchField
                 x: 60; y: 22; width: 974
-                result_count: mw.search_result_count
-                onSearch_changed: (text) => mw.raise_search_changed(text)
+                result_count: MainWindow.search_result_count
+                onSearch_changed: (text) => MainWindow.raise_search_changed(text)
                 // The header takes the focus like the rest of the window.
                 onBackground_pressed: root.reset_focus()
             }
@@ -199,82 +201,82 @@ Window {
                 onPressed: root.reset_focus()
             }
             Loader {
-                active: mw.show_filtered_breadcrumb
+                active: MainWindow.show_filtered_breadcrumb
                 sourceComponent: Breadcrumb { x: 60; y: 72 }
             }
             BoardArea {
                 id: boardArea
                 x: 60
-                y: mw.show_filtered_breadcrumb ? 104 : 72
+                y: MainWindow.show_filtered_breadcrumb ? 104 : 72
                 windowRoot: root
             }
             Loader {
-                active: mw.hidden_archived_count > 0 && !mw.current_show_archived
+                active: MainWindow.hidden_archived_count > 0 && !MainWindow.current_show_archived
                 sourceComponent: ArchivedHiddenFooter { x: 60; y: 664; width: 1128; height: 28 }
             }
             StatusChipBar {
                 x: 60; y: 700; width: 1128
-                chips: mw.status_chips
-                onChip_clicked: (index) => mw.raise_chip_toggled(index)
+                chips: MainWindow.status_chips
+                onChip_clicked: (index) => MainWindow.raise_chip_toggled(index)
             }
             ModeTabBar {
                 x: 0; y: 72; width: 48; height: 688
-                active_index: mw.active_mode_index
-                mode_hint_visible: mw.mode_hint_visible
-                onTab_clicked: (index) => mw.raise_tab_clicked(index)
+                active_index: MainWindow.active_mode_index
+                mode_hint_visible: MainWindow.mode_hint_visible
+                onTab_clicked: (index) => MainWindow.raise_tab_clicked(index)
             }
             Loader {
-                active: mw.toast_visible
+                active: MainWindow.toast_visible
                 sourceComponent: Toast {
                     y: 668; height: 32
-                    width: mw.toast_has_undo ? 360 : (mw.toast_is_warning ? 400 : 260)
-                    x: mw.toast_has_undo ? 420 : (mw.toast_is_warning ? 400 : 470)
+                    width: MainWindow.toast_has_undo ? 360 : (MainWindow.toast_is_warning ? 400 : 260)
+                    x: MainWindow.toast_has_undo ? 420 : (MainWindow.toast_is_warning ? 400 : 470)
                 }
             }
             SettingsModal {
                 x: 0; y: 0; width: 1200; height: 760
-                onCancel_clicked: mw.raise_settings_cancel_clicked()
-                onSave_clicked: mw.raise_settings_save_clicked()
-                onShopify_token_clear: mw.raise_shopify_token_clear()
-                onDiscord_token_save: mw.raise_discord_token_save()
-                onDiscord_token_clear: mw.raise_discord_token_clear()
+                onCancel_clicked: MainWindow.raise_settings_cancel_clicked()
+                onSave_clicked: MainWindow.raise_settings_save_clicked()
+                onShopify_token_clear: MainWindow.raise_shopify_token_clear()
+                onDiscord_token_save: MainWindow.raise_discord_token_save()
+                onDiscord_token_clear: MainWindow.raise_discord_token_clear()
             }
             ProductLookupDialog {
                 id: lookupDialog
                 x: 0; y: 0; width: 1200; height: 760
-                visible: mw.lookup_modal_open
-                enabled: mw.lookup_modal_open
-                onClose_clicked: mw.raise_lookup_close()
-                onQuery_changed: (text) => mw.raise_lookup_search_changed(text)
-                onCreate_product: (name, url) => mw.raise_lookup_create_product(mw.lookup_card_index, name, url)
-                onCreate_unit: (productId, serial) => mw.raise_lookup_create_unit(productId, serial)
-                onUnit_force_reassign: (a, b, c) => mw.raise_lookup_unit_force_reassign(a, b, c)
+                visible: MainWindow.lookup_modal_open
+                enabled: MainWindow.lookup_modal_open
+                onClose_clicked: MainWindow.raise_lookup_close()
+                onQuery_changed: (text) => MainWindow.raise_lookup_search_changed(text)
+                onCreate_product: (name, url) => MainWindow.raise_lookup_create_product(MainWindow.lookup_card_index, name, url)
+                onCreate_unit: (productId, serial) => MainWindow.raise_lookup_create_unit(productId, serial)
+                onUnit_force_reassign: (a, b, c) => MainWindow.raise_lookup_unit_force_reassign(a, b, c)
                 onProduct_selected: (productId, name, serial) => {
-                    mw.raise_lookup_product_selected(mw.lookup_card_index, productId, name, serial)
+                    MainWindow.raise_lookup_product_selected(MainWindow.lookup_card_index, productId, name, serial)
                     root.focus_key_handler()
                 }
                 onUnit_selected: (a, b, c) => {
-                    mw.raise_lookup_unit_selected(a, b, c)
+                    MainWindow.raise_lookup_unit_selected(a, b, c)
                     root.focus_key_handler()
                 }
                 onToggle_expand: (productId) => {
-                    mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId
+                    MainWindow.lookup_expanded_product_id = MainWindow.lookup_expanded_product_id === productId ? "" : productId
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when
             // it goes, the keys go home.
             Loader {
-                active: mw.add_product_visible
+                active: MainWindow.add_product_visible
                 sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
-                active: mw.state_modal_visible
+                active: MainWindow.state_modal_visible
                 sourceComponent: ModalKeyScope { UnitStateModal {} }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
-                active: mw.delete_modal_open
+                active: MainWindow.delete_modal_open
                 sourceComponent: ModalKeyScope { DeleteItemDialog {} }
                 onActiveChanged: if (!active) root.reset_focus()
             }

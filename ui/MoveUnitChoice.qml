@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The question before a unit held by another card moves to this one: the
 // dialog's `lookup_move_prompt_message` with "Move it" and "Keep Here", over
@@ -61,7 +62,7 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: mw.lookup_move_prompt_open = false
+            onClicked: MainWindow.lookup_move_prompt_open = false
         }
         Text {
             anchors.fill: parent

@@ -1,7 +1,8 @@
 import QtQuick
+import Merrowin.Window
 
 // The inline entry for a new unit's serial under the expanded product. The
-// text lives in mw.lookup_new_unit_serial, so it survives the entry being
+// text lives in MainWindow.lookup_new_unit_serial, so it survives the entry being
 // rebuilt. Enter or "OK" raises `create_unit` and closes the entry; Escape
 // only closes it. It takes no focus by itself.
 Item {
@@ -21,16 +22,16 @@ Item {
         TextInput {
             objectName: "NewSerialInput"
             x: 8; width: parent.width - 56 - 8; height: 36
-            text: mw.lookup_new_unit_serial
+            text: MainWindow.lookup_new_unit_serial
             clip: true
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             Accessible.role: Accessible.EditableText
-            onTextEdited: mw.lookup_new_unit_serial = text
+            onTextEdited: MainWindow.lookup_new_unit_serial = text
             onAccepted: field.dialog.accept_new_unit(field.product_id)
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_Escape || event.text === "\u001b") {
@@ -41,7 +42,7 @@ Item {
         }
         Loader {
             x: 8
-            active: mw.lookup_new_unit_serial === ""
+            active: MainWindow.lookup_new_unit_serial === ""
             sourceComponent: Text {
                 objectName: "NewSerialPlaceholder"
                 width: field.width - 16 - 64; height: 36

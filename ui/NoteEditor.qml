@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The note editor of a card's notes popup: a multi-line input bound to the
 // draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
@@ -45,7 +46,7 @@ Rectangle {
         font.pixelSize: 12
         color: Theme.text_primary
         selectionColor: Theme.selection
-        selectedTextColor: stylePalette.selection_text_color
+        selectedTextColor: StylePalette.selection_text_color
         cursorDelegate: Rectangle { width: 1; color: Theme.text_primary }
         text: editor.tile.new_note_text
         onTextChanged: {

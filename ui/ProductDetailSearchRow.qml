@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The unit search of the product detail and the "+" that opens the serial
 // entry with the search text. The search text lives only in the input.
@@ -30,7 +31,7 @@ Item {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             onTextEdited: row.detail.unit_search_changed(text)
             Accessible.role: Accessible.EditableText
             Accessible.name: text

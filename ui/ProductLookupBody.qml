@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The lookup's working area while the create-product form is closed: the
 // search field, the result list and, while a move is pending, the move-unit
@@ -37,17 +38,17 @@ Item {
             id: searchInput
             objectName: "lookup-search-input"
             x: 10; width: 412; height: 36
-            text: mw.lookup_search_text
+            text: MainWindow.lookup_search_text
             clip: true
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             Accessible.role: Accessible.EditableText
             onTextEdited: {
-                mw.lookup_search_text = text
+                MainWindow.lookup_search_text = text
                 body.dialog.query_changed(text)
             }
             Keys.onPressed: (event) => {
@@ -59,7 +60,7 @@ Item {
         }
         Loader {
             x: 10
-            active: mw.lookup_search_text === ""
+            active: MainWindow.lookup_search_text === ""
             sourceComponent: Text {
                 objectName: "LookupSearchPlaceholder"
                 width: 412; height: 36
@@ -78,12 +79,12 @@ Item {
         x: 24; y: 44; width: 432; height: 444
 
         LookupResultList {
-            readonly property real bar_room: mw.lookup_move_prompt_open ? 88 : 0
+            readonly property real bar_room: MainWindow.lookup_move_prompt_open ? 88 : 0
             x: 0; y: bar_room; width: 432; height: 444 - bar_room
             dialog: body.dialog
         }
         Loader {
-            active: mw.lookup_move_prompt_open
+            active: MainWindow.lookup_move_prompt_open
             sourceComponent: MoveUnitChoice { dialog: body.dialog }
         }
     }

@@ -1,9 +1,10 @@
 import QtQuick
+import Merrowin.Window
 
 // The "Shipment Product Lookup" dialog over the whole window. It always
-// exists (the window hides it while mw.lookup_modal_open is false), so the
+// exists (the window hides it while MainWindow.lookup_modal_open is false), so the
 // state below outlives each opening; the window's lookup properties
-// (mw.lookup_search_text, mw.lookup_expanded_product_id, …) are the dialog's
+// (MainWindow.lookup_search_text, MainWindow.lookup_expanded_product_id, …) are the dialog's
 // own under the same names. Its parts raise the eight signals, which the
 // window forwards. UI thread.
 Item {
@@ -11,12 +12,12 @@ Item {
     objectName: "ProductLookupDialog"
 
     // Followed one-way from the window.
-    readonly property var lookup_results: mw.lookup_results
-    readonly property real lookup_results_height: mw.lookup_results_height
-    readonly property string lookup_card_id: mw.lookup_card_id
-    readonly property string lookup_card_name: mw.lookup_card_name
-    readonly property bool lookup_fetching_image: mw.shopify_fetching_image
-    readonly property string lookup_image_url: mw.shopify_image_url
+    readonly property var lookup_results: MainWindow.lookup_results
+    readonly property real lookup_results_height: MainWindow.lookup_results_height
+    readonly property string lookup_card_id: MainWindow.lookup_card_id
+    readonly property string lookup_card_name: MainWindow.lookup_card_name
+    readonly property bool lookup_fetching_image: MainWindow.shopify_fetching_image
+    readonly property string lookup_image_url: MainWindow.shopify_image_url
 
     // The dialog's own state.
     property int lookup_search_focus_counter: 0
@@ -42,7 +43,7 @@ Item {
     }
     // The "+" of a unit held by another card asks before it moves the unit.
     function ask_to_move(unit) {
-        mw.lookup_move_prompt_open = true
+        MainWindow.lookup_move_prompt_open = true
         lookup_move_prompt_message = unit.serial_id + " is assigned to " + unit.assigned_card_name + ". Move it to this card?"
         lookup_move_serial = unit.serial_id
         lookup_move_product_id = unit.product_id
@@ -50,10 +51,10 @@ Item {
     // The handler runs to its end inside the signal, then the bar closes.
     function move_unit() {
         unit_force_reassign(lookup_move_serial, lookup_move_product_id, lookup_card_id)
-        mw.lookup_move_prompt_open = false
+        MainWindow.lookup_move_prompt_open = false
     }
     function open_create_form() {
-        mw.lookup_create_product_open = true
+        MainWindow.lookup_create_product_open = true
         lookup_create_name = ""
         lookup_create_url = ""
         lookup_create_name_required = false
@@ -66,20 +67,20 @@ Item {
         create_product(lookup_create_name, lookup_create_url)
     }
     function open_new_unit(productId) {
-        mw.lookup_new_unit_product_id = productId
-        mw.lookup_new_unit_serial = ""
+        MainWindow.lookup_new_unit_product_id = productId
+        MainWindow.lookup_new_unit_serial = ""
     }
     function close_new_unit() {
-        mw.lookup_new_unit_product_id = ""
-        mw.lookup_new_unit_serial = ""
+        MainWindow.lookup_new_unit_product_id = ""
+        MainWindow.lookup_new_unit_serial = ""
     }
     function accept_new_unit(productId) {
-        create_unit(productId, mw.lookup_new_unit_serial)
+        create_unit(productId, MainWindow.lookup_new_unit_serial)
         close_new_unit()
     }
 
     // The focused input went out of sight with the dialog: the keys go home.
-    onVisibleChanged: if (!visible) mw.reset_focus_from_ui()
+    onVisibleChanged: if (!visible) MainWindow.reset_focus_from_ui()
 
     Rectangle {
         objectName: "lookup-backdrop"
@@ -168,12 +169,12 @@ Item {
             }
             Loader {
                 x: 0; y: 76; width: 480; height: 504
-                active: !mw.lookup_create_product_open
+                active: !MainWindow.lookup_create_product_open
                 sourceComponent: ProductLookupBody { dialog: lookup }
             }
             Loader {
                 x: 0; y: 76; width: 480; height: 504
-                active: mw.lookup_create_product_open
+                active: MainWindow.lookup_create_product_open
                 sourceComponent: CreateProductForm { dialog: lookup }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The picker's list face: the search box, the candidate rows (or the notice
 // of why there are none), a separator and "Create New Recipient". The list is
@@ -44,7 +45,7 @@ Item {
             verticalAlignment: TextInput.AlignVCenter
             selectByMouse: true
             selectionColor: Theme.selection
-            selectedTextColor: stylePalette.selection_text_color
+            selectedTextColor: StylePalette.selection_text_color
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: {

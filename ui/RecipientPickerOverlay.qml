@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The recipient picker's frame: scrim, Escape scope, click-outside area and
 // the box with its title row and either the recipient list or the create form.
@@ -35,7 +36,7 @@ Item {
             enabled: overlay.windowRoot.picker_open
             activeFocusOnTab: true
             Keys.onPressed: (event) => {
-                event.accepted = mw.picker_key_closes(event.key, event.text)
+                event.accepted = MainWindow.picker_key_closes(event.key, event.text)
                 if (event.accepted)
                     overlay.windowRoot.dismiss_picker()
             }
@@ -63,7 +64,7 @@ Item {
                     objectName: "PickerTitle"
                     width: parent.width - 8 - 24
                     height: parent.height
-                    text: "Pick Recipient for " + mw.picker_card_name
+                    text: "Pick Recipient for " + MainWindow.picker_card_name
                     color: Theme.text_on_accent
                     font.pixelSize: 18
                     font.weight: 600

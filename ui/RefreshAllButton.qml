@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The header's refresh-all button; ignores clicks while a refresh runs.
 Rectangle {
@@ -6,25 +7,25 @@ Rectangle {
     width: 126
     height: 32
     radius: 16
-    color: mw.refresh_all_disabled ? Theme.accent_disabled : Theme.accent
+    color: MainWindow.refresh_all_disabled ? Theme.accent_disabled : Theme.accent
 
     Text {
         anchors.fill: parent
-        text: mw.refresh_all_label
+        text: MainWindow.refresh_all_label
         color: Theme.text_on_accent
         font.pixelSize: 13
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
-        Accessible.name: mw.refresh_all_label
+        Accessible.name: MainWindow.refresh_all_label
     }
 
     MouseArea {
         anchors.fill: parent
-        cursorShape: mw.refresh_all_disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        cursorShape: MainWindow.refresh_all_disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
         onClicked: {
-            if (!mw.refresh_all_disabled)
-                mw.raise_refresh_all_clicked()
+            if (!MainWindow.refresh_all_disabled)
+                MainWindow.raise_refresh_all_clicked()
         }
     }
 }

@@ -1,7 +1,8 @@
 import QtQuick
+import Merrowin.Window
 
 // The header's search field: magnifier, the one-line input whose text is
-// `mw.search_text`, the result count while there is a text and the hint while
+// `MainWindow.search_text`, the result count while there is a text and the hint while
 // the field is empty and unfocused. Slots are placed as the row packs them:
 // 12 padding, glyph 20, 8, input, (8, count 80), 12 padding.
 Rectangle {
@@ -16,7 +17,7 @@ Rectangle {
     property int result_count: 0
     // True while the field's text input has the keyboard focus.
     readonly property bool text_input_focused: input.activeFocus
-    readonly property bool has_text: mw.search_text !== ""
+    readonly property bool has_text: MainWindow.search_text !== ""
     // Raised on each edit the user makes, with the whole text.
     signal search_changed(string text)
     // A press on the field outside the input: the glyph, the paddings, the count.
@@ -66,17 +67,17 @@ Rectangle {
         width: field.width - (field.has_text ? 140 : 52)
         height: 32
         clip: true
-        text: mw.search_text
+        text: MainWindow.search_text
         font.pixelSize: 13
         color: Theme.text_primary
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectionColor: Theme.selection
-        selectedTextColor: stylePalette.selection_text_color
+        selectedTextColor: StylePalette.selection_text_color
         Accessible.role: Accessible.EditableText
         Accessible.name: text
         onTextEdited: {
-            mw.search_text = text
+            MainWindow.search_text = text
             field.search_changed(text)
         }
     }

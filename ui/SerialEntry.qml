@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The one-line entry for a new unit's serial, after the last unit row. It
 // takes the keyboard focus each time it is opened; Enter asks for the unit
@@ -31,7 +32,7 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectionColor: Theme.selection
-        selectedTextColor: stylePalette.selection_text_color
+        selectedTextColor: StylePalette.selection_text_color
         onTextEdited: entry.detail.new_serial = text
         onAccepted: entry.detail.confirm_serial()
         Keys.onPressed: (event) => {

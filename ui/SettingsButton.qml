@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The "Settings" pill at the start of the header's status row.
 Rectangle {
@@ -22,6 +23,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: mw.raise_settings_clicked()
+        onClicked: MainWindow.raise_settings_clicked()
     }
 }

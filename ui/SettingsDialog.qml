@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The settings dialog: a dimmed backdrop over the modal's area, a key scope
 // that takes the focus for Escape, and the 480 x 580 panel with the store
@@ -64,24 +65,24 @@ Item {
         SettingsInputBox {
             objectName: "settings-store-slug-box"
             x: 24; y: 78
-            text: mw.settings_store_slug
-            input_enabled: !mw.settings_saving
+            text: MainWindow.settings_store_slug
+            input_enabled: !MainWindow.settings_saving
             placeholder: "e.g. my-store"
             input_name: "settings-store-slug-input"
             placeholder_name: "StoreSlugPlaceholder"
-            onEdited: (text) => mw.settings_store_slug = text
+            onEdited: (text) => MainWindow.settings_store_slug = text
             onEscape_pressed: dialog.modal.cancel_clicked()
         }
         SettingsLabel { x: 24; y: 126; text: "GitHub Project URL" }
         SettingsInputBox {
             objectName: "settings-project-url-box"
             x: 24; y: 144
-            text: mw.settings_project_url
-            input_enabled: !mw.settings_saving
+            text: MainWindow.settings_project_url
+            input_enabled: !MainWindow.settings_saving
             placeholder: "https://github.com/orgs/Harbrook/projects/11"
             input_name: "settings-project-url-input"
             placeholder_name: "ProjectUrlPlaceholder"
-            onEdited: (text) => mw.settings_project_url = text
+            onEdited: (text) => MainWindow.settings_project_url = text
             onEscape_pressed: dialog.modal.cancel_clicked()
         }
         SettingsLabel {
@@ -96,22 +97,22 @@ Item {
         SettingsLabel { x: 24; y: 234; text: "Stored securely in the system keyring"; color: Theme.text_muted }
         Loader {
             x: 24; y: 252
-            active: !mw.shopify_token_configured || mw.shopify_token_changing
+            active: !MainWindow.shopify_token_configured || MainWindow.shopify_token_changing
             sourceComponent: SettingsInputBox {
                 objectName: "ShopifyTokenInput"
-                text: mw.shopify_token_input
+                text: MainWindow.shopify_token_input
                 password: true
-                input_enabled: !mw.settings_saving
+                input_enabled: !MainWindow.settings_saving
                 placeholder: "shpat_xxxxxxxxxxxxxxxxxxxx"
                 input_name: "shopify-token-text-input"
                 placeholder_name: "ShopifyTokenPlaceholder"
-                onEdited: (text) => mw.shopify_token_input = text
+                onEdited: (text) => MainWindow.shopify_token_input = text
                 onEscape_pressed: dialog.modal.cancel_clicked()
             }
         }
         Loader {
             x: 24; y: 252
-            active: mw.shopify_token_configured && !mw.shopify_token_changing
+            active: MainWindow.shopify_token_configured && !MainWindow.shopify_token_changing
             sourceComponent: TokenStatusBlock {
                 objectName: "ShopifyTokenStatus"
                 confirming: dialog.modal.shopify_clear_confirming
@@ -124,7 +125,7 @@ Item {
         SettingsLabel { x: 24; y: 356; text: "Stored securely in the system keyring"; color: Theme.text_muted }
         Loader {
             x: 24; y: 374
-            active: !mw.discord_token_configured && !dialog.modal.discord_token_editing
+            active: !MainWindow.discord_token_configured && !dialog.modal.discord_token_editing
             sourceComponent: SettingsLabel {
                 objectName: "DiscordTokenHint"
                 width: 432
@@ -134,7 +135,7 @@ Item {
         }
         Loader {
             x: 24; y: 394
-            active: !mw.discord_token_configured && !dialog.modal.discord_token_editing
+            active: !MainWindow.discord_token_configured && !dialog.modal.discord_token_editing
             sourceComponent: SettingsDialogButton {
                 objectName: "AddDiscordTokenButton"
                 width: 96
@@ -149,12 +150,12 @@ Item {
             active: dialog.modal.discord_token_editing
             sourceComponent: SettingsInputBox {
                 objectName: "DiscordTokenInput"
-                text: mw.discord_token_input
+                text: MainWindow.discord_token_input
                 password: true
                 placeholder: "Paste bot token..."
                 input_name: "discord-token-text-input"
                 placeholder_name: "DiscordTokenPlaceholder"
-                onEdited: (text) => mw.discord_token_input = text
+                onEdited: (text) => MainWindow.discord_token_input = text
                 onEscape_pressed: dialog.modal.cancel_clicked()
             }
         }
@@ -168,7 +169,7 @@ Item {
         }
         Loader {
             x: 24; y: 374
-            active: mw.discord_token_configured && !dialog.modal.discord_token_editing
+            active: MainWindow.discord_token_configured && !dialog.modal.discord_token_editing
             sourceComponent: TokenStatusBlock {
                 objectName: "DiscordTokenStatus"
                 confirming: dialog.modal.discord_clear_confirming
@@ -178,12 +179,12 @@ Item {
         }
         Loader {
             x: 24; y: 440
-            active: mw.settings_status !== ""
+            active: MainWindow.settings_status !== ""
             sourceComponent: SettingsLabel {
                 objectName: "SettingsStatusLine"
                 width: 432
                 height: 22
-                text: mw.settings_status
+                text: MainWindow.settings_status
                 color: Theme.error
                 wrapMode: Text.WordWrap
             }
@@ -207,10 +208,10 @@ Item {
                 width: 120
                 height: 36
                 border.width: 0
-                label: mw.settings_saving ? "Saving..." : "Save Settings"
+                label: MainWindow.settings_saving ? "Saving..." : "Save Settings"
                 label_color: Theme.text_on_accent
-                idle_color: mw.settings_saving ? Theme.raised : Theme.accent
-                hover_color: mw.settings_saving ? Theme.raised : Theme.accent_hover
+                idle_color: MainWindow.settings_saving ? Theme.raised : Theme.accent
+                hover_color: MainWindow.settings_saving ? Theme.raised : Theme.accent_hover
                 onClicked: dialog.modal.save()
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // A framed one-line text input of the settings dialog with its placeholder.
 // The text lives with the caller: `text` is shown, typing raises `edited`.
@@ -38,7 +39,7 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         selectionColor: Theme.selection
-        selectedTextColor: stylePalette.selection_text_color
+        selectedTextColor: StylePalette.selection_text_color
         // Qt 6.4 reads a masked input's real text as its accessible value,
         // so a password input is hidden and a stand-in without text shows.
         Accessible.role: Accessible.EditableText

@@ -1,9 +1,10 @@
 import QtQuick
+import Merrowin.Window
 
 // The settings modal: owns the dialog's own flags (they outlive the dialog)
 // and its five callbacks, and creates the dialog while
-// mw.settings_modal_open. The other settings values are the window's
-// (mw.settings_*, mw.*_token_*). Draws nothing itself. UI thread.
+// MainWindow.settings_modal_open. The other settings values are the window's
+// (MainWindow.settings_*, MainWindow.*_token_*). Draws nothing itself. UI thread.
 Item {
     id: host
     objectName: "SettingsModal"
@@ -19,25 +20,25 @@ Item {
 
     // Cancel button, backdrop click and Escape in the dialog's key scope.
     function reset_and_cancel() {
-        mw.shopify_token_changing = false
+        MainWindow.shopify_token_changing = false
         shopify_clear_confirming = false
-        mw.shopify_token_input = ""
+        MainWindow.shopify_token_input = ""
         discord_token_editing = false
         discord_clear_confirming = false
-        mw.discord_token_input = ""
+        MainWindow.discord_token_input = ""
         cancel_clicked()
     }
     function save() {
-        if (!mw.settings_saving)
+        if (!MainWindow.settings_saving)
             save_clicked()
     }
     function change_shopify_token() {
-        mw.shopify_token_changing = true
-        mw.shopify_token_input = ""
+        MainWindow.shopify_token_changing = true
+        MainWindow.shopify_token_input = ""
     }
     function change_discord_token() {
         discord_token_editing = true
-        mw.discord_token_input = ""
+        MainWindow.discord_token_input = ""
     }
     // The first click asks for confirmation; the second one clears.
     function clear_shopify_token() {
@@ -63,14 +64,14 @@ Item {
     }
     function discard_discord_token() {
         discord_token_editing = false
-        mw.discord_token_input = ""
+        MainWindow.discord_token_input = ""
     }
 
     Loader {
         anchors.fill: parent
-        active: mw.settings_modal_open
+        active: MainWindow.settings_modal_open
         // The focused item went with the dialog: the keys go home.
-        onActiveChanged: if (!active) mw.reset_focus_from_ui()
+        onActiveChanged: if (!active) MainWindow.reset_focus_from_ui()
         sourceComponent: SettingsDialog { modal: host }
     }
 }

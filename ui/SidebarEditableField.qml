@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The value of an editable field of the recipient sidebar, named by its key
 // (`rx_od`, `rx_os`, `discord_username`): the value with a pencil while the
@@ -84,7 +85,7 @@ Item {
                 font.pixelSize: 12
                 selectByMouse: true
                 selectionColor: Theme.selection
-                selectedTextColor: stylePalette.selection_text_color
+                selectedTextColor: StylePalette.selection_text_color
                 text: field.sidebar[field.key + "_input"]
                 onTextEdited: field.sidebar[field.key + "_input"] = text
                 onAccepted: field.sidebar.accept_edit(field.key)

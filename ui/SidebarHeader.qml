@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The top of the recipient sidebar: the avatar circle in the Purpose colour
 // (the picture, or the initial when there is none) and, beside it, the name
@@ -51,7 +52,7 @@ Item {
                     font.pixelSize: 18
                     // The Purpose colour varies with the data: the letter
                     // takes whichever of these reads on it.
-                    color: stylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link,
+                    color: StylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link,
                                                            Theme.text_on_accent, Theme.surface)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // Asks before a card's return page in the store is opened. The card tile
 // fills the window's start-return state and opens it; "Open Return Page"
@@ -14,17 +15,17 @@ Item {
 
     // The key of the card, taken while the tile's index still names it.
     property string card_key: ""
-    Component.onCompleted: card_key = boardCards.key_at(windowRoot.start_return_card_index)
+    Component.onCompleted: card_key = BoardCards.key_at(windowRoot.start_return_card_index)
 
     function close() { windowRoot.start_return_open = false }
     function open_return_page() {
-        const window = mw
-        const index = boardCards.index_of(card_key, windowRoot.start_return_card_index)
+        const window = MainWindow
+        const index = BoardCards.index_of(card_key, windowRoot.start_return_card_index)
         close()
         if (index >= 0)
             window.raise_card_start_return(index)
         else
-            boardCards.warn_card_gone()
+            BoardCards.warn_card_gone()
     }
 
     Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The window's one-line message near the bottom centre: blue, or orange for a
 // warning, with an "Undo" button while the message offers one. The window
@@ -13,10 +14,10 @@ Item {
         width: toast.width
         height: 32
         radius: 16
-        color: mw.toast_is_warning ? Theme.toast_warning : Theme.toast_info
+        color: MainWindow.toast_is_warning ? Theme.toast_warning : Theme.toast_info
 
         Loader {
-            active: !mw.toast_has_undo
+            active: !MainWindow.toast_has_undo
             sourceComponent: Text {
                 objectName: "ToastMessage"
                 width: toast.width
@@ -26,13 +27,13 @@ Item {
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: Theme.text_on_accent
-                text: mw.toast_message
+                text: MainWindow.toast_message
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
         }
         Loader {
-            active: mw.toast_has_undo
+            active: MainWindow.toast_has_undo
             sourceComponent: Item {
                 objectName: "UndoToast"
                 width: toast.width
@@ -48,7 +49,7 @@ Item {
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: Theme.text_on_accent
-                    text: mw.toast_message
+                    text: MainWindow.toast_message
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -72,7 +73,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: mw.raise_toast_undo()
+                        onClicked: MainWindow.raise_toast_undo()
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
+import Merrowin.Window
 
-// Links a property of the window (or `mw`) with a property of a component
+// Links a property of the window (or `MainWindow`) with a property of a component
 // both ways. The link starts from the window's value: the way back is only
 // made once the window's value has reached the component.
 QtObject {

@@ -1,4 +1,5 @@
 import QtQuick
+import Merrowin.Window
 
 // The unit state dialog over the dimmed window, while `state_modal_visible`.
 // It feeds the dialog from the state-modal properties and closes itself
@@ -19,7 +20,7 @@ Item {
         MouseArea {
             objectName: "backdrop-touch"
             anchors.fill: parent
-            onClicked: mw.state_modal_visible = false
+            onClicked: MainWindow.state_modal_visible = false
         }
 
         UnitStateDialog {
@@ -28,13 +29,13 @@ Item {
             width: 400
             // Taller only when its rows need more than 380.
             height: Math.max(380, implicitHeight)
-            serial: mw.state_modal_serial
-            current_state: mw.state_modal_current_state
-            unit_assigned: mw.state_modal_unit_assigned
-            offer_unassign: mw.state_modal_offer_unassign
-            onCancel: mw.state_modal_visible = false
+            serial: MainWindow.state_modal_serial
+            current_state: MainWindow.state_modal_current_state
+            unit_assigned: MainWindow.state_modal_unit_assigned
+            offer_unassign: MainWindow.state_modal_offer_unassign
+            onCancel: MainWindow.state_modal_visible = false
             onConfirm: (serial, state, unassign) => {
-                const window = mw
+                const window = MainWindow
                 window.state_modal_visible = false
                 window.raise_state_modal_confirmed(serial, state, unassign)
             }

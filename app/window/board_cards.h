@@ -3,7 +3,7 @@
 // reach them by a card's key. A dialog remembers the key of the card it was opened for and
 // finds that card's current row when the user confirms, so rows that moved
 // while it was shown never turn the action onto another card. QML reaches it
-// as `boardCards`. UI thread only.
+// as the singleton `BoardCards`. Owned by the MainWindow; UI thread only.
 
 #include <QObject>
 #include <QString>

@@ -10,6 +10,7 @@
 // is first read (`replace_lazy`): a board of 10,000 cards then holds rows
 // only for the cards a view has shown. UI thread only.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
@@ -30,6 +31,7 @@ namespace mw {
 // a row as a map for views that want a whole row.
 class RowListModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(int count READ count NOTIFY count_changed)
 
  public:

@@ -1,6 +1,5 @@
 #include "app/window/lookup_entries.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 #include <unordered_set>
 
@@ -243,11 +242,6 @@ void LookupEntriesModel::rebuild() {
     entries_[i] = std::move(next[i]);
     emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
   }
-}
-
-void LookupEntriesModel::register_type() {
-  static const int id = qmlRegisterType<LookupEntriesModel>("Merrowin.Window", 1, 0, "LookupEntriesModel");
-  (void)id;
 }
 
 }  // namespace mw

@@ -8,6 +8,7 @@
 // apply to a section are left out rather than kept at zero height: a view
 // cannot skip zero-height delegates. UI thread only.
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
@@ -54,6 +55,7 @@ std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, 
 // `shown_available`, `shown_assigned`, `new_serial_open`.
 class LookupEntriesModel : public QAbstractListModel {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QObject* results READ results WRITE set_results NOTIFY results_changed)
   Q_PROPERTY(QString expanded_product_id MEMBER expanded_product_id_ WRITE set_expanded_product_id NOTIFY
                  expanded_product_id_changed)
@@ -71,9 +73,6 @@ class LookupEntriesModel : public QAbstractListModel {
   void set_results(QObject* results);
   void set_expanded_product_id(const QString& id);
   void set_new_unit_product_id(const QString& id);
-
-  // Makes the type known to QML as Merrowin.Window/LookupEntriesModel.
-  static void register_type();
 
  signals:
   void results_changed();

@@ -4,15 +4,17 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "app/window/board_cards.h"
 #include "app/window/fonts.h"
 #include "app/window/keys.h"
-#include "app/window/lookup_entries.h"
 #include "app/window/style_palette.h"
+
+// The Merrowin.Window module's type registration, generated into a file that
+// nothing else names: naming it keeps the linker from leaving it out.
+void qml_register_types_Merrowin_Window();
 
 namespace mw {
 
@@ -29,22 +31,27 @@ MainWindow::~MainWindow() {
 
 std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   if (!qApp) return std::unexpected("The UI platform is not initialised");
-  LookupEntriesModel::register_type();
+  volatile auto registration = &qml_register_types_Merrowin_Window;
+  Q_UNUSED(registration);
   auto window = std::make_shared<MainWindow>();
   window->palette_ = new StylePalette(window.get());
+  window->board_cards_ = new BoardCards(*window);
 
   if (register_inter_fonts() != kInterFaces) return std::unexpected("An Inter font face could not be registered");
 
-  window->engine_ = std::make_unique<QQmlApplicationEngine>();
+  // The engine is the window's child: the module's singletons find their
+  // window through it (of_engine).
+  window->engine_ = std::make_unique<QQmlApplicationEngine>(window.get());
   window->engine_->addImageProvider(QStringLiteral("mw"), new WindowImageProvider);
-  window->engine_->rootContext()->setContextProperty(QStringLiteral("mw"), window.get());
-  window->engine_->rootContext()->setContextProperty(QStringLiteral("stylePalette"), window->palette_);
-  window->engine_->rootContext()->setContextProperty(QStringLiteral("boardCards"), new BoardCards(*window));
   window->engine_->load(QUrl(QStringLiteral("qrc:/Merrowin/Main.qml")));
   const auto roots = window->engine_->rootObjects();
   window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
   if (!window->quick_window_) return std::unexpected("The main window could not be created");
   return window;
+}
+
+MainWindow* MainWindow::of_engine(const QQmlEngine* engine) {
+  return engine ? qobject_cast<MainWindow*>(engine->parent()) : nullptr;
 }
 
 std::expected<void, std::string> MainWindow::show() {

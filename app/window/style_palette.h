@@ -2,7 +2,8 @@
 // The UI's one global: the platform's colour scheme and the colour of
 // selected text that every text input uses. Qt 6.4 reports no colour scheme,
 // so the scheme is read from the application palette's lightness and read
-// again whenever the palette changes. Owned by the MainWindow; UI thread.
+// again whenever the palette changes. QML reaches it as the singleton
+// `StylePalette`. Owned by the MainWindow; UI thread.
 
 #include <QColor>
 #include <QObject>

@@ -22,3 +22,17 @@ set_property(TARGET app APPEND PROPERTY AUTOGEN_TARGET_DEPENDS window_codegen)
 add_dependencies(app window_codegen)
 target_sources(app PRIVATE ${window_generated})
 target_include_directories(app PUBLIC ${window_gen_root})
+
+# The window's C++ side as the QML module Merrowin.Window: the MainWindow,
+# BoardCards and StylePalette singletons and the lookup's entry model, known
+# to qmlcachegen and qmllint from the module's type information. Registered
+# in C++ by the module's type registration, so it needs no plugin.
+qt_add_qml_module(app
+  URI Merrowin.Window
+  VERSION 1.0
+  NO_PLUGIN
+  OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Merrowin/Window
+)
+# The registration names each header by its bare name.
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/app_qmltyperegistrations.cpp
+  PROPERTIES INCLUDE_DIRECTORIES "${window_dir};${window_gen_dir}")

@@ -8,7 +8,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS ${TABLE} property_lines REGEX "^MW_PROPERTY\\(")
-file(STRINGS ${TABLE} callback_lines REGEX "^MW_CALLBACK\\(")
+file(STRINGS ${TABLE} callback_lines REGEX "^MW_CALLBACK(_NAMED)?\\(")
 
 set(row_types CardData StatusChip RecipientTile ProductTile DetailUnit LookupProduct PickerRecipient)
 
@@ -131,13 +131,19 @@ foreach(line IN LISTS property_lines)
 endforeach()
 
 foreach(line IN LISTS callback_lines)
-  if(NOT line MATCHES "^MW_CALLBACK\\(([a-z0-9_]+), (bridge|app)(.*)\\)$")
+  if(line MATCHES "^MW_CALLBACK\\(([a-z0-9_]+), (bridge|app)(.*)\\)$")
+    set(name ${CMAKE_MATCH_1})
+    set(flag ${CMAKE_MATCH_2})
+    set(rest "${CMAKE_MATCH_3}")
+    string(REPLACE "_" "-" system_name ${name})
+  elseif(line MATCHES "^MW_CALLBACK_NAMED\\(([a-z0-9_]+), \"([a-z0-9-]+)\", (bridge|app)(.*)\\)$")
+    set(name ${CMAKE_MATCH_1})
+    set(system_name ${CMAKE_MATCH_2})
+    set(flag ${CMAKE_MATCH_3})
+    set(rest "${CMAKE_MATCH_4}")
+  else()
     message(FATAL_ERROR "Bad callback line: ${line}")
   endif()
-  set(name ${CMAKE_MATCH_1})
-  set(flag ${CMAKE_MATCH_2})
-  set(rest "${CMAKE_MATCH_3}")
-  string(REPLACE "_" "-" system_name ${name})
   math(EXPR callback_count "${callback_count} + 1")
   string(REGEX REPLACE "^, " "" rest "${rest}")
   string(REPLACE ", " ";" arg_types "${rest}")
@@ -211,7 +217,7 @@ foreach(line IN LISTS callback_lines)
     set(by_bridge false)
   endif()
   string(REPLACE ";" "," arg_list "${arg_types}")
-  string(APPEND names_callbacks "    {\"${system_name}\", \"${arg_list}\", ${by_bridge}},\n")
+  string(APPEND names_callbacks "    {\"${system_name}\", \"${arg_list}\", ${by_bridge}, \"${name}\"},\n")
 endforeach()
 
 set(MW_QPROPERTIES "${qproperties}")
@@ -263,6 +269,10 @@ struct WindowCallbackName {
   std::string_view name;  // \"card-post-note\"
   std::string_view args;  // argument types joined by commas: \"int,text\"
   bool bridge_raises;
+  // The C++ and QML identifier (\"card_post_note\": on_card_post_note,
+  // invoke_…, raise_…); the system name with `_` for `-`, but for the
+  // callbacks whose system name begins with \"on-\", which drop that prefix.
+  std::string_view identifier;
 };
 
 inline constexpr std::array<WindowPropertyName, ${property_count}> kWindowProperties{{

@@ -7,7 +7,11 @@
 // with its own MW_PROPERTY / MW_CALLBACK definitions for the name tables and
 // the contract test. Keep one entry per line, in exactly this form.
 //
-// Names use underscores; the system's name replaces each `_` with `-`.
+// Names use underscores; the system's name replaces each `_` with `-`. A
+// callback whose system name is not that (the add-product form's and the
+// product detail's, which the system starts with "on-") is an
+// MW_CALLBACK_NAMED line with its system name second: the code's identifiers
+// never carry the prefix that the installer `on_…` adds.
 //
 // Property types: text, int, bool, length, color (ARGB), image, texts (a list
 // of texts), or a row type (a list model of those rows, see rows.h).
@@ -184,20 +188,20 @@ MW_CALLBACK(assign_recipient, app, int, text)
 MW_CALLBACK(create_recipient, app, int, text)
 MW_CALLBACK(recipient_search_changed, app, text)
 // Product list, product detail and add-product form
-MW_CALLBACK(on_product_add_clicked, bridge)
-MW_CALLBACK(on_add_product_submit, bridge)
-MW_CALLBACK(on_add_product_discard, bridge)
-MW_CALLBACK(on_add_product_name_changed, bridge, text)
-MW_CALLBACK(on_add_product_shopify_url_changed, bridge, text)
-MW_CALLBACK(on_add_product_suggestion_selected, bridge, text)
-MW_CALLBACK(on_add_product_noop, app)
-MW_CALLBACK(on_product_sidecar_archive, bridge, text)
-MW_CALLBACK(on_product_sidecar_set_image, bridge, text)
-MW_CALLBACK(on_product_sidecar_view_issue, bridge, text)
-MW_CALLBACK(on_product_sidecar_view_shopify, bridge, text)
-MW_CALLBACK(on_product_create_unit_with_serial, bridge, text, text)
-MW_CALLBACK(on_product_unit_selection_changed, bridge, text, text)
-MW_CALLBACK(on_product_change_unit_state, app, text, text)
+MW_CALLBACK_NAMED(product_add_clicked, "on-product-add-clicked", bridge)
+MW_CALLBACK_NAMED(add_product_submit, "on-add-product-submit", bridge)
+MW_CALLBACK_NAMED(add_product_discard, "on-add-product-discard", bridge)
+MW_CALLBACK_NAMED(add_product_name_changed, "on-add-product-name-changed", bridge, text)
+MW_CALLBACK_NAMED(add_product_shopify_url_changed, "on-add-product-shopify-url-changed", bridge, text)
+MW_CALLBACK_NAMED(add_product_suggestion_selected, "on-add-product-suggestion-selected", bridge, text)
+MW_CALLBACK_NAMED(add_product_noop, "on-add-product-noop", app)
+MW_CALLBACK_NAMED(product_sidecar_archive, "on-product-sidecar-archive", bridge, text)
+MW_CALLBACK_NAMED(product_sidecar_set_image, "on-product-sidecar-set-image", bridge, text)
+MW_CALLBACK_NAMED(product_sidecar_view_issue, "on-product-sidecar-view-issue", bridge, text)
+MW_CALLBACK_NAMED(product_sidecar_view_shopify, "on-product-sidecar-view-shopify", bridge, text)
+MW_CALLBACK_NAMED(product_create_unit_with_serial, "on-product-create-unit-with-serial", bridge, text, text)
+MW_CALLBACK_NAMED(product_unit_selection_changed, "on-product-unit-selection-changed", bridge, text, text)
+MW_CALLBACK_NAMED(product_change_unit_state, "on-product-change-unit-state", app, text, text)
 MW_CALLBACK(detail_unit_search_changed, bridge, text)
 MW_CALLBACK(refresh_products, app)
 // Product lookup dialog

@@ -128,7 +128,7 @@ TEST_F(AppBridgeHandlerTest, CallbacksAreRaisedWithArgumentsTakenByTheirTypes) {
   });
   window_->on_sidebar_save_purpose(
       [&](const std::string& a, const std::string& b) { raised.push_back("sidebar-save-purpose " + a + "|" + b); });
-  window_->on_on_product_unit_selection_changed([&](const std::string& a, const std::string& b) {
+  window_->on_product_unit_selection_changed([&](const std::string& a, const std::string& b) {
     raised.push_back("on-product-unit-selection-changed " + a + "|" + b);
   });
   window_->on_search_changed([&](const std::string& a) { raised.push_back("search-changed " + a); });

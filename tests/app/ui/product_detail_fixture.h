@@ -88,14 +88,14 @@ class ProductDetailTest : public ShownWindow {
             " " + window->get_breadcrumb_label() + (window->get_detail_creating_unit() ? " creating" : "") + "]");
       };
     };
-    window->on_on_product_sidecar_archive(one("archive"));
-    window->on_on_product_sidecar_set_image(one("set_image"));
-    window->on_on_product_sidecar_view_issue(one("view_issue"));
-    window->on_on_product_sidecar_view_shopify(one("view_shopify"));
+    window->on_product_sidecar_archive(one("archive"));
+    window->on_product_sidecar_set_image(one("set_image"));
+    window->on_product_sidecar_view_issue(one("view_issue"));
+    window->on_product_sidecar_view_shopify(one("view_shopify"));
     window->on_detail_unit_search_changed(one("search"));
-    window->on_on_product_unit_selection_changed(two("selection"));
-    window->on_on_product_create_unit_with_serial(two("create"));
-    window->on_on_product_change_unit_state(two("change_state"));
+    window->on_product_unit_selection_changed(two("selection"));
+    window->on_product_create_unit_with_serial(two("create"));
+    window->on_product_change_unit_state(two("change_state"));
   }
 };
 

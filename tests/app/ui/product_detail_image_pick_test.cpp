@@ -20,7 +20,7 @@ class ProductImagePick : public test::ProductDetailTest {
     if (HasFatalFailure()) return;
     // Without a configuration the worker only caches and shows the picture.
     session = std::make_unique<Session>(window->as_weak());
-    window->on_on_product_sidecar_set_image(make_on_product_sidecar_set_image(*session));
+    window->on_product_sidecar_set_image(make_on_product_sidecar_set_image(*session));
     picked = env.root() / "pick me.png";
     QImage picture(3, 3, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
@@ -43,7 +43,7 @@ TEST_F(ProductImagePick, AChosenFileIsShownAndUploaded) {
   EXPECT_TRUE(dialog()->property("visible").toBool());
   EXPECT_EQ(dialog()->property("currentFolder").toUrl().toLocalFile(), QDir::homePath());  // no Pictures folder
   // A second pick while the dialog is open opens no second one.
-  window->invoke_on_product_sidecar_set_image("P1");
+  window->invoke_product_sidecar_set_image("P1");
   EXPECT_EQ(root->findChildren<QObject*>(QStringLiteral("OpenFileDialog")).size(), 1u);
 
   dialog()->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(picked.string())));

@@ -32,7 +32,7 @@ TEST_F(ProductDetailTest, PlusOpensTheEntryWithTheSearchTextFocusedAfterTheRows)
 
 TEST_F(ProductDetailTest, EnterRaisesTheSerialAsTypedWhileCreatingThenClosesTheEntry) {
   show_product();
-  window->on_on_product_create_unit_with_serial([this](const std::string& id, const std::string& serial) {
+  window->on_product_create_unit_with_serial([this](const std::string& id, const std::string& serial) {
     raised.push_back("create " + id + " [" + serial + "]" + (window->get_detail_creating_unit() ? " creating" : ""));
     window->set_detail_units({detail_unit("SN-1")});
     window->set_detail_creating_unit(false);
@@ -56,7 +56,7 @@ TEST_F(ProductDetailTest, EnterRaisesTheSerialAsTypedWhileCreatingThenClosesTheE
 
 TEST_F(ProductDetailTest, WhileCreatingThePlusIsDimAndInert) {
   show_product();
-  window->on_on_product_create_unit_with_serial([](const std::string&, const std::string&) {});  // never finishes
+  window->on_product_create_unit_with_serial([](const std::string&, const std::string&) {});  // never finishes
   click_item("add-unit-touch");
   type("SN-5");
   key(Qt::Key_Enter);

@@ -107,8 +107,8 @@ TEST_F(AddProductDialogTest, BackdropCloseAndDiscardEachDiscardOnceAndTheCardAbs
 }
 
 TEST_F(AddProductDialogTest, DiscardThroughTheHandlerEmptiesTheFieldsForTheNextOpening) {
-  window->on_on_add_product_discard(make_on_add_product_discard(window->as_weak()));
-  window->on_on_product_add_clicked(make_on_product_add_clicked(window->as_weak()));
+  window->on_add_product_discard(make_on_add_product_discard(window->as_weak()));
+  window->on_product_add_clicked(make_on_product_add_clicked(window->as_weak()));
   show_list();
   click_item("product-list-add-button");
   ASSERT_NE(item("AddProductDialog"), nullptr);
@@ -220,8 +220,8 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineInsideTheCardAndP
 // an edit of the URL does not.
 TEST_F(AddProductDialogTest, TheHandlersValidationTextsShowAndGo) {
   session = std::make_unique<Session>(window->as_weak());
-  window->on_on_add_product_submit(make_on_add_product_submit(*session));
-  window->on_on_add_product_name_changed(make_on_add_product_name_changed(window->as_weak()));
+  window->on_add_product_submit(make_on_add_product_submit(*session));
+  window->on_add_product_name_changed(make_on_add_product_name_changed(window->as_weak()));
   open_dialog();
   click_item("add-product-name-input");
   type("  ");

@@ -23,12 +23,12 @@ class ProductListTest : public ShownWindow {
     ShownWindow::SetUp();
     if (HasFatalFailure()) return;
     window->on_tile_clicked([this](const std::string& name) { raised.push_back("tile-clicked " + name); });
-    window->on_on_product_add_clicked([this] { raised.push_back("add-clicked"); });
-    window->on_on_add_product_discard([this] { raised.push_back("discard"); });
-    window->on_on_add_product_submit([this] { raised.push_back("submit"); });
-    window->on_on_add_product_name_changed([this](const std::string& text) { raised.push_back("name " + text); });
-    window->on_on_add_product_shopify_url_changed([this](const std::string& text) { raised.push_back("url " + text); });
-    window->on_on_add_product_suggestion_selected(
+    window->on_product_add_clicked([this] { raised.push_back("add-clicked"); });
+    window->on_add_product_discard([this] { raised.push_back("discard"); });
+    window->on_add_product_submit([this] { raised.push_back("submit"); });
+    window->on_add_product_name_changed([this](const std::string& text) { raised.push_back("name " + text); });
+    window->on_add_product_shopify_url_changed([this](const std::string& text) { raised.push_back("url " + text); });
+    window->on_add_product_suggestion_selected(
         [this](const std::string& value) { raised.push_back("suggestion " + value); });
   }
 

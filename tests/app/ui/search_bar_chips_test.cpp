@@ -96,14 +96,14 @@ TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
 TEST_F(ChipBar, RowWiderThanTheBarScrollsSideways) {
   QQuickItem* viewport = item("StatusChipViewport");
   window->set_status_chips({});
-  test::settle();
+  settle();
   EXPECT_TRUE(chips().empty());
   EXPECT_EQ(viewport->property("contentWidth").toDouble(), 1128);
   EXPECT_EQ(color_of(item("StatusChipBar")), QColor("#1a1e2a"));
 
   std::vector<StatusChip> many(30, StatusChip{Argb{0xff4a7cff}, 9, "Return Underway", false});
   window->set_status_chips(many);
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 30u);
   const double chip_width = all[0]->width();
@@ -116,7 +116,7 @@ TEST_F(ChipBar, RowWiderThanTheBarScrollsSideways) {
 
   // Scrolled to the end, the last chip ends 8 px before the bar's right edge.
   viewport->setProperty("contentX", row_width - 1128);
-  test::settle();
+  settle();
   EXPECT_DOUBLE_EQ(geometry(all.back()).right(), 60 + 1128 - 8);
   click(geometry(all.back()).center());
   EXPECT_EQ(toggled, std::vector<int>{29});

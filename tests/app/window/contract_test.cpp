@@ -41,6 +41,20 @@ TEST(WindowContract, TableHasTheSystemsCounts) {
   EXPECT_EQ(raises, 51);
 }
 
+// The code's names follow the system's, without doubling the installer's
+// prefix: "on-add-product-submit" is installed with on_add_product_submit.
+TEST(WindowContract, CallbackIdentifiersAreTheSystemNamesWithoutTheirOnPrefix) {
+  int prefixed = 0;
+  for (const auto& c : kWindowCallbacks) {
+    SCOPED_TRACE(std::string(c.name));
+    EXPECT_FALSE(c.identifier.starts_with("on_"));
+    const bool on_name = c.name.starts_with("on-");
+    prefixed += on_name;
+    EXPECT_EQ(qt_name(on_name ? c.name.substr(3) : c.name), c.identifier);
+  }
+  EXPECT_EQ(prefixed, 14);
+}
+
 // Each typed getter of a fresh window against the table's default.
 TEST(WindowContract, FreshWindowHoldsTheTableDefaults) {
   MainWindow window;
@@ -61,9 +75,11 @@ TEST(WindowContract, FreshWindowHoldsTheTableDefaults) {
 #define MW_EXPECT_PickerRecipient MW_EXPECT_ROWS
 #define MW_PROPERTY(name, type, def, bridge) MW_EXPECT_##type(window.get_##name(), def) << #name;
 #define MW_CALLBACK(...)
+#define MW_CALLBACK_NAMED(...)
 #include "app/window/window_table.h"
 #undef MW_PROPERTY
 #undef MW_CALLBACK
+#undef MW_CALLBACK_NAMED
   // The values the system names explicitly.
   EXPECT_EQ(window.get_sidebar_initial(), "?");
   EXPECT_EQ(window.get_refresh_all_label(), "Refresh all");
@@ -173,9 +189,11 @@ TEST(WindowContract, EveryPropertyRoundTripsThroughTheTypedApi) {
 #define MW_ROUNDTRIP_PickerRecipient(name) MW_ROUNDTRIP_ROWS(name, PickerRecipient)
 #define MW_PROPERTY(name, type, def, bridge) MW_ROUNDTRIP_##type(name)
 #define MW_CALLBACK(...)
+#define MW_CALLBACK_NAMED(...)
 #include "app/window/window_table.h"
 #undef MW_PROPERTY
 #undef MW_CALLBACK
+#undef MW_CALLBACK_NAMED
 }
 
 // Sample arguments for a callback's argument list, as QML and the bridge pass them.
@@ -203,9 +221,11 @@ void install_recorders(MainWindow& window, Received& received) {
 #define MW_PROPERTY(...)
 #define MW_CALLBACK(name, bridge, ...) \
   window.on_##name([&received](const auto&... args) { received = {#name, {as_text(args)...}}; });
+#define MW_CALLBACK_NAMED(name, system_name, bridge, ...) MW_CALLBACK(name, bridge, __VA_ARGS__)
 #include "app/window/window_table.h"
 #undef MW_PROPERTY
 #undef MW_CALLBACK
+#undef MW_CALLBACK_NAMED
 }
 
 TEST(WindowContract, EveryCallbackIsRaisedFromQmlWithItsArguments) {
@@ -214,7 +234,7 @@ TEST(WindowContract, EveryCallbackIsRaisedFromQmlWithItsArguments) {
   install_recorders(window, received);
   for (const auto& info : kWindowCallbacks) {
     SCOPED_TRACE(std::string(info.name));
-    const std::string method_name = "raise_" + qt_name(info.name);
+    const std::string method_name = "raise_" + std::string(info.identifier);
     const QMetaObject* meta = window.metaObject();
     int index = -1;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
@@ -239,7 +259,7 @@ TEST(WindowContract, EveryCallbackIsRaisedFromQmlWithItsArguments) {
     generic.resize(4);
     received = {};
     ASSERT_TRUE(method.invoke(&window, Qt::DirectConnection, generic[0], generic[1], generic[2], generic[3]));
-    EXPECT_EQ(received.name, qt_name(info.name));
+    EXPECT_EQ(received.name, info.identifier);
     EXPECT_EQ(received.args, expected);
   }
 }

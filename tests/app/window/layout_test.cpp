@@ -272,7 +272,7 @@ TEST_F(WindowShell, DialogsHoldTheKeyboardWhileOpen) {
   window->on_mode_switch_up([&] { raised.push_back("up"); });
   window->on_refresh_all_clicked([&] { raised.push_back("refresh"); });
   window->on_search_changed([&](const std::string& text) { raised.push_back("search " + text); });
-  window->on_on_add_product_discard([&] { raised.push_back("discard"); });
+  window->on_add_product_discard([&] { raised.push_back("discard"); });
   const struct {
     const char* dialog;
     std::function<void(bool)> show;
