@@ -36,7 +36,10 @@ Popup {
     readonly property bool has_contact: discord_user_id !== "" || tile.email !== ""
     readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
 
-    contentItem: Rectangle {
+    // Held by a property of its own: its ids would make the deferred
+    // contentItem immediate anyway.
+    contentItem: content_panel
+    readonly property Rectangle content_panel: Rectangle {
         objectName: "menu-panel"
         color: Theme.raised
         border.width: 1

@@ -36,7 +36,7 @@ Rectangle {
         cursorShape: entry.pointing ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
             if (entry.action)
-                entry.action(entry.card_key)
+                entry.action.call(null, entry.card_key)
             entry.tile.close_menu()
         }
     }

@@ -46,7 +46,10 @@ Popup {
         keyScope.forceActiveFocus()
     }
 
-    contentItem: FocusScope {
+    // Held by a property of its own: its ids would make the deferred
+    // contentItem immediate anyway.
+    contentItem: content_panel
+    readonly property FocusScope content_panel: FocusScope {
         id: keyScope
         objectName: "NotesPopupKeyScope"
         focus: true

@@ -51,7 +51,8 @@ Item {
             width: 40
             height: 40
             // Decoded at the disc's size, not the picture's.
-            sourceSize: Qt.size(40, 40)
+            sourceSize.width: 40
+            sourceSize.height: 40
             fillMode: Image.PreserveAspectCrop
             source: recipientRow.tile.avatar + "/round"
             Accessible.role: Accessible.Graphic

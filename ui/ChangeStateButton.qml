@@ -5,7 +5,7 @@ import QtQuick
 Rectangle {
     id: button
     objectName: "ChangeStateButton"
-    required property Item detail
+    required property var detail
 
     radius: 4
     border.width: 1

@@ -8,7 +8,7 @@ import Merrowin.Window
 Item {
     id: form
     objectName: "CreateProductForm"
-    required property Item dialog
+    required property var dialog
     width: 480
     height: 504
 

@@ -8,7 +8,7 @@ import QtQuick
 Item {
     id: slot
     objectName: "DetailUnitRow"
-    required property Item detail
+    required property var detail
     required property int index
     // The unit's `DetailUnit` row.
     required property var model

@@ -66,7 +66,8 @@ Item {
             height: 52
             // Decoded at the box's size: a shop picture can be thousands of
             // pixels wide and would otherwise be kept whole to be drawn at 52.
-            sourceSize: Qt.size(52, 52)
+            sourceSize.width: 52
+            sourceSize.height: 52
             source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
             fillMode: Image.PreserveAspectFit
             Accessible.role: Accessible.Graphic

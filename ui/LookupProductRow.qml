@@ -9,7 +9,7 @@ import Merrowin.Window
 Item {
     id: row
     objectName: "LookupProductRow"
-    required property Item dialog
+    required property var dialog
     required property var product
     property int shown_available: 0
     property int shown_assigned: 0

@@ -11,7 +11,7 @@ import Merrowin.Window
 ListView {
     id: list
     objectName: "lookup-result-list"
-    required property Item dialog
+    required property var dialog
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.HorizontalAndVerticalFlick
@@ -30,7 +30,13 @@ ListView {
             widest = Math.max(widest, made[i].implicitWidth)
         content_width = widest
     }
-    onCountChanged: Qt.callLater(measure_width)
+    // Measured once the new delegates exist.
+    onCountChanged: measureLater.restart()
+    Timer {
+        id: measureLater
+        interval: 0
+        onTriggered: list.measure_width()
+    }
 
     model: LookupEntriesModel {
         objectName: "lookup-entries"

@@ -8,7 +8,7 @@ import QtQuick
 Item {
     id: row
     objectName: assigned_section ? "AssignedUnitRow" : "AvailableUnitRow"
-    required property Item dialog
+    required property var dialog
     required property var unit
     property bool assigned_section: false
 

@@ -7,7 +7,7 @@ import Merrowin.Window
 Rectangle {
     id: bar
     objectName: "MoveUnitChoice"
-    required property Item dialog
+    required property var dialog
     width: 432
     height: 80
     radius: 8

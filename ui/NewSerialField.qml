@@ -7,7 +7,7 @@ import Merrowin.Window
 // only closes it. It takes no focus by itself.
 Item {
     id: field
-    required property Item dialog
+    required property var dialog
     required property string product_id
     height: 36
 

@@ -6,7 +6,7 @@ import QtQuick
 Item {
     id: footer
     objectName: "footer-row"
-    required property Item detail
+    required property var detail
 
     readonly property bool with_change_state: detail.selected_serial !== ""
     readonly property real inner_width: width - 24

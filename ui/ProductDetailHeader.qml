@@ -6,7 +6,7 @@ import QtQuick
 Column {
     id: header
     objectName: "header-column"
-    required property Item detail
+    required property var detail
     readonly property real inner_width: detail.width - 24
 
     topPadding: 12

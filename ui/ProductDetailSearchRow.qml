@@ -6,7 +6,7 @@ import Merrowin.Window
 Item {
     id: row
     objectName: "search-row"
-    required property Item detail
+    required property var detail
 
     height: 28
 

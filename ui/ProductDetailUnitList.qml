@@ -8,7 +8,7 @@ import QtQuick.Controls
 Item {
     id: area
     objectName: "unit-list-area"
-    required property Item detail
+    required property var detail
 
     Item {
         objectName: "unit-list-clip"

@@ -6,7 +6,7 @@ import QtQuick
 MouseArea {
     id: button
     objectName: "image-box-touch"
-    required property Item detail
+    required property var detail
 
     width: 64
     height: 64

@@ -8,7 +8,7 @@ import Merrowin.Window
 Item {
     id: body
     objectName: "ProductLookupBody"
-    required property Item dialog
+    required property var dialog
     width: 480
     height: 504
 

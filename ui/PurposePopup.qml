@@ -21,7 +21,10 @@ Popup {
 
     // The panel carries the popup's name: the popup itself is no item, so
     // tests and the debug bridge find it here.
-    contentItem: Rectangle {
+    // Held by a property of its own: its ids would make the deferred
+    // contentItem immediate anyway.
+    contentItem: content_panel
+    readonly property Rectangle content_panel: Rectangle {
         objectName: "PurposePopup"
         color: Theme.raised
         border.width: 1

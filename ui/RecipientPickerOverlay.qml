@@ -12,6 +12,9 @@ Item {
     height: 760
     visible: windowRoot.picker_open
     enabled: windowRoot.picker_open
+    // The list face while it is made, untyped: a Loader hands its item over
+    // as a plain object.
+    readonly property var list_face: listFace.item
 
     // Every opening starts fresh (empty search, the list, no typed name), so
     // the search text always matches the rows the application just listed.
@@ -19,7 +22,7 @@ Item {
     onVisibleChanged: {
         if (visible) {
             windowRoot.clear_picker()
-            listFace.item.show_fresh()
+            overlay.list_face.show_fresh()
         } else {
             windowRoot.focus_key_handler()
         }

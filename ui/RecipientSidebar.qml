@@ -97,7 +97,7 @@ Rectangle {
     // its parent, so it opens at its own place below the pill.
     function open_purpose_popup() {
         editing_purpose = true
-        const popup = purposePopupComponent.createObject(header.pill, { sidebar: panel })
+        const popup = purposePopupComponent.createObject(header.pill, { sidebar: panel }) as PurposePopup
         const previous = purpose_popup
         purpose_popup = null
         if (previous)

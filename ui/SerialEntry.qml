@@ -7,7 +7,7 @@ import Merrowin.Window
 Rectangle {
     id: entry
     objectName: "SerialEntry"
-    required property Item detail
+    required property var detail
     readonly property int focus_request: detail.serial_focus_request
 
     height: 36

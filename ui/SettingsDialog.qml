@@ -9,7 +9,7 @@ Item {
     id: dialog
     objectName: "SettingsDialog"
     // The SettingsModal (typed as Item: the two files name each other).
-    required property Item modal
+    required property var modal
 
     // A pending "Clear" falls back by itself; a flag already true when the
     // dialog is created starts its timer at once.

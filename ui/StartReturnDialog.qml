@@ -64,7 +64,7 @@ Item {
 
                 readonly property int text_rows: products.active ? 3 : 2
                 readonly property real texts_height: title.implicitHeight + message.implicitHeight
-                                                     + (products.item ? products.item.implicitHeight : 0)
+                                                     + (products.item ? (products.item as Item).implicitHeight : 0)
                 readonly property real share: Math.max(0, (160 - 32 - spacing * text_rows - texts_height) / text_rows)
 
                 Text {

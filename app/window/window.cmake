@@ -32,6 +32,8 @@ qt_add_qml_module(app
   VERSION 1.0
   NO_PLUGIN
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Merrowin/Window
+  # The types of its properties and bases (colours, list models).
+  DEPENDENCIES QtQuick QtQml.Models
 )
 # The registration names each header by its bare name.
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/app_qmltyperegistrations.cpp

@@ -6,8 +6,9 @@
 // hands over the window's own; the window keeps it (it outlives its engine).
 // UI thread only.
 
-#include <QObject>
 #include <QtQml/qqmlregistration.h>
+#include <QAbstractItemModel>
+#include <QObject>
 
 #include "app/window/board_cards.h"
 #include "app/window/main_window.h"
@@ -46,6 +47,20 @@ struct StylePaletteSingleton {
 
  public:
   static StylePalette* create(QQmlEngine* engine, QJSEngine*);
+};
+
+// Qt 6.4 describes neither item model base to QML's tools; the window's
+// models derive from them.
+struct ItemModelForeign {
+  Q_GADGET
+  QML_FOREIGN(QAbstractItemModel)
+  QML_ANONYMOUS
+};
+
+struct ListModelForeign {
+  Q_GADGET
+  QML_FOREIGN(QAbstractListModel)
+  QML_ANONYMOUS
 };
 
 }  // namespace mw
