@@ -219,6 +219,12 @@ def main():
         if at_once["first_frame_s"] is not None:
             ratio(f"first frame, {size} cards, gh hanging", hang["first_frame_s"], 1.2 * at_once["first_frame_s"] + 0.3,
                   f"1.2 x {at_once['first_frame_s']:.3f} s (gh at once) + 0.3 s")
+    if bare["first_frame_s"]:
+        for label, run, limit in (("empty store", empty, 3), (f"{cards} cards", large, 4)):
+            if run["first_frame_s"] is not None:
+                print(f"first frame, {label}: {run['first_frame_s']:.3f} s against the bare window's "
+                      f"{bare['first_frame_s']:.3f} s (ratio {run['first_frame_s'] / bare['first_frame_s']:.2f}, "
+                      f"target at most {limit})")
     slow = runs[(cards, "slow")]
     if bare["first_frame_s"] is not None:
         ratio(f"first frame, {cards} cards, gh answering after 300 ms", slow["first_frame_s"],

@@ -136,7 +136,11 @@ Window {
         target: MainWindow
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
-        function onFocus_lookup_search_requested() { lookupDialog.focus_search_input() }
+        function onFocus_lookup_search_requested() {
+            const dialog = lookupLoader.item as ProductLookupDialog
+            if (dialog)
+                dialog.focus_search_input()
+        }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
         function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
         function onToast_visible_changed() {
@@ -241,26 +245,33 @@ Window {
                 onDiscord_token_save: MainWindow.raise_discord_token_save()
                 onDiscord_token_clear: MainWindow.raise_discord_token_clear()
             }
-            ProductLookupDialog {
-                id: lookupDialog
-                x: 0; y: 0; width: 1200; height: 760
-                visible: MainWindow.lookup_modal_open
-                enabled: MainWindow.lookup_modal_open
-                onClose_clicked: MainWindow.raise_lookup_close()
-                onQuery_changed: (text) => MainWindow.raise_lookup_search_changed(text)
-                onCreate_product: (name, url) => MainWindow.raise_lookup_create_product(MainWindow.lookup_card_index, name, url)
-                onCreate_unit: (productId, serial) => MainWindow.raise_lookup_create_unit(productId, serial)
-                onUnit_force_reassign: (a, b, c) => MainWindow.raise_lookup_unit_force_reassign(a, b, c)
-                onProduct_selected: (productId, name, serial) => {
-                    MainWindow.raise_lookup_product_selected(MainWindow.lookup_card_index, productId, name, serial)
-                    root.focus_key_handler()
-                }
-                onUnit_selected: (a, b, c) => {
-                    MainWindow.raise_lookup_unit_selected(a, b, c)
-                    root.focus_key_handler()
-                }
-                onToggle_expand: (productId) => {
-                    MainWindow.lookup_expanded_product_id = MainWindow.lookup_expanded_product_id === productId ? "" : productId
+            // Made when it first opens, then kept, so its state outlives each
+            // opening; a start that never opens it never builds it.
+            Loader {
+                id: lookupLoader
+                property bool opened_once: false
+                active: opened_once || MainWindow.lookup_modal_open
+                onLoaded: opened_once = true
+                sourceComponent: ProductLookupDialog {
+                    x: 0; y: 0; width: 1200; height: 760
+                    visible: MainWindow.lookup_modal_open
+                    enabled: MainWindow.lookup_modal_open
+                    onClose_clicked: MainWindow.raise_lookup_close()
+                    onQuery_changed: (text) => MainWindow.raise_lookup_search_changed(text)
+                    onCreate_product: (name, url) => MainWindow.raise_lookup_create_product(MainWindow.lookup_card_index, name, url)
+                    onCreate_unit: (productId, serial) => MainWindow.raise_lookup_create_unit(productId, serial)
+                    onUnit_force_reassign: (a, b, c) => MainWindow.raise_lookup_unit_force_reassign(a, b, c)
+                    onProduct_selected: (productId, name, serial) => {
+                        MainWindow.raise_lookup_product_selected(MainWindow.lookup_card_index, productId, name, serial)
+                        root.focus_key_handler()
+                    }
+                    onUnit_selected: (a, b, c) => {
+                        MainWindow.raise_lookup_unit_selected(a, b, c)
+                        root.focus_key_handler()
+                    }
+                    onToggle_expand: (productId) => {
+                        MainWindow.lookup_expanded_product_id = MainWindow.lookup_expanded_product_id === productId ? "" : productId
+                    }
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when

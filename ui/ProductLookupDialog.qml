@@ -1,9 +1,10 @@
 import QtQuick
 import Merrowin.Window
 
-// The "Shipment Product Lookup" dialog over the whole window. It always
-// exists (the window hides it while MainWindow.lookup_modal_open is false), so the
-// state below outlives each opening; the window's lookup properties
+// The "Shipment Product Lookup" dialog over the whole window. Made when it
+// first opens, it stays (the window hides it while
+// MainWindow.lookup_modal_open is false), so the state below outlives each
+// opening; the window's lookup properties
 // (MainWindow.lookup_search_text, MainWindow.lookup_expanded_product_id, …) are the dialog's
 // own under the same names. Its parts raise the eight signals, which the
 // window forwards. UI thread.

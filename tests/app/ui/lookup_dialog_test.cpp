@@ -6,7 +6,7 @@ namespace mw::test {
 namespace {
 
 TEST_F(LookupDialogTest, OpensOverADimmedWindowWithTheCardsName) {
-  EXPECT_FALSE(dialog()->isVisible());
+  EXPECT_EQ(dialog(), nullptr);  // made when it first opens
   open();
   ASSERT_TRUE(dialog()->isVisible());
   EXPECT_EQ(color_of(item("lookup-backdrop")), QColor::fromRgba(0x66000000));

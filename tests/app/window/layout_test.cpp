@@ -49,10 +49,9 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(root->minimumSize(), root->maximumSize());
   ASSERT_NE(root->activeFocusItem(), nullptr);
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
-  for (const char* name :
-       {"SearchField", "HeaderStatusRow", "SettingsButton", "StatusDot", "ConnectionLabel", "RefreshAllButton",
-        "BackgroundClickArea", "BoardArea", "CardBoard", "StatusChipBar", "ModeTabBar", "SettingsModal",
-        "ProductLookupDialog", "RecipientPickerOverlay", "BoardEmptyState"}) {
+  for (const char* name : {"SearchField", "HeaderStatusRow", "SettingsButton", "StatusDot", "ConnectionLabel",
+                           "RefreshAllButton", "BackgroundClickArea", "BoardArea", "CardBoard", "StatusChipBar",
+                           "ModeTabBar", "SettingsModal", "RecipientPickerOverlay", "BoardEmptyState"}) {
     EXPECT_NE(item(name), nullptr) << name;
   }
   EXPECT_EQ(geometry("SearchField"), QRectF(60, 22, 974, 32));
@@ -62,12 +61,12 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(geometry("ModeTabBar"), QRectF(0, 72, 48, 688));
   EXPECT_EQ(geometry("SettingsButton"), QRectF(4, 2, 52, 18));
   EXPECT_EQ(geometry("StatusDot"), QRectF(64, 7, 8, 8));
-  for (const char* absent : {"Breadcrumb", "RecipientSidebarOverlay", "ProductDetailPanel", "Toast", "AddProductDialog",
-                             "UnitStateModal", "DeleteItemDialog", "StartReturnDialog", "ArchivedHiddenFooter"}) {
+  for (const char* absent :
+       {"Breadcrumb", "RecipientSidebarOverlay", "ProductDetailPanel", "Toast", "AddProductDialog", "UnitStateModal",
+        "DeleteItemDialog", "StartReturnDialog", "ArchivedHiddenFooter", "ProductLookupDialog"}) {
     EXPECT_EQ(item(absent), nullptr) << absent;
   }
   EXPECT_FALSE(item("RecipientPickerOverlay")->isVisible());
-  EXPECT_FALSE(item("ProductLookupDialog")->isVisible());
 }
 
 TEST_F(WindowShell, HeaderShowsEachConnectionStatus) {
@@ -421,7 +420,10 @@ TEST_F(WindowShell, SidebarOverlayForwardsWithTheOpenRecipientAndKeepsEditors) {
 }
 
 TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
+  window->set_lookup_modal_open(true);
+  settle();
   QQuickItem* dialog = item("ProductLookupDialog");
+  ASSERT_NE(dialog, nullptr);
   int card_index = 0;
   window->on_lookup_product_selected(
       [&](int card, const std::string&, const std::string&, const std::string&) { card_index = card; });
