@@ -296,7 +296,13 @@ Window {
                 sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
-            RecipientPickerOverlay { windowRoot: root }
+            // Made when it first opens, then kept, as the lookup dialog is.
+            Loader {
+                property bool opened_once: false
+                active: opened_once || root.picker_open
+                onLoaded: opened_once = true
+                sourceComponent: RecipientPickerOverlay { windowRoot: root }
+            }
         }
     }
 }

@@ -20,12 +20,16 @@ Item {
     // the search text always matches the rows the application just listed.
     // On closing, the keys go back to the window's key handler.
     onVisibleChanged: {
-        if (visible) {
-            windowRoot.clear_picker()
-            overlay.list_face.show_fresh()
-        } else {
+        if (visible)
+            start_fresh()
+        else
             windowRoot.focus_key_handler()
-        }
+    }
+    // Made at its first opening, it starts shown.
+    Component.onCompleted: if (visible) start_fresh()
+    function start_fresh() {
+        windowRoot.clear_picker()
+        overlay.list_face.show_fresh()
     }
 
     Rectangle {

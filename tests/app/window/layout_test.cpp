@@ -51,7 +51,7 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
   for (const char* name : {"SearchField", "HeaderStatusRow", "SettingsButton", "StatusDot", "ConnectionLabel",
                            "RefreshAllButton", "BackgroundClickArea", "BoardArea", "CardBoard", "StatusChipBar",
-                           "ModeTabBar", "SettingsModal", "RecipientPickerOverlay", "BoardEmptyState"}) {
+                           "ModeTabBar", "SettingsModal", "BoardEmptyState"}) {
     EXPECT_NE(item(name), nullptr) << name;
   }
   EXPECT_EQ(geometry("SearchField"), QRectF(60, 22, 974, 32));
@@ -61,12 +61,11 @@ TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
   EXPECT_EQ(geometry("ModeTabBar"), QRectF(0, 72, 48, 688));
   EXPECT_EQ(geometry("SettingsButton"), QRectF(4, 2, 52, 18));
   EXPECT_EQ(geometry("StatusDot"), QRectF(64, 7, 8, 8));
-  for (const char* absent :
-       {"Breadcrumb", "RecipientSidebarOverlay", "ProductDetailPanel", "Toast", "AddProductDialog", "UnitStateModal",
-        "DeleteItemDialog", "StartReturnDialog", "ArchivedHiddenFooter", "ProductLookupDialog"}) {
+  for (const char* absent : {"Breadcrumb", "RecipientSidebarOverlay", "ProductDetailPanel", "Toast", "AddProductDialog",
+                             "UnitStateModal", "DeleteItemDialog", "StartReturnDialog", "ArchivedHiddenFooter",
+                             "ProductLookupDialog", "RecipientPickerOverlay"}) {
     EXPECT_EQ(item(absent), nullptr) << absent;
   }
-  EXPECT_FALSE(item("RecipientPickerOverlay")->isVisible());
 }
 
 TEST_F(WindowShell, HeaderShowsEachConnectionStatus) {
