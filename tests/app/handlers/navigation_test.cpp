@@ -218,6 +218,32 @@ class ProductGridPaths : public test::ProductHandlerTest {
   test::FakeGh gh{env};
 };
 
+// The search narrows the grid to the products whose name holds it, in any
+// letter case; the catalogue's and the cards' grids alike.
+TEST_F(ProductGridPaths, TheSearchNarrowsTheGridToTheProductsNamedByIt) {
+  click_products_tab();
+  const auto searched = make_search_changed(session);
+  const struct {
+    const char* search;
+    Grid shown;
+  } cases[] = {
+      {"LENS", {{"Lens", 1, false}}},
+      {" a ", {{"Kit Case", 0, false}, {"Strap", 1, false}}},
+      {"lenszz", {}},
+      {"", {{"Kit Case", 0, false}, {"Lens", 1, false}, {"Strap", 1, false}}},
+  };
+  for (const auto& c : cases) {
+    window->set_search_text(c.search);
+    searched(c.search);
+    EXPECT_EQ(grid(), c.shown) << c.search;
+  }
+
+  // Without a catalogue the grid comes from the cards' items.
+  session.board.cards.set_catalogue({});
+  searched("STR");
+  EXPECT_EQ(grid(), (Grid{{"strap", 0, false}}));
+}
+
 // However the grid of one board state is reached, it is the grid the tab
 // click shows for that state.
 TEST_F(ProductGridPaths, OneBoardStateShowsOneGridHoweverItIsReached) {
