@@ -167,7 +167,7 @@ Rectangle {
             SidebarFieldRow {
                 objectName: "shopify-email-row"
                 caption: "Shopify email"
-                SidebarText {
+                TipText {
                     objectName: "sidebar-email-value"
                     width: panel.row_width
                     font.pixelSize: 12

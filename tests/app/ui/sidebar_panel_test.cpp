@@ -172,6 +172,25 @@ TEST_F(SidebarPanel, EmptyValuesShowDashesAndAnUnlinkedCustomerItsNotice) {
   EXPECT_EQ(color_of(item("CustomerNotLinkedNotice")), QColor("#6b7590"));
 }
 
+// A long e-mail ends in an ellipsis inside the panel's 12 px margin and
+// shows whole under the pointer; a short one is shown as it is.
+TEST_F(SidebarPanel, ALongEmailIsCutAtThePanelsEdgeAndShownWholeOnHover) {
+  const std::string long_email = std::string(60, 'a') + "@a-rather-long-mail-domain.example.org";
+  for (const auto& [email, cut] : {std::pair{long_email, true}, std::pair{std::string("ada@example.org"), false}}) {
+    window->set_sidebar_email(email);
+    settle();
+    QQuickItem* value = item("sidebar-email-value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->property("truncated").toBool(), cut) << email;
+    EXPECT_EQ(value->property("lineCount").toInt(), 1) << email;
+    EXPECT_EQ(in_panel("sidebar-email-value").right(), panel()->width() - 12) << email;
+    EXPECT_LE(value->property("contentWidth").toDouble(), value->width()) << email;
+    EXPECT_EQ(text_of("sidebar-email-value"), QString::fromStdString(email));
+    EXPECT_EQ(tip_shows(value), cut) << email;
+    EXPECT_EQ(tip_of(value)->property("text").toString(), QString::fromStdString(email));
+  }
+}
+
 TEST_F(SidebarPanel, ClicksRaiseTheirCallbacksWithTheRecipientShownAtThatMoment) {
   window->set_sidebar_link("https://github.com/Harbrook/lumet-dispatch/issues/17");
   settle();
