@@ -28,6 +28,7 @@ Item {
         selectByMouse: true
         selectionColor: Theme.selection
         selectedTextColor: stylePalette.selection_text_color
+        activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
@@ -63,6 +64,10 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
+        }
+        FocusRing {
+            objectName: button.objectName + "-focus"
+            onPressed: button.clicked()
         }
     }
 

@@ -153,6 +153,29 @@ Window {
         onTriggered: root.toast_timer_fired()
     }
 
+    // The dialog key scope that holds the focus, if any. Tab and Shift+Tab
+    // are taken before the focused control sees them, which would pass the
+    // focus on through the whole window; inside a dialog they go round its
+    // own controls. One pair for the window: a pair per dialog would make a
+    // Tab ambiguous while a closed dialog's scope waits to be deleted.
+    readonly property var dialog_scope: {
+        for (let item = activeFocusItem; item; item = item.parent) {
+            if (item.objectName === "dialog-key-scope")
+                return item
+        }
+        return null
+    }
+    Shortcut {
+        sequences: ["Tab"]
+        enabled: root.dialog_scope !== null
+        onActivated: root.dialog_scope.step_focus(true)
+    }
+    Shortcut {
+        sequences: ["Backtab", "Shift+Tab"]
+        enabled: root.dialog_scope !== null
+        onActivated: root.dialog_scope.step_focus(false)
+    }
+
     Binding {
         target: mw
         property: "text_input_focused"
@@ -239,26 +262,33 @@ Window {
                 onDiscord_token_save: mw.raise_discord_token_save()
                 onDiscord_token_clear: mw.raise_discord_token_clear()
             }
-            ProductLookupDialog {
-                id: lookupDialog
-                x: 0; y: 0; width: 1200; height: 760
+            // The lookup and the picker always exist and only hide, so their
+            // key scopes hold the keyboard while they show.
+            ModalKeyScope {
                 visible: mw.lookup_modal_open
-                enabled: mw.lookup_modal_open
-                onClose_clicked: mw.raise_lookup_close()
-                onQuery_changed: (text) => mw.raise_lookup_search_changed(text)
-                onCreate_product: (name, url) => mw.raise_lookup_create_product(mw.lookup_card_index, name, url)
-                onCreate_unit: (productId, serial) => mw.raise_lookup_create_unit(productId, serial)
-                onUnit_force_reassign: (a, b, c) => mw.raise_lookup_unit_force_reassign(a, b, c)
-                onProduct_selected: (productId, name, serial) => {
-                    mw.raise_lookup_product_selected(mw.lookup_card_index, productId, name, serial)
-                    root.focus_key_handler()
-                }
-                onUnit_selected: (a, b, c) => {
-                    mw.raise_lookup_unit_selected(a, b, c)
-                    root.focus_key_handler()
-                }
-                onToggle_expand: (productId) => {
-                    mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId
+                ProductLookupDialog {
+                    id: lookupDialog
+                    x: 0; y: 0; width: 1200; height: 760
+                    onClose_clicked: mw.raise_lookup_close()
+                    onQuery_changed: (text) => mw.raise_lookup_search_changed(text)
+                    onCreate_product: (name, url) => mw.raise_lookup_create_product(mw.lookup_card_index, name, url)
+                    onCreate_unit: (productId, serial) => mw.raise_lookup_create_unit(productId, serial)
+                    onUnit_force_reassign: (a, b, c) => mw.raise_lookup_unit_force_reassign(a, b, c)
+                    // The keys go home when the choice closed the dialog; while
+                    // it stays open they stay in it.
+                    onProduct_selected: (productId, name, serial) => {
+                        mw.raise_lookup_product_selected(mw.lookup_card_index, productId, name, serial)
+                        if (!mw.lookup_modal_open)
+                            root.focus_key_handler()
+                    }
+                    onUnit_selected: (a, b, c) => {
+                        mw.raise_lookup_unit_selected(a, b, c)
+                        if (!mw.lookup_modal_open)
+                            root.focus_key_handler()
+                    }
+                    onToggle_expand: (productId) => {
+                        mw.lookup_expanded_product_id = mw.lookup_expanded_product_id === productId ? "" : productId
+                    }
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when
@@ -283,7 +313,10 @@ Window {
                 sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
-            RecipientPickerOverlay { windowRoot: root }
+            ModalKeyScope {
+                visible: root.picker_open
+                RecipientPickerOverlay { windowRoot: root }
+            }
         }
     }
 }

@@ -29,6 +29,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: stylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             onTextEdited: mw.lookup_new_unit_serial = text
             onAccepted: field.dialog.accept_new_unit(field.product_id)

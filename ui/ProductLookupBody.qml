@@ -45,6 +45,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: stylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             onTextEdited: {
                 mw.lookup_search_text = text

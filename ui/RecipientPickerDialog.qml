@@ -45,6 +45,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: stylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: {
@@ -151,6 +152,10 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: dialog.windowRoot.picker_show_create_form()
+        }
+        FocusRing {
+            objectName: "CreateRecipientEntry-focus"
+            onPressed: dialog.windowRoot.picker_show_create_form()
         }
     }
 

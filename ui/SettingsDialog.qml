@@ -10,6 +10,17 @@ Item {
     // The SettingsModal (typed as Item: the two files name each other).
     required property Item modal
 
+    // Escape, in the key scope or in a field, is "Cancel"; Return is "Save
+    // Settings", but in the Discord token's field it is that field's own
+    // "Save Token", which keeps what was typed there.
+    function cancel() { modal.reset_and_cancel() }
+    function accept() {
+        if (discordTokenInput.item && discordTokenInput.item.input_focused)
+            modal.save_discord_token()
+        else
+            modal.save()
+    }
+
     // A pending "Clear" falls back by itself; a flag already true when the
     // dialog is created starts its timer at once.
     Timer {
@@ -41,7 +52,7 @@ Item {
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
                 event.accepted = true
-                dialog.modal.reset_and_cancel()
+                dialog.cancel()
             }
         }
     }
@@ -70,7 +81,7 @@ Item {
             input_name: "settings-store-slug-input"
             placeholder_name: "StoreSlugPlaceholder"
             onEdited: (text) => mw.settings_store_slug = text
-            onEscape_pressed: dialog.modal.cancel_clicked()
+            onEscape_pressed: dialog.cancel()
         }
         SettingsLabel { x: 24; y: 126; text: "GitHub Project URL" }
         SettingsInputBox {
@@ -82,7 +93,7 @@ Item {
             input_name: "settings-project-url-input"
             placeholder_name: "ProjectUrlPlaceholder"
             onEdited: (text) => mw.settings_project_url = text
-            onEscape_pressed: dialog.modal.cancel_clicked()
+            onEscape_pressed: dialog.cancel()
         }
         SettingsLabel {
             objectName: "settings-project-url-hint"
@@ -106,7 +117,7 @@ Item {
                 input_name: "shopify-token-text-input"
                 placeholder_name: "ShopifyTokenPlaceholder"
                 onEdited: (text) => mw.shopify_token_input = text
-                onEscape_pressed: dialog.modal.cancel_clicked()
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {
@@ -145,6 +156,7 @@ Item {
             }
         }
         Loader {
+            id: discordTokenInput
             x: 24; y: 374
             active: dialog.modal.discord_token_editing
             sourceComponent: SettingsInputBox {
@@ -155,7 +167,7 @@ Item {
                 input_name: "discord-token-text-input"
                 placeholder_name: "DiscordTokenPlaceholder"
                 onEdited: (text) => mw.discord_token_input = text
-                onEscape_pressed: dialog.modal.cancel_clicked()
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {

@@ -71,6 +71,6 @@ Item {
         active: mw.settings_modal_open
         // The focused item went with the dialog: the keys go home.
         onActiveChanged: if (!active) mw.reset_focus_from_ui()
-        sourceComponent: SettingsDialog { modal: host }
+        sourceComponent: ModalKeyScope { SettingsDialog { anchors.fill: parent; modal: host } }
     }
 }

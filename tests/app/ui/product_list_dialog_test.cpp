@@ -157,14 +157,6 @@ TEST_F(AddProductDialogTest, FieldsAreTheWindowsTextsAndOnlyUserEditsRaiseCallba
   type("2");
   EXPECT_EQ(window->get_add_product_shopify_url(), "https://shop/p/12");
 
-  // Enter submits nothing; Escape leaves the dialog shown.
-  QTest::keyClick(root, Qt::Key_Return);
-  click_item("add-product-name-input");
-  QTest::keyClick(root, Qt::Key_Enter);
-  QTest::keyClick(root, Qt::Key_Escape);
-  settle();
-  EXPECT_NE(item("AddProductDialog"), nullptr);
-
   // Values set by the program show at once and raise nothing.
   window->set_add_product_name("Cap");
   window->set_add_product_shopify_url("");
