@@ -143,7 +143,7 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
     if (!page) return std::unexpected(GhCliError::transport(std::move(page.error())));
     logf("[gh-cli] Parsed {} rows from this page, has_next={}", page->rows.size(), page->next_cursor.has_value());
     for (size_t i = 0; i < page->rows.size(); ++i) {
-      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, page->rows[i].item_id, page->rows[i].fields.size());
+      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, log_id(page->rows[i].item_id), page->rows[i].fields.size());
     }
     std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
     if (!page->next_cursor) return rows;

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "integrations/github/gh_error.h"
 #include "integrations/github/gh_runner.h"
