@@ -184,8 +184,14 @@ ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_
         !option["name"].is_string()) {
       continue;
     }
-    options.push_back(
-        {option["id"].get<std::string>(), option["name"].get<std::string>(), text_member(option, "color")});
+    ProjectFieldOption read{option["id"].get<std::string>(), option["name"].get<std::string>(),
+                            text_member(option, "color")};
+    // The window lists every option and a choice writes its id back.
+    if (!http::fits({read.id, read.name, read.color})) {
+      logf("[gh-cli] Refusing option {}: a field over {} bytes", log_id(read.id), http::kMaxStoredFieldBytes);
+      continue;
+    }
+    options.push_back(std::move(read));
   }
   return options;
 }

@@ -84,6 +84,23 @@ TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   EXPECT_TRUE((*rows)[0].fields.contains("f29"));
 }
 
+TEST_F(HostileAnswers, PurposeOptionsPastTheBoundAreRefusedById) {
+  const json options = json::array({{{"id", "O1"}, {"name", std::string(4097, 'n')}},
+                                    {{"id", "O2"}, {"name", "Friend"}, {"color", std::string(4097, 'c')}},
+                                    {{"id", "O3"}, {"name", "Press"}, {"color", "GREEN"}}});
+  gh.ok({"api", "graphql"},
+        json{{"data", {{"node", {{"fields", {{"nodes", {{{"name", "Purpose"}, {"options", options}}}}}}}}}}}.dump());
+  testing::internal::CaptureStderr();
+  auto read = project.fetch_single_select_field("PVT_1", "Purpose");
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read) << debug_form(read.error());
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->front().id, "O3");
+  EXPECT_EQ(log,
+            "[gh-cli] Refusing option O1: a field over 4096 bytes\n"
+            "[gh-cli] Refusing option O2: a field over 4096 bytes\n");
+}
+
 TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
   const std::string title(4097, 't');
   const std::string body(64 * 1024 + 1, 'b');
