@@ -264,6 +264,34 @@ TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
   EXPECT_TRUE(db->list_recipients()->empty());
 }
 
+TEST_F(CycleTest, HostileAnswersCostTheirStepOrTheirRowAndTheCycleReportsThem) {
+  const auto deep = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // The store nests its orders 300,000 deep; the project's first answer nests 120,000 deep.
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [&](const httplib::Request&, httplib::Response& res) {
+                         test::answer_json(res, R"({"data":{"orders":{"nodes":)" + deep(300'000) + "}}}");
+                       });
+  start();
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data":{"node":{"items":{"nodes":)" + deep(120'000) + "}}}}",
+         .times = 1});
+  // Then a Title of 5 KiB and a key with a NUL: those rows alone are refused.
+  project(json::array({test::project_item("I1", std::string(5 * 1024, 'T')),
+                       test::project_item("I2", std::string("nul\0id", 6)), test::project_item("I3", "Ann")}));
+  auto failed = cycle();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), R"(GitHub ingest failed: Transport("JSON parse error: nested deeper than 64 levels"))");
+
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[ingest] Refusing project item I1: a field over 4096 bytes\n"));
+  EXPECT_THAT(log, HasSubstr("[sync]   WARNING: item=I2 reason=missing Title"));
+  EXPECT_THAT(log, HasSubstr("[shopify] GraphQL orders_by_tag failed: Parse error: nested deeper than 64 levels"));
+  const auto recipients = db->list_recipients();
+  ASSERT_EQ(recipients->size(), 1u);
+  EXPECT_EQ(recipients->front().recipient_id, "Ann");
+}
+
 TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"https://admin.shopify.com/store/x/customers/123/?q=1#f", "123"},
