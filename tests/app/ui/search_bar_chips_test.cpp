@@ -28,7 +28,7 @@ TEST_F(ChipBar, ChipsAreSizedByLabelAndBadgeAndPackedSixApart) {
                             {Argb{0xff4a7cff}, 1, "In Transit", false},
                             {Argb{0xff4a7cff}, -2, "Delivered", false},
                             {Argb{0xff4a7cff}, 12345, "", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 4u);
   const double widths[] = {label_width(all[0]) + 20, label_width(all[1]) + 50, label_width(all[2]) + 20, 50};
@@ -53,7 +53,7 @@ TEST_F(ChipBar, ChipsAreSizedByLabelAndBadgeAndPackedSixApart) {
 TEST_F(ChipBar, SelectedRowsAloneChooseTheLook) {
   const Argb teal{0x804a7c7f};
   window->set_status_chips({{teal, 3, "Packing", true}, {teal, 3, "Packing", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 2u);
   const struct {
@@ -75,7 +75,7 @@ TEST_F(ChipBar, SelectedRowsAloneChooseTheLook) {
 
 TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
   window->set_status_chips({{Argb{0xff4caf50}, 0, "Preparing", false}, {Argb{0xff4a7cff}, 7, "Packing", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   const QRectF second = geometry(all[1]);
   click(geometry(all[0]).center());
@@ -88,7 +88,7 @@ TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
 
   // A rewritten row restyles its chip in place.
   window->set_status_chips({{Argb{0xff4caf50}, 0, "Preparing", false}, {Argb{0xff4a7cff}, 0, "Packing", true}});
-  test::settle();
+  settle();
   EXPECT_EQ(color_of(all[1]), QColor("#4a7cff"));
   EXPECT_EQ(child(all[1], "StatusChipCount"), nullptr);
 }
@@ -96,14 +96,14 @@ TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
 TEST_F(ChipBar, RowWiderThanTheBarScrollsSideways) {
   QQuickItem* viewport = item("StatusChipViewport");
   window->set_status_chips({});
-  test::settle();
+  settle();
   EXPECT_TRUE(chips().empty());
   EXPECT_EQ(viewport->property("contentWidth").toDouble(), 1128);
   EXPECT_EQ(color_of(item("StatusChipBar")), QColor("#1a1e2a"));
 
   std::vector<StatusChip> many(30, StatusChip{Argb{0xff4a7cff}, 9, "Return Underway", false});
   window->set_status_chips(many);
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 30u);
   const double chip_width = all[0]->width();
@@ -116,7 +116,7 @@ TEST_F(ChipBar, RowWiderThanTheBarScrollsSideways) {
 
   // Scrolled to the end, the last chip ends 8 px before the bar's right edge.
   viewport->setProperty("contentX", row_width - 1128);
-  test::settle();
+  settle();
   EXPECT_DOUBLE_EQ(geometry(all.back()).right(), 60 + 1128 - 8);
   click(geometry(all.back()).center());
   EXPECT_EQ(toggled, std::vector<int>{29});
