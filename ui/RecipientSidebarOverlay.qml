@@ -20,6 +20,7 @@ Item {
         has_avatar: mw.sidebar_has_avatar
         initial: mw.sidebar_initial
         name: mw.sidebar_name
+        has_recipient: mw.sidebar_has_recipient
         discord_username: mw.sidebar_discord_username
         email: mw.sidebar_email
         shopify_url: mw.sidebar_shopify_url

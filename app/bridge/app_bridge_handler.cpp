@@ -81,14 +81,24 @@ BridgeResult AppBridgeHandler::archive_state() {
   return snagrove::archive_answer(entries);
 }
 
+void AppBridgeHandler::adopt_discord_guild(std::string guild) {
+  std::lock_guard lock(guild_mutex_);
+  detected_guild_ = std::move(guild);
+}
+
 BridgeResult AppBridgeHandler::app_config() {
   if (!config_) return snagrove::app_config_answer(std::nullopt);
+  std::optional<std::string> guild = config_->discord_guild_id;
+  if (!guild) {
+    std::lock_guard lock(guild_mutex_);
+    guild = detected_guild_;
+  }
   return snagrove::app_config_answer(snagrove::ConfigSummary{
       .shopify_store_slug = config_->shopify_store_slug,
       .shopify_secret_ref = config_->shopify_secret_ref,
       .github_project_node_id = config_->github_project_node_id,
       .discord_bot_secret_ref = config_->discord_bot_secret_ref,
-      .discord_guild_id = config_->discord_guild_id,
+      .discord_guild_id = std::move(guild),
   });
 }
 

@@ -24,16 +24,17 @@ std::expected<std::shared_ptr<SqliteRepository>, std::string> bridge_database() 
   return std::move(*repository);
 }
 
-std::expected<void, std::string> start_bridge(MainWindow& window, std::optional<AppConfig> config,
-                                              std::shared_ptr<SqliteRepository> repository) {
+std::expected<std::shared_ptr<AppBridgeHandler>, std::string> start_bridge(
+    MainWindow& window, std::optional<AppConfig> config, std::shared_ptr<SqliteRepository> repository) {
   if (!repository) {
     auto own = bridge_database();
     if (!own) return std::unexpected(std::move(own.error()));
     repository = std::move(*own);
   }
-  snagrove::start_debug_server(
-      std::make_shared<AppBridgeHandler>(window.as_weak(), std::move(repository), std::move(config), ui_poster()));
-  return {};
+  auto handler =
+      std::make_shared<AppBridgeHandler>(window.as_weak(), std::move(repository), std::move(config), ui_poster());
+  snagrove::start_debug_server(handler);
+  return handler;
 }
 
 }  // namespace mw

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/board/picture.h"
+#include "app/bridge/app_bridge_handler.h"
 #include "app/bridge/start_bridge.h"
 #include "app/core/config.h"
 #include "app/core/ui_thread.h"
@@ -83,15 +84,17 @@ void run_program(int argc, char** argv) {
   // The session lives until the process ends: the window's handlers hold it.
   auto session = start_up(**window, config, secrets, std::move(early));
   if (!session) fail(session.error());
-  if (config && !detect_discord_guild_in_background(**session, *config)) fail("failed to spawn thread");
 
   // The bridge shares the start-up client's database, or opens its own; its
-  // configuration answer stays the start-up one.
+  // configuration answer stays the start-up one, with the guild found for it.
   const Session& started = **session;
-  if (auto bridge = start_bridge(**window, started.connection.config(),
-                                 started.connection.worker() ? started.connection.worker()->database : nullptr);
-      !bridge)
-    fail(bridge.error());
+  auto bridge = start_bridge(**window, started.connection.config(),
+                             started.connection.worker() ? started.connection.worker()->database : nullptr);
+  if (!bridge) fail(bridge.error());
+  if (config && !detect_discord_guild_in_background(**session, *config, [handler = *bridge](const std::string& guild) {
+        handler->adopt_discord_guild(guild);
+      }))
+    fail("failed to spawn thread");
 
   const auto ran = (*window)->run();
   if (!ran) fail(ran.error());

@@ -294,8 +294,11 @@ TEST_F(AppBridgeHandlerTest, DatabaseRoutesReadTheStoreAndPassItsErrorsOn) {
 }
 
 TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithoutSecrets) {
-  EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
-            R"({"configured":false,"reason":"No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"})");
+  const std::string unconfigured =
+      R"({"configured":false,"reason":"No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"})";
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
+  handler_->adopt_discord_guild("111");  // a guild alone makes no configuration
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
   use_window(window_, AppConfig{.shopify_store_slug = "shop",
                                 .shopify_secret_ref = "",
                                 .github_project_node_id = "PVT_1",
@@ -304,6 +307,12 @@ TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithou
                                 .discord_guild_id = std::nullopt});
   EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
             R"({"configured":true,"discord_guild_id":null,"github_project_node_id":"PVT_1",)"
+            R"("has_discord_token":true,"has_shopify_token":false,"shopify_store_slug":"shop"})");
+  // The guild start-up's detection found lands in the summary once it is
+  // found, from its worker.
+  std::thread([&] { handler_->adopt_discord_guild("111"); }).join();
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
+            R"({"configured":true,"discord_guild_id":"111","github_project_node_id":"PVT_1",)"
             R"("has_discord_token":true,"has_shopify_token":false,"shopify_store_slug":"shop"})");
 }
 

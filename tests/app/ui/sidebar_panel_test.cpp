@@ -61,6 +61,26 @@ TEST_F(SidebarPanel, EntriesStackFromTheTopTenApartAndTheGithubLinkComesLast) {
   EXPECT_EQ(item("GithubIssueLink"), nullptr);
 }
 
+// A name without a project recipient shows its name, e-mail and customer
+// rows only: no field to edit, no Purpose pill, nothing to copy.
+TEST_F(SidebarPanel, ANameWithoutARecipientHasNothingToEdit) {
+  window->set_sidebar_has_recipient(false);
+  settle();
+  for (const char* hidden : {"discord-row", "rx-od-row", "rx-os-row", "sidebar-copy-rx-button", "sidebar-purpose-pill"})
+    EXPECT_FALSE(item(hidden) && item(hidden)->isVisible()) << hidden;
+  EXPECT_EQ(text_of("sidebar-name"), QStringLiteral("Ada Quill"));
+  double next_y = 12;
+  for (const char* name : {"sidebar-header", "shopify-email-row", "shopify-customer-row"}) {
+    EXPECT_EQ(in_panel(name).topLeft(), QPointF(12, next_y)) << name;
+    next_y = in_panel(name).bottom() + 10;
+  }
+
+  window->set_sidebar_has_recipient(true);
+  settle();
+  for (const char* shown : {"discord-row", "rx-od-row", "rx-os-row", "sidebar-copy-rx-button", "sidebar-purpose-pill"})
+    EXPECT_TRUE(item(shown) && item(shown)->isVisible()) << shown;
+}
+
 TEST_F(SidebarPanel, HeaderShowsInitialNameAndPurposeInThePurposeColour) {
   const QColor purpose("#3cb371");
   EXPECT_EQ(in_panel("sidebar-avatar-circle"), QRectF(12, 12, 64, 64));
