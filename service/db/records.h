@@ -30,6 +30,15 @@ struct UnsyncedNote {
   bool operator==(const UnsyncedNote&) const = default;
 };
 
+// An unposted note of a card that has an issue, with that issue.
+struct UnpostedIssueNote {
+  std::string card_id;
+  std::int64_t issue_number = 0;
+  UnsyncedNote note;
+
+  bool operator==(const UnpostedIssueNote&) const = default;
+};
+
 // One shipment card with its product names (in position order) and notes
 // (newest first).
 struct Card {
