@@ -139,8 +139,14 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
     const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
     if (MainWindow* w = window.upgrade()) {
+      const std::string color = purpose_color(*purpose_options, name);
       w->set_sidebar_purpose(name);
-      w->set_sidebar_purpose_color(argb_of(parse_hex_color(purpose_color(*purpose_options, name))));
+      w->set_sidebar_purpose_color(argb_of(parse_hex_color(color)));
+      // The recipient's cards take the new ring colour now, not at the next sync.
+      const std::size_t cards =
+          session.board.cards.edit_if([&](const CardViewModel& card) { return card.recipient_id() == recipient_id; },
+                                      [&](CardViewModel& card) { card.set_purpose(name, color); });
+      if (cards > 0) session.board.redraw();
     }
     if (!worker) return;
     start_write_back(session, "sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {

@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"
+#include "tests/app/board/test_support.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
@@ -152,10 +154,27 @@ TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
 }
 
 TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
+  CardViewModel anna = test::board_card("Anna", "Anna");
+  anna.set_recipient_id("Anna");
+  anna.set_purpose("Work", "#112233");
+  CardViewModel bob = test::board_card("Bob", "Bob");
+  bob.set_recipient_id("Bob");
+  bob.set_purpose("Work", "#112233");
+  session.board.cards.assign({anna, bob});
+  session.board.redraw();
+  const auto ring_colours = [&] {
+    std::map<std::string, Argb> colours;
+    for (const CardData& row : window->get_cards().rows()) colours.emplace(row.package_id, row.purpose_color);
+    return colours;
+  };
+  ASSERT_EQ(ring_colours().size(), 2u);
+
   auto save = make_sidebar_save_purpose(session);
   save("Anna", "Play");
   EXPECT_EQ(window->get_sidebar_purpose(), "Play");
   EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffabcdef});
+  // The recipient's cards take the new colour at once; others keep theirs.
+  EXPECT_EQ(ring_colours(), (std::map<std::string, Argb>{{"Anna", Argb{0xffabcdef}}, {"Bob", Argb{0xff112233}}}));
   ASSERT_TRUE(wait_for_writes(1));
   EXPECT_EQ(item_writes(), std::vector<std::string>{"F_Purpose=option:OPT_play"});
 
