@@ -82,6 +82,10 @@ std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit,
                  [&](const sync::UpdateUnitState& unit) {
                    return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
                                     "UpdateUnitState GH edit failed: ");
+                 },
+                 [&](const sync::UpdateProductBody& product) {
+                   return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
+                                    "GH product body edit failed: ");
                  }},
       edit);
 }

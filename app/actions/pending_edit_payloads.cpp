@@ -78,7 +78,8 @@ std::string_view edit_type_of(const QueuedEdit& edit) {
   return std::visit(
       Overloaded{[](const UpdateCardBody&) { return kUpdateCardBody; },
                  [](const UpdateCardTitle&) { return kUpdateCardTitle; },
-                 [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; }},
+                 [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; },
+                 [](const UpdateProductBody&) { return kUpdateProductBody; }},
       edit);
 }
 
@@ -90,6 +91,9 @@ std::string payload_of(const QueuedEdit& edit) {
                                  return one_line({{"issue_number", e.issue_number}, {"title", e.title}});
                                },
                                [](const UpdateUnitState& e) {
+                                 return one_line({{"body", e.body}, {"issue_number", e.issue_number}});
+                               },
+                               [](const UpdateProductBody& e) {
                                  return one_line({{"body", e.body}, {"issue_number", e.issue_number}});
                                },
                                [](const SaveNote& e) {
@@ -105,7 +109,10 @@ std::string payload_of(const QueuedEdit& edit) {
 
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
   const bool unit = std::holds_alternative<UpdateUnitState>(edit);
-  return {.entity_type = std::string(unit ? kUnitEntity : kCardEntity),
+  const bool product = std::holds_alternative<UpdateProductBody>(edit);
+  return {.entity_type = std::string(unit      ? kUnitEntity
+                                     : product ? kProductEntity
+                                               : kCardEntity),
           .entity_id = std::string(entity_id),
           .edit_type = std::string(edit_type_of(edit)),
           .payload = payload_of(edit)};
@@ -122,6 +129,7 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
   if (edit_type == kUpdateCardBody) return issue_edit(value, kUpdateCardBody, "body", &UpdateCardBody::body);
   if (edit_type == kUpdateCardTitle) return issue_edit(value, kUpdateCardTitle, "title", &UpdateCardTitle::title);
   if (edit_type == kUpdateUnitState) return issue_edit(value, kUpdateUnitState, "body", &UpdateUnitState::body);
+  if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
 

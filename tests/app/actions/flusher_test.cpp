@@ -70,6 +70,7 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
       {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
+      {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
   };
   for (const auto& [kind, payload] : stored) {
     const auto edit = sync::read_queued_edit(kind, payload);
