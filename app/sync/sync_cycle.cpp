@@ -9,6 +9,7 @@
 #include "app/actions/assignment.h"
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/recipient_field_edits.h"
 #include "app/core/card_snapshot.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
@@ -52,8 +53,13 @@ Recipient recipient_row(const ProjectRecipient& r) {
 }
 
 void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+  // A field the user saved keeps its value until its queued edit reaches
+  // the project: the project still shows the older one.
+  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
   for (const ProjectRecipient& r : recipients) {
-    if (auto written = database.upsert_recipient(recipient_row(r)); !written) {
+    Recipient row = recipient_row(r);
+    keep_queued_fields(database, row, queued);
+    if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
   }
