@@ -65,6 +65,22 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
   }
 }
 
+// The cycle's cards show a field the user saved, not the older value the
+// project still holds, while the field's edit is queued.
+void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
+  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  if (queued.empty()) return;
+  for (ProjectRecipient& r : recipients) {
+    Recipient row = recipient_row(r);
+    keep_queued_fields(database, row, queued);
+    r.purpose = std::move(row.purpose);
+    r.purpose_color = row.purpose_color.value_or("");
+    r.vision_rx_od = std::move(row.vision_rx_od);
+    r.vision_rx_os = std::move(row.vision_rx_os);
+    r.discord_username = std::move(row.discord_username);
+  }
+}
+
 // Runs one step's store work in one transaction: all of it lands together,
 // and at the cost of one commit.
 void in_one_transaction(SqliteRepository& database, std::string_view step, const std::function<void()>& work) {
@@ -344,6 +360,7 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   }
   log_ingest(*ingest);
 
+  show_queued_fields(database, ingest->recipients);
   const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients);
   const std::vector<OrderShipment> orders = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
