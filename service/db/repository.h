@@ -76,6 +76,8 @@ class SqliteRepository {
   DbResult<std::int64_t> insert_note(std::string_view card_id, const Note& note);
   DbResult<std::vector<Note>> notes_for_card(std::string_view card_id);
   DbResult<std::vector<UnsyncedNote>> unsynced_notes_for_card(std::string_view card_id);
+  // Every unposted note of a card that has an issue, in one pass.
+  DbResult<std::vector<UnpostedIssueNote>> unposted_notes_on_issues();
   DbResult<void> mark_note_synced(std::int64_t rowid, std::string_view synced_at);
   DbResult<void> upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes);
 
@@ -132,6 +134,14 @@ class SqliteRepository {
   // own and all stay queued.
   DbResult<void> enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                       std::string_view edit_type, std::string_view payload);
+  // Queues as enqueue_pending_edit does and answers the new edit's id. With
+  // `tried_at`, the edit is written as tried once, at that time, in the same
+  // write: an edit whose first try starts at once (and may be cut short by a
+  // quit) never shows as untried to the flusher.
+  DbResult<std::int64_t> queue_pending_edit(const NewPendingEdit& edit,
+                                            std::optional<std::string_view> tried_at = std::nullopt);
+  // The queued edit with this id, if it is still queued.
+  DbResult<std::optional<PendingEdit>> get_pending_edit(std::int64_t id);
   // Queues each edit as enqueue_pending_edit would, one after the other (a
   // later edit replaces an earlier one of the same call), all in one
   // transaction and reading the queue once: the result of each edit, in

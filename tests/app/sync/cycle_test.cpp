@@ -249,6 +249,26 @@ TEST_F(CycleTest, WithoutAStoreTheCycleWritesRecipientsOnlyAndSkipsReturns) {
   EXPECT_EQ(db->list_recipients()->size(), 1u);
 }
 
+// A saved Rx whose edit is still queued: the project read keeps the saved
+// value; the next read after the edit went out takes the project's.
+TEST_F(CycleTest, ARecipientFieldWithAQueuedEditKeepsItsSavedValue) {
+  json item = test::project_item("I1", "Ann");
+  item["fieldValues"]["nodes"].push_back({{"field", {{"name", "Vision Rx - OD"}}}, {"text", "-1"}});
+  project(json::array({item}));
+  ASSERT_TRUE(db->upsert_recipient({.recipient_id = "Ann", .github_item_id = "I1", .vision_rx_od = "-3"}));
+  ASSERT_TRUE(
+      db->enqueue_pending_edit("recipient", "Vision Rx - OD/Ann", "UpdateRecipientField",
+                               R"({"field":"Vision Rx - OD","project_id":"PVT_1","recipient_id":"Ann","value":"-3"})"));
+  ASSERT_TRUE(cycle(false));
+  EXPECT_EQ(db->get_recipient("Ann")->value().vision_rx_od, "-3");
+
+  const std::vector<PendingEdit> queued = db->list_pending_edits().value();
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_TRUE(db->delete_pending_edit(queued[0].id));
+  ASSERT_TRUE(cycle(false));
+  EXPECT_EQ(db->get_recipient("Ann")->value().vision_rx_od, "-1");
+}
+
 TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
   testing::internal::CaptureStderr();
   auto none = run_sync_cycle(*db, SyncClients{}, AppConfig{});
