@@ -24,7 +24,7 @@ class HealthOnlyHandler : public mw::snagrove::BridgeHandler {
   BridgeResult get_property(const std::string&) override { return unused(); }
   BridgeResult set_property(const std::string&, json) override { return unused(); }
   BridgeResult invoke_callback(const std::string&, std::vector<json>) override { return unused(); }
-  BridgeResult query(const std::string&) override { return unused(); }
+  mw::snagrove::BridgeText query(const std::string&) override { return std::unexpected(std::string("unused")); }
   BridgeResult discovery_state() override { return unused(); }
   BridgeResult archive_state() override { return unused(); }
   BridgeResult app_config() override { return unused(); }
