@@ -61,11 +61,6 @@ void Connections::add(std::unique_ptr<OpenConnection> connection) {
   wake_poller();
 }
 
-std::size_t Connections::open() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
 void Connections::wake_poller() {
   if (wake_[1] < 0) return;
   const char byte = 1;

@@ -46,8 +46,6 @@ class Connections {
 
   // Takes over a connection just accepted; its socket is closed by the pool.
   void add(std::unique_ptr<OpenConnection> connection);
-  // How many connections are open now.
-  std::size_t open() const;
 
  private:
   enum class State { Idle, Ready, Busy };
@@ -66,7 +64,7 @@ class Connections {
   Serve serve_;
   const std::size_t max_open_;
   const std::chrono::milliseconds first_byte_wait_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable ready_;
   std::list<Entry> entries_;
   std::uint64_t next_id_ = 0;

@@ -242,8 +242,6 @@ class BridgeHttpServer final : public Server {
   // connections would wait a second each past that.
   void widen_accept_queue() { ::listen(svr_sock_, 128); }
 
-  std::size_t open_connections() const { return connections_ ? connections_->open() : 0; }
-
   // cpp-httplib closes its listening socket only when it stops listening; a
   // server that was bound but never served closes it here.
   void close_unserved_socket() {
@@ -252,9 +250,9 @@ class BridgeHttpServer final : public Server {
   }
 
  private:
-  // Runs on a worker thread right after the connection is accepted. Another
-  // account's connection is closed before a byte of it is read, so it can
-  // neither fill memory nor hold a worker.
+  // Runs on the accepting thread right after the connection is accepted.
+  // Another account's connection is closed before a byte of it is read, so
+  // it can neither fill memory nor hold a worker; the owner's joins the pool.
   bool process_and_close_socket(socket_t sock) override {
     if (!peer_is_own_account(sock) || !connections_) {
       ::shutdown(sock, SHUT_RDWR);
