@@ -141,7 +141,7 @@ void ArchiveStore::save() const {
     std::filesystem::path bad = *path_;
     bad += ".bad";
     std::error_code ec;
-    std::filesystem::copy_file(*path_, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    ec = platform::copy_file_privately(*path_, bad);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[archive] Could not keep {} as {}: {}", path_->string(), bad.string(), ec.message());
       saved_ = false;

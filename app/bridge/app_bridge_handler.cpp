@@ -58,10 +58,19 @@ BridgeResult AppBridgeHandler::invoke_callback(const std::string& name, std::vec
   return on_window([name, args = std::move(args)](MainWindow& window) { return call_callback(window, name, args); });
 }
 
-BridgeResult AppBridgeHandler::query(const std::string& sql) {
-  auto rows = repository_->run_read_only_query(sql);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  return snagrove::query_answer(*rows);
+snagrove::BridgeText AppBridgeHandler::query(const std::string& sql) {
+  // The answer is written as the rows come, so the cap counts what is sent.
+  std::optional<snagrove::QueryAnswerWriter> answer;
+  const QueryRowSink sink{
+      .columns = [&](const std::vector<std::string>& names) { answer.emplace(names); },
+      .row =
+          [&](const std::vector<std::string>& cells) {
+            answer->add_row(cells);
+            return answer->size();
+          },
+  };
+  if (auto ran = repository_->stream_read_only_query(sql, sink); !ran) return std::unexpected(std::move(ran.error()));
+  return std::move(*answer).finish();
 }
 
 BridgeResult AppBridgeHandler::discovery_state() {

@@ -6,6 +6,7 @@
 #include "app/bridge/app_bridge_handler.h"
 #include "app/bridge/ui_poster.h"
 #include "app/window/main_window.h"
+#include "platform/known_folders.h"
 #include "service/db/database_path.h"
 #include "service/db/repository.h"
 #include "snagrove/server.h"
@@ -15,9 +16,7 @@ namespace mw {
 std::expected<std::shared_ptr<SqliteRepository>, std::string> bridge_database() {
   const std::optional<std::filesystem::path> path = database_path();
   if (!path) return std::unexpected(std::string("db_path: the roaming application-data folder cannot be determined"));
-  std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
-  if (error)
+  if (const auto error = platform::create_private_folders(path->parent_path()))
     return std::unexpected("snagrove db: cannot create " + path->parent_path().string() + ": " + error.message());
   auto repository = SqliteRepository::open(*path);
   if (!repository) return std::unexpected("snagrove db: " + to_string(repository.error()));

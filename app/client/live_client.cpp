@@ -10,6 +10,7 @@
 #include "app/core/ui_thread.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/gh_runner.h"
+#include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -30,8 +31,7 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 }  // namespace
 
 std::expected<std::shared_ptr<SqliteRepository>, std::string> open_database(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  (void)platform::create_private_folders(path.parent_path());
   auto database = SqliteRepository::open(path);
   if (!database) return std::unexpected("Failed to open SQLite database: " + debug_form(database.error()));
   return std::move(*database);

@@ -15,6 +15,7 @@
 #include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
+#include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -218,9 +219,7 @@ std::optional<fs::path> fetch_product_image(std::string_view url, std::string_vi
   }
   const auto dir = image_cache_dir();
   if (!dir) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return std::nullopt;
+  if (platform::create_private_folders(*dir)) return std::nullopt;
   if (auto hit = cached_image_path(product_id, url)) {
     logf("[product-image] Cache hit for {}: {}", product_id, hit->string());
     return hit;

@@ -13,6 +13,7 @@
 #include "app/core/config.h"
 #include "app/core/ui_thread.h"
 #include "app/startup/discord_guild.h"
+#include "app/startup/private_files.h"
 #include "app/startup/signals.h"
 #include "app/startup/startup.h"
 #include "app/startup/timing.h"
@@ -59,6 +60,9 @@ void run_program(int argc, char** argv) {
   // Rows name only pictures the window can show; the first rows are built
   // while the window is made, so the check stands before they are.
   set_picture_check(&picture_readable);
+
+  // Before any of the program's files is read or written.
+  keep_program_files_private();
 
   // Creates an earlier run left without an answer are looked for before
   // anything can make them again.

@@ -194,7 +194,7 @@ void write_marks(const std::filesystem::path& file, const Marks& marks, bool dam
     std::filesystem::path bad = file;
     bad += ".bad";
     std::error_code ec;
-    std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    ec = platform::copy_file_privately(file, bad);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[unsure_writes] Could not keep {} as {}: {}", name_of(file), name_of(bad), ec.message());
       return;

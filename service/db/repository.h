@@ -166,6 +166,10 @@ class SqliteRepository {
   // connection stays free while it runs.
   std::expected<QueryResult, std::string> run_read_only_query(std::string_view sql,
                                                               const ReadOnlyQueryLimits& limits = {});
+  // The same, each row handed to `sink` as it comes (the bridge writes its
+  // answer so, and the answer cap counts what it wrote).
+  std::expected<void, std::string> stream_read_only_query(std::string_view sql, const QueryRowSink& sink,
+                                                          const ReadOnlyQueryLimits& limits = {});
 
  private:
   SqliteRepository(sqlite::Connection db, std::string file) : db_(std::move(db)), file_(std::move(file)) {}

@@ -34,6 +34,7 @@ auto from_bridge_thread(Op op) {
 }
 
 std::string text_of(const BridgeResult& result) { return result ? result->dump() : "error: " + result.error(); }
+std::string text_of(const snagrove::BridgeText& result) { return result ? *result : "error: " + result.error(); }
 
 class AppBridgeHandlerTest : public ::testing::Test {
  protected:
@@ -291,6 +292,29 @@ TEST_F(AppBridgeHandlerTest, DatabaseRoutesReadTheStoreAndPassItsErrorsOn) {
             R"({"count":1,"rows":[{"n":"0"}]})");
   EXPECT_EQ(call([](auto& h) { return h.query("select created_at from cards"); }),
             "error: Query contains disallowed keyword: CREATE");
+}
+
+TEST_F(AppBridgeHandlerTest, AQueryCannotHoldTheBridgeNorOutgrowItsAnswerCap) {
+  EXPECT_EQ(call([](auto& h) { return h.query("SELECT length(printf('%.*c',2000000000,'x'))"); }),
+            "error: Prepare error: the function printf is not allowed: one call of it can run unbounded");
+
+  // A self-join of 10,000 rows of twenty 80-character texts: 16.2 MB of names
+  // and texts, but each NUL is written as six characters, so the answer as
+  // written is six times that and stops at the cap.
+  std::string columns;
+  for (char name = 'a'; name <= 't'; ++name)
+    columns += std::string(columns.empty() ? "" : ", ") + "CAST(zeroblob(80) AS TEXT) AS " + name;
+  const std::string ten = "json_each('[0,1,2,3,4,5,6,7,8,9]')";
+  const std::string self_join =
+      "SELECT " + columns + " FROM " + ten + " j1, " + ten + " j2, " + ten + " j3, " + ten + " j4";
+  EXPECT_EQ(call([&](auto& h) { return h.query(self_join); }),
+            "error: Row error: the result is larger than 16777216 bytes");
+  // The same rows, written small enough, are answered whole.
+  const std::string answered = call([&](auto& h) {
+    return h.query("SELECT j1.value AS a, j2.value AS b FROM " + ten + " j1, " + ten + " j2, " + ten + " j3");
+  });
+  ASSERT_TRUE(answered.starts_with(R"({"count":1000,"rows":[{"a":"0","b":"0"},)")) << answered.substr(0, 80);
+  EXPECT_EQ(json::parse(answered)["rows"].size(), 1000u);
 }
 
 TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithoutSecrets) {
