@@ -11,7 +11,6 @@
 #include "app/board/card_rows.h"
 #include "app/board/chips.h"
 #include "app/board/filters.h"
-#include "app/dashboard/product_tiles.h"
 #include "tests/app/board/card_factory.h"
 
 namespace mw {

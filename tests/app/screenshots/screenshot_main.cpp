@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "app/window/event_loop.h"
 #include "tests/app/screenshots/scene.h"
 
 namespace mw::test {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QGuiApplication app(argc, argv);
+  mw::install_qt_event_loop();
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   const QString out_dir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out_dir);
