@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,13 +15,46 @@
 
 namespace mw::test {
 
+// The texts and ids the projection sets from a snapshot, set on a card made
+// without one.
+inline void set_status_date(CardViewModel& card, std::optional<std::string_view> date) {
+  card.texts.set(CardTexts::StatusDate, date);
+}
+inline void set_discord_user_id(CardViewModel& card, std::optional<std::string_view> id) {
+  card.texts.set(CardTexts::DiscordUserId, id);
+}
+inline void set_email(CardViewModel& card, std::optional<std::string_view> email) {
+  card.texts.set(CardTexts::Email, email);
+}
+inline void set_discord_username(CardViewModel& card, std::optional<std::string_view> name) {
+  card.texts.set(CardTexts::DiscordUsername, name);
+}
+inline void set_avatar_path(CardViewModel& card, std::optional<std::string_view> path) {
+  card.texts.set(CardTexts::AvatarPath, path);
+}
+inline void set_shopify_customer_id(CardViewModel& card, std::string_view id) {
+  card.texts.set(CardTexts::ShopifyCustomerId, present_or_none(id));
+}
+inline void set_shopify_order_id(CardViewModel& card, std::string_view id) {
+  card.texts.set(CardTexts::ShopifyOrderId, present_or_none(id));
+}
+// A card's key is given before its recipient's id, as the projection does: an
+// id equal to the key is held as the key.
+inline void set_recipient_id(CardViewModel& card, std::string id) {
+  std::optional<std::string> apart;
+  if (id != card.package_id) apart = std::move(id);
+  CardExtras next = card.extras();
+  next.recipient_id = std::move(apart);
+  card.set_extras(std::move(next));
+}
+
 inline CardViewModel make_card(std::string recipient_id, std::string recipient_name, std::string status,
                                std::optional<std::string> status_date, std::vector<std::string> product_names) {
   CardViewModel vm;
-  vm.set_recipient_id(std::move(recipient_id));
+  set_recipient_id(vm, std::move(recipient_id));
   vm.recipient_name = std::move(recipient_name);
   vm.status = std::move(status);
-  vm.set_status_date(status_date);
+  set_status_date(vm, status_date);
   vm.product_names = std::move(product_names);
   return vm;
 }
@@ -30,7 +64,7 @@ inline CardViewModel make_card(std::string recipient_id, std::string recipient_n
 inline CardViewModel board_card(std::string name, std::string package_id, std::string status = "Delivered") {
   CardViewModel card = test::make_card("", std::move(name), std::move(status), std::nullopt, {});
   card.package_id = std::move(package_id);
-  card.set_recipient_id("");  // no recipient: the board ties such cards in their given order
+  set_recipient_id(card, "");  // no recipient: the board ties such cards in their given order
   return card;
 }
 
