@@ -265,15 +265,11 @@ void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
   save();
 }
 
-void ArchiveStore::archive_pending() {
+void ArchiveStore::complete_pending() {
   ++changes_;
   for (auto& [key, record] : records_) {
     if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
   }
-}
-
-void ArchiveStore::complete_pending() {
-  archive_pending();
   save();
 }
 
@@ -288,17 +284,11 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   bool changed = false;
   std::vector<ArchiveState> states;
   const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
-  archive_pending();
-  save();
+  complete_pending();
   // Each card's state as the store now holds it (a later card of the same
   // key may have changed its record).
   std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });
   return states;
-}
-
-std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
-                                                 std::chrono::sys_seconds now) {
-  return store.evaluate_at_startup(cards, now);
 }
 
 }  // namespace mw

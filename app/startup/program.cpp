@@ -17,6 +17,7 @@
 #include "app/startup/signals.h"
 #include "app/startup/startup.h"
 #include "app/startup/timing.h"
+#include "app/window/event_loop.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "integrations/github/unsure_writes.h"
@@ -53,6 +54,7 @@ namespace {
 void run_program(int argc, char** argv) {
   limit_allocator_pools();
   QGuiApplication app(argc, argv);
+  install_qt_event_loop();
   QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quit_on_termination_signals();

@@ -116,9 +116,7 @@ class SqliteRepository {
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
-  // Every stored unit, in serial order.
-  DbResult<std::vector<SerialInstance>> list_serial_instances();
-  // The same units in the same order, handed over one at a time, so a bulk
+  // Every stored unit, in serial order, handed over one at a time, so a bulk
   // reader keeps only what it needs of each row; `visit` may move from it.
   // It runs under the store's lock and must not use the store.
   DbResult<void> for_each_serial_instance(const std::function<void(SerialInstance&)>& visit);

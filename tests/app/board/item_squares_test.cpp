@@ -4,18 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QString>
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/remote/product_image_cache.h"
-#include "app/window/window_images.h"
 #include "service/db/repository.h"
 #include "tests/app/board/card_factory.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
+
+constexpr std::array<char, 8> kPngSignature = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+
+// The board only asks the installed check; this one reads the header as the
+// window's does, without the window.
+bool png_header(const Picture& picture) {
+  std::ifstream in(picture.path, std::ios::binary);
+  std::array<char, 8> head{};
+  return in.read(head.data(), head.size()) && head == kPngSignature;
+}
 
 CardViewModel card(std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
   CardViewModel vm = test::make_card("Anna", "Anna", "Packing", std::nullopt, std::move(names));
@@ -142,13 +152,15 @@ TEST_F(ItemSquaresStore, NamesSerialsAndDimming) {
 }
 
 TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
-  set_picture_check(&picture_readable);  // as the program does
+  set_picture_check(&png_header);
   const std::filesystem::path dir = image_cache_dir().value();
   std::filesystem::create_directories(dir);
-  QImage picture(4, 4, QImage::Format_ARGB32);
-  picture.fill(Qt::red);
   const std::string file = (dir / "hs.png").string();
-  ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(kPngSignature.data(), kPngSignature.size());
+    ASSERT_TRUE(out);
+  }
 
   // By reference, and by name for a card without references.
   CardData row = built(card({"Headset"}, {{"hs", {}, {}}}), repo.get());

@@ -39,7 +39,7 @@ class CardKeys : public ::testing::Test, protected test::SessionFixture {
     for (const char* name : {"Ann", "Bo"}) {
       CardViewModel card = test::board_card(name, std::string("k-") + name, "Delivered");
       card.store_slug.value = slug;
-      card.set_shopify_order_id(kOrderIds.at(name));
+      test::set_shopify_order_id(card, kOrderIds.at(name));
       card.is_unassigned = true;
       cards.push_back(std::move(card));
     }

@@ -27,11 +27,11 @@ class LinkHandlers : public ::testing::Test, protected test::SessionFixture {
     ASSERT_TRUE(window);
     CardViewModel ann = test::board_card("Ann", "k-ann");
     ann.store_slug.value = std::make_shared<const std::string>("s1");
-    ann.set_shopify_customer_id("7");
-    ann.set_shopify_order_id("42");
+    test::set_shopify_customer_id(ann, "7");
+    test::set_shopify_order_id(ann, "42");
     ann.github_issue_number = 3;
-    ann.set_discord_user_id("81234");
-    ann.set_email("ann@example.com");
+    test::set_discord_user_id(ann, "81234");
+    test::set_email(ann, "ann@example.com");
     show({ann, test::board_card("", "k-none")});
   }
 
@@ -89,7 +89,7 @@ TEST_F(LinkHandlers, AFailedOpenerBecomesAWarningToast) {
   EXPECT_EQ(toast(), "warning: Failed to open Shopify URL: xdg-open failed with exit code 4");
   EXPECT_FALSE(window->get_toast_has_undo());
 
-  show_ann([](CardViewModel& ann) { ann.set_discord_user_id("12 34"); });
+  show_ann([](CardViewModel& ann) { test::set_discord_user_id(ann, "12 34"); });
   make_card_open_discord_dm(session)(0, "");
   EXPECT_EQ(toast(), "warning: Failed to open Discord DM: not a Discord user id");
 }

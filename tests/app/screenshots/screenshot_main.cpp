@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "app/window/event_loop.h"
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QGuiApplication app(argc, argv);
+  mw::install_qt_event_loop();
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   const QString out_dir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out_dir);
