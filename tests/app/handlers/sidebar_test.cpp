@@ -159,10 +159,10 @@ TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
 
 TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
   CardViewModel anna = test::board_card("Anna", "Anna");
-  anna.set_recipient_id("Anna");
+  test::set_recipient_id(anna, "Anna");
   anna.set_purpose("Work", "#112233");
   CardViewModel bob = test::board_card("Bob", "Bob");
-  bob.set_recipient_id("Bob");
+  test::set_recipient_id(bob, "Bob");
   bob.set_purpose("Work", "#112233");
   session.board.cards.assign({anna, bob});
   session.board.redraw();

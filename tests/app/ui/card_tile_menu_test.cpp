@@ -202,8 +202,8 @@ TEST_F(CardMenuTest, StorePagesCloseTheMenuBeforeTheOpenerReturns) {
   Session session{window->as_weak()};
   CardViewModel ann = test::board_card("Ann", "k-ann");
   ann.store_slug.value = std::make_shared<const std::string>("s1");
-  ann.set_shopify_customer_id("7");
-  ann.set_shopify_order_id("42");
+  test::set_shopify_customer_id(ann, "7");
+  test::set_shopify_order_id(ann, "42");
   test::show_board(*window, session, {ann});
   window->on_card_open_shopify_customer(make_card_open_shopify_customer(session));
   window->on_card_open_shopify_order(make_card_open_shopify_order(session));
