@@ -30,6 +30,7 @@
 #include "app/session/session.h"
 #include "app/session/sync_complete.h"
 #include "app/startup/first_board.h"
+#include "app/window/event_loop.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "bench/store_fixture.h"
@@ -248,6 +249,7 @@ BENCHMARK(BM_SyncArchivePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
+  mw::install_qt_event_loop();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/debug_form.h"
+#include "platform/known_folders.h"
 
 namespace mw::platform {
 
@@ -30,9 +31,8 @@ FileLock::~FileLock() {
 }
 
 std::expected<FileLock, std::string> lock_file(const std::filesystem::path& path, std::chrono::milliseconds wait) {
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(ec.message());
+  if (path.has_parent_path())
+    if (const auto ec = create_private_folders(path.parent_path())) return std::unexpected(ec.message());
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(errno_text(errno));
   FileLock lock(fd);

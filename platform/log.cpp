@@ -54,13 +54,22 @@ std::string log_escaped(std::string_view text) {
     const std::string_view bytes = text.substr(start, pos - start);
     if (c == U'\uFFFD' && bytes != "\xEF\xBF\xBD") {
       for (const char b : bytes) fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(b));
-    } else if (text::is_control_char(c)) {
+    } else if (text::is_control_char(c) || text::is_bidi_format_char(c)) {
       append_escape(out, c);
     } else {
       out += bytes;
     }
   }
   return out;
+}
+
+std::string log_id(std::string_view id) {
+  constexpr std::size_t kShown = 64;
+  if (id.size() <= kShown) return std::string(id);
+  std::size_t cut = kShown;
+  // Never halfway through a character.
+  while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(id.substr(0, cut)) + "…";
 }
 
 void log_line(std::string_view text) {

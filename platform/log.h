@@ -21,11 +21,15 @@ void logf(fmt::format_string<Args...> format, Args&&... args) {
   log_line(fmt::format(format, std::forward<Args>(args)...));
 }
 
-// `text` with every C0 control, DEL and C1 control written as an escape
-// ("\n", "\r", "\t", "\0", else "\x1b", "\u0085") and every byte that is not
-// part of well-formed UTF-8 as "\xNN". Everything else, backslashes
-// included, is kept as it is.
+// `text` with every C0 control, DEL, C1 control and bidirectional
+// formatting character written as an escape ("\n", "\r", "\t", "\0", else
+// "\x1b", "\u0085", "\u202e") and every byte that is not part of well-formed
+// UTF-8 as "\xNN". Everything else, backslashes included, is kept as it is.
 std::string log_escaped(std::string_view text);
+
+// An outside id as a log line names it: its first 64 bytes, then "…" when it
+// is longer, so a hostile id cannot fill the log.
+std::string log_id(std::string_view id);
 
 // Flushes standard error; called once before the process ends with _Exit.
 void flush_log();

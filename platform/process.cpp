@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -45,6 +48,28 @@ std::vector<char*> make_argv(const std::string& program, const std::vector<std::
   argv.push_back(nullptr);
   return argv;
 }
+
+// The variables of the program's environment that hold a secret. `gh`'s
+// own token variables stay: they are what a gh child is for.
+constexpr std::array<std::string_view, 1> kSecretVariables = {"SHOPIFY_ACCESS_TOKEN"};
+
+bool holds_secret(std::string_view entry) {
+  const std::string_view name = entry.substr(0, entry.find('='));
+  return std::ranges::find(kSecretVariables, name) != kSecretVariables.end();
+}
+
+// `child_environment` as the NULL-ended array posix_spawn takes; the
+// texts live as long as this value.
+struct ChildEnvironment {
+  std::vector<std::string> entries = child_environment();
+  std::vector<char*> pointers;
+  ChildEnvironment() {
+    pointers.reserve(entries.size() + 1);
+    for (auto& e : entries) pointers.push_back(e.data());
+    pointers.push_back(nullptr);
+  }
+  char* const* data() { return pointers.data(); }
+};
 
 int decode_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -117,12 +142,13 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
   posix_spawnattr_setpgroup(&attributes, 0);
 
   auto argv = make_argv(request.program, request.args);
+  ChildEnvironment child_env;
   pid_t pid = -1;
   int rc = 0;
   {
     // Entered into the set before a quit could miss it.
     std::lock_guard lock(running().mutex);
-    rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), environ);
+    rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), child_env.data());
     if (rc == 0) running().groups.insert(pid);
   }
   posix_spawnattr_destroy(&attributes);
@@ -140,6 +166,7 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
   const auto deadline = request.timeout ? std::optional(Clock::now() + *request.timeout) : std::nullopt;
 
   char buf[65536];
+  std::size_t captured = 0;
   while (out.fd[0] >= 0 || err.fd[0] >= 0 || in.fd[1] >= 0) {
     pollfd fds[3];
     int n = 0;
@@ -171,17 +198,33 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
       }
       Pipe& p = which[i] == 1 ? out : err;
       std::string& sink = which[i] == 1 ? result.stdout_text : result.stderr_text;
-      const ssize_t r = ::read(p.fd[0], buf, sizeof buf);
+      // One byte past the cap is read, so output of exactly the cap passes.
+      const std::size_t room = std::min(sizeof buf, kMaxCapturedOutput - captured + 1);
+      const ssize_t r = ::read(p.fd[0], buf, room);
       if (r > 0) {
-        sink.append(buf, static_cast<size_t>(r));
+        const std::size_t kept = std::min(static_cast<std::size_t>(r), kMaxCapturedOutput - captured);
+        sink.append(buf, kept);
+        captured += kept;
+        if (kept < static_cast<std::size_t>(r)) {
+          result.output_capped = result.timed_out = true;
+          break;
+        }
       } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
         p.close_read();
       }
     }
+    if (result.output_capped) break;
   }
   if (result.timed_out) ::kill(-pid, SIGKILL);
   forget_and_reap(pid, result.exit_code);
   return result;
+}
+
+std::vector<std::string> child_environment() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e)
+    if (!holds_secret(*e)) entries.emplace_back(*e);
+  return entries;
 }
 
 void kill_running_children() {
@@ -203,8 +246,9 @@ std::expected<std::optional<int>, std::string> start_process(const std::string& 
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   auto argv = make_argv(program, args);
+  ChildEnvironment child_env;
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), child_env.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return std::unexpected(errno_text(rc));
 

@@ -22,11 +22,18 @@ struct ProcessRequest {
   std::optional<std::chrono::milliseconds> timeout;
 };
 
+// The most a child may write to its two output pipes together. Past it the
+// child's process group is killed and the call fails as at a deadline: a
+// hostile answer must not grow the program without bound.
+inline constexpr std::size_t kMaxCapturedOutput = std::size_t{32} << 20;
+
 struct ProcessResult {
   int exit_code = -1;  // -1 when the child ended by a signal
   std::string stdout_text;
   std::string stderr_text;
+  // Ended at its deadline, or at the output cap (then `output_capped` too).
   bool timed_out = false;
+  bool output_capped = false;
 
   bool success() const { return exit_code == 0 && !timed_out; }
 };
@@ -41,6 +48,10 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
 // program calls it on its way out, so no child outlives a quit; the threads
 // waiting on those children see them end as killed.
 void kill_running_children();
+
+// The environment every child gets: the program's own without the
+// variables that hold a secret, so no child (nor what it starts) reads them.
+std::vector<std::string> child_environment();
 
 // How many children `run_process` is running now.
 std::size_t running_children();

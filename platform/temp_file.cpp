@@ -43,6 +43,24 @@ int make_unique_file(const std::filesystem::path& dir, std::string_view prefix, 
   return fd;
 }
 
+// write_file_atomically with the errno of the failure, 0 on success.
+int write_whole(const std::filesystem::path& target, std::string_view contents) {
+  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  if (const auto made = create_private_folders(dir)) return made.value();
+  std::filesystem::path tmp;
+  const int fd = make_unique_file(dir, "." + target.filename().string() + ".", ".tmp", tmp);
+  if (fd < 0) return errno;
+  bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    const int rename_err = ok ? errno : err;
+    ::unlink(tmp.c_str());
+    return rename_err;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix, std::string_view suffix,
@@ -78,23 +96,36 @@ PrivateTempFile::~PrivateTempFile() {
 }
 
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view contents) {
-  std::error_code ec;
-  const auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(ec.message());
-  std::filesystem::path tmp;
-  const int fd = make_unique_file(dir, "." + target.filename().string() + ".", ".tmp", tmp);
-  if (fd < 0) return std::unexpected(errno_text(errno));
-  // Keep the usual permissions of a user file rather than mkstemps' 0600.
-  ::fchmod(fd, 0644);
-  bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int rename_err = ok ? errno : err;
-    ::unlink(tmp.c_str());
-    return std::unexpected(errno_text(rename_err));
+  if (const int err = write_whole(target, contents)) return std::unexpected(errno_text(err));
+  return {};
+}
+
+std::error_code copy_file_privately(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {errno, std::system_category()};
+  std::string contents;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return {err, std::system_category()};
+    }
+    if (n == 0) break;
+    contents.append(buf, static_cast<std::size_t>(n));
   }
+  ::close(fd);
+  if (const int err = write_whole(to, contents)) return {err, std::system_category()};
+  return {};
+}
+
+std::error_code create_private_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? std::error_code() : std::error_code(errno, std::system_category());
+  ::fchmod(fd, 0600);
+  ::close(fd);
   return {};
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Private temporary files (mode 0600, unique names from mkstemps) for bodies
 // handed to child processes, and whole-file writes through a temporary file
-// renamed over the target.
+// renamed over the target. Every file made here is readable by its owner
+// only, whatever the umask: the program's files hold personal data.
 
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace mw::platform {
 
@@ -31,9 +33,17 @@ class PrivateTempFile {
 };
 
 // Writes `contents` to a temporary file beside `target` and renames it over
-// `target`, so a reader sees the old file or the new one, never a part.
-// Creates missing parent folders.
+// `target`, so a reader sees the old file or the new one, never a part. The
+// file is 0600; missing parent folders are created 0700.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view contents);
+
+// Copies `from` whole over `to` (0600, written as above). The error is the
+// system's: no_such_file_or_directory when `from` is missing.
+std::error_code copy_file_privately(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Creates `path` empty and 0600 when it is missing and its folder exists; an
+// existing file is left as it is.
+std::error_code create_private_file(const std::filesystem::path& path);
 
 // Reads a whole file; the error text carries the cause.
 std::expected<std::string, std::string> read_file(const std::filesystem::path& path);

@@ -202,6 +202,18 @@ std::string to_utf8_lossy(std::string_view bytes) {
 
 bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
+bool is_bidi_format_char(char32_t c) {
+  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool has_control_or_format_chars(std::string_view s) {
+  for (size_t pos = 0; pos < s.size();) {
+    const char32_t c = decode_one(s, pos);
+    if (is_control_char(c) || is_bidi_format_char(c)) return true;
+  }
+  return false;
+}
+
 bool has_control_chars(std::string_view s) {
   for (size_t pos = 0; pos < s.size();) {
     if (is_control_char(decode_one(s, pos))) return true;

@@ -41,6 +41,13 @@ void append_utf8(std::string& out, char32_t c);
 bool has_control_chars(std::string_view s);
 // Whether the code point is one of those controls.
 bool is_control_char(char32_t c);
+// The bidirectional formatting characters (U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069): invisible, they reorder the text around them, so a value
+// holding one can pass itself off as another on screen or in a log line.
+bool is_bidi_format_char(char32_t c);
+// True when `s` holds a control character or a bidirectional formatting
+// character: text that may not become a key.
+bool has_control_or_format_chars(std::string_view s);
 
 // Only A to Z change; every other byte is kept (names compared the way the
 // catalogue's "ignoring letter case" rules compare them).

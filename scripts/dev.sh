@@ -2,8 +2,9 @@
 # Set-up, build, run and test on Debian 12.
 #   scripts/dev.sh run    install what is missing, build, start the program
 #   scripts/dev.sh test   install what is missing, build, run every test
-#                         (then the libraries below the window again under
-#                         AddressSanitizer and UndefinedBehaviorSanitizer)
+#                         (then the libraries below the window and the
+#                         window's model again under AddressSanitizer and
+#                         UndefinedBehaviorSanitizer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

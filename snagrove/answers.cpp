@@ -1,5 +1,8 @@
 #include "snagrove/answers.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 
 #include "snagrove/router.h"
@@ -22,14 +25,50 @@ json endpoints_answer() {
   return list;
 }
 
-json query_answer(const std::vector<QueryRow>& rows) {
-  json objects = json::array();
-  for (const QueryRow& row : rows) {
-    json object = json::object();
-    for (const auto& [column, text] : row) object[column] = text;
-    objects.push_back(std::move(object));
+namespace {
+
+std::string json_text(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+constexpr std::string_view kFrameEnd = "]}";
+
+}  // namespace
+
+QueryAnswerWriter::QueryAnswerWriter(const std::vector<std::string>& column_names) {
+  std::vector<std::size_t> order(column_names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // By name, the later of two alike first, so the first of each name is the one kept.
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    return column_names[a] != column_names[b] ? column_names[a] < column_names[b] : a > b;
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && column_names[order[i]] == column_names[order[i - 1]]) continue;
+    columns_.emplace_back(order[i], json_text(column_names[order[i]]) + ':');
   }
-  return json{{"count", rows.size()}, {"rows", std::move(objects)}};
+}
+
+void QueryAnswerWriter::add_row(const std::vector<std::string>& cells) {
+  if (count_++ > 0) rows_ += ',';
+  rows_ += '{';
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (i > 0) rows_ += ',';
+    rows_ += columns_[i].second;
+    rows_ += json_text(cells.at(columns_[i].first));
+  }
+  rows_ += '}';
+}
+
+std::string QueryAnswerWriter::frame_start() const { return fmt::format(R"({{"count":{},"rows":[)", count_); }
+
+std::size_t QueryAnswerWriter::size() const { return frame_start().size() + rows_.size() + kFrameEnd.size(); }
+
+std::string QueryAnswerWriter::finish() && {
+  std::string answer = frame_start();
+  answer.reserve(answer.size() + rows_.size() + kFrameEnd.size());
+  answer += rows_;
+  answer += kFrameEnd;
+  return answer;
 }
 
 std::string_view archive_label(std::int32_t state) {

@@ -24,12 +24,28 @@ nlohmann::json health_answer();
 // the routes tools need not know (quit, clean-up, click, ...) are left out.
 nlohmann::json endpoints_answer();
 
-// One result row: (column name, value already rendered as text) in column order.
-using QueryRow = std::vector<std::pair<std::string, std::string>>;
+// The answer of a read-only query, {"count": n, "rows": [{column: text}]}
+// written compactly as its rows come, columns in byte order of their names;
+// of two columns named alike the later one's value stays. The text is what
+// the answer is, so its size is known at every row and no document of the
+// whole answer is ever built.
+class QueryAnswerWriter {
+ public:
+  explicit QueryAnswerWriter(const std::vector<std::string>& column_names);
 
-// {"count": n, "rows": [{column: text}]}; of two columns named alike the
-// later one's value stays.
-nlohmann::json query_answer(const std::vector<QueryRow>& rows);
+  // One row's cells (UTF-8 texts) in column order.
+  void add_row(const std::vector<std::string>& cells);
+  // The size in bytes of the answer, were it finished now.
+  std::size_t size() const;
+  std::string finish() &&;
+
+ private:
+  std::string frame_start() const;
+  // Per written column: its index and its name as a JSON key with ":".
+  std::vector<std::pair<std::size_t, std::string>> columns_;
+  std::string rows_;
+  std::size_t count_ = 0;
+};
 
 // The stored archive number of one card, as the archive route reports it.
 struct ArchiveEntry {

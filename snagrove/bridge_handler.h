@@ -15,6 +15,9 @@ namespace mw::snagrove {
 // A JSON value on success, or the text that says what went wrong. Operations
 // report failures this way and never throw.
 using BridgeResult = std::expected<nlohmann::json, std::string>;
+// A JSON text already written compactly, sent as it is, or the text that says
+// what went wrong: for an answer whose size is counted as it is written.
+using BridgeText = std::expected<std::string, std::string>;
 
 // Shared by the application and the bridge thread; called on the bridge
 // thread only. Work that needs the window goes through run_on_ui_thread.
@@ -28,7 +31,7 @@ class BridgeHandler {
   virtual BridgeResult get_property(const std::string& name) = 0;
   virtual BridgeResult set_property(const std::string& name, nlohmann::json value) = 0;
   virtual BridgeResult invoke_callback(const std::string& name, std::vector<nlohmann::json> args) = 0;
-  virtual BridgeResult query(const std::string& sql) = 0;
+  virtual BridgeText query(const std::string& sql) = 0;
   virtual BridgeResult discovery_state() = 0;
   virtual BridgeResult archive_state() = 0;
   virtual BridgeResult app_config() = 0;

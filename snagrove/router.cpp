@@ -20,6 +20,11 @@ BridgeResponse answer(const BridgeResult& result, int failure_status) {
   return error_response(failure_status, result.error());
 }
 
+BridgeResponse answer(BridgeText&& result, int failure_status) {
+  if (result) return {200, std::move(*result)};
+  return error_response(failure_status, result.error());
+}
+
 BridgeResponse not_found(std::string_view method, std::string_view path) {
   json endpoints = json::array();
   for (const Route& route : ROUTES) endpoints.push_back(route_json(route));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -24,6 +25,7 @@
 #include "platform/log.h"
 #include "platform/loopback_peer.h"
 #include "platform/thread.h"
+#include "snagrove/connections.h"
 #include "snagrove/router.h"
 
 namespace mw::snagrove {
@@ -33,9 +35,12 @@ using httplib::Server;
 namespace {
 
 // Why a connection's request was cut off; the error handler turns it into the
-// answer. A server worker thread serves one connection at a time.
+// answer. A worker thread serves one request at a time.
 enum class CutOff { None, HeadTooLarge, TooSlow };
 thread_local CutOff cut_off = CutOff::None;
+// The answer goes out with the connection closed after it: the request's
+// body was left unread, so what follows on the connection is not a request.
+thread_local bool close_after_answer = false;
 
 std::optional<platform::TcpEndpoint> endpoint_of(int sock, bool peer) {
   sockaddr_storage address{};
@@ -88,31 +93,26 @@ bool wait_for(int sock, short events, std::chrono::milliseconds limit) {
 // request line and kMaxHeadBytes bytes of head, and the whole request within
 // its time limit from its first byte. cpp-httplib reads a head to its
 // end whatever its size and waits for each byte up to its read timeout only.
-class BridgeStream final : public httplib::Stream {
+class BridgeStream final : public httplib::Stream, public OpenConnection {
  public:
-  BridgeStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout)
-      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+  BridgeStream(int sock, std::chrono::milliseconds read_timeout, std::chrono::milliseconds write_timeout,
+               std::size_t requests)
+      : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), requests_left_(requests) {}
 
-  // Waits for the next request of a kept-alive connection, at most `limit`
-  // and only while the server runs.
-  bool wait_for_request(std::chrono::milliseconds limit, const std::atomic<socket_t>& listening) const {
-    if (begin_ < end_) return true;
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (listening != INVALID_SOCKET) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      if (wait_for(sock_, POLLIN, std::min(left, std::chrono::milliseconds(100)))) return true;
-    }
-    return false;
-  }
+  int fd() const override { return sock_; }
+  bool holds_bytes() const override { return begin_ < end_; }
 
-  void begin_request(std::chrono::milliseconds time_limit) {
+  // Starts the connection's next request; true when it is the last one the
+  // connection may carry.
+  bool begin_request(std::chrono::milliseconds time_limit) {
     deadline_ = std::chrono::steady_clock::now() + time_limit;
     in_head_ = true;
     head_bytes_ = 0;
     head_lines_ = 0;
     line_bytes_ = 0;
     cut_off = CutOff::None;
+    close_after_answer = false;
+    return requests_left_ == 0 || --requests_left_ == 0;
   }
 
   bool was_cut_off() const { return cut_off != CutOff::None; }
@@ -203,7 +203,24 @@ class BridgeStream final : public httplib::Stream {
   size_t head_bytes_ = 0;
   size_t head_lines_ = 0;
   size_t line_bytes_ = 0;
+  std::size_t requests_left_;
 };
+
+// cpp-httplib hands each accepted connection to its task queue; this one
+// runs the hand-over on the accepting thread at once, since the connection
+// only joins the bridge's pool there, and ends the pool with the server.
+class HandOver final : public httplib::TaskQueue {
+ public:
+  explicit HandOver(std::function<void()> on_shutdown) : on_shutdown_(std::move(on_shutdown)) {}
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override { on_shutdown_(); }
+
+ private:
+  std::function<void()> on_shutdown_;
+};
+
+// Connections being read at once; requests are still routed one at a time.
+constexpr std::size_t kConnectionWorkers = 8;
 
 }  // namespace
 
@@ -212,7 +229,18 @@ class BridgeStream final : public httplib::Stream {
 // (BridgeStream). Routing, parsing and writing stay cpp-httplib's.
 class BridgeHttpServer final : public Server {
  public:
-  explicit BridgeHttpServer(std::chrono::milliseconds request_time_limit) : request_time_limit_(request_time_limit) {}
+  explicit BridgeHttpServer(std::chrono::milliseconds request_time_limit) : request_time_limit_(request_time_limit) {
+    // Made when the server starts listening, ended when it stops.
+    new_task_queue = [this] {
+      connections_ =
+          std::make_unique<Connections>(kConnectionWorkers, [this](OpenConnection& open) { return serve_one(open); });
+      return new HandOver([this] { connections_.reset(); });
+    };
+  }
+
+  // The accept queue of cpp-httplib's socket holds five; a burst of
+  // connections would wait a second each past that.
+  void widen_accept_queue() { ::listen(svr_sock_, 128); }
 
   // cpp-httplib closes its listening socket only when it stops listening; a
   // server that was bound but never served closes it here.
@@ -222,32 +250,33 @@ class BridgeHttpServer final : public Server {
   }
 
  private:
-  // Runs on a worker thread right after the connection is accepted. Another
-  // account's connection is closed before a byte of it is read, so it can
-  // neither fill memory nor hold a worker.
+  // Runs on the accepting thread right after the connection is accepted.
+  // Another account's connection is closed before a byte of it is read, so
+  // it can neither fill memory nor hold a worker; the owner's joins the pool.
   bool process_and_close_socket(socket_t sock) override {
-    bool served = false;
-    if (peer_is_own_account(sock)) served = serve_connection(sock);
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return served;
+    if (!peer_is_own_account(sock) || !connections_) {
+      ::shutdown(sock, SHUT_RDWR);
+      ::close(sock);
+      return false;
+    }
+    connections_->add(std::make_unique<BridgeStream>(sock, to_millis(read_timeout_sec_, read_timeout_usec_),
+                                                     to_millis(write_timeout_sec_, write_timeout_usec_),
+                                                     keep_alive_max_count_));
+    return true;
   }
 
-  bool serve_connection(socket_t sock) {
-    BridgeStream stream(sock, to_millis(read_timeout_sec_, read_timeout_usec_),
-                        to_millis(write_timeout_sec_, write_timeout_usec_));
-    bool served = false;
-    for (size_t left = keep_alive_max_count_;
-         left > 0 && stream.wait_for_request(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_); --left) {
-      stream.begin_request(request_time_limit_);
-      bool connection_closed = false;
-      served = process_request(stream, left == 1, connection_closed, nullptr);
-      if (!served || connection_closed || stream.was_cut_off()) break;
-    }
-    return served;
+  // One request of a connection whose first byte is there; false when the
+  // connection ends with it.
+  bool serve_one(OpenConnection& open) {
+    auto& stream = static_cast<BridgeStream&>(open);
+    const bool last = stream.begin_request(request_time_limit_);
+    bool connection_closed = false;
+    const bool served = process_request(stream, last, connection_closed, nullptr);
+    return served && !last && !connection_closed && !stream.was_cut_off() && !close_after_answer;
   }
 
   std::chrono::milliseconds request_time_limit_;
+  std::unique_ptr<Connections> connections_;
 };
 
 namespace {
@@ -262,6 +291,17 @@ bool carries_body(const httplib::Request& request) {
   const std::string& method = request.method;
   const bool body_method = method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
   return body_method && (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"));
+}
+
+// No route takes a form: cpp-httplib would parse a multipart body with
+// handlers the bridge does not give and fail inside.
+bool is_multipart(const httplib::Request& request) {
+  std::string type = request.get_header_value("Content-Type");
+  type.erase(0, type.find_first_not_of(" \t"));
+  constexpr std::string_view kMultipart = "multipart/";
+  return type.size() >= kMultipart.size() &&
+         std::equal(kMultipart.begin(), kMultipart.end(), type.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 void fill(httplib::Response& out, const BridgeResponse& in) {
@@ -376,11 +416,21 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler, std::chrono::mi
   server_->set_tcp_nodelay(true);
   server_->set_socket_options(reuse_address_only);
   server_->set_payload_max_length(kMaxBodyBytes);
+  // What the Keep-Alive header tells a client is how long the bridge waits.
+  server_->set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(kFirstByteWait).count());
 
   // The server calls its logger once an answer is written.
   server_->set_logger([](const httplib::Request&, const httplib::Response&) { answer_written(); });
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     request_arrived();
+    if (carries_body(request) && is_multipart(request)) {
+      // Refused before a byte of the body is read; the connection ends with
+      // the answer, so the unread body is never taken for a request.
+      fill(response, error_response(400, "Multipart bodies are not accepted"));
+      response.set_header("Connection", "close");
+      close_after_answer = true;
+      return Server::HandlerResponse::Handled;
+    }
     if (!carries_body(request)) {
       answer(request, {}, response);
       return Server::HandlerResponse::Handled;
@@ -412,6 +462,8 @@ DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler, std::chrono::mi
     });
     if (too_large || response.status == 413) {
       fill(response, error_response(413, server_error_text(413)));
+    } else if (!complete && cut_off == CutOff::TooSlow) {
+      fill(response, error_response(408, server_error_text(408)));
     } else if (!complete) {
       fill(response, error_response(400, "Failed to read request body: the connection failed"));
     } else {
@@ -448,6 +500,7 @@ std::expected<std::uint16_t, std::string> DebugServer::bind(std::uint16_t port) 
     return std::unexpected(error ? errno_text(error) : std::string("bind failed"));
   }
   port_ = static_cast<std::uint16_t>(bound);
+  server_->widen_accept_queue();
   return port_;
 }
 

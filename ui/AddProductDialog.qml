@@ -5,7 +5,7 @@ import Merrowin.Window
 // window's `add-product-name` and `add-product-shopify-url`; every request
 // of the card becomes a window callback, and a click on the dimmed area
 // discards like the card's close button. The window's key scope around it
-// keeps every key off the board; Escape does nothing.
+// keeps every key off the board; Escape discards and Return adds.
 Item {
     id: dialog
     objectName: "AddProductDialog"
@@ -18,6 +18,8 @@ Item {
     width: 1200
     height: 760
 
+    function cancel() { MainWindow.raise_add_product_discard() }
+    function accept() { submit() }
     function submit() {
         if (save_pending)
             return

@@ -5,7 +5,7 @@ import Merrowin.Window
 // one-line input, and whatever the form puts in as the group's third cell
 // (given as children; an absent one must be invisible to take no room).
 // The text lives with the caller: `text` is shown, typing raises `edited`
-// with the whole new text. Enter does nothing.
+// with the whole new text. Enter goes on to the dialog, which adds.
 Column {
     id: group
     property string label: ""

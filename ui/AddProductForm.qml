@@ -187,6 +187,10 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
         }
+        FocusRing {
+            objectName: button.objectName + "-focus"
+            onPressed: button.clicked()
+        }
         Text {
             objectName: button.label_name
             anchors.centerIn: parent

@@ -7,6 +7,9 @@ Item {
     id: recipientRow
     objectName: "recipient-row"
     required property var tile
+    // Where, in the row, the buttons at the card's top right begin: the name
+    // line, level with them, ends with its ellipsis before they do.
+    property real buttons_x: width
     readonly property bool avatar_hovered: avatarHoverArea.containsMouse
 
     height: Math.max(44, nameLines.implicitHeight)
@@ -93,7 +96,7 @@ Item {
             // takes the name of the one it shows.
             NameLine {
                 objectName: recipientRow.tile.is_unassigned ? "UnassignedCustomerName" : "CardRecipientName"
-                width: parent.width
+                width: Math.min(parent.width, recipientRow.buttons_x - 4 - 50)
                 font.pixelSize: 15
                 font.italic: recipientRow.tile.is_unassigned
                 color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.text_primary

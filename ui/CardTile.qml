@@ -221,6 +221,7 @@ Item {
                 x: 12
                 y: 8
                 width: cardTile.width - 24
+                buttons_x: notesButton.x - x
                 tile: cardTile
             }
             CardStatusRow {

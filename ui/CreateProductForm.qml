@@ -29,6 +29,7 @@ Item {
         selectByMouse: true
         selectionColor: Theme.selection
         selectedTextColor: StylePalette.selection_text_color
+        activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
@@ -64,6 +65,10 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
+        }
+        FocusRing {
+            objectName: button.objectName + "-focus"
+            onPressed: button.clicked()
         }
     }
 

@@ -4,11 +4,15 @@ import Merrowin.Window
 // The picker's create face: the new recipient's name (the window root holds
 // it, so leaving the face loses nothing), the note that the Shopify profile
 // comes from the card's order, and "Back to List" / "Create & Assign" at the
-// bottom of the face. Enter in the name does nothing.
+// bottom of the face. Return in the name goes on to the picker, which
+// creates and assigns.
 Item {
     id: form
     objectName: "CreateRecipientForm"
     required property var windowRoot
+
+    // The face opens with the caret in the name, so Return creates at once.
+    Component.onCompleted: nameInput.forceActiveFocus()
 
     FormLabel {
         id: nameLabel
@@ -27,6 +31,7 @@ Item {
         border.color: Theme.hover
 
         TextInput {
+            id: nameInput
             objectName: "CreateRecipientNameInput"
             x: 8
             width: 352
@@ -39,6 +44,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: form.windowRoot.picker_new_recipient_name = text
@@ -121,6 +127,10 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
+        }
+        FocusRing {
+            objectName: button.objectName + "-focus"
+            onPressed: button.clicked()
         }
     }
 }

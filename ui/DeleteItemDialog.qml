@@ -3,8 +3,8 @@ import Merrowin.Window
 
 // Asks before an item is taken off a card, while `delete_modal_open`. "OK"
 // closes it and then confirms the card and item it was opened for;
-// "Cancel" and any click away from the two buttons,
-// on the panel too, only close it. No key closes it.
+// "Cancel", Escape and any click away from the two buttons, on the panel
+// too, only close it; Return is "OK".
 Item {
     id: deleteDialog
     objectName: "DeleteItemDialog"
@@ -12,6 +12,8 @@ Item {
     height: 760
 
     function close() { MainWindow.delete_modal_open = false }
+    function cancel() { close() }
+    function accept() { confirm() }
     // The application follows the card and item by the keys it recorded
     // when it opened the dialog, wherever the board has moved them since.
     function confirm() {
@@ -121,6 +123,10 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: deleteDialog.confirm()
                         }
+                        FocusRing {
+                            objectName: "delete-confirm-focus"
+                            onPressed: deleteDialog.confirm()
+                        }
                         Text {
                             objectName: "delete-confirm-label"
                             anchors.fill: parent
@@ -150,6 +156,10 @@ Item {
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: deleteDialog.close()
+                        }
+                        FocusRing {
+                            objectName: "delete-cancel-focus"
+                            onPressed: deleteDialog.close()
                         }
                         Text {
                             objectName: "delete-cancel-label"

@@ -2,8 +2,9 @@ import QtQuick
 
 // A link row of the product detail: a blue one-line text in an 18 px row
 // whose whole width takes the click; a text longer than the row is cut with
-// an ellipsis, so a long address stays inside the panel. It passes on no
-// address: the card raises its request with the product id.
+// an ellipsis, so a long address stays inside the panel, and shows whole in
+// a tooltip under the pointer. It passes on no address: the card raises its
+// request with the product id.
 Item {
     id: row
     // The name its parts carry: "<element>-text", "<element>-touch".
@@ -13,12 +14,11 @@ Item {
 
     height: 18
 
-    Text {
+    TipText {
         id: label
         objectName: row.element + "-text"
         y: (18 - height) / 2
         width: Math.min(implicitWidth, row.width)
-        elide: Text.ElideRight
         color: Theme.accent
         font.pixelSize: 12
         verticalAlignment: Text.AlignVCenter

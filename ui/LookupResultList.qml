@@ -161,6 +161,10 @@ ListView {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: list.dialog.open_create_form()
             }
+            FocusRing {
+                objectName: "CreateNewProductFocus"
+                onPressed: list.dialog.open_create_form()
+            }
             Text {
                 x: 8; width: 20; height: 40
                 text: "+"

@@ -136,11 +136,6 @@ Window {
         target: MainWindow
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
-        function onFocus_lookup_search_requested() {
-            const dialog = lookupLoader.item as ProductLookupDialog
-            if (dialog)
-                dialog.focus_search_input()
-        }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
         function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
         function onToast_visible_changed() {
@@ -157,6 +152,29 @@ Window {
         running: root.toast_timer_running
         repeat: true
         onTriggered: root.toast_timer_fired()
+    }
+
+    // The dialog key scope that holds the focus, if any. Tab and Shift+Tab
+    // are taken before the focused control sees them, which would pass the
+    // focus on through the whole window; inside a dialog they go round its
+    // own controls. One pair for the window: a pair per dialog would make a
+    // Tab ambiguous while a closed dialog's scope waits to be deleted.
+    readonly property var dialog_scope: {
+        for (let item = activeFocusItem; item; item = item.parent) {
+            if (item.objectName === "dialog-key-scope")
+                return item
+        }
+        return null
+    }
+    Shortcut {
+        sequences: ["Tab"]
+        enabled: root.dialog_scope !== null
+        onActivated: root.dialog_scope.step_focus(true)
+    }
+    Shortcut {
+        sequences: ["Backtab", "Shift+Tab"]
+        enabled: root.dialog_scope !== null
+        onActivated: root.dialog_scope.step_focus(false)
     }
 
     Binding {
@@ -245,32 +263,47 @@ Window {
                 onDiscord_token_save: MainWindow.raise_discord_token_save()
                 onDiscord_token_clear: MainWindow.raise_discord_token_clear()
             }
-            // Made when it first opens, then kept, so its state outlives each
-            // opening; a start that never opens it never builds it.
+            // Made when it first opens, then kept and only hidden, so its
+            // state outlives each opening and its key scope holds the
+            // keyboard while it shows; a start that never opens it never
+            // builds it.
             Loader {
-                id: lookupLoader
-                property bool opened_once: false
-                active: opened_once || MainWindow.lookup_modal_open
-                onLoaded: opened_once = true
-                sourceComponent: ProductLookupDialog {
-                    x: 0; y: 0; width: 1200; height: 760
+                readonly property bool wanted: MainWindow.lookup_modal_open
+                // Set on, never bound: the dialog stays once made.
+                active: false
+                onWantedChanged: if (wanted) active = true
+                Component.onCompleted: if (wanted) active = true
+                sourceComponent: ModalKeyScope {
                     visible: MainWindow.lookup_modal_open
-                    enabled: MainWindow.lookup_modal_open
-                    onClose_clicked: MainWindow.raise_lookup_close()
-                    onQuery_changed: (text) => MainWindow.raise_lookup_search_changed(text)
-                    onCreate_product: (name, url) => MainWindow.raise_lookup_create_product(MainWindow.lookup_card_index, name, url)
-                    onCreate_unit: (productId, serial) => MainWindow.raise_lookup_create_unit(productId, serial)
-                    onUnit_force_reassign: (a, b, c) => MainWindow.raise_lookup_unit_force_reassign(a, b, c)
-                    onProduct_selected: (productId, name, serial) => {
-                        MainWindow.raise_lookup_product_selected(MainWindow.lookup_card_index, productId, name, serial)
-                        root.focus_key_handler()
-                    }
-                    onUnit_selected: (a, b, c) => {
-                        MainWindow.raise_lookup_unit_selected(a, b, c)
-                        root.focus_key_handler()
-                    }
-                    onToggle_expand: (productId) => {
-                        MainWindow.lookup_expanded_product_id = MainWindow.lookup_expanded_product_id === productId ? "" : productId
+                    ProductLookupDialog {
+                        id: lookupDialog
+                        x: 0; y: 0; width: 1200; height: 760
+                        onClose_clicked: MainWindow.raise_lookup_close()
+                        onQuery_changed: (text) => MainWindow.raise_lookup_search_changed(text)
+                        onCreate_product: (name, url) => MainWindow.raise_lookup_create_product(MainWindow.lookup_card_index, name, url)
+                        onCreate_unit: (productId, serial) => MainWindow.raise_lookup_create_unit(productId, serial)
+                        onUnit_force_reassign: (a, b, c) => MainWindow.raise_lookup_unit_force_reassign(a, b, c)
+                        // The keys go home when the choice closed the dialog; while
+                        // it stays open they stay in it.
+                        onProduct_selected: (productId, name, serial) => {
+                            MainWindow.raise_lookup_product_selected(MainWindow.lookup_card_index, productId, name, serial)
+                            if (!MainWindow.lookup_modal_open)
+                                root.focus_key_handler()
+                        }
+                        onUnit_selected: (a, b, c) => {
+                            MainWindow.raise_lookup_unit_selected(a, b, c)
+                            if (!MainWindow.lookup_modal_open)
+                                root.focus_key_handler()
+                        }
+                        onToggle_expand: (productId) => {
+                            MainWindow.lookup_expanded_product_id = MainWindow.lookup_expanded_product_id === productId ? "" : productId
+                        }
+                        // The window opens the dialog before it asks for the
+                        // search's focus, so the dialog is there to take it.
+                        Connections {
+                            target: MainWindow
+                            function onFocus_lookup_search_requested() { lookupDialog.focus_search_input() }
+                        }
                     }
                 }
             }
@@ -296,12 +329,17 @@ Window {
                 sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
-            // Made when it first opens, then kept, as the lookup dialog is.
+            // Made when it first opens, then kept and only hidden, as the
+            // lookup dialog is.
             Loader {
-                property bool opened_once: false
-                active: opened_once || root.picker_open
-                onLoaded: opened_once = true
-                sourceComponent: RecipientPickerOverlay { windowRoot: root }
+                readonly property bool wanted: root.picker_open
+                active: false
+                onWantedChanged: if (wanted) active = true
+                Component.onCompleted: if (wanted) active = true
+                sourceComponent: ModalKeyScope {
+                    visible: root.picker_open
+                    RecipientPickerOverlay { windowRoot: root }
+                }
             }
         }
     }

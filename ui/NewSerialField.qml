@@ -30,6 +30,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             onTextEdited: MainWindow.lookup_new_unit_serial = text
             onAccepted: field.dialog.accept_new_unit(field.product_id)

@@ -3,7 +3,9 @@ import Merrowin.Window
 
 // The note editor of a card's notes popup: a multi-line input bound to the
 // draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
-// sends, Escape discards; Enter alone breaks the line. Sending or discarding
+// sends, Escape discards; Enter alone breaks the line. It opens with the
+// keyboard focus, caret after the draft, so what is typed right after "+ Add
+// note" goes into the note. Sending or discarding
 // closes the editor and hands the keyboard focus back to the notes popup. A
 // note the application could not store stays in the editor for another try.
 Rectangle {
@@ -49,6 +51,10 @@ Rectangle {
         selectedTextColor: StylePalette.selection_text_color
         cursorDelegate: Rectangle { width: 1; color: Theme.text_primary }
         text: editor.tile.new_note_text
+        Component.onCompleted: {
+            forceActiveFocus()
+            cursorPosition = length
+        }
         onTextChanged: {
             if (text !== editor.tile.new_note_text)
                 editor.tile.set_note_draft(editor.popup.card_key, true, text)

@@ -46,6 +46,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             onTextEdited: {
                 MainWindow.lookup_search_text = text

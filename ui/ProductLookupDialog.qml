@@ -38,6 +38,14 @@ Item {
     signal create_product(string name, string url)
     signal toggle_expand(string product_id)
 
+    // Escape closes the dialog, as its "X" does; Return is the create form's
+    // "Create" while the form shows. The search has no default: Return there
+    // does nothing.
+    function cancel() { close_clicked() }
+    function accept() {
+        if (MainWindow.lookup_create_product_open)
+            submit_create_form()
+    }
     function focus_search_input() {
         if (lookup_search_focus_counter < 2147483647)
             lookup_search_focus_counter += 1

@@ -46,6 +46,7 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
+            activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: {
@@ -152,6 +153,10 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: dialog.windowRoot.picker_show_create_form()
+        }
+        FocusRing {
+            objectName: "CreateRecipientEntry-focus"
+            onPressed: dialog.windowRoot.picker_show_create_form()
         }
     }
 

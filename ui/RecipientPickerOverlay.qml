@@ -16,6 +16,14 @@ Item {
     // as a plain object.
     readonly property var list_face: listFace.item
 
+    // Escape anywhere in the picker is its close button; Return is "Create &
+    // Assign" on the create face and nothing on the list.
+    function cancel() { windowRoot.dismiss_picker() }
+    function accept() {
+        if (windowRoot.picker_create_mode)
+            windowRoot.picker_create_and_assign()
+    }
+
     // Every opening starts fresh (empty search, the list, no typed name), so
     // the search text always matches the rows the application just listed.
     // On closing, the keys go back to the window's key handler.

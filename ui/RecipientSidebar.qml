@@ -16,6 +16,9 @@ Rectangle {
     property bool has_avatar: false
     property string initial: "?"
     property string name: ""
+    // False for a name without a project recipient: only the name shows, and
+    // nothing can be edited or copied.
+    property bool has_recipient: true
     property string discord_username: ""
     property string email: ""
     property string shopify_url: ""
@@ -156,6 +159,7 @@ Rectangle {
             }
             SidebarFieldRow {
                 objectName: "discord-row"
+                visible: panel.has_recipient
                 caption: "Discord"
                 SidebarEditableField {
                     sidebar: panel
@@ -167,7 +171,7 @@ Rectangle {
             SidebarFieldRow {
                 objectName: "shopify-email-row"
                 caption: "Shopify email"
-                SidebarText {
+                TipText {
                     objectName: "sidebar-email-value"
                     width: panel.row_width
                     font.pixelSize: 12
@@ -202,6 +206,7 @@ Rectangle {
             }
             SidebarFieldRow {
                 objectName: "rx-od-row"
+                visible: panel.has_recipient
                 caption: "Rx OD"
                 SidebarEditableField {
                     sidebar: panel
@@ -212,6 +217,7 @@ Rectangle {
             }
             SidebarFieldRow {
                 objectName: "rx-os-row"
+                visible: panel.has_recipient
                 caption: "Rx OS"
                 SidebarEditableField {
                     sidebar: panel
@@ -222,6 +228,7 @@ Rectangle {
             }
             Rectangle {
                 objectName: "sidebar-copy-rx-button"
+                visible: panel.has_recipient
                 width: 80
                 height: 22
                 radius: 4

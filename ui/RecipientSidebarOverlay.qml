@@ -21,6 +21,7 @@ Item {
         has_avatar: MainWindow.sidebar_has_avatar
         initial: MainWindow.sidebar_initial
         name: MainWindow.sidebar_name
+        has_recipient: MainWindow.sidebar_has_recipient
         discord_username: MainWindow.sidebar_discord_username
         email: MainWindow.sidebar_email
         shopify_url: MainWindow.sidebar_shopify_url

@@ -11,6 +11,18 @@ Item {
     // The SettingsModal (typed as Item: the two files name each other).
     required property var modal
 
+    // Escape, in the key scope or in a field, is "Cancel"; Return is "Save
+    // Settings", but in the Discord token's field it is that field's own
+    // "Save Token", which keeps what was typed there.
+    function cancel() { modal.reset_and_cancel() }
+    function accept() {
+        const tokenBox = discordTokenInput.item as SettingsInputBox
+        if (tokenBox && tokenBox.input_focused)
+            modal.save_discord_token()
+        else
+            modal.save()
+    }
+
     // A pending "Clear" falls back by itself; a flag already true when the
     // dialog is created starts its timer at once.
     Timer {
@@ -42,7 +54,7 @@ Item {
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
                 event.accepted = true
-                dialog.modal.reset_and_cancel()
+                dialog.cancel()
             }
         }
     }
@@ -71,7 +83,7 @@ Item {
             input_name: "settings-store-slug-input"
             placeholder_name: "StoreSlugPlaceholder"
             onEdited: (text) => MainWindow.settings_store_slug = text
-            onEscape_pressed: dialog.modal.cancel_clicked()
+            onEscape_pressed: dialog.cancel()
         }
         SettingsLabel { x: 24; y: 126; text: "GitHub Project URL" }
         SettingsInputBox {
@@ -83,7 +95,7 @@ Item {
             input_name: "settings-project-url-input"
             placeholder_name: "ProjectUrlPlaceholder"
             onEdited: (text) => MainWindow.settings_project_url = text
-            onEscape_pressed: dialog.modal.cancel_clicked()
+            onEscape_pressed: dialog.cancel()
         }
         SettingsLabel {
             objectName: "settings-project-url-hint"
@@ -107,7 +119,7 @@ Item {
                 input_name: "shopify-token-text-input"
                 placeholder_name: "ShopifyTokenPlaceholder"
                 onEdited: (text) => MainWindow.shopify_token_input = text
-                onEscape_pressed: dialog.modal.cancel_clicked()
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {
@@ -146,6 +158,7 @@ Item {
             }
         }
         Loader {
+            id: discordTokenInput
             x: 24; y: 374
             active: dialog.modal.discord_token_editing
             sourceComponent: SettingsInputBox {
@@ -156,7 +169,7 @@ Item {
                 input_name: "discord-token-text-input"
                 placeholder_name: "DiscordTokenPlaceholder"
                 onEdited: (text) => MainWindow.discord_token_input = text
-                onEscape_pressed: dialog.modal.cancel_clicked()
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {

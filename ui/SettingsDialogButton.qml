@@ -35,4 +35,8 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
+    FocusRing {
+        objectName: button.objectName + "-focus"
+        onPressed: button.clicked()
+    }
 }

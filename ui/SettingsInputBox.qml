@@ -3,7 +3,8 @@ import Merrowin.Window
 
 // A framed one-line text input of the settings dialog with its placeholder.
 // The text lives with the caller: `text` is shown, typing raises `edited`.
-// Escape raises `escape_pressed` and goes no further; Enter does nothing.
+// Escape raises `escape_pressed` and goes no further; Enter goes on to the
+// dialog.
 Rectangle {
     id: box
     property string text: ""

@@ -72,6 +72,6 @@ Item {
         active: MainWindow.settings_modal_open
         // The focused item went with the dialog: the keys go home.
         onActiveChanged: if (!active) MainWindow.reset_focus_from_ui()
-        sourceComponent: SettingsDialog { modal: host }
+        sourceComponent: ModalKeyScope { SettingsDialog { anchors.fill: parent; modal: host } }
     }
 }

@@ -82,6 +82,7 @@ Item {
         Rectangle {
             id: pill
             objectName: "sidebar-purpose-pill"
+            visible: header.sidebar.has_recipient
             y: nameText.y + nameText.height + 8
             width: pillLabel.implicitWidth + 20
             height: 24

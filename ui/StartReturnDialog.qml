@@ -3,8 +3,9 @@ import Merrowin.Window
 
 // Asks before a card's return page in the store is opened. The card tile
 // fills the window's start-return state and opens it; "Open Return Page"
-// closes it and hands the card to the application, "Cancel" and a click on
-// the dimmed window around the box close it without doing anything. It acts
+// closes it and hands the card to the application, as Return does; "Cancel",
+// Escape and a click on the dimmed window around the box close it without
+// doing anything. It acts
 // on the card it was opened for, wherever that card's row is by then.
 Item {
     id: dialog
@@ -18,6 +19,8 @@ Item {
     Component.onCompleted: card_key = BoardCards.key_at(windowRoot.start_return_card_index)
 
     function close() { windowRoot.start_return_open = false }
+    function cancel() { close() }
+    function accept() { open_return_page() }
     function open_return_page() {
         const window = MainWindow
         const index = BoardCards.index_of(card_key, windowRoot.start_return_card_index)
@@ -137,6 +140,10 @@ Item {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: dialog.close()
                         }
+                        FocusRing {
+                            objectName: "StartReturnCancelFocus"
+                            onPressed: dialog.close()
+                        }
                     }
                     Rectangle {
                         objectName: "StartReturnOpenButton"
@@ -160,6 +167,10 @@ Item {
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
                             onClicked: dialog.open_return_page()
+                        }
+                        FocusRing {
+                            objectName: "StartReturnOpenFocus"
+                            onPressed: dialog.open_return_page()
                         }
                     }
                 }

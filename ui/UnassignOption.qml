@@ -24,6 +24,10 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: option.dialog.unassign_ticked = !option.dialog.unassign_ticked
         }
+        FocusRing {
+            objectName: "unassign-focus"
+            onPressed: option.dialog.unassign_ticked = !option.dialog.unassign_ticked
+        }
         Loader {
             anchors.centerIn: parent
             active: option.dialog.unassign_ticked

@@ -37,4 +37,8 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
+    FocusRing {
+        objectName: button.name + "-focus"
+        onPressed: button.clicked()
+    }
 }

@@ -184,6 +184,10 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: stateDialog.cancel()
             }
+            FocusRing {
+                objectName: "cancel-focus"
+                onPressed: stateDialog.cancel()
+            }
         }
     }
 }

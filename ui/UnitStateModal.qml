@@ -4,12 +4,16 @@ import Merrowin.Window
 // The unit state dialog over the dimmed window, while `state_modal_visible`.
 // It feeds the dialog from the state-modal properties and closes itself
 // before it reports a chosen state, so the application's handler never has
-// to close it. Cancel, the "x" and a click outside the box only close it; no
-// key does.
+// to close it. Cancel, the "x", a click outside the box and Escape only
+// close it. It has no default state, so Return chooses nothing unless a
+// state button has the focus.
 Item {
+    id: modal
     objectName: "UnitStateModal"
     width: 1200
     height: 760
+
+    function cancel() { MainWindow.state_modal_visible = false }
 
     Rectangle {
         objectName: "backdrop"
@@ -20,7 +24,7 @@ Item {
         MouseArea {
             objectName: "backdrop-touch"
             anchors.fill: parent
-            onClicked: MainWindow.state_modal_visible = false
+            onClicked: modal.cancel()
         }
 
         UnitStateDialog {
@@ -33,7 +37,7 @@ Item {
             current_state: MainWindow.state_modal_current_state
             unit_assigned: MainWindow.state_modal_unit_assigned
             offer_unassign: MainWindow.state_modal_offer_unassign
-            onCancel: MainWindow.state_modal_visible = false
+            onCancel: modal.cancel()
             onConfirm: (serial, state, unassign) => {
                 const window = MainWindow
                 window.state_modal_visible = false

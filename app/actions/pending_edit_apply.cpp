@@ -4,6 +4,7 @@
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/remote/recipient_writes.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 
@@ -82,6 +83,13 @@ std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit,
                  [&](const sync::UpdateUnitState& unit) {
                    return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
                                     "UpdateUnitState GH edit failed: ");
+                 },
+                 [&](const sync::UpdateProductBody& product) {
+                   return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
+                                    "GH product body edit failed: ");
+                 },
+                 [&](const sync::UpdateRecipientField& field) {
+                   return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
                  }},
       edit);
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/today_date.h"
 #include "platform/log.h"
@@ -32,6 +33,24 @@ FlushSignal& flush_signal() {
   return *signal;
 }
 
+// The edits whose first try runs on a worker right now: the flusher leaves
+// them alone, so a try that outlasts its back-off is never joined by a second.
+struct EditsInTry {
+  std::mutex mutex;
+  std::unordered_set<std::int64_t> ids;
+};
+
+EditsInTry& edits_in_try() {
+  static auto* const edits = new EditsInTry;
+  return *edits;
+}
+
+bool in_try(std::int64_t id) {
+  EditsInTry& edits = edits_in_try();
+  std::lock_guard lock(edits.mutex);
+  return edits.ids.contains(id);
+}
+
 void wait_for_wake() {
   FlushSignal& signal = flush_signal();
   std::unique_lock lock(signal.mutex);
@@ -45,6 +64,7 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
                   const std::shared_ptr<const github::GhIssuesClient>& issues,
                   const PendingCountCallback& on_pending_count) {
   logf("[flusher] PendingEditFlusher started (interval={}s)", kFlushIntervalSecs);
+  queue_stranded_notes(*database);
   for (;;) {
     wait_for_wake();
     flush_pending_edits(*database, *issues);
@@ -59,13 +79,13 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
 // meanwhile is not posted again; a note posted here is marked as posted, so
 // neither the card issue sync nor a notes refresh takes it for a note still
 // waiting to go out.
-std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const sync::QueuedEdit& edit,
+std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const sync::QueuedEdit& edit, bool tried_before,
                                                 const github::GhIssuesClient& issues, SqliteRepository& database) {
   const auto* note = std::get_if<sync::SaveNote>(&edit);
-  if (!note || !note->note_rowid) return apply_queued_edit(edit, row.retry_count > 0, issues, database);
+  if (!note || !note->note_rowid) return apply_queued_edit(edit, tried_before, issues, database);
   const std::int64_t rowid = *note->note_rowid;
   if (note_already_posted(database, row.entity_id, rowid)) return {};
-  auto applied = apply_queued_edit(edit, row.retry_count > 0, issues, database);
+  auto applied = apply_queued_edit(edit, tried_before, issues, database);
   if (applied) (void)database.mark_note_synced(rowid, today_date());
   return applied;
 }
@@ -131,8 +151,8 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
       }
       continue;
     }
-    if (in_backoff(row, unix_seconds_now())) continue;
-    auto applied = edit ? apply_and_mark(row, *edit, issues, database)
+    if (in_backoff(row, unix_seconds_now()) || in_try(row.id)) continue;
+    auto applied = edit ? apply_and_mark(row, *edit, row.retry_count > 0, issues, database)
                         : std::expected<void, std::string>(std::unexpect, std::move(edit.error()));
     if (!applied) {
       logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error());
@@ -145,6 +165,32 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
       logf("[flusher] Flushed {} for {} (id={})", row.edit_type, row.entity_id, row.id);
     }
   }
+}
+
+std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                 std::int64_t id) {
+  EditsInTry& edits = edits_in_try();
+  {
+    std::lock_guard lock(edits.mutex);
+    if (!edits.ids.insert(id).second) return false;
+  }
+  auto applied = [&]() -> std::expected<bool, std::string> {
+    auto row = database.get_pending_edit(id);
+    if (!row) return std::unexpected("queue unreadable: " + to_string(row.error()));
+    // Gone: the flusher applied it, or a newer edit replaced it.
+    if (!*row) return false;
+    auto edit = sync::read_queued_edit((*row)->edit_type, (*row)->payload);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    auto done = apply_and_mark(**row, *edit, /*tried_before=*/false, issues, database);
+    if (!done) return std::unexpected(std::move(done.error()));
+    if (auto deleted = database.delete_pending_edit(id); !deleted) {
+      logf("[flusher] Failed to delete flushed edit {}: {}", id, to_string(deleted.error()));
+    }
+    return true;
+  }();
+  std::lock_guard lock(edits.mutex);
+  edits.ids.erase(id);
+  return applied;
 }
 
 std::uint64_t backoff_secs(std::int32_t retry_count) {

@@ -49,6 +49,16 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database);
 
+// The first try of queued edit `id`, right after the change that queued it,
+// on the calling thread: applied as the flusher would apply it, and deleted
+// once applied. The edit was written as tried, so a failure here is already
+// counted and a quit mid-try leaves the flusher to look before it sends
+// again; while the try runs the flusher leaves the edit alone. True when it
+// was applied now; false when it was no longer queued (applied or replaced
+// meanwhile) or is being tried already; the error text of a failed try.
+std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                 std::int64_t id);
+
 // The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
 std::uint64_t backoff_secs(std::int32_t retry_count);
 // True while a failed edit waits out its back-off (at `now_secs`), and for

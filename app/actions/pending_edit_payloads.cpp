@@ -72,13 +72,34 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
+std::expected<QueuedEdit, std::string> recipient_field_of(const json& payload) {
+  UpdateRecipientField edit;
+  for (const auto& [key, text] : {std::pair{"field", &edit.field}, std::pair{"project_id", &edit.project_id},
+                                  std::pair{"recipient_id", &edit.recipient_id}, std::pair{"value", &edit.value}}) {
+    auto found = text_field(payload, key);
+    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kUpdateRecipientField, key));
+    *text = std::move(*found);
+  }
+  edit.option_id = text_field(payload, "option_id");
+  return edit;
+}
+
 }  // namespace
+
+std::string recipient_field_entity(std::string_view recipient_id, std::string_view field) {
+  std::string id(field);
+  id += '/';
+  id += recipient_id;
+  return id;
+}
 
 std::string_view edit_type_of(const QueuedEdit& edit) {
   return std::visit(
       Overloaded{[](const UpdateCardBody&) { return kUpdateCardBody; },
                  [](const UpdateCardTitle&) { return kUpdateCardTitle; },
-                 [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; }},
+                 [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; },
+                 [](const UpdateProductBody&) { return kUpdateProductBody; },
+                 [](const UpdateRecipientField&) { return kUpdateRecipientField; }},
       edit);
 }
 
@@ -91,6 +112,17 @@ std::string payload_of(const QueuedEdit& edit) {
                                },
                                [](const UpdateUnitState& e) {
                                  return one_line({{"body", e.body}, {"issue_number", e.issue_number}});
+                               },
+                               [](const UpdateProductBody& e) {
+                                 return one_line({{"body", e.body}, {"issue_number", e.issue_number}});
+                               },
+                               [](const UpdateRecipientField& e) {
+                                 json payload = {{"field", e.field},
+                                                 {"project_id", e.project_id},
+                                                 {"recipient_id", e.recipient_id},
+                                                 {"value", e.value}};
+                                 if (e.option_id) payload["option_id"] = *e.option_id;
+                                 return one_line(payload);
                                },
                                [](const SaveNote& e) {
                                  json payload = json::object();
@@ -105,7 +137,16 @@ std::string payload_of(const QueuedEdit& edit) {
 
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
   const bool unit = std::holds_alternative<UpdateUnitState>(edit);
-  return {.entity_type = std::string(unit ? kUnitEntity : kCardEntity),
+  const bool product = std::holds_alternative<UpdateProductBody>(edit);
+  if (const auto* field = std::get_if<UpdateRecipientField>(&edit)) {
+    return {.entity_type = std::string(kRecipientEntity),
+            .entity_id = recipient_field_entity(field->recipient_id, field->field),
+            .edit_type = std::string(kUpdateRecipientField),
+            .payload = payload_of(edit)};
+  }
+  return {.entity_type = std::string(unit      ? kUnitEntity
+                                     : product ? kProductEntity
+                                               : kCardEntity),
           .entity_id = std::string(entity_id),
           .edit_type = std::string(edit_type_of(edit)),
           .payload = payload_of(edit)};
@@ -122,6 +163,8 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
   if (edit_type == kUpdateCardBody) return issue_edit(value, kUpdateCardBody, "body", &UpdateCardBody::body);
   if (edit_type == kUpdateCardTitle) return issue_edit(value, kUpdateCardTitle, "title", &UpdateCardTitle::title);
   if (edit_type == kUpdateUnitState) return issue_edit(value, kUpdateUnitState, "body", &UpdateUnitState::body);
+  if (edit_type == kUpdateRecipientField) return recipient_field_of(value);
+  if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
 

@@ -21,6 +21,10 @@ inline constexpr std::string_view kUpdateCardTitle = "UpdateCardTitle";
 inline constexpr std::string_view kSaveNote = "SaveNote";
 inline constexpr std::string_view kUnitEntity = "serial_instance";
 inline constexpr std::string_view kUpdateUnitState = "UpdateUnitState";
+inline constexpr std::string_view kProductEntity = "product";
+inline constexpr std::string_view kUpdateProductBody = "UpdateProductBody";
+inline constexpr std::string_view kRecipientEntity = "recipient";
+inline constexpr std::string_view kUpdateRecipientField = "UpdateRecipientField";
 
 // The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
 // its product's serial, so two products' units with one serial keep an edit
@@ -50,6 +54,11 @@ struct UpdateUnitState {  // {"body": the unit issue body, "issue_number": …}
   std::string body;
   bool operator==(const UpdateUnitState&) const = default;
 };
+struct UpdateProductBody {  // {"body": the product issue body, "issue_number": …}
+  std::int64_t issue_number = 0;
+  std::string body;
+  bool operator==(const UpdateProductBody&) const = default;
+};
 // {"card_id", "content", ["issue_number"], ["note_rowid"]}. Stored rows may
 // lack any of them (older payloads carry no row id); the flusher decides
 // what a missing one means.
@@ -60,14 +69,31 @@ struct SaveNote {
   std::optional<std::int64_t> note_rowid;
   bool operator==(const SaveNote&) const = default;
 };
-using QueuedEdit = std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote>;
+// {"field", ["option_id"], "project_id", "recipient_id", "value"}: a field of
+// the recipient's project item; a single-select field carries the option.
+struct UpdateRecipientField {
+  std::string field;
+  std::optional<std::string> option_id;
+  std::string project_id;
+  std::string recipient_id;
+  std::string value;
+  bool operator==(const UpdateRecipientField&) const = default;
+};
+using QueuedEdit =
+    std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody, UpdateRecipientField>;
+
+// The entity id of a recipient field's edits, "field/recipient_id": one live
+// edit per recipient and field. Field names hold no "/", so the first one
+// ends the field.
+std::string recipient_field_entity(std::string_view recipient_id, std::string_view field);
 
 // The kind string the edit is stored under ("UpdateCardBody", …).
 std::string_view edit_type_of(const QueuedEdit& edit);
 // The stored payload.
 std::string payload_of(const QueuedEdit& edit);
 // The queue row of the edit for the entity: "serial_instance" for a unit's
-// edit, "card" for the others.
+// edit, "product" for a product's, "recipient" for a recipient field's (under
+// recipient_field_entity, whatever `entity_id` says), "card" for the others.
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);
 // A stored row's edit. Errors: "Invalid payload JSON: …", "Unknown edit_type:
 // {kind}", "{kind} payload missing {field}" (an issue number that is not a

@@ -3,6 +3,8 @@
 #include <functional>
 
 #include "app/actions/card_items.h"
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/shopify/product_image.h"
@@ -12,12 +14,44 @@
 
 namespace mw {
 
+std::string product_issue_body(std::string_view product_id, const std::optional<std::string>& image_url,
+                               const std::optional<std::string>& shopify_url) {
+  return github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
+      .product_id = std::string(product_id), .image_url = image_url, .shopify_product_url = shopify_url}));
+}
+
+void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url) {
+  bool queued = false;
+  auto committed = database.in_one_transaction([&] {
+    if (auto read = database.get_product(product_id); !read || !*read) return;
+    // Only the address: an issue number or a name stored since stays.
+    if (auto stored = database.set_product_image_url(product_id, image_url); !stored) {
+      logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
+      return;
+    }
+    // The body tells what is stored now, so it is read after the write.
+    auto read = database.get_product(product_id);
+    if (!read || !*read || !(*read)->github_issue_number) return;
+    const Product& product = **read;
+    const NewPendingEdit row = sync::pending_row(
+        product.product_id, sync::UpdateProductBody{.issue_number = *product.github_issue_number,
+                                                    .body = product_issue_body(product.product_id, product.image_url,
+                                                                               product.shopify_product_url)});
+    if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
+      logf("[set-image] Failed to queue the product issue body edit: {}", to_string(edit.error()));
+      return;
+    }
+    queued = true;
+  });
+  if (!committed) logf("[set-image] SQLite upsert failed: {}", to_string(committed.error()));
+  if (committed && queued) wake_flusher();
+}
+
 std::expected<github::CreatedIssue, ProductIssueRefusal> create_product_issue(
     const github::SharedIssuesClient& issues, std::string_view product_id, std::string_view name,
     const std::optional<std::string>& shopify_url) {
   if (!issues) return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
-  const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
-      .product_id = std::string(product_id), .image_url = std::nullopt, .shopify_product_url = shopify_url}));
+  const std::string body = product_issue_body(product_id, std::nullopt, shopify_url);
   auto issue = (*issues)->create_product_issue(name, body);
   if (!issue) return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, std::move(issue.error())));
   return std::move(*issue);

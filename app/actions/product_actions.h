@@ -24,6 +24,18 @@ class SqliteRepository;
 // text), or GitHub refused the issue.
 using ProductIssueRefusal = std::variant<std::string, github::GhIssuesError>;
 
+// The body of a product's issue, whoever writes it: the product's JSON block
+// (its id, image address and Shopify URL, null where absent), fenced.
+std::string product_issue_body(std::string_view product_id, const std::optional<std::string>& image_url,
+                               const std::optional<std::string>& shopify_url);
+
+// Stores the product's new image address and, in the same transaction, queues
+// the "UpdateProductBody" edit of its issue with the body as now stored
+// (replacing an older one), then wakes the flusher. A product that is not
+// stored is left alone; one without an issue only gets its address. A failed
+// write is logged as "[set-image] SQLite upsert failed: {}". Any thread.
+void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url);
+
 // Creates the "mw-product" issue of the product: titled with its name, its
 // body the product's JSON block (its id and Shopify URL, no image yet). The
 // new issue; nothing is logged or stored, and its unsure mark stays set until

@@ -141,7 +141,7 @@ void ArchiveStore::save() const {
     std::filesystem::path bad = *path_;
     bad += ".bad";
     std::error_code ec;
-    std::filesystem::copy_file(*path_, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    ec = platform::copy_file_privately(*path_, bad);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[archive] Could not keep {} as {}: {}", path_->string(), bad.string(), ec.message());
       saved_ = false;
@@ -265,15 +265,11 @@ void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
   save();
 }
 
-void ArchiveStore::archive_pending() {
+void ArchiveStore::complete_pending() {
   ++changes_;
   for (auto& [key, record] : records_) {
     if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
   }
-}
-
-void ArchiveStore::complete_pending() {
-  archive_pending();
   save();
 }
 
@@ -288,17 +284,11 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   bool changed = false;
   std::vector<ArchiveState> states;
   const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
-  archive_pending();
-  save();
+  complete_pending();
   // Each card's state as the store now holds it (a later card of the same
   // key may have changed its record).
   std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });
   return states;
-}
-
-std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
-                                                 std::chrono::sys_seconds now) {
-  return store.evaluate_at_startup(cards, now);
 }
 
 }  // namespace mw

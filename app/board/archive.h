@@ -76,8 +76,10 @@ class ArchiveStore {
   void undo(std::string_view key);
   void promote_due(std::chrono::sys_seconds now);
   void complete_pending();
-  // The start-up pass: `evaluate_all` without its save, then
-  // `complete_pending`, written once. Returns each card's state.
+  // The start-up pass: every card evaluated (`evaluate_all` without its
+  // save), then `complete_pending`, so the store is written once and every
+  // marked card is archived at once. Returns each card's state as the store
+  // then holds it.
   std::vector<ArchiveState> evaluate_at_startup(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
 
   ArchiveState state_of(std::string_view key) const;
@@ -90,8 +92,6 @@ class ArchiveStore {
 
  private:
   ArchiveRecord& record(std::string_view key);
-  // `complete_pending` without its save.
-  void archive_pending();
   // Applies the rule to the card's record, found at `at` or else to be
   // inserted there; sets `changed` when it is new or different. Returns
   // where it is.
@@ -134,11 +134,6 @@ ArchiveRecord archive_rule(std::string_view status, const std::optional<ArchiveR
                            std::chrono::sys_seconds now);
 // The record made Archived once it has been marked for twelve hours.
 ArchiveRecord promote_if_due(ArchiveRecord record, std::chrono::sys_seconds now);
-
-// Start-up: every card evaluated, every marked card archived at once, and
-// then each card's state as the store holds it.
-std::vector<ArchiveState> startup_archive_states(ArchiveStore& store, std::span<const CardKeyStatus> cards,
-                                                 std::chrono::sys_seconds now);
 
 // Whether the board hides a card in `state`.
 inline bool hidden_by_archive(ArchiveState state, bool show_archived) {

@@ -88,7 +88,7 @@ void evaluate_archive_states(CardBoard& board, ArchiveStore& store, std::chrono:
     std::vector<CardKeyStatus> cards;
     cards.reserve(board.size());
     for (const CardViewModel& card : board) cards.push_back({card.recipient_name, card.status});
-    states = at_startup ? startup_archive_states(store, cards, now) : store.evaluate_all(cards, now, digest);
+    states = at_startup ? store.evaluate_at_startup(cards, now) : store.evaluate_all(cards, now, digest);
     settled = &states;
   }
   for (std::size_t i = 0; i < board.size(); ++i) {

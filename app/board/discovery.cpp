@@ -48,10 +48,20 @@ std::string_view escape_label(EscapeAction action) {
   return "";
 }
 
-ViewMode DiscoveryState::mode_up() { return mode_ = prev_mode(mode_); }
-ViewMode DiscoveryState::mode_down() { return mode_ = next_mode(mode_); }
+ViewMode DiscoveryState::mode_up() {
+  set_mode(prev_mode(mode_));
+  return mode_;
+}
 
-ViewMode DiscoveryState::select_tab(int index) { return mode_ = static_cast<ViewMode>(std::clamp(index, 0, 3)); }
+ViewMode DiscoveryState::mode_down() {
+  set_mode(next_mode(mode_));
+  return mode_;
+}
+
+ViewMode DiscoveryState::select_tab(int index) {
+  set_mode(static_cast<ViewMode>(std::clamp(index, 0, 3)));
+  return mode_;
+}
 
 void DiscoveryState::select_tile(std::string tile) {
   ModeState& state = current_mut();
@@ -88,7 +98,7 @@ EscapeAction DiscoveryState::escape_home(Clock::time_point now) {
     const auto elapsed = now > *last_escape_ ? now - *last_escape_ : Clock::duration::zero();
     if (elapsed <= kDoubleEscape) {
       last_escape_.reset();
-      mode_ = ViewMode::ByStatusUpdated;
+      set_mode(ViewMode::ByStatusUpdated);
       return EscapeAction::BackToStatusUpdated;
     }
   }

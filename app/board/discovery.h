@@ -58,8 +58,8 @@ class DiscoveryState {
   ViewMode mode() const { return mode_; }
   void set_mode(ViewMode mode) { mode_ = mode; }
   const ModeState& current() const { return modes_[static_cast<size_t>(mode_index(mode_))]; }
-  ModeState& current_mut() { return modes_[static_cast<size_t>(mode_index(mode_))]; }
   const ModeState& mode_state(ViewMode mode) const { return modes_[static_cast<size_t>(mode_index(mode))]; }
+  ModeState& current_mut() { return modes_[static_cast<size_t>(mode_index(mode_))]; }
 
   ViewMode mode_up();
   ViewMode mode_down();

@@ -93,9 +93,14 @@ ItemSquare square_from_model(const CardViewModel& vm, std::size_t i, PictureLook
   if (looked_up && facts.unit_found) square.is_dimmed = !facts.unit_on_card;
 
   square.product_name = looked_up && product ? product->name : square.display_name;
-  if (looked_up) square.serial_id = ref->serial_id.value_or("");
+  if (looked_up) {
+    square.product_id = ref->product_id();
+    square.serial_id = ref->serial_id.value_or("");
+  } else if (product) {
+    square.product_id = product->product_id;
+  }
   square.initials = square.product_name.empty() ? "?" : text::first_char_upper_full(square.product_name);
-  square.item_id = square.serial_id.empty() ? square.display_name : square.serial_id;
+  square.item_id = square.serial_id.empty() ? square.display_name : unit_item_id(square.product_id, square.serial_id);
   square.serial_label = short_serial_label(square.serial_id);
   if (picture == PictureLookup::Skip) return square;
 
@@ -123,6 +128,13 @@ int square_color_index(std::string_view text) {
 std::string short_serial_label(std::string_view serial) {
   if (serial.size() <= 9) return std::string(serial);
   return first_chars(serial, 2) + "..." + last_chars(serial, 4);
+}
+
+std::string unit_item_id(std::string_view product_id, std::string_view serial_id) {
+  std::string id(product_id);
+  id += '/';
+  id += serial_id;
+  return id;
 }
 
 std::vector<ItemFacts> read_item_facts(const CardViewModel& vm, SqliteRepository& repository) {
@@ -167,6 +179,10 @@ bool holds_item(const CardViewModel& vm, std::string_view item_id) {
     if (square_from_model(vm, i, PictureLookup::Skip).item_id == item_id) return true;
   }
   return false;
+}
+
+bool holds_unit(const CardViewModel& vm, std::string_view product_id, std::string_view serial_id) {
+  return holds_item(vm, unit_item_id(product_id, serial_id));
 }
 
 void clear_items(CardViewModel& vm) {

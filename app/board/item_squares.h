@@ -22,6 +22,12 @@ int square_color_index(std::string_view text);
 // characters, "..." and its last four characters.
 std::string short_serial_label(std::string_view serial);
 
+// The item id of a unit's square: "product_id/serial_id". A unit is its
+// product's serial, so two products' units with one serial on a card keep a
+// square each, and a click, a removal or a dimming of one never reaches the
+// other. Product ids are UUIDs, so the first "/" ends the product id.
+std::string unit_item_id(std::string_view product_id, std::string_view serial_id);
+
 // Replaces the row's squares and item line with those of the view model,
 // with what its item facts say about each item.
 void build_item_squares(CardData& row, const CardViewModel& vm);
@@ -36,6 +42,8 @@ std::vector<ItemFacts> read_item_facts(const CardViewModel& vm, SqliteRepository
 bool remove_item(CardViewModel& vm, std::string_view item_id);
 // Whether one of the card's squares has the item id.
 bool holds_item(const CardViewModel& vm, std::string_view item_id);
+// Whether one of the card's squares is the product's unit with the serial.
+bool holds_unit(const CardViewModel& vm, std::string_view product_id, std::string_view serial_id);
 // Takes every item and the active item off the card.
 void clear_items(CardViewModel& vm);
 

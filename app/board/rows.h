@@ -42,6 +42,7 @@ inline constexpr Argb kOpaqueWhite{0xffffffff};
   F(std::string, image_url)      \
   F(bool, is_dimmed)             \
   F(std::string, product_name)   \
+  F(std::string, product_id)     \
   F(std::string, serial_id)      \
   F(std::string, serial_label)   \
   F(Picture, image)

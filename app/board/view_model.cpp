@@ -310,15 +310,6 @@ void CardViewModel::set_unassigned_customer_name(std::string name) {
   set_extras(std::move(next));
 }
 
-void CardViewModel::set_recipient_id(std::string id) {
-  std::optional<std::string> apart;
-  if (id != package_id) apart = std::move(id);
-  if (apart == extras().recipient_id) return;
-  CardExtras next = extras();
-  next.recipient_id = std::move(apart);
-  set_extras(std::move(next));
-}
-
 void CardViewModel::set_active_item_id(std::string id) {
   if (id == active_item_id()) return;
   CardExtras next = extras();

@@ -203,29 +203,21 @@ struct CardViewModel {
   std::optional<std::string_view> email() const { return texts.get(CardTexts::Email); }
   std::optional<std::string_view> discord_username() const { return texts.get(CardTexts::DiscordUsername); }
   std::optional<std::string_view> avatar_path() const { return texts.get(CardTexts::AvatarPath); }
-  void set_status_date(std::optional<std::string_view> date) { texts.set(CardTexts::StatusDate, date); }
-  void set_discord_user_id(std::optional<std::string_view> id) { texts.set(CardTexts::DiscordUserId, id); }
-  void set_email(std::optional<std::string_view> email) { texts.set(CardTexts::Email, email); }
-  void set_discord_username(std::optional<std::string_view> name) { texts.set(CardTexts::DiscordUsername, name); }
-  void set_avatar_path(std::optional<std::string_view> path) { texts.set(CardTexts::AvatarPath, path); }
   // The store's ids behind the Shopify links; empty: none.
   std::string_view shopify_customer_id() const { return texts.get(CardTexts::ShopifyCustomerId).value_or(""); }
   std::string_view shopify_order_id() const { return texts.get(CardTexts::ShopifyOrderId).value_or(""); }
-  void set_shopify_customer_id(std::string_view id) { texts.set(CardTexts::ShopifyCustomerId, present_or_none(id)); }
-  void set_shopify_order_id(std::string_view id) { texts.set(CardTexts::ShopifyOrderId, present_or_none(id)); }
 
   const std::optional<std::string>& purpose_label() const;
   const std::optional<std::string>& purpose_color() const;
   // Shares the Purpose with the cards made on this thread that have it.
   void set_purpose(std::optional<std::string> label, std::optional<std::string> color);
 
-  // The recipient's id: the card's key unless set apart from it. A card's key
-  // is given before its recipient's id, as the projection does.
+  // The recipient's id: the card's key unless set apart from it (the
+  // extras' `recipient_id`).
   const std::string& recipient_id() const {
     const auto& apart = extras().recipient_id;
     return apart ? *apart : package_id;
   }
-  void set_recipient_id(std::string id);
 
   // The card's extras; empty ones when the card has none.
   const CardExtras& extras() const;

@@ -58,10 +58,19 @@ BridgeResult AppBridgeHandler::invoke_callback(const std::string& name, std::vec
   return on_window([name, args = std::move(args)](MainWindow& window) { return call_callback(window, name, args); });
 }
 
-BridgeResult AppBridgeHandler::query(const std::string& sql) {
-  auto rows = repository_->run_read_only_query(sql);
-  if (!rows) return std::unexpected(std::move(rows.error()));
-  return snagrove::query_answer(*rows);
+snagrove::BridgeText AppBridgeHandler::query(const std::string& sql) {
+  // The answer is written as the rows come, so the cap counts what is sent.
+  std::optional<snagrove::QueryAnswerWriter> answer;
+  const QueryRowSink sink{
+      .columns = [&](const std::vector<std::string>& names) { answer.emplace(names); },
+      .row =
+          [&](const std::vector<std::string>& cells) {
+            answer->add_row(cells);
+            return answer->size();
+          },
+  };
+  if (auto ran = repository_->stream_read_only_query(sql, sink); !ran) return std::unexpected(std::move(ran.error()));
+  return std::move(*answer).finish();
 }
 
 BridgeResult AppBridgeHandler::discovery_state() {
@@ -81,14 +90,24 @@ BridgeResult AppBridgeHandler::archive_state() {
   return snagrove::archive_answer(entries);
 }
 
+void AppBridgeHandler::adopt_discord_guild(std::string guild) {
+  std::lock_guard lock(guild_mutex_);
+  detected_guild_ = std::move(guild);
+}
+
 BridgeResult AppBridgeHandler::app_config() {
   if (!config_) return snagrove::app_config_answer(std::nullopt);
+  std::optional<std::string> guild = config_->discord_guild_id;
+  if (!guild) {
+    std::lock_guard lock(guild_mutex_);
+    guild = detected_guild_;
+  }
   return snagrove::app_config_answer(snagrove::ConfigSummary{
       .shopify_store_slug = config_->shopify_store_slug,
       .shopify_secret_ref = config_->shopify_secret_ref,
       .github_project_node_id = config_->github_project_node_id,
       .discord_bot_secret_ref = config_->discord_bot_secret_ref,
-      .discord_guild_id = config_->discord_guild_id,
+      .discord_guild_id = std::move(guild),
   });
 }
 

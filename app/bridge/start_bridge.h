@@ -21,11 +21,14 @@ class SqliteRepository;
 // "snagrove db" when the database cannot be opened.
 std::expected<std::shared_ptr<SqliteRepository>, std::string> bridge_database();
 
+class AppBridgeHandler;
+
 // Builds the handler over the window, `repository` (the bridge's own from
 // bridge_database() when null) and a copy of `config`, and starts the bridge
-// thread. Fails only when the bridge's own database cannot be had; a bridge
-// that cannot bind its port leaves the program running without it.
-std::expected<void, std::string> start_bridge(MainWindow& window, std::optional<AppConfig> config,
-                                              std::shared_ptr<SqliteRepository> repository = nullptr);
+// thread; the handler, for what start-up learns later. Fails only when the
+// bridge's own database cannot be had; a bridge that cannot bind its port
+// leaves the program running without it.
+std::expected<std::shared_ptr<AppBridgeHandler>, std::string> start_bridge(
+    MainWindow& window, std::optional<AppConfig> config, std::shared_ptr<SqliteRepository> repository = nullptr);
 
 }  // namespace mw

@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_flusher.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/gh_runner.h"
+#include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -29,8 +31,7 @@ void remove_legacy_pending_edits(const std::filesystem::path& database_file) {
 }  // namespace
 
 std::expected<std::shared_ptr<SqliteRepository>, std::string> open_database(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path.parent_path(), ignored);
+  (void)platform::create_private_folders(path.parent_path());
   auto database = SqliteRepository::open(path);
   if (!database) return std::unexpected("Failed to open SQLite database: " + debug_form(database.error()));
   return std::move(*database);
@@ -140,18 +141,19 @@ std::expected<void, std::string> LiveClient::update_item(std::string_view item_i
 
 std::expected<void, std::string> LiveClient::save_note(std::string_view card_id, std::string_view content) {
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login_};
-  auto rowid = database_->insert_note(card_id, note);
-  if (!rowid) return std::unexpected("SQLite note write error: " + debug_form(rowid.error()));
-  if (text::trim(content).empty() || (gh_known_ && !issues_client())) return {};
-  // The post's outcome never reaches the caller: a failed post is queued.
-  // A note saved before the gh probe landed waits for it on the worker.
+  // A note saved before the gh probe landed is tried once the probe finds gh.
+  const bool try_now = !gh_known_ || issues_client() != nullptr;
+  auto stored = store_note_with_edit(*database_, card_id, note, !text::trim(content).empty(), try_now);
+  if (!stored) return std::unexpected("SQLite note write error: " + debug_form(stored.error()));
+  if (!stored->first_try) return {};
+  // The post's outcome never reaches the caller: its edit is queued already.
   const bool started =
-      spawn_detached("note-post", [card_id = std::string(card_id), content = std::string(content), rowid = *rowid,
-                                   database = database_, issues_found = issues_found_] {
+      spawn_detached("note-post", [card_id = std::string(card_id), issue = stored->issue_number,
+                                   edit = *stored->first_try, database = database_, issues_found = issues_found_] {
         if (const github::SharedIssuesClient& issues = issues_found.get(); issues && *issues)
-          sync::post_note_worker(card_id, content, rowid, database, *issues, wake_flusher);
+          sync::post_note_worker(card_id, issue, edit, database, *issues);
       });
-  if (!started) logf("[note-sync] Could not start the post of a note of {}; it stays stored", card_id);
+  if (!started) logf("[note-sync] Could not start the post of a note of {}; the flusher posts it", card_id);
   return {};
 }
 

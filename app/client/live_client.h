@@ -70,12 +70,10 @@ class LiveClient final : public ServiceClient {
   // hands over only the cards that changed.
   const std::shared_ptr<SharedBoardPrints>& board_prints() const { return board_prints_; }
   std::shared_ptr<std::atomic<bool>> sync_now_flag() const { return sync_now_flag_; }
-  // Made once per client by its gh probe; the handlers' workers file issues
-  // through it, so gh is looked for once per client. Until the probe lands
-  // it holds the error "gh not looked for".
-  const github::SharedIssuesClient& shared_issues_client() const { return issues_; }
-  // The same client for workers, which may start before the probe has looked
-  // for gh and wait for it off the UI thread.
+  // Made once per client by its gh probe, so gh is looked for once per
+  // client; the handlers' workers, which may start before the probe has
+  // looked for gh, wait for it off the UI thread. Until the probe lands it
+  // holds the error "gh not looked for".
   const github::FoundIssuesClient& found_issues_client() const { return issues_found_; }
   std::shared_ptr<const github::GhIssuesClient> issues_client() const { return issues_ ? *issues_ : nullptr; }
   // The project recipients of the last good cycle, shared with the handlers.

@@ -27,14 +27,16 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-// What a card's completion reads of a stored unit: where its serial and its
-// card's key lie in the index's one buffer of unit texts. The rest of the row
-// is dropped as the index is made: the index stands while every card is
-// read, beside the board, and 10,000 units as strings would cost four times
-// as much.
+// What a card's completion reads of a stored unit: where its serial, its
+// product's id and its card's key lie in the index's one buffer of unit
+// texts. The rest of the row is dropped as the index is made: the index
+// stands while every card is read, beside the board, and 10,000 units as
+// strings would cost four times as much.
 struct UnitPlace {
   std::uint32_t serial_at = 0;
   std::uint32_t serial_size = 0;
+  std::uint32_t product_at = 0;
+  std::uint32_t product_size = 0;
   std::uint32_t card_at = 0;
   std::uint32_t card_size = 0;
   bool has_card = false;
@@ -45,8 +47,8 @@ struct UnitPlace {
 struct StoreIndex {
   std::unordered_map<std::string_view, std::shared_ptr<const Product>> products;
   std::unordered_map<std::string, std::shared_ptr<const Product>> products_by_name;  // as SQLite's NOCASE compares
-  std::vector<UnitPlace> units;  // by serial; of units sharing a serial, the first stored
-  std::string unit_texts;        // every unit's serial and card key, back to back
+  std::vector<UnitPlace> units;  // by serial, then product: a unit is its product's serial
+  std::string unit_texts;        // every unit's serial, product id and card key, back to back
 
   explicit StoreIndex(std::vector<Product> all_products) {
     products.reserve(all_products.size());
@@ -60,12 +62,17 @@ struct StoreIndex {
   void add_unit(const SerialInstance& u) {
     const std::string_view card = u.assigned_card_id ? std::string_view(*u.assigned_card_id) : std::string_view();
     // Past four GiB of texts the offsets would wrap: such a unit is left out.
-    if (unit_texts.size() + u.serial_id.size() + card.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    if (unit_texts.size() + u.serial_id.size() + u.product_id.size() + card.size() >
+        std::numeric_limits<std::uint32_t>::max())
+      return;
     UnitPlace place{.serial_at = static_cast<std::uint32_t>(unit_texts.size()),
                     .serial_size = static_cast<std::uint32_t>(u.serial_id.size()),
                     .has_card = u.assigned_card_id.has_value(),
                     .returning = is_return_state(u.state)};
     unit_texts += u.serial_id;
+    place.product_at = static_cast<std::uint32_t>(unit_texts.size());
+    place.product_size = static_cast<std::uint32_t>(u.product_id.size());
+    unit_texts += u.product_id;
     place.card_at = static_cast<std::uint32_t>(unit_texts.size());
     place.card_size = static_cast<std::uint32_t>(card.size());
     unit_texts += card;
@@ -74,14 +81,22 @@ struct StoreIndex {
   std::string_view serial_of(const UnitPlace& u) const {
     return std::string_view(unit_texts).substr(u.serial_at, u.serial_size);
   }
+  std::string_view product_of(const UnitPlace& u) const {
+    return std::string_view(unit_texts).substr(u.product_at, u.product_size);
+  }
   std::string_view card_of(const UnitPlace& u) const {
     return std::string_view(unit_texts).substr(u.card_at, u.card_size);
   }
-  // The store hands the units over in serial order already; sorting them
-  // again would take a second list of them.
+  std::pair<std::string_view, std::string_view> key_of(const UnitPlace& u) const {
+    return {serial_of(u), product_of(u)};
+  }
+  // The store hands the units over in serial order already; only the units
+  // of products sharing a serial may need putting in product order, and
+  // (serial, product) is the store's key, so a sort in place does it without
+  // a second list of them.
   void units_read() {
-    const auto serial = [this](const UnitPlace& u) { return serial_of(u); };
-    if (!std::ranges::is_sorted(units, std::less<>{}, serial)) std::ranges::stable_sort(units, std::less<>{}, serial);
+    const auto key = [this](const UnitPlace& u) { return key_of(u); };
+    if (!std::ranges::is_sorted(units, std::less<>{}, key)) std::ranges::sort(units, std::less<>{}, key);
   }
   std::shared_ptr<const Product> product(std::string_view id) const {
     const auto it = products.find(id);
@@ -91,10 +106,13 @@ struct StoreIndex {
     const auto it = products_by_name.find(ascii_lower(name));
     return it == products_by_name.end() ? nullptr : it->second;
   }
-  const UnitPlace* unit(std::string_view serial) const {
+  // The product's unit with the serial: another product's unit with the
+  // same serial is not it.
+  const UnitPlace* unit(std::string_view product_id, std::string_view serial) const {
+    const std::pair key{serial, product_id};
     const auto it =
-        std::ranges::lower_bound(units, serial, std::less<>{}, [this](const UnitPlace& u) { return serial_of(u); });
-    return it == units.end() || serial_of(*it) != serial ? nullptr : &*it;
+        std::ranges::lower_bound(units, key, std::less<>{}, [this](const UnitPlace& u) { return key_of(u); });
+    return it == units.end() || key_of(*it) != key ? nullptr : &*it;
   }
 };
 
@@ -110,7 +128,7 @@ void complete_snapshot(CardSnapshot& s, const StoreIndex& store) {
       facts.has_reference = true;
       facts.product = store.product(ref.product_id);
       if (!ref.serial_id) continue;
-      const UnitPlace* unit = store.unit(*ref.serial_id);
+      const UnitPlace* unit = store.unit(ref.product_id, *ref.serial_id);
       if (!unit) continue;
       facts.unit_found = true;
       facts.unit_on_card = unit->has_card && store.card_of(*unit) == s.card_id;

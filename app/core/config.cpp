@@ -249,9 +249,8 @@ std::optional<AppConfig> AppConfig::load() {
 std::expected<void, std::string> AppConfig::save() const {
   const auto path = config_path();
   if (!path) return std::unexpected("cannot determine config directory");
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return std::unexpected(fmt::format("failed to create config dir: {}", ec.message()));
+  if (const auto ec = platform::create_private_folders(path->parent_path()))
+    return std::unexpected(fmt::format("failed to create config dir: {}", ec.message()));
   const auto text = render_app_config(*this);
   if (!text) return std::unexpected(fmt::format("failed to serialize config: {}", text.error()));
   if (auto written = platform::write_file_atomically(*path, *text); !written) {

@@ -57,14 +57,24 @@ std::vector<ProductSummary> product_summaries(std::span<const Product> products,
   return rows;
 }
 
-std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid) {
+std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid,
+                                                     const DiscoveryState& discovery) {
+  // The grid belongs to the shipped-products view, whichever mode is current
+  // when it is written, so it is narrowed by that view's own search.
+  const std::string query = search_query(discovery.mode_state(ViewMode::ByProductShipped).search_text);
+  const auto named = [&query](std::string_view name) {
+    return query.empty() || text::to_lower_full(name).find(query) != std::string::npos;
+  };
+  std::vector<ProductTile> tiles;
   if (board.catalogue().empty()) {
     if (!grid) return std::nullopt;
-    return build_shipped_product_tiles(board.rows_at(grid->tile_rows), grid->dimmed_items);
+    tiles = build_shipped_product_tiles(board.rows_at(grid->tile_rows), grid->dimmed_items);
+    std::erase_if(tiles, [&](const ProductTile& tile) { return !named(tile.name); });
+    return tiles;
   }
-  std::vector<ProductTile> tiles;
   tiles.reserve(board.catalogue().size());
   for (const ProductSummary& summary : product_summaries(board.catalogue(), board.product_name_counts())) {
+    if (!named(summary.name)) continue;
     tiles.push_back(product_tile(summary.product_id, summary.name, summary.image_url.value_or(""),
                                  static_cast<int>(summary.recipient_count)));
   }
@@ -80,7 +90,7 @@ void refresh_product_tiles(MainWindow& window, SqliteRepository* repository, Car
 void show_product_tiles(MainWindow& window, std::vector<Product> products, CardBoard& board,
                         const DashboardState& state) {
   board.set_catalogue(std::move(products));
-  if (auto tiles = product_grid(board, nullptr)) {
+  if (auto tiles = product_grid(board, nullptr, state.discovery)) {
     window.set_product_tiles(std::move(*tiles));
   } else {
     apply_filters(window, board, state.discovery);

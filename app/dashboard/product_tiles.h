@@ -50,14 +50,16 @@ struct ProductListRow {
 std::vector<ProductSummary> product_summaries(std::span<const Product> products,
                                               const ProductNameCounts& cards_with_name);
 
-// The product grid of the shipped-products view: with a catalogue on the
-// board, every product of it with the number of the board's cards that carry
-// it, whatever the search and filters; without one, the product names of the
-// cards the grid shape shows (`grid`, the board as filtered; none outside
-// the grid shape gives nothing to write). Every path that writes
+// The product grid of the shipped-products view, narrowed to the products
+// whose name holds the view's search text (trimmed, any letter case): with a
+// catalogue on the board, its products with the number of the board's cards
+// that carry each, whatever the chip filters; without one, the product names
+// of the cards the grid shape shows (`grid`, the board as filtered; none
+// outside the grid shape gives nothing to write). Every path that writes
 // `product-tiles` writes this, so one board state shows one grid however it
 // was reached.
-std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid);
+std::optional<std::vector<ProductTile>> product_grid(const CardBoard& board, const Board* grid,
+                                                     const DiscoveryState& discovery);
 
 // The catalogue (`products`, read from the store) becomes the board's and the
 // grid is written from it; with an empty one the board refresh writes the

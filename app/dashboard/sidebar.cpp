@@ -40,25 +40,49 @@ QImage cached_avatar(const std::optional<std::string>& discord_user_id) {
   return load_image_file(*file);
 }
 
+// A name without a project recipient (an unassigned customer's tile): the
+// name alone, every field of whoever was shown before emptied, so nothing of
+// theirs shows or is saved under this name.
+void show_name_only(MainWindow& window, const std::string& id) {
+  window.set_sidebar_recipient_id(id);
+  window.set_sidebar_name(id);
+  window.set_sidebar_has_recipient(false);
+  window.set_sidebar_purpose("");
+  window.set_sidebar_purpose_color(argb_of(parse_hex_color("#ffffff")));
+  window.set_sidebar_rx_od("");
+  window.set_sidebar_rx_os("");
+  window.set_sidebar_discord_username("");
+  window.set_sidebar_email("");
+  window.set_sidebar_shopify_url("");
+  window.set_sidebar_link("");
+  window.set_sidebar_initial(recipient_initial(id));
+  window.set_sidebar_has_avatar(false);
+}
+
 }  // namespace
 
 void load_sidebar_recipient(MainWindow& window, SqliteRepository& repository, std::string_view recipient_id,
                             std::string_view store_slug) {
+  const std::string id(recipient_id);
   auto read = repository.get_recipient(recipient_id);
   if (!read) {
     logf("[sidebar] SQLite error reading recipient '{}': {}", recipient_id, debug_form(read.error()));
+    // The recipient shown keeps its fields through a failed reload; another
+    // one's name never shows them.
+    if (window.get_sidebar_recipient_id() != id) show_name_only(window, id);
     return;
   }
   if (!*read) {
     logf("[sidebar] Recipient '{}' not found in SQLite", recipient_id);
+    show_name_only(window, id);
     return;
   }
   const Recipient& recipient = **read;
-  const std::string id(recipient_id);
 
   window.set_sidebar_recipient_id(id);
   // The recipient key is its display name.
   window.set_sidebar_name(id);
+  window.set_sidebar_has_recipient(true);
   window.set_sidebar_purpose(recipient.purpose.value_or(""));
   window.set_sidebar_purpose_color(argb_of(parse_hex_color(recipient.purpose_color.value_or("#ffffff"))));
   window.set_sidebar_rx_od(recipient.vision_rx_od.value_or(""));

@@ -11,8 +11,10 @@ class MainWindow;
 class SqliteRepository;
 
 // Fills the sidebar properties for `recipient_id`; the Shopify customer link
-// is built on `store_slug`. A recipient that is not stored, or cannot be
-// read, is logged and leaves every property as it was. Neither the sidebar's
+// is built on `store_slug`. A recipient that is not stored (an unassigned
+// customer's tile) is logged and shows its name alone, with nothing to edit;
+// one that cannot be read is logged and keeps the sidebar as it was while it
+// shows that recipient, else shows the name alone too. Neither the sidebar's
 // visibility nor its editors are touched.
 void load_sidebar_recipient(MainWindow& window, SqliteRepository& repository, std::string_view recipient_id,
                             std::string_view store_slug);

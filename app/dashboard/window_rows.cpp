@@ -31,7 +31,7 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
         window.set_recipient_tiles(std::move(tiles));
         window.set_recipient_tiles_row_count(row_count);
       } else {
-        window.set_product_tiles(*product_grid(cards, &board));
+        window.set_product_tiles(*product_grid(cards, &board, discovery));
       }
       break;
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/actions/product_actions.h"
 #include "app/core/ui_thread.h"
 #include "app/dashboard/product_images.h"
 #include "app/dashboard/product_tiles.h"
@@ -65,26 +66,6 @@ std::optional<std::filesystem::path> cache_picked_image(const std::string& produ
   return path;
 }
 
-// Stores the new address with the product and rewrites its issue body.
-void record_image_url(SqliteRepository& database, const github::SharedIssuesClient& issues, std::string_view product_id,
-                      const std::string& image_url) {
-  if (auto read = database.get_product(product_id); !read || !*read) return;
-  // Only the address: an issue number or a name stored since stays.
-  if (auto stored = database.set_product_image_url(product_id, image_url); !stored)
-    logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
-  // The body tells what is stored now, so it is read after the write.
-  auto read = database.get_product(product_id);
-  if (!read || !*read) return;
-  const Product& product = **read;
-  if (!product.github_issue_number) return;
-  const std::string body = github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
-      .product_id = product.product_id, .image_url = image_url, .shopify_product_url = product.shopify_product_url}));
-  if (!issues) return;
-  if (auto updated = (*issues)->update_issue_body(static_cast<std::uint64_t>(*product.github_issue_number), body);
-      !updated)
-    logf("Failed to update product issue body: {}", to_string(updated.error()));
-}
-
 }  // namespace
 
 std::function<void(const std::string&)> make_on_product_sidecar_set_image(Session& session) {
@@ -134,7 +115,7 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     });
     return;
   }
-  record_image_url(*context->database, worker_issues_client(context), product_id, github::raw_image_url(product_id));
+  store_product_image_url(*context->database, product_id, github::raw_image_url(product_id));
 
   const bool posted = post_to_ui(
       [window, show_products = std::move(show_products), rows = load_product_list(context->database.get())]() mutable {

@@ -30,6 +30,14 @@ int item_index(const std::vector<ItemSquare>& squares, std::string_view item_id)
   return found == squares.end() ? -1 : static_cast<int>(found - squares.begin());
 }
 
+// The square clicked, by its item id; a bare serial (the bridge may raise
+// one) stands for the first square of a unit with that serial.
+const ItemSquare* clicked_square(const std::vector<ItemSquare>& squares, std::string_view item_id) {
+  auto found = std::ranges::find(squares, item_id, &ItemSquare::item_id);
+  if (found == squares.end()) found = std::ranges::find(squares, item_id, &ItemSquare::serial_id);
+  return found == squares.end() || item_id.empty() ? nullptr : &*found;
+}
+
 }  // namespace
 
 std::function<void(int)> make_card_remove_item(Session& session) {
@@ -103,16 +111,21 @@ std::function<void(int, const std::string&, const std::string&)> make_card_item_
     const CardViewModel* chosen = chosen_card(*w, session, card_key, index);
     if (!chosen && !card_key.empty()) return;
     const CardViewModel card = chosen ? *chosen : CardViewModel{};
-    const std::optional<SerialInstance> unit =
-        unit_of_card_item(session.board.cards, database, card.package_id, item_id);
+    const std::vector<ItemSquare> squares = item_squares_of(card);
+    const ItemSquare* clicked = clicked_square(squares, item_id);
+    const std::string id = clicked ? clicked->item_id : item_id;
+    const std::optional<SerialInstance> unit = unit_of_square(database, clicked, item_id);
     const bool found = unit.has_value();
+    // A unit's square goes by its product and serial; its dialogs show the
+    // serial alone.
+    const std::string serial = clicked && !clicked->serial_id.empty() ? clicked->serial_id : item_id;
     std::string product_name;
     if (found) {
       if (auto product = database.get_product(unit->product_id); product && *product) product_name = (**product).name;
       const SerialInstance& u = *unit;
       if (u.assigned_card_id == card.package_id) {
-        session.state_dialog_unit.emplace(u.product_id, item_id);
-        w->set_state_modal_serial(item_id);
+        session.state_dialog_unit.emplace(u.product_id, u.serial_id);
+        w->set_state_modal_serial(u.serial_id);
         w->set_state_modal_current_state(u.state);
         w->set_state_modal_product_name(product_name);
         w->set_state_modal_offer_unassign(true);
@@ -123,14 +136,14 @@ std::function<void(int, const std::string&, const std::string&)> make_card_item_
     }
     // No such unit (or a plain product square), or a unit that is not on
     // this card: offer to take the item off the card.
-    w->set_delete_modal_title(found ? product_name : item_id);
-    w->set_delete_modal_unit_serial(found ? item_id : "");
+    w->set_delete_modal_title(found ? product_name : serial);
+    w->set_delete_modal_unit_serial(found ? serial : "");
     w->set_delete_modal_assigned_to(found ? unit->assigned_card_id.value_or("") : "");
     w->set_delete_modal_card_name(card.recipient_name);
     w->set_delete_modal_card_id(card.package_id);
-    w->set_delete_modal_item_id(item_id);
+    w->set_delete_modal_item_id(id);
     w->set_delete_modal_card_index(index);
-    w->set_delete_modal_item_index(item_index(item_squares_of(card), item_id));
+    w->set_delete_modal_item_index(item_index(squares, id));
     w->set_delete_modal_open(true);
   };
 }

@@ -35,9 +35,11 @@ std::function<void(int)> make_card_confirm_remove_item(Session& session);
 // issue gets its body and title edits queued.
 std::function<void(int, int)> make_card_remove_single_item(Session& session);
 
-// `card-item-clicked` (row, item id, card key): looks the item up as a unit
-// serial and fills one of the two unit dialogs for the card with the key
-// (by the row when the key is empty). Does nothing without a configuration.
+// `card-item-clicked` (row, item id, card key): looks up the unit of the
+// card's square with the item id (its product's unit with its serial; else
+// the item id as a serial) and fills one of the two unit dialogs for the card
+// with the key (by the row when the key is empty). Does nothing without a
+// configuration.
 std::function<void(int, const std::string&, const std::string&)> make_card_item_clicked(Session& session);
 
 }  // namespace mw

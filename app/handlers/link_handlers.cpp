@@ -1,10 +1,14 @@
 #include "app/handlers/link_handlers.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
 
+#include "app/board/shopify_links.h"
+#include "app/core/ui_thread.h"
 #include "app/handlers/board_cells.h"
 #include "app/handlers/external_pages.h"
 #include "app/window/main_window.h"
@@ -27,6 +31,31 @@ std::string order_page(const CardViewModel& card) { return card.shopify_order_ur
 std::string issue_page(const CardViewModel& card) { return card.github_issue_url().value_or(""); }
 std::string discord_user(const CardViewModel& card) { return std::string(card.discord_user_id().value_or("")); }
 std::string email_address(const CardViewModel& card) { return std::string(card.email().value_or("")); }
+
+// Checks a page read from stored data at once ("{what}: not an https page
+// of {host}" when it is not one), then hands it to the opener on a worker:
+// xdg-open may wait for the link handler, and the menu that asked must close
+// at once. A failed hand-over comes back as the warning toast "{what}: {}"
+// when `report_failure`.
+std::expected<void, std::string> open_page_off_ui_thread(const WeakWindow& window, const std::string& url,
+                                                         std::string_view host, std::string_view what,
+                                                         bool report_failure) {
+  if (auto checked = check_stored_page(url, {host}, what); !checked) return checked;
+  (void)spawn_detached("open-page", [window, url, report_failure, what = std::string(what)] {
+    auto opened = platform::open_url(url);
+    if (opened || !report_failure) return;
+    (void)post_to_ui([window, message = fmt::format("{}: {}", what, opened.error())]() mutable {
+      show_toast(window, std::move(message), /*has_undo=*/false, /*is_warning=*/true);
+    });
+  });
+  return {};
+}
+
+Action shopify_page_opener(const WeakWindow& window, std::string_view suffix = {}) {
+  return [window, suffix = std::string(suffix)](const std::string& url) {
+    return open_page_off_ui_thread(window, url + suffix, kShopifyAdminHost, kShopifyUrlFailure, true);
+  };
+}
 
 // What every handler does with the card: nothing when the field is empty, a
 // warning toast when the action fails.
@@ -51,11 +80,11 @@ CardAction make_field_handler(Session& session, Field field, Action action) {
 }  // namespace
 
 CardAction make_card_open_shopify_customer(Session& session) {
-  return make_field_handler(session, customer_page, open_shopify_url);
+  return make_field_handler(session, customer_page, shopify_page_opener(session.window));
 }
 
 CardAction make_card_open_shopify_order(Session& session) {
-  return make_field_handler(session, order_page, open_shopify_url);
+  return make_field_handler(session, order_page, shopify_page_opener(session.window));
 }
 
 std::function<void(int)> make_card_start_return(Session& session) {
@@ -64,16 +93,13 @@ std::function<void(int)> make_card_start_return(Session& session) {
     MainWindow* w = session.window.upgrade();
     if (!w) return;
     act_on_field(session.window, chosen_card(*w, session, "", index), order_page,
-                 [](const std::string& url) { return open_shopify_url(url + "/return"); });
+                 shopify_page_opener(session.window, "/return"));
   };
 }
 
 CardAction make_card_open_github_issue(Session& session) {
-  return make_field_handler(session, issue_page, [](const std::string& url) -> std::expected<void, std::string> {
-    if (auto checked = check_stored_page(url, {kGithubWebHost}, kGithubPageFailure); !checked) return checked;
-    // The opener may wait for the link handler; the UI must not.
-    (void)spawn_detached("open-issue", [url] { (void)platform::open_url(url); });
-    return {};
+  return make_field_handler(session, issue_page, [window = session.window](const std::string& url) {
+    return open_page_off_ui_thread(window, url, kGithubWebHost, kGithubPageFailure, false);
   });
 }
 

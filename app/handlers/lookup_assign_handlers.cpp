@@ -19,11 +19,12 @@ using UnitCallback = std::function<void(const std::string&, const std::string&, 
 // Everything after the unit was stored on the card `card_id`: the cards it
 // touched read their items again, and a plain selection also refreshes the
 // product detail.
-void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database, const std::string& serial_id,
-                       const std::string& card_id, const UnitAssigned& assigned, bool selected) {
+void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database, const std::string& product_id,
+                       const std::string& serial_id, const std::string& card_id, const UnitAssigned& assigned,
+                       bool selected) {
   window.set_pending_edit_count(assigned.pending_edits);
   reload_card_items(session.board.cards, database, [&](const CardViewModel& card) {
-    return card.package_id == card_id || holds_item(card, serial_id);
+    return card.package_id == card_id || holds_unit(card, product_id, serial_id);
   });
   if (selected) {
     if (const std::string product = window.get_detail_product_id(); !product.empty())
@@ -47,7 +48,7 @@ UnitCallback make_unit_handler(Session& session, bool force) {
     const std::string card_id = card->package_id;
     SqliteRepository& database = *worker->database;
     if (const auto assigned = assign_unit_to_card(database, product_id, serial_id, card_id, force))
-      finish_assignment(*window, session, database, serial_id, card_id, *assigned, !force);
+      finish_assignment(*window, session, database, product_id, serial_id, card_id, *assigned, !force);
   };
 }
 

@@ -10,18 +10,16 @@
 namespace mw {
 
 CardItem item_of_square(const ItemSquare& square) {
-  if (!square.serial_id.empty()) return CardItem{.serial = square.serial_id, .name = square.product_name};
+  if (!square.serial_id.empty())
+    return CardItem{.serial = square.serial_id, .name = square.product_name, .product_id = square.product_id};
   return CardItem{.serial = std::nullopt, .name = std::string(text::trim(square.item_id))};
 }
 
-std::optional<SerialInstance> unit_of_card_item(const CardBoard& board, SqliteRepository& database,
-                                                std::string_view card_id, std::string_view serial) {
-  if (const auto i = board.find(card_id)) {
-    for (const BoardProductRef& ref : board[*i].product_refs) {
-      if (ref.serial_id == serial) return database.get_product_unit(ref.product_id(), serial).value_or(std::nullopt);
-    }
-  }
-  return database.get_serial_instance(serial).value_or(std::nullopt);
+std::optional<SerialInstance> unit_of_square(SqliteRepository& database, const ItemSquare* square,
+                                             std::string_view item_id) {
+  if (square && !square->serial_id.empty())
+    return database.get_product_unit(square->product_id, square->serial_id).value_or(std::nullopt);
+  return database.get_serial_instance(item_id).value_or(std::nullopt);
 }
 
 void reload_card_items(CardBoard& board, SqliteRepository& database,

@@ -20,14 +20,16 @@ class CardBoard;
 class SqliteRepository;
 struct CardViewModel;
 
-// The item a square stands for: the serial it holds, else its item id.
+// The item a square stands for: its product's unit with the serial it
+// holds, else its item id.
 CardItem item_of_square(const ItemSquare& square);
 
-// The unit a card's item square with this serial stands for: the unit of
-// the product the card's reference names, else (a card without such a
-// reference) some product's unit with the serial.
-std::optional<SerialInstance> unit_of_card_item(const CardBoard& board, SqliteRepository& database,
-                                                std::string_view card_id, std::string_view serial);
+// The unit a card's item square stands for: its product's unit with its
+// serial. A square without a serial, or no square (an item id the card does
+// not show, as the bridge may raise a bare serial), looks the item id up as
+// a serial of any product.
+std::optional<SerialInstance> unit_of_square(SqliteRepository& database, const ItemSquare* square,
+                                             std::string_view item_id);
 
 // Reads the items of every card `affected` picks again from its stored card,
 // with what the store knows of them; cards not stored are left alone.

@@ -135,7 +135,12 @@ std::function<void()> make_esc_pressed(Session& session) {
         session.board.redraw();
         break;
       case EscapeAction::BackToGrid:
+        session.board.redraw();
+        break;
       case EscapeAction::FiltersCleared:
+        // The chips show the filters: a chip left lit would turn its filter
+        // on, not off, at the next click.
+        update_status_chips(*window, discovery, session.board.cards);
         session.board.redraw();
         break;
       case EscapeAction::BackToStatusUpdated:

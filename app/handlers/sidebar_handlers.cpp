@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/recipient_field_edits.h"
 #include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/core/ui_thread.h"
@@ -26,11 +28,37 @@ namespace {
 
 constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
 
-// Queues a sidebar edit's write-back behind the session's earlier ones, so
-// the last save of a field is the last to reach GitHub; the handler never
-// waits for it.
+// Runs a write-back behind the session's earlier ones, so the last save of a
+// field is the last to reach GitHub; the handler never waits for it.
 void start_write_back(Session& session, std::string_view tag, std::function<void()> body) {
   (void)session.write_backs.post(std::string(tag), std::move(body));
+}
+
+// The first try of a saved field's queued edit, on the gh the session's live
+// client found, else on gh looked for now (a save made before the client's
+// probe landed); a failure leaves the edit to the flusher's back-off.
+std::expected<bool, std::string> try_field_edit(const WorkerContext& worker, std::int64_t edit_id) {
+  github::SharedIssuesClient issues = worker_issues_client(worker);
+  if (!issues || !*issues) issues = github::make_shared_issues_client();
+  if (!issues) return std::unexpected("gh CLI not found: " + issues.error());
+  return try_queued_edit(*worker.database, **issues, edit_id);
+}
+
+// Stores the saved value with its queued edit, then tries the edit at once.
+// True when the edit is queued.
+bool save_field(Session& session, const WorkerContext& worker, std::string_view job_name, std::string_view tag,
+                RecipientFieldSave save) {
+  save.project_id = worker.config->github_project_node_id;
+  auto queued = save_recipient_field(*worker.database, save);
+  if (!queued) {
+    logf("{} GH write-back failed: {}", tag, queued.error());
+    return false;
+  }
+  start_write_back(session, job_name, [worker, id = *queued, tag = std::string(tag)] {
+    if (auto tried = try_field_edit(worker, id); !tried)
+      logf("{} GH write-back failed, left queued: {}", tag, tried.error());
+  });
+  return true;
 }
 
 // The Rx edits differ only in the property shown, the field written and the tag.
@@ -47,12 +75,8 @@ SidebarEdit make_rx_edit(Session& session, RxField rx) {
     const std::optional<WorkerContext> worker = session.connection.worker();
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
-    start_write_back(session, rx.job_name, [worker = *worker, recipient_id, value, rx] {
-      if (auto written = write_recipient_project_field(*worker.database, *worker.config, recipient_id, rx.field, value,
-                                                       known_project_client(worker));
-          !written)
-        logf("{} GH write-back failed: {}", rx.tag, written.error());
-    });
+    (void)save_field(session, *worker, rx.job_name, rx.tag,
+                     {.recipient_id = recipient_id, .field = std::string(rx.field), .value = value});
   };
 }
 
@@ -64,12 +88,12 @@ std::string purpose_color(PurposeOptions& purpose_options, std::string_view name
   return "#ffffff";
 }
 
-std::vector<github::ProjectFieldOption> field_options(PurposeOptions& purpose_options) {
+std::optional<github::ProjectFieldOption> field_option(PurposeOptions& purpose_options, std::string_view name) {
   std::lock_guard lock(purpose_options.mutex);
-  std::vector<github::ProjectFieldOption> out;
-  out.reserve(purpose_options.options.size());
-  for (const PurposeOption& option : purpose_options.options) out.push_back({option.id, option.name, option.color});
-  return out;
+  for (const PurposeOption& option : purpose_options.options) {
+    if (option.name == name) return github::ProjectFieldOption{option.id, option.name, option.color};
+  }
+  return std::nullopt;
 }
 
 // The resolved avatar, shown only while the sidebar still shows the recipient
@@ -98,14 +122,17 @@ void show_unresolved_toast(const WeakWindow& window) {
 // Worker of the Discord edit: the user name goes to the project whatever
 // happens next, then the member is resolved and their avatar fetched.
 void write_and_resolve_discord_user(const WorkerContext& worker, const SecretStore& secrets, const WeakWindow& window,
-                                    const std::string& recipient_id, const std::string& username) {
-  // The log names the recipient by id; the Discord handle is theirs.
-  logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
+                                    const std::string& recipient_id, const std::string& username,
+                                    std::optional<std::int64_t> edit_id) {
   const std::optional<github::GhCliClient> gh = known_project_client(worker);
-  if (auto written = write_discord_username(*worker.database, *worker.config, recipient_id, username, gh))
-    log_line("[discord] GH write-back succeeded");
-  else
-    logf("[discord] GH write-back FAILED: {}", written.error());
+  if (edit_id) {
+    // The log names the recipient by id; the Discord handle is theirs.
+    logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
+    if (auto tried = try_field_edit(worker, *edit_id))
+      log_line("[discord] GH write-back succeeded");
+    else
+      logf("[discord] GH write-back FAILED, left queued: {}", tried.error());
+  }
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
        worker.config->discord_guild_id.value_or("NONE"));
@@ -139,18 +166,26 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
     const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
     if (MainWindow* w = window.upgrade()) {
+      const std::string color = purpose_color(*purpose_options, name);
       w->set_sidebar_purpose(name);
-      w->set_sidebar_purpose_color(argb_of(parse_hex_color(purpose_color(*purpose_options, name))));
+      w->set_sidebar_purpose_color(argb_of(parse_hex_color(color)));
+      // The recipient's cards take the new ring colour now, not at the next sync.
+      const std::size_t cards =
+          session.board.cards.edit_if([&](const CardViewModel& card) { return card.recipient_id() == recipient_id; },
+                                      [&](CardViewModel& card) { card.set_purpose(name, color); });
+      if (cards > 0) session.board.redraw();
     }
     if (!worker) return;
-    start_write_back(session, "sidebar-purpose", [worker = *worker, purpose_options, recipient_id, name] {
-      // A copy, so the UI thread never waits for this write on the options' lock.
-      const std::vector<github::ProjectFieldOption> options = field_options(*purpose_options);
-      if (auto written = write_recipient_purpose(*worker.database, *worker.config, recipient_id, name, options,
-                                                 known_project_client(worker));
-          !written)
-        logf("[sidebar-save-purpose] GH write-back failed: {}", written.error());
-    });
+    std::optional<github::ProjectFieldOption> option = field_option(*purpose_options, name);
+    if (!option) {
+      logf("[sidebar-save-purpose] GH write-back failed: Purpose option '{}' not found", name);
+      return;
+    }
+    (void)save_field(session, *worker, "sidebar-purpose", "[sidebar-save-purpose]",
+                     {.recipient_id = recipient_id,
+                      .field = std::string(kPurposeField),
+                      .value = name,
+                      .option = std::move(option)});
   };
 }
 
@@ -161,8 +196,14 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
-    start_write_back(session, "sidebar-discord", [worker = *worker, secrets, window, recipient_id, username] {
-      write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username);
+    auto queued = save_recipient_field(*worker->database, {.recipient_id = recipient_id,
+                                                           .field = std::string(kDiscordUsernameField),
+                                                           .value = username,
+                                                           .project_id = worker->config->github_project_node_id});
+    if (!queued) logf("[discord] GH write-back FAILED: {}", queued.error());
+    const std::optional<std::int64_t> edit = queued ? std::optional(*queued) : std::nullopt;
+    start_write_back(session, "sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
+      write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);
     });
   };
 }

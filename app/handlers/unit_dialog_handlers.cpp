@@ -80,7 +80,7 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     if (change.released) {
       session.board.invalidate_lookup();
       reload_card_items(session.board.cards, repository, [&](const CardViewModel& card) {
-        return holds_item(card, serial) || card.package_id == change.previous_card;
+        return holds_unit(card, product_id, serial) || card.package_id == change.previous_card;
       });
     }
     if (!change.stored) return;

@@ -12,8 +12,10 @@
 #include "integrations/github/endpoint_path.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/http/http_client.h"
+#include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
+#include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -186,15 +188,13 @@ std::optional<std::string> download_via_gh_api(std::string_view url) {
     logf("[product-image] gh api failed: {}", text::trim(github::lossy(run->stderr_text)));
     return std::nullopt;
   }
-  nlohmann::json answer;
-  try {
-    answer = nlohmann::json::parse(run->stdout_text);
-  } catch (const nlohmann::json::exception& e) {
-    logf("[product-image] gh api json parse error: {}", e.what());
+  auto answer = http::parse_json(run->stdout_text);
+  if (!answer) {
+    logf("[product-image] gh api json parse error: {}", answer.error());
     return std::nullopt;
   }
-  const auto content = answer.is_object() ? answer.find("content") : answer.end();
-  if (content == answer.end() || !content->is_string()) {
+  const auto content = answer->is_object() ? answer->find("content") : answer->end();
+  if (content == answer->end() || !content->is_string()) {
     log_line("[product-image] gh api response missing 'content' field");
     return std::nullopt;
   }
@@ -219,9 +219,7 @@ std::optional<fs::path> fetch_product_image(std::string_view url, std::string_vi
   }
   const auto dir = image_cache_dir();
   if (!dir) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return std::nullopt;
+  if (platform::create_private_folders(*dir)) return std::nullopt;
   if (auto hit = cached_image_path(product_id, url)) {
     logf("[product-image] Cache hit for {}: {}", product_id, hit->string());
     return hit;

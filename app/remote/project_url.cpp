@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "integrations/github/gh_runner.h"
+#include "integrations/http/json_read.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -97,17 +98,13 @@ std::expected<std::string, std::string> parse_project_url(std::string_view text)
     return std::unexpected(fmt::format("gh CLI error: {}", text::trim(github::lossy(run->stderr_text))));
   }
 
-  json answer;
-  try {
-    answer = json::parse(github::lossy(run->stdout_text));
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("Failed to parse gh response: {}", e.what()));
-  }
+  auto answer = http::parse_json(github::lossy(run->stdout_text));
+  if (!answer) return std::unexpected(fmt::format("Failed to parse gh response: {}", answer.error()));
   const json::json_pointer id_at("/data/" + board.owner_kind + "/projectV2/id");
-  if (!answer.contains(id_at) || !answer.at(id_at).is_string()) {
+  if (!answer->contains(id_at) || !answer->at(id_at).is_string()) {
     return std::unexpected(std::string("Project not found. Check the URL and your gh CLI permissions."));
   }
-  return answer.at(id_at).get<std::string>();
+  return answer->at(id_at).get<std::string>();
 }
 
 }  // namespace mw

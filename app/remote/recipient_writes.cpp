@@ -84,4 +84,15 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   return {};
 }
 
+WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+                                  const github::GhCliClient& gh) {
+  AppConfig config;
+  config.github_project_node_id = edit.project_id;
+  if (edit.option_id) {
+    const github::ProjectFieldOption option{.id = *edit.option_id, .name = edit.value, .color = ""};
+    return write_recipient_purpose(repository, config, edit.recipient_id, edit.value, std::span(&option, 1), gh);
+  }
+  return write_recipient_project_field(repository, config, edit.recipient_id, edit.field, edit.value, gh);
+}
+
 }  // namespace mw

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
 
@@ -52,5 +53,11 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
                                     std::string_view recipient_id, std::string_view label,
                                     std::span<const github::ProjectFieldOption> options,
                                     const std::optional<github::GhCliClient>& known_gh = std::nullopt);
+
+// The queued edit of a recipient's project field, as the flusher and the
+// save's first try apply it: the single-select option when it carries one,
+// else the text.
+WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+                                  const github::GhCliClient& gh);
 
 }  // namespace mw

@@ -32,16 +32,19 @@ AppConfig detect_discord_guild(AppConfig config, const SecretStore& secrets) {
   return config;
 }
 
-bool detect_discord_guild_in_background(Session& session, AppConfig config) {
+bool detect_discord_guild_in_background(Session& session, AppConfig config,
+                                        std::function<void(const std::string&)> found) {
   if (!config.discord_bot_secret_ref || config.discord_guild_id || !session.secrets) return true;
-  return spawn_detached("discord-guild", [&session, generation = session.connection.generation(),
-                                          secrets = session.secrets, config = std::move(config)]() mutable {
-    std::optional<std::string> guild = detect_discord_guild(std::move(config), *secrets).discord_guild_id;
-    if (!guild) return;
-    (void)post_to_ui([&session, generation, guild = std::move(*guild)]() mutable {
-      adopt_discord_guild(session, generation, guild);
-    });
-  });
+  return spawn_detached(
+      "discord-guild", [&session, generation = session.connection.generation(), secrets = session.secrets,
+                        config = std::move(config), found = std::move(found)]() mutable {
+        std::optional<std::string> guild = detect_discord_guild(std::move(config), *secrets).discord_guild_id;
+        if (!guild) return;
+        if (found) found(*guild);
+        (void)post_to_ui([&session, generation, guild = std::move(*guild)]() mutable {
+          adopt_discord_guild(session, generation, guild);
+        });
+      });
 }
 
 }  // namespace mw

@@ -4,6 +4,9 @@
 // loaded configuration, on a worker: Discord may be slow to answer, and the
 // window does not wait for it.
 
+#include <functional>
+#include <string>
+
 #include "app/core/config.h"
 #include "service/security/secret_store.h"
 
@@ -18,10 +21,12 @@ AppConfig detect_discord_guild(AppConfig config, const SecretStore& secrets);
 struct Session;
 
 // Runs `detect_discord_guild` on the "discord-guild" worker with the
-// session's secret store. A guild it finds lands on the UI thread in the
+// session's secret store. A guild it finds is handed to `found` on the
+// worker once config.toml holds it, and lands on the UI thread in the
 // session's settings and the workers' copy of them, while the client that
 // start-up made is still the session's. The session lives for the rest of
 // the process. False when the worker could not start.
-bool detect_discord_guild_in_background(Session& session, AppConfig config);
+bool detect_discord_guild_in_background(Session& session, AppConfig config,
+                                        std::function<void(const std::string&)> found = {});
 
 }  // namespace mw

@@ -46,7 +46,7 @@ void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_
   std::vector<CardKeyStatus> keys;
   keys.reserve(cards.size());
   for (const CardViewModel& card : cards) keys.push_back({card.recipient_name, card.status});
-  const std::vector<ArchiveState> states = startup_archive_states(store, keys, now);
+  const std::vector<ArchiveState> states = store.evaluate_at_startup(keys, now);
   for (std::size_t i = 0; i < cards.size(); ++i) cards[i].archive_state = states[i];
   first.archive = StartUpArchive{.store = std::move(store), .copied_at = copied_at};
 }

@@ -8,13 +8,16 @@
 #include <string_view>
 
 #include "app/board/picture.h"
+#include "app/bridge/app_bridge_handler.h"
 #include "app/bridge/start_bridge.h"
 #include "app/core/config.h"
 #include "app/core/ui_thread.h"
 #include "app/startup/discord_guild.h"
+#include "app/startup/private_files.h"
 #include "app/startup/signals.h"
 #include "app/startup/startup.h"
 #include "app/startup/timing.h"
+#include "app/window/event_loop.h"
 #include "app/window/main_window.h"
 #include "app/window/window_images.h"
 #include "integrations/github/unsure_writes.h"
@@ -51,6 +54,7 @@ namespace {
 void run_program(int argc, char** argv) {
   limit_allocator_pools();
   QGuiApplication app(argc, argv);
+  install_qt_event_loop();
   QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   quit_on_termination_signals();
@@ -58,6 +62,9 @@ void run_program(int argc, char** argv) {
   // Rows name only pictures the window can show; the first rows are built
   // while the window is made, so the check stands before they are.
   set_picture_check(&picture_readable);
+
+  // Before any of the program's files is read or written.
+  keep_program_files_private();
 
   // Creates an earlier run left without an answer are looked for before
   // anything can make them again.
@@ -83,15 +90,17 @@ void run_program(int argc, char** argv) {
   // The session lives until the process ends: the window's handlers hold it.
   auto session = start_up(**window, config, secrets, std::move(early));
   if (!session) fail(session.error());
-  if (config && !detect_discord_guild_in_background(**session, *config)) fail("failed to spawn thread");
 
   // The bridge shares the start-up client's database, or opens its own; its
-  // configuration answer stays the start-up one.
+  // configuration answer stays the start-up one, with the guild found for it.
   const Session& started = **session;
-  if (auto bridge = start_bridge(**window, started.connection.config(),
-                                 started.connection.worker() ? started.connection.worker()->database : nullptr);
-      !bridge)
-    fail(bridge.error());
+  auto bridge = start_bridge(**window, started.connection.config(),
+                             started.connection.worker() ? started.connection.worker()->database : nullptr);
+  if (!bridge) fail(bridge.error());
+  if (config && !detect_discord_guild_in_background(**session, *config, [handler = *bridge](const std::string& guild) {
+        handler->adopt_discord_guild(guild);
+      }))
+    fail("failed to spawn thread");
 
   const auto ran = (*window)->run();
   if (!ran) fail(ran.error());

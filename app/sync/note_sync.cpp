@@ -7,35 +7,11 @@
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
-#include "integrations/github/gh_runner.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
-#include "service/db/timestamp.h"
 
 namespace mw::sync {
 namespace {
-
-void queue_save_note(SqliteRepository& database, std::string_view card_id, std::string_view content,
-                     std::optional<std::int64_t> issue_number, std::int64_t note_rowid,
-                     const WakeFlusher& wake_flusher) {
-  // A failed enqueue leaves the note stored and unposted; nothing more to do.
-  (void)database.enqueue_pending_edit(kCardEntity, card_id, kSaveNote,
-                                      save_note_payload(card_id, content, issue_number, note_rowid));
-  wake_flusher();
-}
-
-// Counts one failed attempt on the queued "SaveNote" edit of the note.
-void record_failed_attempt(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid) {
-  auto edits = database.list_pending_edits();
-  if (!edits) return;
-  for (const PendingEdit& edit : *edits) {
-    if (edit.edit_type != kSaveNote || edit.entity_id != card_id) continue;
-    const auto target = read_save_note_target(edit.payload);
-    if (!target || target->note_rowid != note_rowid) continue;
-    (void)database.record_pending_edit_failure(edit.id, std::to_string(unix_seconds_now()));
-    return;
-  }
-}
 
 // The notes of the card that a live "SaveNote" edit will post: by row id, or
 // by content for edits queued before edits carried the row id.
@@ -84,39 +60,15 @@ void NotesInFlight::finish(std::string_view card_id) {
   if (auto it = card_ids.find(card_id); it != card_ids.end()) card_ids.erase(it);
 }
 
-void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
-                      std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
-                      WakeFlusher wake_flusher) {
-  auto read = database->get_card(card_id);
-  if (!read) {
-    logf("[note-sync] Failed to read cards: {}", debug_form(read.error()));
-    return;
-  }
-  const std::optional<Card>& card = *read;
-  const std::optional<std::int64_t> issue_number = card ? card->github_issue_number : std::nullopt;
-  if (!issue_number) {
-    if (card && card->is_unassigned) {
-      logf("[note-sync] {} is unassigned, note kept locally", card_id);
-      return;
-    }
-    queue_save_note(*database, card_id, note_text, std::nullopt, note_rowid, wake_flusher);
-    logf("[note-sync] No issue number for {}, queued SaveNote", card_id);
-    return;
-  }
-  // The card issue sync may have posted the note while this thread started.
-  if (note_already_posted(*database, card_id, note_rowid)) return;
-  auto posted = issues->add_comment(static_cast<std::uint64_t>(*issue_number), github::format_note_comment(note_text));
+void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64_t edit_id,
+                      std::shared_ptr<SqliteRepository> database,
+                      std::shared_ptr<const github::GhIssuesClient> issues) {
+  auto posted = try_queued_edit(*database, *issues, edit_id);
   if (!posted) {
-    logf("[note-sync] GH comment failed, queueing: {}", debug_form(posted.error()));
-    queue_save_note(*database, card_id, note_text, issue_number, note_rowid, wake_flusher);
-    // A post ended at its deadline may have reached the issue: it counts as
-    // a failed attempt, so the flusher waits out the back-off and looks at
-    // the issue before it posts again.
-    if (github::is_deadline_error(posted.error().text)) record_failed_attempt(*database, card_id, note_rowid);
-    return;
+    logf("[note-sync] GH comment failed, left queued: {}", posted.error());
+  } else if (*posted) {
+    logf("[note-sync] Posted comment on issue #{} for {}", issue_number, card_id);
   }
-  (void)database->mark_note_synced(note_rowid, today_date());
-  logf("[note-sync] Posted comment on issue #{} for {}", *issue_number, card_id);
 }
 
 void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository& database, std::string_view card_id,

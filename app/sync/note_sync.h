@@ -1,6 +1,6 @@
 #pragma once
-// Notes between the local store and the card's GitHub issue: posting a saved
-// note (or queuing it for the flusher), posting the notes saved before the
+// Notes between the local store and the card's GitHub issue: the first post
+// of a saved note's queued edit, posting the notes saved before the
 // card's issue existed, and refreshing a card's notes from its issue's note
 // comments. The two workers run on one-shot threads started by the live
 // client; sync_unposted_notes runs on the sync thread.
@@ -31,17 +31,12 @@ struct NotesInFlight {
   void finish(std::string_view card_id);
 };
 
-// Posts the stored note `note_rowid` of the card as a comment on the card's
-// issue and marks exactly that note as posted. Without an issue, or when the
-// post fails, queues a "SaveNote" edit tied to the note and wakes the
-// flusher; a note of an unassigned card, which never gets an issue, stays
-// local. A post ended at its deadline may have reached the issue: its
-// queued edit counts one failed attempt, so the flusher waits out the
-// back-off and looks at the issue before posting. Runs as the body of its
-// own thread.
-void post_note_worker(std::string card_id, std::string note_text, std::int64_t note_rowid,
-                      std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues,
-                      WakeFlusher wake_flusher);
+// The first post of a saved note: applies the note's "SaveNote" edit
+// `edit_id`, queued with the note and written as tried, and marks the note as
+// posted. A failure leaves the edit to the flusher's back-off, which looks at
+// the issue before it posts again. Runs as the body of its own thread.
+void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64_t edit_id,
+                      std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues);
 
 // Posts the card's unposted notes, earliest first, on its new issue; stops at
 // the first failed post. Notes whose "SaveNote" edit is still queued are left

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/product_actions.h"
 #include "app/remote/product_image_cache.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
@@ -174,7 +175,15 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
   std::expected<std::size_t, std::string> count = 0;
   const auto write = [&] {
     std::set<std::string> seen;
-    for (const ProductIssue& p : read) {
+    // A product whose body edit is queued keeps its stored image address: the
+    // issue still shows the older one until the flusher applies the edit.
+    const auto edited =
+        database.entities_with_pending_edits(kProductEntity).value_or(std::unordered_set<std::string>{});
+    for (ProductIssue& p : read) {
+      if (edited.contains(p.product.product_id)) {
+        if (auto stored = database.get_product(p.product.product_id); stored && *stored)
+          p.product.image_url = (*stored)->image_url;
+      }
       if (auto stored = database.upsert_product(p.product); !stored) {
         count = std::unexpected(stored.error().message);
         return;
@@ -207,12 +216,7 @@ std::expected<void, std::string> update_product_issue_body(const github::GhIssue
                                                            std::int64_t issue_number, std::string_view product_id,
                                                            const std::optional<std::string>& shopify_product_url,
                                                            std::string_view image_url) {
-  const std::string body = github::pretty_json(github::product_issue_json({
-      .schema_version = 1,
-      .product_id = std::string(product_id),
-      .image_url = std::string(image_url),
-      .shopify_product_url = shopify_product_url,
-  }));
+  const std::string body = product_issue_body(product_id, std::string(image_url), shopify_product_url);
   if (auto updated = issues.update_issue_body(static_cast<std::uint64_t>(issue_number), body); !updated) {
     return std::unexpected(
         fmt::format("Failed to update issue #{} body: {}", issue_number, debug_form(updated.error())));

@@ -18,13 +18,14 @@
 namespace mw::sync {
 
 // Stores every product of an open "mw-product" issue and its units (a unit
-// with live queued edits is left alone), removes stored products whose issue
+// with live queued edits is left alone, a product with a queued body edit
+// keeps its stored image address), removes stored products whose issue
 // is no longer open, and with a store client fills in missing images. The
 // number of product issues read, or an error text.
 std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
                                                       const shopify::ShopifyClient* store);
 
-// Rewrites the product issue's body as bare indented JSON carrying the image
+// Rewrites the product issue's body, its JSON block carrying the image
 // address; the title is not touched.
 std::expected<void, std::string> update_product_issue_body(const github::GhIssuesClient& issues,
                                                            std::int64_t issue_number, std::string_view product_id,

@@ -55,20 +55,27 @@ void sync_card_status(const shopify::ShopifyGraphqlClient& client, SqliteReposit
                       const std::vector<OrderReturn>& returns, ReturnsState state, const WakeFlusher& wake_flusher) {
   auto stored = database.get_card(card_id);
   if (!stored || !*stored) return;
-  Card card = std::move(**stored);
-  const auto next = next_card_status(client, card_id, card.shipment_status.value_or(""), returns, state);
+  const auto next = next_card_status(client, card_id, (*stored)->shipment_status.value_or(""), returns, state);
   if (!next) return;
   logf("[sync_return_states] Card {} -> {}", card_id, *next);
-  if (auto written = database.set_card_shipment_status(card_id, *next); !written) {
-    logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(written.error()));
-    return;
-  }
-  if (!card.github_issue_number) return;
-  card.shipment_status = *next;
-  // A failed enqueue leaves the issue behind until the card changes again.
-  (void)database.enqueue_pending_edit(kCardEntity, card.card_id, kUpdateCardBody,
-                                      card_body_payload(render_card_body(card), *card.github_issue_number));
-  wake_flusher();
+  // The calls above may have taken a minute: the body goes out from the card
+  // as stored now, so an item added meanwhile stays on the issue.
+  bool queued = false;
+  auto committed = database.in_one_transaction([&] {
+    if (auto written = database.set_card_shipment_status(card_id, *next); !written) {
+      logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(written.error()));
+      return;
+    }
+    auto card = database.get_card(card_id);
+    if (!card || !*card || !(*card)->github_issue_number) return;
+    // A failed enqueue leaves the issue behind until the card changes again.
+    queued = database
+                 .enqueue_pending_edit(kCardEntity, card_id, kUpdateCardBody,
+                                       card_body_payload(render_card_body(**card), *(*card)->github_issue_number))
+                 .has_value();
+  });
+  if (!committed) logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(committed.error()));
+  if (committed && queued) wake_flusher();
 }
 
 // The card's units named by its references that are assigned to it and in a

@@ -9,6 +9,7 @@
 #include "app/actions/assignment.h"
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/recipient_field_edits.h"
 #include "app/core/card_snapshot.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
@@ -52,10 +53,31 @@ Recipient recipient_row(const ProjectRecipient& r) {
 }
 
 void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+  // A field the user saved keeps its value until its queued edit reaches
+  // the project: the project still shows the older one.
+  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
   for (const ProjectRecipient& r : recipients) {
-    if (auto written = database.upsert_recipient(recipient_row(r)); !written) {
+    Recipient row = recipient_row(r);
+    keep_queued_fields(database, row, queued);
+    if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
+  }
+}
+
+// The cycle's cards show a field the user saved, not the older value the
+// project still holds, while the field's edit is queued.
+void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
+  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  if (queued.empty()) return;
+  for (ProjectRecipient& r : recipients) {
+    Recipient row = recipient_row(r);
+    keep_queued_fields(database, row, queued);
+    r.purpose = std::move(row.purpose);
+    r.purpose_color = row.purpose_color.value_or("");
+    r.vision_rx_od = std::move(row.vision_rx_od);
+    r.vision_rx_os = std::move(row.vision_rx_os);
+    r.discord_username = std::move(row.discord_username);
   }
 }
 
@@ -338,6 +360,7 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   }
   log_ingest(*ingest);
 
+  show_queued_fields(database, ingest->recipients);
   const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients);
   const std::vector<OrderShipment> orders = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());

@@ -52,6 +52,9 @@ MW_PROPERTY(product_tiles, ProductTile, {}, none)
 MW_PROPERTY(sidebar_visible, bool, false, none)
 MW_PROPERTY(sidebar_recipient_id, text, "", none)
 MW_PROPERTY(sidebar_name, text, "", none)
+// False while the sidebar shows a name without a project recipient (an
+// unassigned customer's tile): nothing of it can be edited.
+MW_PROPERTY(sidebar_has_recipient, bool, false, none)
 MW_PROPERTY(sidebar_initial, text, "?", none)
 MW_PROPERTY(sidebar_avatar, image, {}, none)
 MW_PROPERTY(sidebar_has_avatar, bool, false, none)

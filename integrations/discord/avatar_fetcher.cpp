@@ -7,6 +7,7 @@
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "integrations/http/url_encoding.h"
+#include "platform/known_folders.h"
 #include "platform/temp_file.h"
 
 namespace mw::discord {
@@ -40,9 +41,8 @@ std::expected<std::filesystem::path, std::string> fetch_avatar(const std::filesy
   const std::optional<std::filesystem::path> path = avatar_cache_path(cache_dir, user_id);
   if (!url || !path) return std::unexpected(std::string("Discord user id is not numeric"));
 
-  std::error_code ec;
-  std::filesystem::create_directories(cache_dir, ec);
-  if (ec) return std::unexpected(fmt::format("Failed to create avatar cache dir: {}", ec.message()));
+  if (const auto ec = platform::create_private_folders(cache_dir))
+    return std::unexpected(fmt::format("Failed to create avatar cache dir: {}", ec.message()));
 
   auto response = http::send({.url = *url, .max_body_bytes = kMaxAvatarBytes});
   if (!response) {

@@ -5,6 +5,7 @@
 #include "integrations/github/base64.h"
 #include "integrations/github/endpoint_path.h"
 #include "integrations/github/gh_runner.h"
+#include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/temp_file.h"
 
@@ -14,11 +15,9 @@ namespace {
 using nlohmann::json;
 
 std::expected<json, std::string> parse(const std::string& text, std::string_view failure) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("{}: {}", failure, e.what()));
-  }
+  auto answer = http::parse_json(text);
+  if (!answer) return std::unexpected(fmt::format("{}: {}", failure, answer.error()));
+  return std::move(*answer);
 }
 
 std::string file_endpoint(const BranchFiles& files, std::string_view key) {

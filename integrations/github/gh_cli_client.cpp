@@ -7,6 +7,7 @@
 #include "integrations/github/gh_error.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/github/project_items_page.h"
+#include "integrations/http/json_read.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -59,23 +60,25 @@ constexpr std::string_view kDraftItemMutation =
     "mutation($projectId:ID!,$title:String!){addProjectV2DraftIssue(input:{projectId:$projectId title:$title}){"
     "projectItem{id}}}";
 
-std::expected<json, GhCliError> parse_json(const std::string& text) {
-  try {
-    return json::parse(text);
-  } catch (const json::exception& e) {
-    return std::unexpected(GhCliError::transport(fmt::format("JSON parse error: {}", e.what())));
-  }
+// Field listings ask for 50 fields at most.
+constexpr http::ListCap kFieldListCaps[] = {{"nodes", 50}};
+
+std::expected<json, GhCliError> parse_answer(std::string_view text, const http::JsonBounds& bounds = {}) {
+  auto root = http::parse_json(text, bounds);
+  if (!root) return std::unexpected(GhCliError::transport(fmt::format("JSON parse error: {}", root.error())));
+  return std::move(*root);
 }
 
-// "/data/node/fields/nodes" of a field listing.
-std::expected<json, GhCliError> field_nodes(const std::string& text) {
-  auto root = parse_json(text);
+// "/data/node/fields/nodes" of a field listing, moved out of the answer: a
+// copy would walk the whole subtree again.
+std::expected<json, GhCliError> field_nodes(std::string_view text) {
+  auto root = parse_answer(text, {.caps = kFieldListCaps});
   if (!root) return std::unexpected(root.error());
   const json::json_pointer pointer("/data/node/fields/nodes");
   if (!root->contains(pointer) || !root->at(pointer).is_array()) {
     return std::unexpected(GhCliError::transport("missing /data/node/fields/nodes"));
   }
-  return root->at(pointer);
+  return std::move(root->at(pointer));
 }
 
 std::string text_member(const json& object, const char* key) {
@@ -140,7 +143,7 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
     if (!page) return std::unexpected(GhCliError::transport(std::move(page.error())));
     logf("[gh-cli] Parsed {} rows from this page, has_next={}", page->rows.size(), page->next_cursor.has_value());
     for (size_t i = 0; i < page->rows.size(); ++i) {
-      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, page->rows[i].item_id, page->rows[i].fields.size());
+      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, log_id(page->rows[i].item_id), page->rows[i].fields.size());
     }
     std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
     if (!page->next_cursor) return rows;
@@ -181,8 +184,14 @@ ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_
         !option["name"].is_string()) {
       continue;
     }
-    options.push_back(
-        {option["id"].get<std::string>(), option["name"].get<std::string>(), text_member(option, "color")});
+    ProjectFieldOption read{option["id"].get<std::string>(), option["name"].get<std::string>(),
+                            text_member(option, "color")};
+    // The window lists every option and a choice writes its id back.
+    if (!http::fits({read.id, read.name, read.color})) {
+      logf("[gh-cli] Refusing option {}: a field over {} bytes", log_id(read.id), http::kMaxStoredFieldBytes);
+      continue;
+    }
+    options.push_back(std::move(read));
   }
   return options;
 }
@@ -199,7 +208,7 @@ ProjectResult<void> GhCliClient::update_field_single_select(std::string_view pro
 ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view project_id, std::string_view title) const {
   auto out = graphql(kDraftItemMutation, {{"projectId", project_id}, {"title", title}});
   if (!out) return std::unexpected(out.error());
-  auto root = parse_json(*out);
+  auto root = parse_answer(*out);
   if (!root) return std::unexpected(root.error());
   const json::json_pointer pointer("/data/addProjectV2DraftIssue/projectItem/id");
   if (!root->contains(pointer) || !root->at(pointer).is_string()) {

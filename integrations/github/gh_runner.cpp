@@ -28,9 +28,14 @@ std::expected<std::string, std::string> require_gh_binary() {
 
 namespace {
 constexpr std::string_view kDeadlinePassed = "gh did not answer within ";
+constexpr std::string_view kCapPassed = "gh answered more than 32 MiB: ";
 }  // namespace
 
-bool is_deadline_error(std::string_view error_text) { return error_text.contains(kDeadlinePassed); }
+// A call ended at the output cap was ended while GitHub may have taken it,
+// as at a deadline.
+bool is_deadline_error(std::string_view error_text) {
+  return error_text.contains(kDeadlinePassed) || error_text.contains(kCapPassed);
+}
 
 remote::CallKind gh_call_kind(const std::vector<std::string>& args) {
   if (args.size() >= 2 && args[0] == "issue") {
@@ -69,7 +74,9 @@ std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh
   auto result = platform::run_process({.program = gh_path, .args = std::move(args), .timeout = deadline});
   if (!result) return std::unexpected(fmt::format("gh exec failed: {}", result.error()));
   if (result->timed_out) {
-    std::string ended = fmt::format("{}{}: {}", kDeadlinePassed, remote::deadline_text(deadline), words);
+    std::string ended = result->output_capped
+                            ? fmt::format("{}{}", kCapPassed, words)
+                            : fmt::format("{}{}: {}", kDeadlinePassed, remote::deadline_text(deadline), words);
     log_line(ended);
     return std::unexpected(std::move(ended));
   }

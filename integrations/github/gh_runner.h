@@ -38,12 +38,13 @@ std::expected<std::string, std::string> require_gh_binary();
 // read). The error is "gh exec failed: {}" with the system's reason when the
 // child cannot be started, and "gh did not answer within {}: {}" with the
 // deadline and the call's leading words (never a field's or a body's value)
-// when it was ended at its deadline; that line is also logged.
+// when it was ended at its deadline, or "gh answered more than 32 MiB: {}"
+// when it was ended at the output cap; that line is also logged.
 std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
                                                            std::optional<remote::CallKind> kind = std::nullopt);
 
-// True for the error of a call ended at its deadline: it may have reached
-// GitHub all the same.
+// True for the error of a call ended at its deadline or its output cap: it
+// may have reached GitHub all the same.
 bool is_deadline_error(std::string_view error_text);
 
 // The kind of call gh makes with these arguments (see run_gh).

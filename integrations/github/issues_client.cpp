@@ -6,13 +6,12 @@
 #include <charconv>
 #include <future>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 
 #include "integrations/github/gh_error.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
+#include "integrations/http/json_read.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/text.h"
@@ -33,8 +32,6 @@ std::expected<uint64_t, std::string> parse_u64(std::string_view text) {
   }
   return value;
 }
-
-std::string json_error(const json::exception& e) { return e.what(); }
 
 // One `GhIssueRow` from an element of the `issue list` array: every named key
 // present with a value of its type, null refused.
@@ -60,33 +57,34 @@ std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_
   return row;
 }
 
+// What `issue list` is asked for at most, and what one page of a REST listing holds.
+constexpr std::size_t kIssueListLimit = 1000;
+constexpr http::ListCap kIssueListCaps[] = {{"", kIssueListLimit}};
+constexpr http::ListCap kRestPageCaps[] = {{"", 100}};
+
+bool issue_texts_fit(std::string_view title, std::string_view body, std::string_view url = {}) {
+  return http::fits({title, url}) && http::fits({body}, http::kMaxStoredBodyBytes);
+}
+
+void log_refused_issue(uint64_t number) {
+  logf("[GhIssuesClient] Refusing issue #{}: a title or address over {} bytes, or a body over {}", number,
+       http::kMaxStoredFieldBytes, http::kMaxStoredBodyBytes);
+}
+
 std::expected<std::vector<GhIssueRow>, std::string> read_issue_rows(std::string_view text) {
-  // A named key given twice in one row is an error; nlohmann would keep the
-  // later value silently, so the parse watches the keys of each row.
-  static const std::set<std::string> kNamed = {"number", "title", "body", "url"};
-  std::set<std::string> seen;
-  std::string duplicate;
-  const json::parser_callback_t watch = [&](int depth, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::object_start && depth == 1) seen.clear();
-    if (event == json::parse_event_t::key && depth == 2 && duplicate.empty()) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (kNamed.contains(key) && !seen.insert(key).second) duplicate = key;
-    }
-    return true;
-  };
-  json value;
-  try {
-    value = json::parse(text.begin(), text.end(), watch);
-  } catch (const json::exception& e) {
-    return std::unexpected(json_error(e));
-  }
-  if (!value.is_array()) return std::unexpected(fmt::format("expected an array, found {}", value.type_name()));
-  if (!duplicate.empty()) return std::unexpected(fmt::format("duplicate field `{}`", duplicate));
+  // A named key given twice in one row is an error rather than the later value.
+  auto value = http::parse_json(text, {.caps = kIssueListCaps, .refuse_repeated_members = true});
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (!value->is_array()) return std::unexpected(fmt::format("expected an array, found {}", value->type_name()));
   std::vector<GhIssueRow> rows;
-  rows.reserve(value.size());
-  for (size_t i = 0; i < value.size(); ++i) {
-    auto row = read_issue_row(value[i], i);
+  rows.reserve(value->size());
+  for (size_t i = 0; i < value->size(); ++i) {
+    auto row = read_issue_row((*value)[i], i);
     if (!row) return std::unexpected(row.error());
+    if (!issue_texts_fit(row->title, row->body, row->url)) {
+      log_refused_issue(row->number);
+      continue;
+    }
     rows.push_back(std::move(*row));
   }
   return rows;
@@ -94,19 +92,13 @@ std::expected<std::vector<GhIssueRow>, std::string> read_issue_rows(std::string_
 
 // `gh api --paginate` prints one array per page, back to back; the pages are
 // read in turn and joined.
-std::expected<std::vector<json>, std::string> read_paged_array(const std::string& text) {
+std::expected<std::vector<json>, std::string> read_paged_array(std::string_view text) {
+  auto pages = http::parse_json_sequence(text, {.caps = kRestPageCaps});
+  if (!pages) return std::unexpected(std::move(pages.error()));
   std::vector<json> elements;
-  std::istringstream in(text);
-  try {
-    do {
-      json page;
-      in >> page;
-      if (!page.is_array()) return std::unexpected(fmt::format("expected an array, found {}", page.type_name()));
-      for (auto& element : page) elements.push_back(std::move(element));
-      in >> std::ws;
-    } while (in.good() && in.peek() != std::char_traits<char>::eof());
-  } catch (const json::exception& e) {
-    return std::unexpected(json_error(e));
+  for (json& page : *pages) {
+    if (!page.is_array()) return std::unexpected(fmt::format("expected an array, found {}", page.type_name()));
+    for (auto& element : page) elements.push_back(std::move(element));
   }
   return elements;
 }
@@ -308,7 +300,7 @@ GhIssuesResult<std::vector<RemoteNote>> GhIssuesClient::list_issue_comments(uint
 
 GhIssuesResult<std::vector<GhIssueRow>> GhIssuesClient::list_issues(std::string_view label) const {
   auto run = run_gh({"issue", "list", "--repo", repo_slug(), "--label", std::string(label), "--state", "open",
-                     "--limit", "1000", "--json", "number,title,body,url"});
+                     "--limit", std::to_string(kIssueListLimit), "--json", "number,title,body,url"});
   if (!run) return std::unexpected(run.error());
   auto rows = read_issue_rows(lossy(run->stdout_text));
   if (!rows) {
@@ -361,7 +353,14 @@ GhIssuesResult<std::vector<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t p
   }
   std::vector<SubIssue> subs;
   subs.reserve(elements->size());
-  for (const auto& element : *elements) subs.push_back(read_sub_issue(element));
+  for (const auto& element : *elements) {
+    SubIssue sub = read_sub_issue(element);
+    if (!issue_texts_fit(sub.title, sub.body)) {
+      log_refused_issue(sub.number);
+      continue;
+    }
+    subs.push_back(std::move(sub));
+  }
   return subs;
 }
 
@@ -388,26 +387,28 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t pare
 }
 
 GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes) {
-  json value;
-  try {
-    value = json::parse(json_bytes.begin(), json_bytes.end());
-  } catch (const json::exception& e) {
-    return std::unexpected(GhIssuesError::transport(fmt::format("JSON parse failed: {}", e.what())));
-  }
+  auto value = http::parse_json(json_bytes);
+  if (!value) return std::unexpected(GhIssuesError::transport(fmt::format("JSON parse failed: {}", value.error())));
   std::vector<RemoteNote> notes;
-  const auto comments = value.is_object() ? value.find("comments") : value.end();
-  if (!value.is_object() || comments == value.end() || !comments->is_array()) return notes;
+  const auto comments = value->is_object() ? value->find("comments") : value->end();
+  if (!value->is_object() || comments == value->end() || !comments->is_array()) return notes;
   const auto text_at = [](const json& object, const json::json_pointer& pointer) {
     if (!object.is_object() || !object.contains(pointer)) return std::string();
     const json& v = object.at(pointer);
     return v.is_string() ? v.get<std::string>() : std::string();
   };
   for (const json& comment : *comments) {
-    auto content = parse_note_comment(text_at(comment, json::json_pointer("/body")));
+    const std::string body = text_at(comment, json::json_pointer("/body"));
+    std::string date = text_at(comment, json::json_pointer("/createdAt"));
+    std::string author = text_at(comment, json::json_pointer("/author/login"));
+    if (!http::fits({date, author}) || !http::fits({body}, http::kMaxStoredBodyBytes)) {
+      logf("[GhIssuesClient] Refusing comment {}: a date or author over {} bytes, or a body over {}",
+           log_id(text_at(comment, json::json_pointer("/id"))), http::kMaxStoredFieldBytes, http::kMaxStoredBodyBytes);
+      continue;
+    }
+    auto content = parse_note_comment(body);
     if (!content) continue;
-    notes.push_back({.note_date = text_at(comment, json::json_pointer("/createdAt")),
-                     .content = std::move(*content),
-                     .author = text_at(comment, json::json_pointer("/author/login"))});
+    notes.push_back({.note_date = std::move(date), .content = std::move(*content), .author = std::move(author)});
   }
   return notes;
 }

@@ -4,12 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "integrations/http/json_read.h"
 #include "platform/debug_form.h"
 
 namespace mw::github {
 namespace {
 
 using nlohmann::json;
+
+// What the items query asks for: 100 items a page, each with its first 30
+// field values. An answer with more keeps only those.
+constexpr std::size_t kItemsPerPage = 100;
+constexpr std::size_t kValuesPerItem = 30;
+constexpr http::ListCap kPageCaps[] = {{"nodes", kItemsPerPage}};
 
 const json* member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
@@ -41,7 +48,8 @@ ProjectRow read_row(const json& node) {
   row.item_id = text_of(member(node, "id")).value_or("");
   const json* values = node.is_object() ? at_pointer(node, "/fieldValues/nodes") : nullptr;
   if (values == nullptr || !values->is_array()) return row;
-  for (const json& value : *values) {
+  for (std::size_t i = 0; i < values->size() && i < kValuesPerItem; ++i) {
+    const json& value = (*values)[i];
     if (!value.is_object()) continue;
     const auto name = text_of(at_pointer(value, "/field/name"));
     const auto text = field_value(value);
@@ -55,12 +63,9 @@ ProjectRow read_row(const json& node) {
 }  // namespace
 
 std::expected<ProjectItemsPage, std::string> parse_project_items_page(std::string_view json_text) {
-  json root;
-  try {
-    root = json::parse(json_text.begin(), json_text.end());
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("JSON parse error: {}", e.what()));
-  }
+  auto parsed = http::parse_json(json_text, {.caps = kPageCaps});
+  if (!parsed) return std::unexpected(fmt::format("JSON parse error: {}", parsed.error()));
+  const json& root = *parsed;
   const json* items = root.is_object() ? at_pointer(root, "/data/node/items") : nullptr;
   if (items == nullptr) return std::unexpected(std::string("missing /data/node/items"));
   const json* has_next = at_pointer(*items, "/pageInfo/hasNextPage");

@@ -44,20 +44,32 @@ std::string profile_login(const std::string& url) {
   return std::string(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
 }
 
+std::string no_key(const ProjectRow& row, std::vector<RecipientWarning>& warnings) {
+  warnings.push_back({row.item_id, std::string(kNoKeyWarning)});
+  return {};
+}
+
+// A key names the recipient in the store, in file names and in log lines: one
+// holding a control or bidirectional formatting character (a NUL, an escape,
+// a line break, an override) is no key at all.
+std::string usable_key(std::string key, const ProjectRow& row, std::vector<RecipientWarning>& warnings) {
+  if (text::has_control_or_format_chars(key)) return no_key(row, warnings);
+  return key;
+}
+
 }  // namespace
 
 std::string derive_recipient_key(const ProjectRow& row, std::vector<RecipientWarning>& warnings) {
   if (const std::string* title = field(row, "Title")) {
     const std::string_view trimmed = text::trim(*title);
-    if (!trimmed.empty()) return std::string(trimmed);
+    if (!trimmed.empty()) return usable_key(std::string(trimmed), row, warnings);
   }
-  warnings.push_back({row.item_id, std::string(kNoKeyWarning)});
-  return {};
+  return no_key(row, warnings);
 }
 
 std::string recipient_key(const ProjectRow& row, std::vector<RecipientWarning>& warnings) {
   if (const std::string* url = field(row, "github_profile_url")) {
-    if (std::string login = profile_login(*url); !login.empty()) return login;
+    if (std::string login = profile_login(*url); !login.empty()) return usable_key(std::move(login), row, warnings);
   }
   return derive_recipient_key(row, warnings);
 }

@@ -159,8 +159,11 @@ std::expected<FileMarks, std::string> read_marks(const std::filesystem::path& fi
   std::string_view rest = **text;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
+    std::string_view line = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
+    // A file edited or copied on Windows ends its lines with "\r\n"; a key
+    // never holds a raw "\r", so it is the line end, not part of the mark.
+    if (line.ends_with('\r')) line.remove_suffix(1);
     ++line_number;
     auto mark = read_line(line);
     if (!mark) {
@@ -191,7 +194,7 @@ void write_marks(const std::filesystem::path& file, const Marks& marks, bool dam
     std::filesystem::path bad = file;
     bad += ".bad";
     std::error_code ec;
-    std::filesystem::copy_file(file, bad, std::filesystem::copy_options::overwrite_existing, ec);
+    ec = platform::copy_file_privately(file, bad);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[unsure_writes] Could not keep {} as {}: {}", name_of(file), name_of(bad), ec.message());
       return;

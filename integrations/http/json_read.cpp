@@ -1,6 +1,126 @@
 #include "integrations/http/json_read.h"
 
+#include <fmt/format.h>
+
+#include <sstream>
+
+#include "platform/nesting_depth.h"
+
 namespace mw::http {
+namespace {
+
+using nlohmann::json;
+
+// Builds the value of one text as nlohmann's own reader does, except that an
+// array past its cap takes no further element: the element's events are
+// counted through and nothing of it is made.
+class BoundedBuilder {
+ public:
+  BoundedBuilder(json& root, const JsonBounds& bounds) : root_(root), bounds_(bounds) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool value) { return put(value); }
+  bool number_integer(json::number_integer_t value) { return put(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return put(value); }
+  bool number_float(json::number_float_t value, const json::string_t& /*text*/) { return put(value); }
+  bool string(json::string_t& value) { return put(std::move(value)); }
+  bool binary(json::binary_t& value) { return put(json::binary(std::move(value))); }
+  bool key(json::string_t& name) {
+    if (dropped_depth_ == 0) key_ = std::move(name);
+    return true;
+  }
+  bool start_object(std::size_t /*elements*/) { return open(json::object(), kNoCap); }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t /*elements*/) { return open(json::array(), cap_for_next()); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kNoCap = static_cast<std::size_t>(-1);
+
+  struct Open {
+    json* value;
+    std::size_t cap;
+  };
+
+  // The cap of the array about to open, by the member that holds it.
+  std::size_t cap_for_next() const {
+    const bool in_object = !open_.empty() && open_.back().value->is_object();
+    const std::string_view holder = in_object ? std::string_view(key_) : std::string_view();
+    for (const ListCap& cap : bounds_.caps) {
+      if (cap.member == holder) return cap.max_elements;
+    }
+    return kNoCap;
+  }
+
+  // Where the next value goes, or nullptr when its list is full.
+  json* place(json&& value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& parent = *open_.back().value;
+    if (parent.is_array()) {
+      if (parent.size() >= open_.back().cap) return nullptr;
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    const auto [slot, added] = parent.get_ref<json::object_t&>().insert_or_assign(key_, std::move(value));
+    if (!added && repeated_.empty()) repeated_ = key_;
+    return &slot->second;
+  }
+
+  bool put(json&& value) {
+    if (dropped_depth_ == 0) place(std::move(value));
+    return repeat_allowed();
+  }
+
+  bool repeat_allowed() {
+    if (repeated_.empty() || !bounds_.refuse_repeated_members) return true;
+    error_ = fmt::format("duplicate field `{}`", repeated_);
+    return false;
+  }
+
+  bool open(json&& container, std::size_t cap) {
+    if (dropped_depth_ > 0) {
+      ++dropped_depth_;
+      return true;
+    }
+    json* slot = place(std::move(container));
+    if (slot == nullptr) {
+      dropped_depth_ = 1;
+    } else {
+      open_.push_back({slot, cap});
+    }
+    return repeat_allowed();
+  }
+
+  bool close() {
+    if (dropped_depth_ > 0) {
+      --dropped_depth_;
+    } else {
+      open_.pop_back();
+    }
+    return true;
+  }
+
+  json& root_;
+  const JsonBounds& bounds_;
+  std::vector<Open> open_;
+  std::string key_;
+  std::size_t dropped_depth_ = 0;  // > 0 inside an element past its list's cap
+  std::string repeated_;           // the first member given twice
+  std::string error_;
+};
+
+std::string too_deep() { return fmt::format("nested deeper than {} levels", platform::kMaxNestingDepth); }
+
+}  // namespace
 
 const nlohmann::json* member_at(const nlohmann::json& value, std::initializer_list<std::string_view> keys) {
   const nlohmann::json* at = &value;
@@ -30,12 +150,35 @@ std::optional<std::string> non_empty_text(const nlohmann::json& value, std::init
   return text;
 }
 
-std::expected<nlohmann::json, std::string> parse_json(std::string_view body) {
-  try {
-    return nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& e) {
-    return std::unexpected(std::string(e.what()));
+std::expected<nlohmann::json, std::string> parse_json(std::string_view body, const JsonBounds& bounds) {
+  if (!platform::json_nesting_within(body)) return std::unexpected(too_deep());
+  json root;
+  BoundedBuilder builder(root, bounds);
+  if (!json::sax_parse(body.begin(), body.end(), &builder)) return std::unexpected(builder.error());
+  return root;
+}
+
+std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std::string_view text,
+                                                                            const JsonBounds& bounds) {
+  if (!platform::json_nesting_within(text)) return std::unexpected(too_deep());
+  std::vector<json> values;
+  std::istringstream in{std::string(text)};
+  do {
+    json value;
+    BoundedBuilder builder(value, bounds);
+    // Not strict: the reader stops at the end of one value, where the next begins.
+    if (!json::sax_parse(in, &builder, json::input_format_t::json, false)) return std::unexpected(builder.error());
+    values.push_back(std::move(value));
+    in >> std::ws;
+  } while (in.good() && in.peek() != std::char_traits<char>::eof());
+  return values;
+}
+
+bool fits(std::initializer_list<std::string_view> texts, std::size_t max_bytes) {
+  for (const std::string_view text : texts) {
+    if (text.size() > max_bytes) return false;
   }
+  return true;
 }
 
 }  // namespace mw::http

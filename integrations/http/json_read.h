@@ -1,14 +1,18 @@
 #pragma once
 // Lenient readers of remote JSON answers: a member that is missing or of
-// another type reads as empty, never as an error.
+// another type reads as empty, never as an error. Every answer of an outside
+// service (gh, Shopify, Discord) is parsed here, bounded before it is built.
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mw::http {
 
@@ -24,7 +28,40 @@ std::string text_or_empty(const nlohmann::json& value, std::initializer_list<std
 // The text at `keys`, absent when missing, not a text, or empty.
 std::optional<std::string> non_empty_text(const nlohmann::json& value, std::initializer_list<std::string_view> keys);
 
-// Parses a whole body; the error is the reader's description.
-std::expected<nlohmann::json, std::string> parse_json(std::string_view body);
+// How many elements a list of an answer may keep: the arrays held by the
+// member `member` (an empty name: the answer itself, or an array inside an
+// array) keep their first `max_elements` and the rest are read past unbuilt,
+// so a page holds no more nodes than it asked for.
+struct ListCap {
+  std::string_view member;
+  std::size_t max_elements = 0;
+};
+
+struct JsonBounds {
+  std::span<const ListCap> caps;
+  // A member given twice in one object fails the parse with "duplicate field
+  // `{}`" (nlohmann would keep the later value silently).
+  bool refuse_repeated_members = false;
+};
+
+// Parses a whole answer; the error is the reader's description. A text
+// nested past platform::kMaxNestingDepth is refused before anything is built,
+// since the values built are copied and printed by recursive code.
+std::expected<nlohmann::json, std::string> parse_json(std::string_view body, const JsonBounds& bounds = {});
+
+// Several answers written back to back (gh's `--paginate` prints one per
+// page), each read as `parse_json` reads one.
+std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std::string_view text,
+                                                                            const JsonBounds& bounds = {});
+
+// The longest texts an answer may hand the store: a key or a field value,
+// and an issue's or a comment's body. A record holding a longer one is
+// refused whole, with a log line naming it, so one hostile value cannot grow
+// the database and every start that reads it.
+inline constexpr std::size_t kMaxStoredFieldBytes = 4 * 1024;
+inline constexpr std::size_t kMaxStoredBodyBytes = 64 * 1024;
+
+// Whether every text fits in `max_bytes`.
+bool fits(std::initializer_list<std::string_view> texts, std::size_t max_bytes = kMaxStoredFieldBytes);
 
 }  // namespace mw::http

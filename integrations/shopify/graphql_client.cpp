@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "integrations/http/endpoints.h"
@@ -79,6 +80,12 @@ query ReturnTracking($id: ID!) {
 }
 )";
 
+// The largest page each document asks for: 50 orders; 10 returns of 50
+// line items; 10 reverse fulfilment orders of 10 deliveries.
+constexpr http::ListCap kOrdersCaps[] = {{"nodes", 50}};
+constexpr http::ListCap kReturnsCaps[] = {{"nodes", 50}};
+constexpr http::ListCap kTrackingCaps[] = {{"nodes", 10}};
+
 ShopifyError error(ShopifyError::Kind kind, std::string message) { return ShopifyError{kind, std::move(message)}; }
 
 std::string global_id(std::string_view id, std::string_view type) {
@@ -121,6 +128,15 @@ ShopifyOrder read_order(const json& node, const json& customer) {
       .email = http::non_empty_text(customer, {"email"}),
   };
   return order;
+}
+
+bool order_fits(const ShopifyOrder& order) {
+  const ShopifyCustomer& c = order.customer;
+  if (!http::fits({order.legacy_resource_id, order.name.value_or(""), order.display_fulfillment_status.value_or(""),
+                   c.legacy_resource_id, c.first_name, c.last_name, c.email.value_or("")})) {
+    return false;
+  }
+  return std::ranges::all_of(order.tags, [](const std::string& tag) { return http::fits({tag}); });
 }
 
 std::int32_t quantity_of(const json& item) {
@@ -168,7 +184,8 @@ ShopifyGraphqlClient::ShopifyGraphqlClient(std::string store_slug, std::string a
     : store_slug_(std::move(store_slug)), access_token_(std::move(access_token)) {}
 
 std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_view document,
-                                                                   const std::optional<json>& variables) const {
+                                                                   const std::optional<json>& variables,
+                                                                   std::span<const http::ListCap> caps) const {
   auto url = endpoint(store_slug_);
   if (!url) return std::unexpected(url.error());
 
@@ -184,14 +201,15 @@ std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_v
   auto response = http::send(request);
   if (!response) return std::unexpected(error(ShopifyError::Kind::Http, response.error().message));
 
-  auto answer = http::parse_json(response->body);
+  auto answer = http::parse_json(response->body, {.caps = caps});
   if (!answer) return std::unexpected(error(ShopifyError::Kind::Parse, answer.error()));
   if (const json* errors = http::member_at(*answer, {"errors"}); errors && errors->is_array() && !errors->empty()) {
     return std::unexpected(graphql_error(*errors));
   }
-  const json* data = http::member_at(*answer, {"data"});
-  if (!data) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
-  return *data;
+  const auto data = answer->is_object() ? answer->find("data") : answer->end();
+  if (data == answer->end()) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
+  // Moved out: a copy would walk the whole answer again.
+  return std::move(*data);
 }
 
 std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fetch_tagged_orders(
@@ -202,13 +220,19 @@ std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fet
   for (;;) {
     json variables = {{"queryStr", search}};
     if (cursor) variables["cursor"] = *cursor;
-    auto data = post_query(kFetchTaggedOrders, variables);
+    auto data = post_query(kFetchTaggedOrders, variables, kOrdersCaps);
     if (!data) return std::unexpected(data.error());
 
     for (const json& node : http::array_at(*data, {"orders", "nodes"})) {
       const json* customer = http::member_at(node, {"customer"});
       if (!customer || customer->is_null()) continue;
-      orders.push_back(read_order(node, *customer));
+      ShopifyOrder order = read_order(node, *customer);
+      if (!order_fits(order)) {
+        logf("[shopify-graphql] Refusing order {}: a field over {} bytes", log_id(order.legacy_resource_id),
+             http::kMaxStoredFieldBytes);
+        continue;
+      }
+      orders.push_back(std::move(order));
     }
 
     const json* more = http::member_at(*data, {"orders", "pageInfo", "hasNextPage"});
@@ -224,7 +248,7 @@ std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fet
 
 std::expected<std::vector<OrderReturn>, ShopifyError> ShopifyGraphqlClient::fetch_order_returns(
     std::string_view order_id) const {
-  auto data = post_query(kOrderReturns, json{{"id", global_id(order_id, "Order")}});
+  auto data = post_query(kOrderReturns, json{{"id", global_id(order_id, "Order")}}, kReturnsCaps);
   if (!data) return std::unexpected(data.error());
 
   std::vector<OrderReturn> returns;
@@ -246,7 +270,7 @@ std::expected<std::vector<OrderReturn>, ShopifyError> ShopifyGraphqlClient::fetc
 
 std::expected<std::vector<ReverseDelivery>, ShopifyError> ShopifyGraphqlClient::fetch_return_tracking(
     std::string_view return_id) const {
-  auto data = post_query(kReturnTracking, json{{"id", global_id(return_id, "Return")}});
+  auto data = post_query(kReturnTracking, json{{"id", global_id(return_id, "Return")}}, kTrackingCaps);
   if (!data) return std::unexpected(data.error());
 
   std::vector<ReverseDelivery> deliveries;

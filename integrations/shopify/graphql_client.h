@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "integrations/http/json_read.h"
 #include "integrations/shopify/admin_api.h"
 
 namespace mw::shopify {
@@ -84,9 +86,11 @@ class ShopifyGraphqlClient {
 
   const std::string& store_slug() const { return store_slug_; }
 
-  // The answer's "data" (null stays null). Errors win over data.
+  // The answer's "data" (null stays null). Errors win over data. `caps`
+  // holds the answer's lists to the page sizes the document asks for.
   std::expected<nlohmann::json, ShopifyError> post_query(std::string_view document,
-                                                         const std::optional<nlohmann::json>& variables) const;
+                                                         const std::optional<nlohmann::json>& variables,
+                                                         std::span<const http::ListCap> caps = {}) const;
 
   // Every page of orders tagged `tag`, in answer order; orders without a
   // customer are left out.

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "integrations/http/endpoints.h"
 #include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
@@ -28,6 +30,11 @@ std::string tracking_message(const json& detail) {
   return status && status->is_string() ? status->get<std::string>() : "unknown";
 }
 
+bool fulfillment_fits(const Fulfillment& f) {
+  return http::fits({f.status, f.shipment_status.value_or("")}) &&
+         std::ranges::all_of(f.product_ids, [](const std::string& id) { return http::fits({id}); });
+}
+
 }  // namespace
 
 std::vector<Fulfillment> parse_fulfillments(const json& answer, std::string_view order_id) {
@@ -41,6 +48,11 @@ std::vector<Fulfillment> parse_fulfillments(const json& answer, std::string_view
     }
     for (const json& item : http::array_at(f, {"line_items"})) {
       if (auto id = product_id_text(item)) fulfillment.product_ids.push_back(std::move(*id));
+    }
+    if (!fulfillment_fits(fulfillment)) {
+      logf("[shopify] Refusing a fulfilment of order {}: a field over {} bytes", log_id(order_id),
+           http::kMaxStoredFieldBytes);
+      continue;
     }
     out.push_back(std::move(fulfillment));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "integrations/http/json_read.h"
 #include "platform/log.h"
 
 namespace mw::sync {
@@ -19,6 +20,13 @@ std::map<std::string, const ProjectRecipient*, std::less<>> index_by_key(const s
 
 bool differs(const ProjectRecipient& a, const ProjectRecipient& b) {
   return a.item_id != b.item_id || a.discord_username != b.discord_username || a.discord_user_id != b.discord_user_id;
+}
+
+// A row's key is cut from its fields, so fields within the bound give a key
+// within it too.
+bool row_fits(const github::ProjectRow& row) {
+  if (!http::fits({row.item_id})) return false;
+  return std::ranges::all_of(row.fields, [](const auto& field) { return http::fits({field.first, field.second}); });
 }
 
 int fulfillment_rank(const std::optional<std::string>& shipment_status) {
@@ -61,6 +69,11 @@ std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     const std::vector<ProjectRecipient>& earlier) {
   auto rows = client.fetch_project_rows(project_node_id, second);
   if (!rows) return std::unexpected(rows.error());
+  std::erase_if(*rows, [](const github::ProjectRow& row) {
+    if (row_fits(row)) return false;
+    logf("[ingest] Refusing project item {}: a field over {} bytes", log_id(row.item_id), http::kMaxStoredFieldBytes);
+    return true;
+  });
   auto converted = github::project_rows_to_recipients(*rows);
   auto diff = diff_recipient_keys(earlier, converted.recipients);
   return ProjectIngest{std::move(converted.recipients), std::move(converted.warnings), std::move(diff.added),

@@ -33,7 +33,9 @@ struct KeyDiff {
 };
 
 // Reads every project row through `client` and compares the keys with
-// `earlier`. Fails only when the project read fails, with the client's error.
+// `earlier`. A row whose item id, field name or field value is over
+// http::kMaxStoredFieldBytes is refused first, with a log line naming its
+// item id. Fails only when the project read fails, with the client's error.
 std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
     const std::vector<github::ProjectRecipient>& earlier);

@@ -28,14 +28,38 @@ bool is_introspection_pragma(const char* name) {
   return false;
 }
 
-// Reads and functions only; a PRAGMA only to query a setting or to describe
-// a table. Everything else (writes, schema changes, transactions, ATTACH,
-// setting a pragma) is refused while the statement is compiled.
-int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
+// Built-in functions one call of which can run for as long as its arguments
+// make it (a width or precision of billions, or a search or trim whose time
+// grows with the product of two long texts): the time limit is looked at
+// between steps only, so it cannot stop one.
+constexpr std::array kUnboundedFunctions{"printf", "format", "instr", "replace", "trim", "ltrim", "rtrim", "unhex"};
+
+bool is_unbounded_function(const char* name) {
+  if (!name) return false;
+  for (const char* refused : kUnboundedFunctions) {
+    if (strcasecmp(name, refused) == 0) return true;
+  }
+  return false;
+}
+
+// What the authorizer refused, for the error text.
+struct Refusal {
+  std::string function;
+};
+
+// Reads and bounded functions only; a PRAGMA only to query a setting or to
+// describe a table. Everything else (writes, schema changes, transactions,
+// ATTACH, setting a pragma) is refused while the statement is compiled.
+int authorize(void* data, int action, const char* arg1, const char* arg2, const char*, const char*) {
   switch (action) {
+    case SQLITE_FUNCTION:
+      if (is_unbounded_function(arg2)) {
+        static_cast<Refusal*>(data)->function = arg2;
+        return SQLITE_DENY;
+      }
+      return SQLITE_OK;
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_PRAGMA:
@@ -64,7 +88,8 @@ int check_deadline(void* data) {
   return deadline->passed ? 1 : 0;
 }
 
-std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file, int max_value_bytes) {
+std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file, int max_value_bytes,
+                                                              Refusal& refusal) {
   auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected("Prepare error: " + db.error().message);
   sqlite3* raw = db->get();
@@ -75,14 +100,14 @@ std::expected<sqlite::Connection, std::string> open_read_only(const std::string&
   // fts3_tokenizer() hands out a tokenizer's address in the library.
   sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
   sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
-  // No text or blob, stored or made while the query runs (printf, zeroblob,
-  // replace), grows past this: one function call is one step of the
+  // No text or blob, stored or made while the query runs (zeroblob, hex,
+  // group_concat), grows past this: one function call is one step of the
   // statement, and the time limit cannot stop it while it builds.
   sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, max_value_bytes);
   if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON"); !set) {
     return std::unexpected("Prepare error: " + set.error().message);
   }
-  sqlite3_set_authorizer(raw, authorize, nullptr);
+  sqlite3_set_authorizer(raw, authorize, &refusal);
   return std::move(*db);
 }
 
@@ -145,14 +170,15 @@ std::string render_sql_value(sqlite3_stmt* stmt, int column) {
   }
 }
 
-std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
-                                                                    std::string_view sql,
-                                                                    const ReadOnlyQueryLimits& limits) {
+std::expected<void, std::string> stream_read_only_query_on_file(const std::string& database_file, std::string_view sql,
+                                                                const QueryRowSink& sink,
+                                                                const ReadOnlyQueryLimits& limits) {
   auto checked = check_read_only_query_text(sql);
   if (!checked) return std::unexpected(std::move(checked.error()));
   const std::string_view trimmed = *checked;
 
-  auto db = open_read_only(database_file, limits.max_value_bytes);
+  Refusal refusal;
+  auto db = open_read_only(database_file, limits.max_value_bytes, refusal);
   if (!db) return std::unexpected(std::move(db.error()));
   sqlite3* raw = db->get();
 
@@ -160,6 +186,11 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(raw, trimmed.data(), static_cast<int>(trimmed.size()), &compiled, &tail);
   std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(compiled, &sqlite3_finalize);
+  if (rc != SQLITE_OK && !refusal.function.empty()) {
+    return std::unexpected(
+        fmt::format("Prepare error: the function {} is not allowed: one call of it can run unbounded",
+                    text::to_utf8_lossy(refusal.function)));
+  }
   if (rc != SQLITE_OK) return std::unexpected(fmt::format("Prepare error: {}", sqlite3_errmsg(raw)));
   if (!stmt) return std::unexpected("Prepare error: the text holds no statement");
   if (!only_one_statement(raw, tail, trimmed.data() + trimmed.size())) {
@@ -175,15 +206,19 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   names.reserve(static_cast<size_t>(columns));
   for (int i = 0; i < columns; ++i) {
     const char* name = sqlite3_column_name(stmt.get(), i);
-    names.emplace_back(name ? name : "?");
+    names.emplace_back(name ? text::to_utf8_lossy(name) : "?");
   }
+  sink.columns(names);
 
   Deadline deadline{.at = std::chrono::steady_clock::now() + limits.time_limit};
   // Often enough that no run of steps between two looks takes long.
   sqlite3_progress_handler(raw, kStepsBetweenClockChecks, check_deadline, &deadline);
-  QueryResult rows;
-  std::size_t answer_bytes = 0;
-  for (;;) {
+  std::vector<std::string> cells(static_cast<size_t>(columns));
+  std::size_t written = 0;
+  const auto too_large = [&] {
+    return std::unexpected(fmt::format("Row error: the result is larger than {} bytes", limits.max_answer_bytes));
+  };
+  for (std::size_t count = 0;; ++count) {
     const int step = sqlite3_step(stmt.get());
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) {
@@ -192,19 +227,45 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
       }
       return std::unexpected(fmt::format("Row error: {}", sqlite3_errmsg(raw)));
     }
-    if (rows.size() == limits.max_rows) {
+    if (count == limits.max_rows) {
       return std::unexpected(fmt::format("Row error: the result has more than {} rows", limits.max_rows));
     }
-    QueryRow& row = rows.emplace_back();
-    row.reserve(static_cast<size_t>(columns));
+    // A row's texts are at least what its answer grows by: a wide row of
+    // long texts stops here, before all of it is held.
+    std::size_t row_bytes = 0;
     for (int i = 0; i < columns; ++i) {
-      row.emplace_back(names[i], render_sql_value(stmt.get(), i));
-      answer_bytes += names[i].size() + row.back().second.size();
+      std::string& cell = cells[static_cast<size_t>(i)];
+      cell = render_sql_value(stmt.get(), i);
+      row_bytes += cell.size();
+      if (written + row_bytes > limits.max_answer_bytes) return too_large();
     }
-    if (answer_bytes > limits.max_answer_bytes) {
-      return std::unexpected(fmt::format("Row error: the result is larger than {} bytes", limits.max_answer_bytes));
-    }
+    written = sink.row(cells);
+    if (written > limits.max_answer_bytes) return too_large();
   }
+  return {};
+}
+
+std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
+                                                                    std::string_view sql,
+                                                                    const ReadOnlyQueryLimits& limits) {
+  QueryResult rows;
+  std::vector<std::string> names;
+  std::size_t held = 0;
+  const QueryRowSink sink{
+      .columns = [&](const std::vector<std::string>& columns) { names = columns; },
+      .row =
+          [&](const std::vector<std::string>& cells) {
+            QueryRow& row = rows.emplace_back();
+            row.reserve(cells.size());
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+              row.emplace_back(names[i], cells[i]);
+              held += names[i].size() + cells[i].size();
+            }
+            return held;
+          },
+  };
+  if (auto ran = stream_read_only_query_on_file(database_file, sql, sink, limits); !ran)
+    return std::unexpected(std::move(ran.error()));
   return rows;
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,8 +38,25 @@ struct ReadOnlyQueryLimits {
 // query runs on is what keeps it from writing.
 std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql);
 
-// Opens `database_file` read-only and runs `sql` there after the guard. The
-// main connection must already exist (a WAL file needs its -shm file).
+// Where a query's answer is written as its rows come. `columns` gets the
+// column names once, before any row; `row` gets one row's cells in column
+// order and returns the size in bytes of the answer written so far, which
+// the query stops at `max_answer_bytes`.
+struct QueryRowSink {
+  std::function<void(const std::vector<std::string>& names)> columns;
+  std::function<std::size_t(const std::vector<std::string>& cells)> row;
+};
+
+// Opens `database_file` read-only and runs `sql` there after the guard,
+// handing each row to `sink`. The main connection must already exist (a WAL
+// file needs its -shm file). Built-ins one call of which can run unbounded
+// (printf, format, instr, replace, trim) are refused when it is compiled.
+std::expected<void, std::string> stream_read_only_query_on_file(const std::string& database_file, std::string_view sql,
+                                                                const QueryRowSink& sink,
+                                                                const ReadOnlyQueryLimits& limits = {});
+
+// The same, the rows gathered; the answer's size is what the rows hold
+// (names and texts).
 std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
                                                                     std::string_view sql,
                                                                     const ReadOnlyQueryLimits& limits = {});

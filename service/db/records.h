@@ -30,6 +30,15 @@ struct UnsyncedNote {
   bool operator==(const UnsyncedNote&) const = default;
 };
 
+// An unposted note of a card that has an issue, with that issue.
+struct UnpostedIssueNote {
+  std::string card_id;
+  std::int64_t issue_number = 0;
+  UnsyncedNote note;
+
+  bool operator==(const UnpostedIssueNote&) const = default;
+};
+
 // One shipment card with its product names (in position order) and notes
 // (newest first).
 struct Card {
@@ -98,9 +107,9 @@ struct SerialInstance {
 // One queued GitHub edit of the pending_edits table.
 struct PendingEdit {
   std::int64_t id = 0;
-  std::string entity_type;  // "card" or "serial_instance"
+  std::string entity_type;  // "card", "serial_instance" or "product"
   std::string entity_id;
-  std::string edit_type;   // "UpdateCardBody", "UpdateCardTitle", "SaveNote", "UpdateUnitState"
+  std::string edit_type;   // "UpdateCardBody", "UpdateCardTitle", "SaveNote", "UpdateUnitState", …
   std::string payload;     // the edit's JSON text
   std::string created_at;  // YYYY-MM-DDTHH:MM:SSZ
   std::int32_t retry_count = 0;

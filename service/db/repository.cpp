@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "platform/temp_file.h"
 #include "service/db/migrations.h"
 
 namespace mw {
 
 DbResult<std::shared_ptr<SqliteRepository>> SqliteRepository::open(const std::filesystem::path& path) {
+  // SQLite makes a new database file by the umask, and its -wal and -shm
+  // with the file's own mode, so the file is made owner-only first.
+  if (const std::string name = path.string(); !name.empty() && name != ":memory:" && !name.starts_with("file:"))
+    (void)platform::create_private_file(path);
   // The repository's mutex serialises every use of the connection, so
   // SQLite's own per-connection locking is switched off.
   auto db =
@@ -76,6 +81,12 @@ std::expected<std::int64_t, std::string> SqliteRepository::delete_test_serial(st
 std::expected<QueryResult, std::string> SqliteRepository::run_read_only_query(std::string_view sql,
                                                                               const ReadOnlyQueryLimits& limits) {
   return run_read_only_query_on_file(file_, sql, limits);
+}
+
+std::expected<void, std::string> SqliteRepository::stream_read_only_query(std::string_view sql,
+                                                                          const QueryRowSink& sink,
+                                                                          const ReadOnlyQueryLimits& limits) {
+  return stream_read_only_query_on_file(file_, sql, sink, limits);
 }
 
 }  // namespace mw

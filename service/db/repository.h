@@ -76,6 +76,8 @@ class SqliteRepository {
   DbResult<std::int64_t> insert_note(std::string_view card_id, const Note& note);
   DbResult<std::vector<Note>> notes_for_card(std::string_view card_id);
   DbResult<std::vector<UnsyncedNote>> unsynced_notes_for_card(std::string_view card_id);
+  // Every unposted note of a card that has an issue, in one pass.
+  DbResult<std::vector<UnpostedIssueNote>> unposted_notes_on_issues();
   DbResult<void> mark_note_synced(std::int64_t rowid, std::string_view synced_at);
   DbResult<void> upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes);
 
@@ -114,9 +116,7 @@ class SqliteRepository {
                                   const std::optional<std::string>& assigned_card_id,
                                   const std::optional<std::string>& assigned_at);
   DbResult<std::vector<SerialInstance>> serials_for_card(std::string_view card_id);
-  // Every stored unit, in serial order.
-  DbResult<std::vector<SerialInstance>> list_serial_instances();
-  // The same units in the same order, handed over one at a time, so a bulk
+  // Every stored unit, in serial order, handed over one at a time, so a bulk
   // reader keeps only what it needs of each row; `visit` may move from it.
   // It runs under the store's lock and must not use the store.
   DbResult<void> for_each_serial_instance(const std::function<void(SerialInstance&)>& visit);
@@ -132,6 +132,14 @@ class SqliteRepository {
   // own and all stay queued.
   DbResult<void> enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                       std::string_view edit_type, std::string_view payload);
+  // Queues as enqueue_pending_edit does and answers the new edit's id. With
+  // `tried_at`, the edit is written as tried once, at that time, in the same
+  // write: an edit whose first try starts at once (and may be cut short by a
+  // quit) never shows as untried to the flusher.
+  DbResult<std::int64_t> queue_pending_edit(const NewPendingEdit& edit,
+                                            std::optional<std::string_view> tried_at = std::nullopt);
+  // The queued edit with this id, if it is still queued.
+  DbResult<std::optional<PendingEdit>> get_pending_edit(std::int64_t id);
   // Queues each edit as enqueue_pending_edit would, one after the other (a
   // later edit replaces an earlier one of the same call), all in one
   // transaction and reading the queue once: the result of each edit, in
@@ -156,6 +164,10 @@ class SqliteRepository {
   // connection stays free while it runs.
   std::expected<QueryResult, std::string> run_read_only_query(std::string_view sql,
                                                               const ReadOnlyQueryLimits& limits = {});
+  // The same, each row handed to `sink` as it comes (the bridge writes its
+  // answer so, and the answer cap counts what it wrote).
+  std::expected<void, std::string> stream_read_only_query(std::string_view sql, const QueryRowSink& sink,
+                                                          const ReadOnlyQueryLimits& limits = {});
 
  private:
   SqliteRepository(sqlite::Connection db, std::string file) : db_(std::move(db)), file_(std::move(file)) {}

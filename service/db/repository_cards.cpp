@@ -399,6 +399,20 @@ DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(st
   });
 }
 
+DbResult<std::vector<UnpostedIssueNote>> SqliteRepository::unposted_notes_on_issues() {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_all(
+        db,
+        "SELECT n.rowid, n.note_date, n.content, n.author, c.card_id, c.github_issue_number FROM notes n "
+        "JOIN cards c ON c.card_id = n.card_id WHERE n.synced_at IS NULL AND c.github_issue_number IS NOT NULL "
+        "ORDER BY n.note_date ASC, n.rowid ASC",
+        [](sqlite::ColumnReader& r) {
+          UnsyncedNote note = db::read_unsynced_note(r);
+          return UnpostedIssueNote{.card_id = r.text(4), .issue_number = r.int64(5), .note = std::move(note)};
+        });
+  });
+}
+
 DbResult<void> SqliteRepository::mark_note_synced(std::int64_t rowid, std::string_view synced_at) {
   return locked([&](sqlite::Db db) {
     return sqlite::run(db, "UPDATE notes SET synced_at = ?1 WHERE rowid = ?2", synced_at, rowid);

@@ -132,12 +132,6 @@ DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::st
   });
 }
 
-DbResult<std::vector<SerialInstance>> SqliteRepository::list_serial_instances() {
-  return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db, serial_instances_in_serial_order(), db::read_serial_instance);
-  });
-}
-
 DbResult<void> SqliteRepository::for_each_serial_instance(const std::function<void(SerialInstance&)>& visit) {
   return locked([&](sqlite::Db db) -> DbResult<void> {
     bool visited = false;

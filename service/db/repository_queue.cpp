@@ -63,16 +63,40 @@ DbResult<ReplacedIds> replaced_ids(sqlite::Db db, std::span<const NewPendingEdit
 // crash between them never loses the edit.
 DbResult<void> SqliteRepository::enqueue_pending_edit(std::string_view entity_type, std::string_view entity_id,
                                                       std::string_view edit_type, std::string_view payload) {
+  auto queued = queue_pending_edit(
+      {std::string(entity_type), std::string(entity_id), std::string(edit_type), std::string(payload)});
+  if (!queued) return std::unexpected(std::move(queued.error()));
+  return {};
+}
+
+DbResult<std::int64_t> SqliteRepository::queue_pending_edit(const NewPendingEdit& edit,
+                                                            std::optional<std::string_view> tried_at) {
   const std::string created_at = format_utc_timestamp(unix_seconds_now());
-  return atomically([&](sqlite::Db db) -> DbResult<void> {
-    if (edit_type != kSaveNote) {
+  return atomically([&](sqlite::Db db) -> DbResult<std::int64_t> {
+    if (edit.edit_type != kSaveNote) {
       if (auto replaced = sqlite::run(db, "DELETE FROM pending_edits WHERE entity_id = ?1 AND edit_type = ?2",
-                                      entity_id, edit_type);
+                                      edit.entity_id, edit.edit_type);
           !replaced) {
-        return replaced;
+        return std::unexpected(std::move(replaced.error()));
       }
     }
-    return sqlite::run(db, kInsertEdit, entity_type, entity_id, edit_type, payload, created_at);
+    auto inserted =
+        tried_at
+            ? sqlite::run(db,
+                          "INSERT INTO pending_edits (entity_type, entity_id, edit_type, payload, "
+                          "created_at, retry_count, last_attempted_at) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)",
+                          edit.entity_type, edit.entity_id, edit.edit_type, edit.payload, created_at, *tried_at)
+            : sqlite::run(db, kInsertEdit, edit.entity_type, edit.entity_id, edit.edit_type, edit.payload, created_at);
+    if (!inserted) return std::unexpected(std::move(inserted.error()));
+    return sqlite3_last_insert_rowid(db);
+  });
+}
+
+DbResult<std::optional<PendingEdit>> SqliteRepository::get_pending_edit(std::int64_t id) {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_first(db, fmt::format("SELECT {} FROM pending_edits WHERE id = ?1", db::kPendingEditColumns),
+                               db::read_pending_edit, id);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,21 @@ class ShownWindow : public testing::Test {
   }
   void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
   void hover(QPointF at) const { QTest::mouseMove(root, at.toPoint()); }
+  // The tooltip of a line that is cut with an ellipsis (TipText), or nullptr.
+  static QObject* tip_of(const QQuickItem* line) {
+    return line ? line->findChild<QObject*>(line->objectName() + QStringLiteral("-tip")) : nullptr;
+  }
+  // Whether that tooltip shows while the pointer rests on the line; the
+  // pointer then leaves and the tooltip is gone again.
+  bool tip_shows(const QQuickItem* line) const {
+    QObject* tip = tip_of(line);
+    if (!tip) return false;
+    hover(line->mapToScene(QPointF(std::min(20.0, line->width() / 2), line->height() / 2)));
+    const bool shown = QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 500);
+    hover({1, 1});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000));
+    return shown;
+  }
   // Waits until the element's presence is `present` (hover is delivered late).
   bool wait_presence(const char* name, bool present) const {
     return QTest::qWaitFor([&] { return (item(name) != nullptr) == present; }, 2000);

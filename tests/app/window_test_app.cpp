@@ -4,9 +4,12 @@
 #include <QGuiApplication>
 #include <QQuickStyle>
 
+#include "app/window/event_loop.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QGuiApplication app(argc, argv);
+  mw::install_qt_event_loop();
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

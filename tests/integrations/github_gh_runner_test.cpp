@@ -90,5 +90,17 @@ TEST_F(GhFixture, ACallPastItsDeadlineIsEndedLoggedByWhatItWasAndFails) {
   EXPECT_TRUE(write->success());
 }
 
+TEST_F(GhFixture, AnAnswerPastTheCaptureCapIsEndedAndFailsAsAtADeadline) {
+  gh.ok({"api", "graphql"}, "{\"data\":\"" + std::string(platform::kMaxCapturedOutput, 'x') + "\"}");
+  testing::internal::CaptureStderr();
+  auto read = run_gh("gh", {"api", "graphql", "-f", "query=query { viewer { login } }"});
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "gh answered more than 32 MiB: api graphql …");
+  EXPECT_TRUE(is_deadline_error(read.error()));
+  EXPECT_EQ(log, "gh answered more than 32 MiB: api graphql …\n");
+}
+
 }  // namespace
 }  // namespace mw::github

@@ -40,6 +40,33 @@ TEST(ProjectRecipients, RowsWithoutKeyAreWarnedAndSkipped) {
   EXPECT_EQ(out.warnings[1].item_id, "I3");
 }
 
+TEST(ProjectRecipients, KeysWithControlOrBidiFormattingCharactersAreNoKeys) {
+  using namespace std::string_literals;
+  const std::unordered_map<std::string, std::string> refused[] = {
+      {{"Title", "nul\0id"s}},
+      {{"Title", "esc \x1b[2J"}},
+      {{"Title", "line\nbreak"}},
+      {{"Title", "tab\there"}},
+      {{"Title", "next \u0085 line"}},
+      {{"Title", "evil\u202Etxt.exe"}},
+      {{"Title", "\u2066isolated\u2069"}},
+      {{"Title", "mark\u200F"}},
+      // A login with a control is refused, not traded for the title.
+      {{"github_profile_url", "https://github.com/bad\x1bname"}, {"Title", "Fine"}},
+  };
+  for (const auto& fields : refused) {
+    const auto out = project_rows_to_recipients({row("PVTI_x", fields)});
+    EXPECT_TRUE(out.recipients.empty()) << out.recipients.front().recipient_key;
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_EQ(out.warnings[0].item_id, "PVTI_x");
+    EXPECT_EQ(out.warnings[0].message, "missing Title and github_profile_url \u2014 cannot derive recipient key");
+  }
+  // Marks that are not controls stay part of a name.
+  const auto kept = project_rows_to_recipients({row("I", {{"Title", "Zo\u00eb \U0001F469\u200D\U0001F4BB"}})});
+  ASSERT_EQ(kept.recipients.size(), 1u);
+  EXPECT_TRUE(kept.warnings.empty());
+}
+
 TEST(ProjectRecipients, FieldsAreCopiedByTheirRules) {
   const auto out = project_rows_to_recipients({row("I1", {{"Title", "Ann"},
                                                           {"discord_username", ""},

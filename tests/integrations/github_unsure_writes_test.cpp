@@ -59,18 +59,17 @@ TEST_F(UnsureFile, ABadLineCostsThatLineOnlyAndTheFileIsKeptBeforeItIsWrittenOve
                            recent + " \n" +                                            // 10: no key
                            "\n" +                                                      // 11
                            recent + " card:" + std::string(kUnsureMaxKeyBytes, 'k') +  // 12: too long
-                           "\n" + recent + " card:crlf\r\n" +                          // 13
+                           "\n" + recent + " card:crlf\r\n" +                          // 13: a Windows line end
                            recent + " card:no-newline-at-end";                         // 14
   const std::string log = start_with(text);
 
-  for (const char* kept : {"card:alice", "product:p 1", "unit:7:p:S-1", "card:no-newline-at-end"})
+  for (const char* kept : {"card:alice", "product:p 1", "unit:7:p:S-1", "card:crlf", "card:no-newline-at-end"})
     EXPECT_TRUE(is_unsure(kept)) << kept;
-  for (const char* gone : {"card:long-gone", "card:no-time", "card:crlf", "card:crlf\r"})
-    EXPECT_FALSE(is_unsure(gone)) << gone;
+  for (const char* gone : {"card:long-gone", "card:no-time", "card:crlf\r"}) EXPECT_FALSE(is_unsure(gone)) << gone;
   for (const char* line : {"line 5 of unsure_writes.txt: no time", "line 6 of unsure_writes.txt: no time",
                            "line 7 of unsure_writes.txt: no time", "line 8 of unsure_writes.txt: not a key",
                            "line 9 of unsure_writes.txt: not a key", "line 10 of", "line 11 of",
-                           "line 12 of unsure_writes.txt: key too long", "line 13 of unsure_writes.txt: not a key"})
+                           "line 12 of unsure_writes.txt: key too long"})
     EXPECT_THAT(log, HasSubstr(line));
   EXPECT_THAT(log, HasSubstr("Forgot 1 old marks of unsure_writes.txt"));
   // A line's text may be personal: only its place and the reason are told.
@@ -78,9 +77,28 @@ TEST_F(UnsureFile, ABadLineCostsThatLineOnlyAndTheFileIsKeptBeforeItIsWrittenOve
     EXPECT_THAT(log, Not(HasSubstr(hidden)));
 
   EXPECT_EQ(test::read_text(std::filesystem::path(file) += ".bad"), text);
-  EXPECT_EQ(lines_of(test::read_text(file)).size(), 4u);
+  EXPECT_THAT(log, Not(HasSubstr("line 13")));
+  EXPECT_EQ(lines_of(test::read_text(file)).size(), 5u);
   EXPECT_EQ(start_with(test::read_text(file)), "");  // written back clean: the next start has nothing to say
   EXPECT_TRUE(is_unsure("product:p 1"));
+}
+
+// A file whose every line ends in "\r\n" is read whole and kept as it is;
+// the next change writes it back with its marks, one a line.
+TEST_F(UnsureFile, WindowsLineEndsKeepEveryMark) {
+  const std::string recent = at(std::chrono::minutes(5));
+  const std::string text = recent + " card:alice\r\n" + recent + " unit:7:p:S%201\r\n";
+  EXPECT_EQ(start_with(text), "");
+  EXPECT_TRUE(is_unsure("card:alice") && is_unsure("unit:7:p:S 1"));
+  EXPECT_EQ(test::read_text(file), text);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file) += ".bad"));
+
+  mark_unsure("card:bob");
+  const std::string written = test::read_text(file);
+  EXPECT_EQ(lines_of(written).size(), 3u);
+  EXPECT_THAT(written, Not(HasSubstr("\r")));
+  EXPECT_EQ(start_with(written), "");
+  EXPECT_TRUE(is_unsure("card:alice") && is_unsure("unit:7:p:S 1") && is_unsure("card:bob"));
 }
 
 TEST_F(UnsureFile, AnOversizedFileIsReadUpToItsCapAndWrittenBackWithinIt) {

@@ -88,6 +88,28 @@ TEST(ProjectIngest, EmptyEarlierListAddsEveryDistinctKeyAndAFailedReadIsReturned
   EXPECT_EQ(failed.error(), GhCliError::transport("boom"));
 }
 
+TEST(ProjectIngest, RowsHoldingATextPastTheBoundAreRefusedByItemId) {
+  const std::string big(4097, 'x');
+  const std::string most(4096, 'x');
+  ProjectRow long_name = row("I4", "Dee");
+  long_name.fields[big] = "v";
+  RowsClient client(
+      std::vector<ProjectRow>{row("I1", big), row("I2", "Bea", big), row("I3", most), long_name, row(big, "Eve")});
+  testing::internal::CaptureStderr();
+  auto ingest = ingest_project_recipients(client, "PVT_1", "", {});
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ingest.has_value());
+  ASSERT_EQ(ingest->recipients.size(), 1u);  // a key of exactly 4096 bytes is kept
+  EXPECT_EQ(ingest->recipients[0].item_id, "I3");
+  EXPECT_TRUE(ingest->warnings.empty());
+  EXPECT_EQ(err,
+            "[ingest] Refusing project item I1: a field over 4096 bytes\n"
+            "[ingest] Refusing project item I2: a field over 4096 bytes\n"
+            "[ingest] Refusing project item I4: a field over 4096 bytes\n"
+            "[ingest] Refusing project item " +
+                std::string(64, 'x') + "…: a field over 4096 bytes\n");
+}
+
 TEST(KeyDiff, LastRecordOfARepeatedKeyIsCompared) {
   const auto diff =
       diff_recipient_keys({recipient("I1", "k", "1"), recipient("I1", "k", "2")}, {recipient("I1", "k", "2")});

@@ -22,6 +22,11 @@ TEST(Log, ControlCharactersInValuesAreEscaped) {
       {"esc \x1b[31m red \x7f", "esc \\x1b[31m red \\x7f"},
       {"next line \u0085 kept out", "next line \\u0085 kept out"},
       {"bad \xFF and cut \xC3", "bad \\xff and cut \\xc3"},
+      // Bidirectional formatting characters would reorder what follows them on a terminal.
+      {"id \u202Egnp.exe", "id \\u202egnp.exe"},
+      {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+       "\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+      {"emoji joiner kept: \U0001F469\u200D\U0001F4BB", "emoji joiner kept: \U0001F469\u200D\U0001F4BB"},
       {"Élise 日本 🚀 \uFFFD C:\\path", "Élise 日本 🚀 \uFFFD C:\\path"},
       {"", ""},
   };
@@ -30,6 +35,13 @@ TEST(Log, ControlCharactersInValuesAreEscaped) {
   testing::internal::CaptureStderr();
   logf("[unit] Created unit {} for {}", "SN\n[x] y\0z"s, "P1");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[unit] Created unit SN\\n[x] y\\0z for P1\n");
+}
+
+TEST(Log, LongIdsAreCutWithoutSplittingACharacter) {
+  EXPECT_EQ(log_id("PVTI_1"), "PVTI_1");
+  EXPECT_EQ(log_id(std::string(64, 'a')), std::string(64, 'a'));
+  EXPECT_EQ(log_id(std::string(4096, 'a')), std::string(64, 'a') + "…");
+  EXPECT_EQ(log_id(std::string(63, 'a') + "é" + "tail"), std::string(63, 'a') + "…");
 }
 
 }  // namespace

@@ -93,6 +93,56 @@ TEST(Process, ATimeOutAndAQuitEndTheChildsWholeProcessGroup) {
   EXPECT_EQ(running_children(), 0u);
 }
 
+TEST(Process, OutputPastTheCapEndsTheChildsGroupAndFailsAsAtADeadline) {
+  test::TempEnv env;
+  const auto pid_file = env.tmp() / "grandchild";
+  // Endless output on standard error, while a grandchild holds the pipes open.
+  auto r =
+      run_process({.program = "sh",
+                   .args = {"-c", "sleep 30 & echo $! > \"$0\"; echo start; exec cat /dev/zero >&2", pid_file.string()},
+                   .timeout = std::chrono::seconds(60)});
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_TRUE(r->output_capped);
+  EXPECT_TRUE(r->timed_out);
+  EXPECT_FALSE(r->success());
+  // Both streams count towards the one cap.
+  EXPECT_EQ(r->stdout_text, "start\n");
+  EXPECT_EQ(r->stdout_text.size() + r->stderr_text.size(), kMaxCapturedOutput);
+  pid_t grandchild = 0;
+  std::ifstream(pid_file) >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(gone_soon(grandchild));
+  EXPECT_EQ(running_children(), 0u);
+
+  // Output of exactly the cap is an ordinary answer.
+  auto full = run_process({"sh", {"-c", "head -c 33554432 /dev/zero"}});
+  ASSERT_TRUE(full.has_value());
+  EXPECT_TRUE(full->success());
+  EXPECT_FALSE(full->output_capped);
+  EXPECT_EQ(full->stdout_text.size(), kMaxCapturedOutput);
+}
+
+TEST(Process, ChildrenGetTheEnvironmentWithoutTheShopifyToken) {
+  test::TempEnv env;
+  env.set("SHOPIFY_ACCESS_TOKEN", "shpat_secret");
+  env.set("SHOPIFY_SHOP_DOMAIN", "s1.example");
+  env.set("GH_TOKEN", "gho_for_gh");
+  const auto listed = env.tmp() / "started.env";
+
+  auto ran = run_process({"env", {}});
+  ASSERT_TRUE(ran.has_value());
+  auto started = start_process("sh", {"-c", "env > \"$0\"", listed.string()}, std::chrono::seconds(10));
+  ASSERT_TRUE(started.has_value());
+  ASSERT_EQ(*started, std::optional<int>(0));
+
+  for (const std::string& environment : {ran->stdout_text, test::read_text(listed)}) {
+    EXPECT_FALSE(environment.contains("shpat_secret"));
+    EXPECT_FALSE(environment.contains("SHOPIFY_ACCESS_TOKEN"));
+    EXPECT_TRUE(environment.contains("SHOPIFY_SHOP_DOMAIN=s1.example\n"));
+    EXPECT_TRUE(environment.contains("GH_TOKEN=gho_for_gh\n"));
+  }
+}
+
 TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {
   test::TempEnv env;
   test::FakeGh gh(env);

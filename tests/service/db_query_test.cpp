@@ -60,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"PRAGMA query_only(0)", "Prepare error: "}, QueryCase{"PRAGMA writable_schema(1)", "Prepare error: "},
         QueryCase{"SELECT 1; VACUUM", "Prepare error: "}, QueryCase{"SELECT 1; SELECT 2", "Prepare error: "},
         QueryCase{"SELECT nothing FROM nowhere", "Prepare error: "}, QueryCase{"SELECT ?1", "Query error: "},
-        QueryCase{"SELECT load_extension('libc.so.6')", "Row error: "}));
+        QueryCase{"SELECT load_extension('libc.so.6')", "Row error: "},
+        // One call of these runs as long as its arguments make it.
+        QueryCase{"SELECT length(printf('%.*c',2000000000,'x'))",
+                  "Prepare error: the function printf is not allowed: one call of it can run unbounded"},
+        QueryCase{"SELECT FORMAT('%d', 1)", "Prepare error: the function format is not allowed"},
+        QueryCase{"SELECT instr('ab', 'b')", "Prepare error: the function instr is not allowed"},
+        QueryCase{"SELECT card_id FROM cards WHERE replace(card_id, 'c', '') = '1'",
+                  "Prepare error: the function replace is not allowed"},
+        QueryCase{"SELECT ltrim(card_id, 'c') FROM cards", "Prepare error: the function ltrim is not allowed"},
+        QueryCase{"SELECT card_id FROM cards WHERE card_id LIKE 'c%' AND substr(card_id, 2) = '1'", ""}));
 
 class Query : public test::DbTest {};
 
@@ -106,11 +115,9 @@ TEST_F(Query, TimeLimitAndRowCap) {
 }
 
 TEST_F(Query, LengthAndAnswerCapsStopLargeResults) {
-  // Calls that would build 100 MB each stop at the length limit (SQLite's
-  // printf gives NULL there, other functions an error).
-  const auto huge =
-      repo->run_read_only_query("SELECT length(printf('%.*c',100000000,'x')) AS n FROM json_each('[1,2,3]')");
-  EXPECT_EQ(huge.value(), QueryResult(3, QueryRow{{"n", "NULL"}}));
+  // Calls that would build 100 MB each stop at the length limit.
+  EXPECT_EQ(repo->run_read_only_query("SELECT length(hex(zeroblob(50000000))) FROM json_each('[1,2,3]')").error(),
+            "Row error: string or blob too big");
   EXPECT_EQ(repo->run_read_only_query("SELECT zeroblob(100000000)").error(), "Row error: string or blob too big");
 
   // The length limit must stay above the schema's texts, which are read too.
@@ -140,7 +147,7 @@ TEST_F(Query, TimeLimitStopsAStatementOfSlowSteps) {
   // Each row builds a text just under the length limit: few steps, much work.
   std::string many = "[1";
   for (int i = 0; i < 5000; ++i) many += ",1";
-  const std::string slow = "SELECT length(printf('%.*c', 4000000 + value, 'x')) FROM json_each('" + many + "]')";
+  const std::string slow = "SELECT length(hex(zeroblob(2000000 + value))) FROM json_each('" + many + "]')";
   // Run to its end it takes many seconds; the limit stops it between steps.
   const auto stopped = repo->run_read_only_query(slow, {.time_limit = std::chrono::milliseconds(50)});
   ASSERT_FALSE(stopped) << stopped->size() << " rows";

@@ -46,12 +46,30 @@ TEST(Answers, EndpointsAreTheListedRoutesOfTheRouter) {
 }
 
 TEST(Answers, QueryRowsKeepTextsAndTheLaterOfTwoLikeNamedColumns) {
-  const std::vector<QueryRow> rows{
-      {{"1", "1"}},
-      {{"id", "NULL"}, {"data", "<blob 3 bytes>"}, {"id", "7"}},
+  QueryAnswerWriter empty({"n"});
+  EXPECT_EQ(empty.size(), std::string(R"({"count":0,"rows":[]})").size());
+  EXPECT_EQ(std::move(empty).finish(), R"({"count":0,"rows":[]})");
+
+  // Written as the rows come, the answer is what a document of it dumps to:
+  // keys in byte order, the later of two like-named columns, texts escaped.
+  const std::vector<std::string> names{"id", "data", "id", "\xc3\xa9", "Z", "q\"\n"};
+  const std::vector<std::vector<std::string>> rows{
+      {"NULL", "<blob 3 bytes>", "7", "caf\xc3\xa9", "", "a\x01\x1f\x7f\\b"},
+      {"1", "\t\r\b\f", "2", "\xe2\x80\xae", "{}", "\"\""},
   };
-  EXPECT_EQ(compact_json(query_answer(rows)), R"({"count":2,"rows":[{"1":"1"},{"data":"<blob 3 bytes>","id":"7"}]})");
-  EXPECT_EQ(compact_json(query_answer({})), R"({"count":0,"rows":[]})");
+  QueryAnswerWriter writer(names);
+  nlohmann::json document = {{"count", 0}, {"rows", nlohmann::json::array()}};
+  for (const auto& cells : rows) {
+    writer.add_row(cells);
+    nlohmann::json object = nlohmann::json::object();
+    for (std::size_t i = 0; i < names.size(); ++i) object[names[i]] = cells[i];
+    document["rows"].push_back(std::move(object));
+    document["count"] = document["rows"].size();
+    EXPECT_EQ(writer.size(), compact_json(document).size());
+  }
+  const std::string written = std::move(writer).finish();
+  EXPECT_EQ(written, compact_json(document));
+  EXPECT_TRUE(written.starts_with(R"({"count":2,"rows":[{"Z":"","data":"<blob 3 bytes>","id":"7",)")) << written;
 }
 
 TEST(Answers, ArchiveStatesAreLabelledByTheirStoredNumber) {

@@ -59,7 +59,11 @@ BridgeResult FakeBridgeHandler::invoke_callback(const std::string& name, std::ve
   return record({.op = "invoke_callback", .text = name, .args = std::move(args)});
 }
 
-BridgeResult FakeBridgeHandler::query(const std::string& sql) { return record({.op = "query", .text = sql}); }
+snagrove::BridgeText FakeBridgeHandler::query(const std::string& sql) {
+  auto recorded = record({.op = "query", .text = sql});
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
+  return recorded->dump();
+}
 BridgeResult FakeBridgeHandler::discovery_state() { return record({.op = "discovery_state"}); }
 BridgeResult FakeBridgeHandler::archive_state() { return record({.op = "archive_state"}); }
 BridgeResult FakeBridgeHandler::app_config() { return record({.op = "app_config"}); }

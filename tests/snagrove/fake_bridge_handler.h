@@ -39,7 +39,7 @@ class FakeBridgeHandler : public snagrove::BridgeHandler {
   snagrove::BridgeResult get_property(const std::string& name) override;
   snagrove::BridgeResult set_property(const std::string& name, nlohmann::json value) override;
   snagrove::BridgeResult invoke_callback(const std::string& name, std::vector<nlohmann::json> args) override;
-  snagrove::BridgeResult query(const std::string& sql) override;
+  snagrove::BridgeText query(const std::string& sql) override;
   snagrove::BridgeResult discovery_state() override;
   snagrove::BridgeResult archive_state() override;
   snagrove::BridgeResult app_config() override;

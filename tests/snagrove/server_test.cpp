@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "snagrove/connections.h"
 #include "snagrove/router.h"
 #include "tests/snagrove/fake_bridge_handler.h"
 #include "tests/support/temp_env.h"
@@ -310,27 +311,29 @@ TEST_F(BridgeServerTest, OversizedHeadsEndTheirConnectionUnrouted) {
   EXPECT_EQ(handler_->calls().size(), 1u);
 }
 
-TEST(BridgeServer, ARequestSlowerThanItsTimeLimitLosesItsConnection) {
-  auto handler = std::make_shared<FakeBridgeHandler>();
-  DebugServer server(handler, std::chrono::milliseconds(300));
-  const auto port = server.bind(0);
-  ASSERT_TRUE(port);
-  struct Serving {
-    DebugServer& server;
-    std::thread thread;
-    ~Serving() {
-      server.stop();
-      thread.join();
-    }
-  } serving{server, std::thread([&] { server.serve(); })};
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A bridge server whose requests must arrive within 300 ms, serving until it
+// is destroyed.
+struct QuickServer {
+  std::shared_ptr<FakeBridgeHandler> handler = std::make_shared<FakeBridgeHandler>();
+  DebugServer server{handler, std::chrono::milliseconds(300)};
+  std::uint16_t port = server.bind(0).value_or(0);
+  std::thread thread{[this] { server.serve(); }};
 
-  // One header byte every 50 ms: each well within the read timeout.
-  const int fd = connect_to(*port);
-  ASSERT_GE(fd, 0);
-  const std::string head = "GET /api/debug/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(*port) + "\r\n";
-  ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-  const auto began = std::chrono::steady_clock::now();
+  QuickServer() {
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~QuickServer() {
+    server.stop();
+    thread.join();
+  }
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"; }
+};
+
+// Sends `start`, then one byte every 50 ms, each well within the read
+// timeout, until an answer comes (at most 3 s); the answer.
+std::string drip_until_answered(std::uint16_t port, const std::string& start) {
+  const int fd = connect_to(port);
+  if (fd < 0 || ::send(fd, start.data(), start.size(), 0) != static_cast<ssize_t>(start.size())) return "";
   std::string reply;
   for (int i = 0; i < 60; ++i) {
     pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
@@ -341,14 +344,82 @@ TEST(BridgeServer, ARequestSlowerThanItsTimeLimitLosesItsConnection) {
     }
     if (::send(fd, "X", 1, MSG_NOSIGNAL) != 1) break;
   }
-  const auto took = std::chrono::steady_clock::now() - began;
   ::close(fd);
+  return reply;
+}
+
+TEST(BridgeServer, ARequestSlowerThanItsTimeLimitLosesItsConnection) {
+  QuickServer quick;
+  ASSERT_NE(quick.port, 0);
+  const auto began = std::chrono::steady_clock::now();
+  const std::string reply = drip_until_answered(quick.port, "GET /api/debug/health HTTP/1.1\r\n" + quick.host());
+  const auto took = std::chrono::steady_clock::now() - began;
 
   EXPECT_GE(took, std::chrono::milliseconds(250));
   EXPECT_LT(took, std::chrono::milliseconds(2500));  // the drip alone would last 3 s
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 408")) << reply;
   EXPECT_TRUE(reply.ends_with(R"({"error":"Request took longer than its time limit to arrive"})")) << reply;
-  EXPECT_TRUE(handler->calls().empty());
+  EXPECT_TRUE(quick.handler->calls().empty());
+}
+
+// Whether the server has ended the connection (an end or a reset is there to read).
+bool closed_by_server(int fd) {
+  pollfd watched{.fd = fd, .events = POLLIN, .revents = 0};
+  if (::poll(&watched, 1, 0) <= 0) return false;
+  char byte;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+TEST_F(BridgeServerTest, IdleConnectionsNeverKeepTheOwnersNextRequestWaiting) {
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    const int fd = connect_to(port_);
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+  }
+  // One that was answered once and then kept open idles too.
+  auto kept = client();
+  kept.set_keep_alive(true);
+  ASSERT_TRUE(kept.Get("/api/debug/health"));
+
+  const auto began = std::chrono::steady_clock::now();
+  auto res = client().Get("/api/debug/health");
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  // Generous: waiting behind any idle connection would take its whole 2 s.
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+
+  // Past the cap the longest idle ones were closed; the rest end when their
+  // first byte has not come within its wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_GE(std::ranges::count_if(idle, closed_by_server), 200 - static_cast<long>(kMaxOpenConnections));
+  std::this_thread::sleep_for(kFirstByteWait + std::chrono::milliseconds(1000));
+  EXPECT_EQ(std::ranges::count_if(idle, closed_by_server), 200);
+  for (const int fd : idle) ::close(fd);
+}
+
+TEST(BridgeServer, ABodyDrippedPastTheTimeLimitGets408AndAMultipartBody400Unread) {
+  QuickServer quick;
+  ASSERT_NE(quick.port, 0);
+  // The head whole, then the body a byte at a time.
+  const std::string reply = drip_until_answered(
+      quick.port, "POST /api/ui/callback HTTP/1.1\r\n" + quick.host() + "Content-Length: 100\r\n\r\n");
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 408")) << reply;
+  EXPECT_TRUE(reply.ends_with(R"({"error":"Request took longer than its time limit to arrive"})")) << reply;
+
+  // A form is refused before its body is read, and its connection ends.
+  for (const char* type : {"multipart/form-data; boundary=b", " Multipart/Mixed; boundary=b"}) {
+    SCOPED_TRACE(type);
+    const std::string body = "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n";
+    const std::string form = "POST /api/ui/callback HTTP/1.1\r\n" + quick.host() + "Content-Type: " + type +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string answer = raw_exchange(quick.port, form);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400")) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with(R"({"error":"Multipart bodies are not accepted"})")) << answer;
+  }
+  EXPECT_TRUE(quick.handler->calls().empty());
 }
 
 TEST_F(BridgeServerTest, APostWithoutLengthHasAnEmptyBodyAndIsAnsweredAtOnce) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
@@ -69,6 +70,7 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
       {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
+      {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
   };
   for (const auto& [kind, payload] : stored) {
     const auto edit = sync::read_queued_edit(kind, payload);
@@ -180,13 +182,13 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
     fake.ok({"issue", "view", "7"}, c.reached_github ? shown : R"({"comments":[]})");
     ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ann"}));
     ASSERT_TRUE(store->set_card_issue_number("Ann", 7));
-    const auto rowid = store->insert_note("Ann", Note{"2026-01-01", "Shipped", std::string("octo")});
-    ASSERT_TRUE(rowid);
+    const auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", "Shipped", std::string("octo")},
+                                             /*post=*/true, /*try_now=*/true);
+    ASSERT_TRUE(stored && stored->first_try);
 
     remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                std::chrono::milliseconds(300));
-    sync::post_note_worker("Ann", "Shipped", *rowid, store, std::make_shared<const github::GhIssuesClient>("gh"),
-                           [] {});
+    sync::post_note_worker("Ann", 7, *stored->first_try, store, std::make_shared<const github::GhIssuesClient>("gh"));
     const auto queued = store->list_pending_edits();
     ASSERT_TRUE(queued);
     ASSERT_EQ(queued->size(), 1u);
@@ -202,6 +204,66 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
     int comments = 0;
     for (const test::GhCall& call : fake.calls()) comments += call.args.at(1) == "comment";
     EXPECT_EQ(comments, c.comments_after_retry);
+  }
+}
+
+// The program stopped (a quit or a kill -9) while the first post of a note
+// hung, or an earlier version left the note stored but unqueued; at the
+// restart the flusher posts the note once, looking at the issue first.
+TEST_F(FlusherTest, ANoteWhosePostWasCutShortIsPostedOnceAfterARestart) {
+  struct Case {
+    const char* what;
+    bool queued_with_note;  // false: an earlier version's note, stored alone
+    bool reached_github;
+  };
+  for (const Case c :
+       {Case{"stopped mid-post, comment taken", true, true}, Case{"stopped mid-post, comment lost", true, false},
+        Case{"earlier version, comment taken", false, true}, Case{"earlier version, comment lost", false, false}}) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    test::FakeGh fake(env);
+    fake.ok({"issue", "comment", "7"}, "");
+    const nlohmann::json shown = {
+        {"author", {{"login", "octo"}}}, {"body", github::format_note_comment("Shipped")}, {"createdAt", "2026-01-01"}};
+    fake.ok({"issue", "view", "7"},
+            nlohmann::json{{"comments", c.reached_github ? nlohmann::json::array({shown}) : nlohmann::json::array()}}
+                .dump());
+    const auto file = env.root() / "merrowin.db";
+    {
+      auto before = SqliteRepository::open(file);
+      ASSERT_TRUE(before);
+      ASSERT_TRUE((*before)->upsert_card(Card{.card_id = "Ann"}));
+      ASSERT_TRUE((*before)->set_card_issue_number("Ann", 7));
+      const Note note{"2026-01-01", "Shipped", std::string("octo")};
+      // The post itself never ran to its end: the process was gone.
+      if (c.queued_with_note) {
+        ASSERT_TRUE(store_note_with_edit(**before, "Ann", note, true, true));
+      } else {
+        ASSERT_TRUE((*before)->insert_note("Ann", note));
+      }
+    }
+    auto after = SqliteRepository::open(file);
+    ASSERT_TRUE(after);
+    SqliteRepository& restarted = **after;
+    const github::GhIssuesClient gh_issues("gh");
+    queue_stranded_notes(restarted);
+    queue_stranded_notes(restarted);  // once only
+    ASSERT_EQ(restarted.list_pending_edits()->size(), 1u);
+    if (!c.queued_with_note) {
+      // An attempt of an earlier run: no back-off left, the look comes first.
+      EXPECT_EQ(restarted.list_pending_edits()->front().retry_count, 1);
+      flush_pending_edits(restarted, gh_issues);
+    } else {
+      // Still in the back-off of the cut-short try; once it is over, the
+      // flusher applies the same edit.
+      flush_pending_edits(restarted, gh_issues);
+      EXPECT_EQ(restarted.list_pending_edits()->size(), 1u);
+      const PendingEdit waiting = restarted.list_pending_edits()->front();
+      ASSERT_TRUE(apply_pending_edit(waiting, gh_issues, restarted));
+    }
+    int posts = 0;
+    for (const test::GhCall& call : fake.calls()) posts += call.args.at(1) == "comment";
+    EXPECT_EQ(posts + (c.reached_github ? 1 : 0), 1);
   }
 }
 

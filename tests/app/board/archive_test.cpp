@@ -78,7 +78,7 @@ TEST(ArchiveStore, OperationsOnOneCard) {
 TEST(ArchiveStore, StartUpArchivesMarkedCardsAtOnce) {
   ArchiveStore store;
   const CardKeyStatus cards[] = {{"Anna", "Returned"}, {"Bob", "Packing"}, {"Anna", "Delivered"}};
-  EXPECT_EQ(startup_archive_states(store, cards, kNow),
+  EXPECT_EQ(store.evaluate_at_startup(cards, kNow),
             (std::vector<ArchiveState>{ArchiveState::Archived, ArchiveState::Active, ArchiveState::Archived}));
 }
 
@@ -197,7 +197,7 @@ TEST(ArchiveFile, AFileReadWithErrorsIsKeptBeforeTheNextSave) {
     EXPECT_FALSE(std::filesystem::exists(bad));
     // The start-up pass writes the file once, the original kept beside it.
     const CardKeyStatus cards[] = {{"Dora", "Returned"}};
-    startup_archive_states(store, cards, kNow);
+    store.evaluate_at_startup(cards, kNow);
     EXPECT_EQ(read_text(bad), c.text);
     ArchiveStore::Records now_kept = c.kept;
     now_kept.emplace("Dora",

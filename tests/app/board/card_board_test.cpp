@@ -11,7 +11,6 @@
 #include "app/board/card_rows.h"
 #include "app/board/chips.h"
 #include "app/board/filters.h"
-#include "app/dashboard/product_tiles.h"
 #include "tests/app/board/card_factory.h"
 
 namespace mw {
@@ -26,7 +25,7 @@ CardViewModel card(std::string id, std::string name, std::string status, std::ve
   for (const std::string& p : vm.product_names) vm.product_refs.push_back(ProductRef{.product_id = "P-" + p});
   if (!vm.product_refs.empty()) vm.product_refs.front().serial_id = "SN-" + vm.package_id;
   if (updated) vm.last_updated_at = sys_seconds{std::chrono::seconds{*updated}};
-  if (vm.last_updated_at) vm.set_status_date("2026-0" + std::to_string(*updated % 9 + 1) + "-01");
+  if (vm.last_updated_at) test::set_status_date(vm, "2026-0" + std::to_string(*updated % 9 + 1) + "-01");
   if (purpose) vm.set_purpose(purpose, *purpose == "Review" ? "#ff0000" : "#00ff00");
   vm.has_unassigned_units = vm.product_names.size() > 1;
   return vm;
@@ -159,10 +158,10 @@ TEST(CardBoardIndex, FingerprintSeesEveryChangeButTheArchiveState) {
   const std::uint64_t print = card_fingerprint(base);
   const std::vector<std::function<void(CardViewModel&)>> changes = {
       [](CardViewModel& c) { c.recipient_name += "x"; },
-      [](CardViewModel& c) { c.set_status_date(std::nullopt); },
+      [](CardViewModel& c) { test::set_status_date(c, std::nullopt); },
       [](CardViewModel& c) { c.product_refs[0].serial_id.reset(); },
       [](CardViewModel& c) { c.refresh_status = RefreshStatus::Failed; },
-      [](CardViewModel& c) { c.set_avatar_path(""); },               // empty differs from none
+      [](CardViewModel& c) { test::set_avatar_path(c, ""); },        // empty differs from none
       [](CardViewModel& c) { c.product_names = {"HeadsetStrap"}; },  // the same bytes split otherwise
       [](CardViewModel& c) { c.remove_confirming = true; },
       [](CardViewModel& c) { c.notes = NoteRows({Note{}}, 0); },
@@ -232,7 +231,7 @@ TEST(CardBoardChanges, GiveTheBoardThatEveryCardWould) {
       {"a key twice", [](auto& cards) { cards.push_back(cards[1]); }},
       {"every card changed",
        [](auto& cards) {
-         for (CardViewModel& c : cards) c.set_email("x@example.com");
+         for (CardViewModel& c : cards) test::set_email(c, "x@example.com");
        }},
   };
   for (const auto& [what, change] : cases) {

@@ -87,9 +87,9 @@ TEST(Filters, PurposeNeverKeepsAnEmptyPurpose) {
 TEST(Filters, SortsEachMode) {
   std::vector<CardViewModel> cards = {card("carl", "Packing", {"Strap"}), card("anna", "Packing", {"Headset"}),
                                       card("Bob"), card("dana", "Packing", {"Case"})};
-  cards[0].set_status_date("2024-05-02");
-  cards[1].set_status_date("2024-06-01");
-  cards[3].set_status_date("2024-05-30");
+  test::set_status_date(cards[0], "2024-05-02");
+  test::set_status_date(cards[1], "2024-06-01");
+  test::set_status_date(cards[3], "2024-05-30");
   cards[0].last_updated_at = std::chrono::sys_seconds{std::chrono::seconds{100}};
   cards[3].last_updated_at = std::chrono::sys_seconds{std::chrono::seconds{200}};
   const struct {
@@ -107,9 +107,9 @@ TEST(Filters, SortsEachMode) {
 TEST(Filters, SortIsStableAndTiesOnRecipientId) {
   std::vector<CardViewModel> cards = {card("x"), card("y"), card("z")};
   EXPECT_EQ(in_order(cards, ViewMode::ByStatusUpdated), (Names{"x", "y", "z"}));
-  cards[0].set_recipient_id("k3");
-  cards[1].set_recipient_id("k1");
-  cards[2].set_recipient_id("k2");
+  test::set_recipient_id(cards[0], "k3");
+  test::set_recipient_id(cards[1], "k1");
+  test::set_recipient_id(cards[2], "k2");
   EXPECT_EQ(in_order(cards, ViewMode::ByShipDate), (Names{"y", "z", "x"}));
 }
 

@@ -144,7 +144,7 @@ TEST(DashboardGolden, CardRowsBoardsAndChips) {
   ArchiveStore store;
   std::vector<CardKeyStatus> keys;
   for (const CardViewModel& vm : cards) keys.push_back({vm.recipient_name, vm.status});
-  const auto states = startup_archive_states(store, keys, now);
+  const auto states = store.evaluate_at_startup(keys, now);
   for (std::size_t i = 0; i < cards.size(); ++i) cards[i].archive_state = states[i];
 
   Json doc;

@@ -4,18 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QString>
+#include <array>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "app/remote/product_image_cache.h"
-#include "app/window/window_images.h"
 #include "service/db/repository.h"
 #include "tests/app/board/card_factory.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
+
+constexpr std::array<char, 8> kPngSignature = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+
+// The board only asks the installed check; this one reads the header as the
+// window's does, without the window.
+bool png_header(const Picture& picture) {
+  std::ifstream in(picture.path, std::ios::binary);
+  std::array<char, 8> head{};
+  return in.read(head.data(), head.size()) && head == kPngSignature;
+}
 
 CardViewModel card(std::vector<std::string> names, std::vector<ProductRef> refs = {}) {
   CardViewModel vm = test::make_card("Anna", "Anna", "Packing", std::nullopt, std::move(names));
@@ -106,13 +116,17 @@ TEST_F(ItemSquaresStore, NamesSerialsAndDimming) {
   unit("MINE000001", "Anna");
   unit("OTHER00001", "Bob");
   unit("LOOSE00001", std::nullopt);
+  // Strap's unit of the same serial is on another card: it is not headset's.
+  ASSERT_TRUE(repo->upsert_serial_instance(
+      SerialInstance{.serial_id = "MINE000001", .product_id = "st", .state = "Assigned", .assigned_card_id = "Bob"}));
   const CardData row = built(card({}, {{"hs", "MINE000001", {}},
                                        {"hs", "OTHER00001", {}},
                                        {"hs", "LOOSE00001", {}},
                                        {"hs", "UNKNOWN", {}},
-                                       {"gone", {}, {}}}),
+                                       {"gone", {}, {}},
+                                       {"st", "MINE000001", {}}}),
                              repo.get());
-  ASSERT_EQ(row.item_squares.size(), 5u);
+  ASSERT_EQ(row.item_squares.size(), 6u);
   const auto& s = row.item_squares;
   EXPECT_FALSE(s[0].is_dimmed);
   EXPECT_TRUE(s[1].is_dimmed);   // assigned to another card
@@ -122,7 +136,11 @@ TEST_F(ItemSquaresStore, NamesSerialsAndDimming) {
   EXPECT_EQ(s[0].product_name, "headset");
   EXPECT_EQ(s[0].initials, "H");
   EXPECT_EQ(s[0].serial_id, "MINE000001");
-  EXPECT_EQ(s[0].item_id, "MINE000001");
+  EXPECT_EQ(s[0].product_id, "hs");
+  EXPECT_EQ(s[0].item_id, "hs/MINE000001");
+  EXPECT_EQ(s[5].item_id, "st/MINE000001");
+  EXPECT_EQ(s[5].product_name, "Strap");
+  EXPECT_TRUE(s[5].is_dimmed);
   EXPECT_EQ(s[0].serial_label, "MI...0001");
   EXPECT_EQ(s[0].image_url, "https://x/hs.png");
   EXPECT_FALSE(s[0].has_image);  // nothing cached yet
@@ -130,17 +148,19 @@ TEST_F(ItemSquaresStore, NamesSerialsAndDimming) {
   EXPECT_EQ(s[4].display_name, "");
   EXPECT_EQ(s[4].initials, "?");
   EXPECT_EQ(s[4].image_url, "");
-  EXPECT_EQ(row.item_display_label, "headset +4");
+  EXPECT_EQ(row.item_display_label, "headset +5");
 }
 
 TEST_F(ItemSquaresStore, CachedImagesLoadByReferenceOrByName) {
-  set_picture_check(&picture_readable);  // as the program does
+  set_picture_check(&png_header);
   const std::filesystem::path dir = image_cache_dir().value();
   std::filesystem::create_directories(dir);
-  QImage picture(4, 4, QImage::Format_ARGB32);
-  picture.fill(Qt::red);
   const std::string file = (dir / "hs.png").string();
-  ASSERT_TRUE(picture.save(QString::fromStdString(file), "PNG"));
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(kPngSignature.data(), kPngSignature.size());
+    ASSERT_TRUE(out);
+  }
 
   // By reference, and by name for a card without references.
   CardData row = built(card({"Headset"}, {{"hs", {}, {}}}), repo.get());
@@ -187,11 +207,15 @@ TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {
   CardViewModel vm = card({"Lens", "Lens", "Case"}, {{"P1", "S-1", "Lens"}, {"P1", "S-2", "Lens"}});
   vm.item_facts = {ItemFacts{.has_reference = true}, ItemFacts{.has_reference = true}};
   vm.set_active_item_id("S-2");
-  EXPECT_TRUE(holds_item(vm, "S-2"));
-  EXPECT_FALSE(holds_item(vm, "Lens"));  // a unit's square goes by its serial
+  EXPECT_TRUE(holds_item(vm, "P1/S-2"));
+  EXPECT_TRUE(holds_unit(vm, "P1", "S-2"));
+  // A unit's square goes by its product and serial.
+  for (const char* not_held : {"Lens", "S-2", "P2/S-2"}) EXPECT_FALSE(holds_item(vm, not_held)) << not_held;
+  EXPECT_FALSE(holds_unit(vm, "P2", "S-2"));
 
-  EXPECT_FALSE(remove_item(vm, "S-9"));
-  EXPECT_TRUE(remove_item(vm, "S-1"));
+  EXPECT_FALSE(remove_item(vm, "P1/S-9"));
+  EXPECT_FALSE(remove_item(vm, "S-1"));
+  EXPECT_TRUE(remove_item(vm, "P1/S-1"));
   CardData row = built(vm);
   ASSERT_EQ(row.item_squares.size(), 2u);
   EXPECT_EQ(row.item_squares[0].serial_id, "S-2");
@@ -199,7 +223,7 @@ TEST(CardItems, RemovingOneItemKeepsTheOthersAndClearingTakesAll) {
   EXPECT_EQ(vm.active_item_id(), "S-2");
 
   EXPECT_TRUE(remove_item(vm, "Case"));
-  EXPECT_TRUE(remove_item(vm, "S-2"));
+  EXPECT_TRUE(remove_item(vm, "P1/S-2"));
   EXPECT_EQ(vm.active_item_id(), "");  // nothing left on the card
 
   vm = card({"a", "b"});

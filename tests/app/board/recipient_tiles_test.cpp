@@ -1,10 +1,8 @@
 // The recipient grid and the shipped-product tiles built from board rows.
 #include "app/board/recipient_tiles.h"
-#include "tests/app/board/test_support.h"
+#include "tests/app/board/card_factory.h"
 
 #include <gtest/gtest.h>
-
-#include <QImage>
 
 namespace mw {
 namespace {

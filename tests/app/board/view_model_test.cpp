@@ -260,7 +260,7 @@ TEST(CardTexts, ReadBackAsSetInAnyOrder) {
   card.texts = texts;
   other.texts = backwards;
   EXPECT_EQ(card_fingerprint(card), card_fingerprint(other));
-  other.set_discord_username(std::nullopt);
+  test::set_discord_username(other, std::nullopt);
   EXPECT_NE(other, card);
   EXPECT_NE(card_fingerprint(other), card_fingerprint(card));
 }

@@ -34,6 +34,7 @@ auto from_bridge_thread(Op op) {
 }
 
 std::string text_of(const BridgeResult& result) { return result ? result->dump() : "error: " + result.error(); }
+std::string text_of(const snagrove::BridgeText& result) { return result ? *result : "error: " + result.error(); }
 
 class AppBridgeHandlerTest : public ::testing::Test {
  protected:
@@ -293,9 +294,35 @@ TEST_F(AppBridgeHandlerTest, DatabaseRoutesReadTheStoreAndPassItsErrorsOn) {
             "error: Query contains disallowed keyword: CREATE");
 }
 
+TEST_F(AppBridgeHandlerTest, AQueryCannotHoldTheBridgeNorOutgrowItsAnswerCap) {
+  EXPECT_EQ(call([](auto& h) { return h.query("SELECT length(printf('%.*c',2000000000,'x'))"); }),
+            "error: Prepare error: the function printf is not allowed: one call of it can run unbounded");
+
+  // A self-join of 10,000 rows of twenty 80-character texts: 16.2 MB of names
+  // and texts, but each NUL is written as six characters, so the answer as
+  // written is six times that and stops at the cap.
+  std::string columns;
+  for (char name = 'a'; name <= 't'; ++name)
+    columns += std::string(columns.empty() ? "" : ", ") + "CAST(zeroblob(80) AS TEXT) AS " + name;
+  const std::string ten = "json_each('[0,1,2,3,4,5,6,7,8,9]')";
+  const std::string self_join =
+      "SELECT " + columns + " FROM " + ten + " j1, " + ten + " j2, " + ten + " j3, " + ten + " j4";
+  EXPECT_EQ(call([&](auto& h) { return h.query(self_join); }),
+            "error: Row error: the result is larger than 16777216 bytes");
+  // The same rows, written small enough, are answered whole.
+  const std::string answered = call([&](auto& h) {
+    return h.query("SELECT j1.value AS a, j2.value AS b FROM " + ten + " j1, " + ten + " j2, " + ten + " j3");
+  });
+  ASSERT_TRUE(answered.starts_with(R"({"count":1000,"rows":[{"a":"0","b":"0"},)")) << answered.substr(0, 80);
+  EXPECT_EQ(json::parse(answered)["rows"].size(), 1000u);
+}
+
 TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithoutSecrets) {
-  EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
-            R"({"configured":false,"reason":"No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"})");
+  const std::string unconfigured =
+      R"({"configured":false,"reason":"No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"})";
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
+  handler_->adopt_discord_guild("111");  // a guild alone makes no configuration
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
   use_window(window_, AppConfig{.shopify_store_slug = "shop",
                                 .shopify_secret_ref = "",
                                 .github_project_node_id = "PVT_1",
@@ -304,6 +331,12 @@ TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithou
                                 .discord_guild_id = std::nullopt});
   EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
             R"({"configured":true,"discord_guild_id":null,"github_project_node_id":"PVT_1",)"
+            R"("has_discord_token":true,"has_shopify_token":false,"shopify_store_slug":"shop"})");
+  // The guild start-up's detection found lands in the summary once it is
+  // found, from its worker.
+  std::thread([&] { handler_->adopt_discord_guild("111"); }).join();
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
+            R"({"configured":true,"discord_guild_id":"111","github_project_node_id":"PVT_1",)"
             R"("has_discord_token":true,"has_shopify_token":false,"shopify_store_slug":"shop"})");
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/bridge/app_bridge_handler.h"
 #include "app/core/ui_thread.h"
+#include "app/window/event_loop.h"
 #include "app/window/main_window.h"
 
 namespace mw {
@@ -18,6 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using snagrove::BridgeResult;
+
+// As start-up does: the posts go to Qt's loop, whichever application object
+// a case makes.
+[[maybe_unused]] const bool qt_loop_installed = (install_qt_event_loop(), true);
 
 std::string text_of(const BridgeResult& result) { return result ? result->dump() : "error: " + result.error(); }
 

@@ -1,7 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -13,22 +11,13 @@
 #include "integrations/http/deadlines.h"
 #include "service/db/database_path.h"
 #include "service/security/memory_secret_store.h"
+#include "tests/app/core/ui_loop.h"
 #include "tests/app/sync/test_support.h"
 
 namespace mw {
 namespace {
 
 using namespace std::chrono_literals;
-
-// One application object for the process: the sync thread posts its
-// outcomes to this thread's event loop.
-QCoreApplication& application() {
-  static int argc = 1;
-  static char name[] = "live_test";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
-}
 
 // The outcomes the client published, shared with the callback so a late
 // post can never reach a finished test.
@@ -39,7 +28,8 @@ struct Published {
 
 struct LiveClientTest : testing::Test {
   LiveClientTest() {
-    application();
+    // The sync thread posts its outcomes to this thread's loop.
+    test::TestUiLoop::install();
     gh.ok({"api", "user"}, "octo\n");
   }
 
@@ -70,8 +60,7 @@ struct LiveClientTest : testing::Test {
     EXPECT_TRUE(wait_for_outcomes(1, 20s));
     // The gh probe lands on this thread too.
     const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!client->gh_known() && std::chrono::steady_clock::now() < until)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!client->gh_known() && std::chrono::steady_clock::now() < until) test::TestUiLoop::run_posted();
     EXPECT_TRUE(client->gh_known());
     client->stop();
     return client;
@@ -86,9 +75,8 @@ struct LiveClientTest : testing::Test {
   bool wait_for_outcomes(std::size_t count, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      test::TestUiLoop::run_posted();
       if (outcome_count() >= count) return true;
-      std::this_thread::sleep_for(10ms);
     }
     return outcome_count() >= count;
   }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/board/item_squares.h"
 #include "app/board/projection.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
@@ -119,6 +120,32 @@ TEST_F(CardDetails, ReturnFlagsAndIssueLink) {
   EXPECT_FALSE(facts[1].unit_on_card);  // on Bob
   EXPECT_FALSE(facts[2].unit_found);
   EXPECT_TRUE(cards["Anna"].item_facts[1].unit_on_card);
+}
+
+// Two products' units with one serial on one card: each square reads its
+// own product's unit, whichever of the two the store lists first.
+TEST_F(CardDetails, ASerialTwoProductsShareGivesEachSquareItsOwnUnit) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "q", .name = "Strap"}));
+  for (const auto& [on_card, serial] : {std::pair{"p", "SN-X"}, std::pair{"q", "SN-Y"}}) {
+    SCOPED_TRACE(on_card);
+    const std::string elsewhere = std::string(on_card) == "p" ? "q" : "p";
+    const std::vector<ProductRef> refs = {{.product_id = "p", .serial_id = serial},
+                                          {.product_id = "q", .serial_id = serial}};
+    ASSERT_TRUE(repo->upsert_card(Card{.card_id = "Anna", .product_refs_json = product_refs_to_json(refs)}));
+    for (const auto& [product, card] : {std::pair{std::string(on_card), "Anna"}, std::pair{elsewhere, "Bob"}})
+      ASSERT_TRUE(repo->upsert_serial_instance(
+          SerialInstance{.serial_id = serial, .product_id = product, .state = "Assigned", .assigned_card_id = card}));
+    const CardViewModel anna = board()["Anna"];
+    ASSERT_EQ(anna.item_facts.size(), 2u);
+    CardData row;
+    build_item_squares(row, anna);
+    ASSERT_EQ(row.item_squares.size(), 2u);
+    for (const ItemSquare& square : row.item_squares) {
+      EXPECT_EQ(square.item_id, unit_item_id(square.product_id, serial));
+      EXPECT_EQ(square.is_dimmed, square.product_id == elsewhere) << square.product_id;
+    }
+    EXPECT_TRUE(anna.has_unassigned_units);
+  }
 }
 
 TEST_F(CardDetails, NotesNewestFirstAndSquaresWithoutReferenceByName) {

@@ -137,20 +137,39 @@ TEST_F(SidebarLoad, AnAvatarThatCannotLoadKeepsTheEarlierPictureHidden) {
   }
 }
 
-TEST_F(SidebarLoad, AMissingOrUnreadableRecipientOnlyLogs) {
-  add_recipient("ada");
+// A name without a stored recipient (an unassigned customer's tile) shows
+// alone: nothing of the recipient shown before stays beside it. A recipient
+// that cannot be read keeps what the sidebar showed of it, and never puts
+// it beside another name.
+TEST_F(SidebarLoad, AMissingRecipientShowsItsNameAloneAndAnUnreadableOneOnlyLogs) {
+  ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = "ada",
+                                               .purpose = "Research",
+                                               .vision_rx_od = "-1",
+                                               .discord_username = "a",
+                                               .discord_user_id = "9"}));
+  ASSERT_TRUE(
+      repo->upsert_card(Card{.card_id = "c", .recipient_id = "ada", .shopify_customer_id = "7", .email = "a@x"}));
+  write_avatar("9", Qt::red);
   load("ada");
-  window->set_sidebar_purpose("kept");
-  const std::vector<std::string> before = sidebar_state();
+  ASSERT_TRUE(window->get_sidebar_has_recipient());
+  const std::vector<std::string> ada = sidebar_state();
 
   EXPECT_EQ(load("nobody"), "[sidebar] Recipient 'nobody' not found in SQLite\n");
-  EXPECT_EQ(sidebar_state(), before);
+  EXPECT_EQ(sidebar_state(), (std::vector<std::string>{"nobody", "nobody", "", std::to_string(0xffffffffu), "", "", "",
+                                                       "", "", "", "N", "4", "false"}));
+  EXPECT_FALSE(window->get_sidebar_has_recipient());
 
+  load("ada");
   exec("DROP TABLE recipients");
   EXPECT_EQ(load("ada"),
             "[sidebar] SQLite error reading recipient 'ada': SqliteFailure { code: 1, message: \"no such table: "
             "recipients\" }\n");
-  EXPECT_EQ(sidebar_state(), before);
+  EXPECT_EQ(sidebar_state(), ada);
+  EXPECT_TRUE(window->get_sidebar_has_recipient());
+  load("bob");
+  EXPECT_EQ(window->get_sidebar_name(), "bob");
+  EXPECT_FALSE(window->get_sidebar_has_recipient());
+  EXPECT_EQ(window->get_sidebar_rx_od(), "");
 }
 
 TEST_F(SidebarLoad, UnreadableCardsCountAsNone) {

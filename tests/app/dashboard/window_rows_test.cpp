@@ -17,9 +17,9 @@ namespace {
 CardViewModel sample() {
   CardViewModel vm = test::make_card("Anna", "Anna", "Delivered", "2024-03-05", {"Headset", "Strap"});
   vm.package_id = "Anna";
-  vm.set_discord_username("anna");
+  test::set_discord_username(vm, "anna");
   vm.store_slug.value = std::make_shared<const std::string>("s");
-  vm.set_shopify_customer_id("1");
+  test::set_shopify_customer_id(vm, "1");
   vm.set_purpose("Research", std::nullopt);
   vm.has_unassigned_units = true;
   vm.archive_state = ArchiveState::ToBeArchived;

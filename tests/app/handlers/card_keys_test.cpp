@@ -3,6 +3,7 @@
 // nothing, with a warning, once it has left the board. Without a key (the
 // debug bridge) the row decides which card it is.
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <map>
 
@@ -38,7 +39,7 @@ class CardKeys : public ::testing::Test, protected test::SessionFixture {
     for (const char* name : {"Ann", "Bo"}) {
       CardViewModel card = test::board_card(name, std::string("k-") + name, "Delivered");
       card.store_slug.value = slug;
-      card.set_shopify_order_id(kOrderIds.at(name));
+      test::set_shopify_order_id(card, kOrderIds.at(name));
       card.is_unassigned = true;
       cards.push_back(std::move(card));
     }
@@ -70,6 +71,8 @@ TEST_F(CardKeys, ATileActionFindsItsCardByKeyOrChangesNothing) {
        [&] { return session.board.archive_undo.empty() ? "" : session.board.archive_undo[0]; }},
       {"open order", make_card_open_shopify_order(session),
        [&] {
+         // The page is handed over on a worker; a card that is gone says so at once.
+         (void)QTest::qWaitFor([&] { return xdg_open.opened().size() > opened_before || toast() == kGone; }, 5000);
          const std::vector<std::string> opened = xdg_open.opened();
          if (opened.size() <= opened_before) return std::string();
          const std::string id = opened.back().substr(opened.back().rfind('/') + 1);

@@ -16,13 +16,17 @@
 namespace mw {
 namespace {
 
-// A card's item: a unit when it has a serial, else a plain product.
+// A card's item: a unit when it has a serial, else a plain product. A
+// unit's product id is its name unless given.
 struct Item {
   std::string name;
   std::string serial;
+  std::string product_id;
 };
-Item square(std::string name) { return Item{std::move(name), ""}; }
-Item unit(std::string name, std::string serial) { return Item{std::move(name), std::move(serial)}; }
+Item square(std::string name) { return Item{std::move(name), "", ""}; }
+Item unit(std::string name, std::string serial, std::string product_id = "") {
+  return Item{std::move(name), std::move(serial), std::move(product_id)};
+}
 
 CardViewModel card(std::string name, std::string package_id, std::vector<Item> items = {}) {
   CardViewModel card = test::board_card(std::move(name), std::move(package_id));
@@ -30,7 +34,7 @@ CardViewModel card(std::string name, std::string package_id, std::vector<Item> i
     if (item.serial.empty())
       test::add_item(card, std::move(item.name));
     else
-      test::add_unit(card, std::move(item.name), std::move(item.serial));
+      test::add_unit(card, std::move(item.name), std::move(item.serial), std::move(item.product_id));
   }
   return card;
 }
@@ -99,8 +103,8 @@ class ItemHandlers : public test::DbTest, protected test::SessionFixture {
   }
   // Two rows of Ann (one card key) and one of Bo.
   void show_ann_twice() {
-    show({card("Ann", "c1", {unit("Lens", "S-1"), unit("Lens", "S-2"), square("Case")}),
-          card("Bo", "c2", {square("Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1"), square("Bag")})});
+    show({card("Ann", "c1", {unit("Lens", "S-1", "P1"), unit("Lens", "S-2", "P1"), square("Case")}),
+          card("Bo", "c2", {square("Cap")}), card("Ann", "c3", {unit(" Lens ", "S-1", "P1"), square("Bag")})});
   }
 
   std::shared_ptr<test::FakeServiceClient> client = std::make_shared<test::FakeServiceClient>(nullptr);
@@ -164,12 +168,12 @@ TEST_F(ItemHandlers, RemovingAUnitTakesItsReferenceOffTheStoredCardAndQueuesTheI
   make_card_remove_single_item(session)(at("c1"), 0);
 
   // Only this card loses the square; the squares left keep their serials.
-  EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"S-2", "Case"}));
+  EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"P1/S-2", "Case"}));
   EXPECT_EQ(stored_row("c1").item_squares[0].serial_id, "S-2");
   EXPECT_EQ(stored_row("c1").item_display_label, "Lens +1");
-  EXPECT_EQ(ids(stored_row("c3")), (std::vector<std::string>{"S-1", "Bag"}));
+  EXPECT_EQ(ids(stored_row("c3")), (std::vector<std::string>{"P1/S-1", "Bag"}));
   EXPECT_EQ(names(stored_row("c2")), (std::vector<std::string>{"Cap"}));
-  EXPECT_EQ(ids(*window->get_cards().row(at("c1"))), (std::vector<std::string>{"S-2", "Case"}));
+  EXPECT_EQ(ids(*window->get_cards().row(at("c1"))), (std::vector<std::string>{"P1/S-2", "Case"}));
 
   // Only the unit's reference goes, and one "Lens" with it: the other unit
   // still carries the name.
@@ -247,10 +251,10 @@ TEST_F(ItemHandlers, AnItemWithoutASerialGoesByProductIdOrTrimmedName) {
     held.product_refs_json = product_refs_to_json({{"P1", "S-1", "Lens"}, {"P2", {}, "Case"}, {"P3", {}, " Strap "}});
     ASSERT_TRUE(repo->upsert_card(held));
     ASSERT_TRUE(repo->set_card_issue_number("c1", 7));
-    show({card("Ann", "c1", {unit("Lens", "S-1"), c.removed})});
+    show({card("Ann", "c1", {unit("Lens", "S-1", "P1"), c.removed})});
     make_card_remove_single_item(session)(0, 1);
 
-    EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"S-1"})) << c.what;
+    EXPECT_EQ(ids(stored_row("c1")), (std::vector<std::string>{"P1/S-1"})) << c.what;
     EXPECT_EQ(stored_row("c1").item_squares[0].serial_id, "S-1") << c.what;
     const Card stored = repo->get_card("c1").value().value();
     EXPECT_EQ(product_refs_from_json(stored.product_refs_json), c.refs_left) << c.what;
@@ -330,11 +334,15 @@ TEST_F(ItemClicked, OpensTheStateDialogForAUnitOnThisCardElseTheDeleteConfirmati
   const int ann = at("c1");
   const std::string a = std::to_string(ann);
   const std::vector<Case> cases = {
-      {"S-1", -1, "S-1|Delivered|Lens|11", "-"},
-      {"S-9", -1, "-", "Lens|S-9|c-other|Ann|" + a + "|1"},  // on another card
-      {"S-5", -1, "-", "Lens|S-5||Ann|" + a + "|-1"},        // unassigned, and no square shows it
-      {"Case", -1, "-", "Case|||Ann|" + a + "|2"},           // a product square: no unit
-      {"S-1", 42, "-", "Lens|S-1|c1||42|-1"},                // no such row
+      {"Lens/S-1", -1, "S-1|Delivered|Lens|11", "-"},
+      {"Lens/S-9", -1, "-", "Lens|S-9|c-other|Ann|" + a + "|1"},  // on another card
+      {"Lens/S-7", -1, "-", "Lens/S-7|||Ann|" + a + "|-1"},       // no square shows it: no unit
+      // A bare serial (as the bridge may raise it) stands for its square,
+      // else for any product's unit.
+      {"S-9", -1, "-", "Lens|S-9|c-other|Ann|" + a + "|1"},
+      {"S-5", -1, "-", "Lens|S-5||Ann|" + a + "|-1"},  // unassigned, and no square shows it
+      {"Case", -1, "-", "Case|||Ann|" + a + "|2"},     // a product square: no unit
+      {"S-1", 42, "-", "Lens|S-1|c1||42|-1"},          // no such row
   };
   const auto clicked = make_card_item_clicked(session);
   for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 #include "tests/app/board/test_support.h"
@@ -25,11 +27,11 @@ class LinkHandlers : public ::testing::Test, protected test::SessionFixture {
     ASSERT_TRUE(window);
     CardViewModel ann = test::board_card("Ann", "k-ann");
     ann.store_slug.value = std::make_shared<const std::string>("s1");
-    ann.set_shopify_customer_id("7");
-    ann.set_shopify_order_id("42");
+    test::set_shopify_customer_id(ann, "7");
+    test::set_shopify_order_id(ann, "42");
     ann.github_issue_number = 3;
-    ann.set_discord_user_id("81234");
-    ann.set_email("ann@example.com");
+    test::set_discord_user_id(ann, "81234");
+    test::set_email(ann, "ann@example.com");
     show({ann, test::board_card("", "k-none")});
   }
 
@@ -58,8 +60,12 @@ TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
   make_card_open_shopify_customer(session)(0, "");
   make_card_open_shopify_order(session)(0, "");
   make_card_start_return(session)(0);
-  EXPECT_EQ(xdg_open.opened(), (std::vector<std::string>{"https://admin.shopify.com/store/s1/customers/7", kOrder,
-                                                         std::string(kOrder) + "/return"}));
+  // Each page is handed over on a worker of its own, in no fixed order.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return xdg_open.opened().size() == 3; }, 5000));
+  std::vector<std::string> opened = xdg_open.opened();
+  std::ranges::sort(opened);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://admin.shopify.com/store/s1/customers/7", kOrder,
+                                              std::string(kOrder) + "/return"}));
   EXPECT_EQ(toast(), "-");
 
   // Empty fields and missing rows open nothing, not even a bare "/return".
@@ -79,12 +85,30 @@ TEST_F(LinkHandlers, StorePagesOpenTheRowsLinks) {
 TEST_F(LinkHandlers, AFailedOpenerBecomesAWarningToast) {
   xdg_open.refuse("https://admin");
   make_card_start_return(session)(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toast() != "-"; }, 5000));
   EXPECT_EQ(toast(), "warning: Failed to open Shopify URL: xdg-open failed with exit code 4");
   EXPECT_FALSE(window->get_toast_has_undo());
 
-  show_ann([](CardViewModel& ann) { ann.set_discord_user_id("12 34"); });
+  show_ann([](CardViewModel& ann) { test::set_discord_user_id(ann, "12 34"); });
   make_card_open_discord_dm(session)(0, "");
   EXPECT_EQ(toast(), "warning: Failed to open Discord DM: not a Discord user id");
+}
+
+// The store's pages are handed over off the UI thread: the handler returns
+// while the opener, held by a slow link handler, is still running, and its
+// failure once let go still comes back as the toast. (A handler that waited
+// for the opener would return only after giving up on it, and then have no
+// answer to show.)
+TEST_F(LinkHandlers, StorePagesReturnBeforeTheOpenerDoes) {
+  xdg_open.hold();
+  xdg_open.refuse("https://admin");
+  make_card_open_shopify_customer(session)(0, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return xdg_open.opened().size() == 1; }, 5000));
+  EXPECT_TRUE(xdg_open.finished().empty());
+  EXPECT_EQ(toast(), "-");
+  xdg_open.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return toast() != "-"; }, 5000));
+  EXPECT_EQ(toast(), "warning: Failed to open Shopify URL: xdg-open failed with exit code 4");
 }
 
 TEST_F(LinkHandlers, DiscordOpensTheDirectMessage) {

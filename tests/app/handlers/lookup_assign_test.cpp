@@ -35,7 +35,7 @@ TEST_F(LookupAssign, AnAvailableUnitGoesOnTheCardWithItsIssueEdits) {
   EXPECT_EQ(queued(),
             (std::vector<std::string>{"p-lens/L-1 UpdateUnitState", "c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
   EXPECT_EQ(window->get_pending_edit_count(), 1);  // counted before the card edits
-  EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
+  EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"p-lens/L-1"}));
   ASSERT_EQ(window->get_detail_units().rows().size(), 1u);
   EXPECT_EQ(window->get_detail_units().rows()[0].assigned_card_name, "Ann");
   EXPECT_FALSE(window->get_lookup_modal_open());
@@ -67,14 +67,14 @@ TEST_F(LookupAssign, AReturnedUnitMovesWithoutAPromptAndTheOtherCardLosesItsSqua
   add_unit("L-1", "p-lens", "Available");
   open_lookup_on("c-bo", 1);
   select("L-1");
-  ASSERT_EQ(square_ids("c-bo"), (std::vector<std::string>{"L-1"}));
+  ASSERT_EQ(square_ids("c-bo"), (std::vector<std::string>{"p-lens/L-1"}));
   ASSERT_TRUE(repo->set_serial_state("p-lens", "L-1", "Returned", std::string("c-bo"), std::nullopt));
 
   open_lookup_on("c-ann", 0);
   select("L-1");
   EXPECT_EQ(unit("L-1")->state, "Returned");
   EXPECT_EQ(unit("L-1")->assigned_card_id, "c-ann");
-  EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"L-1"}));
+  EXPECT_EQ(square_ids("c-ann"), (std::vector<std::string>{"p-lens/L-1"}));
   // The unit left Bo's card: no reference, no name, no square.
   EXPECT_TRUE(refs_of("c-bo").empty());
   EXPECT_TRUE(stored_card("c-bo").product_names.empty());

@@ -5,6 +5,7 @@
 
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
+#include "app/handlers/refresh_handlers.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/handlers/product_fixture.h"
 #include "tests/app/session_fixture.h"
@@ -90,6 +91,41 @@ TEST_F(Navigation, TwoQuickTopLevelEscapesGoBackToTheFirstMode) {
   EXPECT_EQ(window->get_active_mode_index(), 0);
   EXPECT_TRUE(window->get_mode_hint_visible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_mode_hint_visible(); }, 5000));
+}
+
+// A chip is lit exactly while its filter is on: after "Filters cleared" the
+// next click on a chip turns its filter on again.
+TEST_F(Navigation, ChipsGoDarkWhenEscapeClearsTheFilters) {
+  CardViewModel friend_card = test::board_card("Bo", "Bo");
+  friend_card.set_purpose("Friend", "#336699");
+  session.board.cards.assign({test::board_card("Ann", "Ann"), friend_card});
+  update_status_chips(*window, discovery(), session.board.cards);
+  const auto lit = [&] {
+    std::vector<std::string> labels;
+    for (const StatusChip& chip : window->get_status_chips().rows())
+      if (chip.selected) labels.push_back(chip.label);
+    return labels;
+  };
+  const auto chip_at = [&](std::string_view label) {
+    const auto& rows = window->get_status_chips().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].label == label) return static_cast<int>(i);
+    return -1;
+  };
+  const auto toggle = make_chip_toggled(session);
+  toggle(chip_at("Delivered"));
+  toggle(chip_at("Friend"));
+  ASSERT_EQ(lit(), (std::vector<std::string>{"Delivered", "Friend"}));
+  EXPECT_EQ(window->get_cards().rows().size(), 1u);
+
+  escape();
+  EXPECT_EQ(window->get_toast_message(), "Filters cleared");
+  EXPECT_EQ(window->get_cards().rows().size(), 2u);
+  EXPECT_EQ(lit(), std::vector<std::string>{});
+
+  toggle(chip_at("Delivered"));
+  EXPECT_EQ(lit(), std::vector<std::string>{"Delivered"});
+  EXPECT_EQ(window->get_cards().rows().size(), 2u);
 }
 
 TEST_F(Navigation, TabsClampAndCloseWhatTheNewModeDoesNotShow) {
@@ -181,6 +217,32 @@ class ProductGridPaths : public test::ProductHandlerTest {
 
   test::FakeGh gh{env};
 };
+
+// The search narrows the grid to the products whose name holds it, in any
+// letter case; the catalogue's and the cards' grids alike.
+TEST_F(ProductGridPaths, TheSearchNarrowsTheGridToTheProductsNamedByIt) {
+  click_products_tab();
+  const auto searched = make_search_changed(session);
+  const struct {
+    const char* search;
+    Grid shown;
+  } cases[] = {
+      {"LENS", {{"Lens", 1, false}}},
+      {" a ", {{"Kit Case", 0, false}, {"Strap", 1, false}}},
+      {"lenszz", {}},
+      {"", {{"Kit Case", 0, false}, {"Lens", 1, false}, {"Strap", 1, false}}},
+  };
+  for (const auto& c : cases) {
+    window->set_search_text(c.search);
+    searched(c.search);
+    EXPECT_EQ(grid(), c.shown) << c.search;
+  }
+
+  // Without a catalogue the grid comes from the cards' items.
+  session.board.cards.set_catalogue({});
+  searched("STR");
+  EXPECT_EQ(grid(), (Grid{{"strap", 0, false}}));
+}
 
 // However the grid of one board state is reached, it is the grid the tab
 // click shows for that state.

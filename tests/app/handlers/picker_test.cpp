@@ -25,7 +25,7 @@ constexpr std::string_view kCustomer = "https://admin.shopify.com/store/s/custom
 // A card of customer 7 of store "s", whose page is kCustomer.
 void set_customer_7(CardViewModel& card) {
   card.store_slug.value = std::make_shared<const std::string>("s");
-  card.set_shopify_customer_id("7");
+  test::set_shopify_customer_id(card, "7");
 }
 constexpr std::string_view kToast = "Assignment saved locally. Failed to update GitHub Project.";
 
@@ -256,7 +256,7 @@ TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
 TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   // A recipient the list does not hold, then a card without a customer page.
   make_assign_recipient(session)(index_of("c1"), "Stranger");
-  session.board.cards.edit(1, [](CardViewModel& card) { card.set_shopify_customer_id(""); });
+  session.board.cards.edit(1, [](CardViewModel& card) { test::set_shopify_customer_id(card, ""); });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_assign_recipient(session)(index_of("Bob"), "anna");
   // Without a configuration nothing is looked up at all.
@@ -325,7 +325,7 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
-  session.board.cards.edit(1, [](CardViewModel& card) { card.set_shopify_customer_id(""); });
+  session.board.cards.edit(1, [](CardViewModel& card) { test::set_shopify_customer_id(card, ""); });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));

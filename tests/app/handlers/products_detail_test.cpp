@@ -18,7 +18,7 @@ namespace {
 
 CardViewModel card(std::string package, std::string recipient, std::vector<std::string> serials) {
   CardViewModel card = test::board_card(recipient, std::move(package), "");
-  card.set_recipient_id(std::move(recipient));
+  test::set_recipient_id(card, std::move(recipient));
   for (std::string& serial : serials) test::add_unit(card, "Headset", std::move(serial), "P");
   return card;
 }

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/dashboard/product_images.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/remote/product_image_cache.h"
@@ -68,6 +69,7 @@ TEST_F(ImageUpload, APickedPngIsCachedShownUploadedOverTheOldFileAndRecorded) {
   gh.ok({"api", kRef}, R"({"ref": "refs/heads/product-images"})");
   gh.ok({"api", kRead}, R"({"sha": "old1"})");
   gh.ok({"api", "--method", "PUT", kPut}, R"({"content": {"sha": "new1"}})");
+  gh.on({.args_prefix = {"issue", "edit", "70"}, .stderr_text = "HTTP 502: Bad Gateway", .exit_code = 1, .times = 1});
   gh.ok({"issue", "edit", "70"}, "");
   window->set_detail_product_id("OTHER");
 
@@ -82,14 +84,29 @@ TEST_F(ImageUpload, APickedPngIsCachedShownUploadedOverTheOldFileAndRecorded) {
 
   const std::string url = "https://raw.githubusercontent.com/Harbrook/lumet-dispatch/product-images/images/P.jpg";
   EXPECT_EQ(rows("SELECT image_url FROM products"), (test::Rows{{url}}));
-  const auto calls = github_calls();
-  ASSERT_EQ(calls.size(), 4u);
+  auto calls = github_calls();
+  ASSERT_EQ(calls.size(), 3u);
   ASSERT_EQ(calls[2].files.size(), 1u);
   EXPECT_NE(calls[2].files.begin()->second.find(R"("sha":"old1")"), std::string::npos);
-  ASSERT_EQ(calls[3].files.size(), 1u);
-  EXPECT_EQ(calls[3].files.begin()->second, "```json\n{\n  \"image_url\": \"" + url +
-                                                "\",\n  \"product_id\": \"P\",\n  \"schema_version\": 1,\n"
-                                                "  \"shopify_product_url\": \"https://shop.example/p/1\"\n}\n```");
+
+  // The issue's body goes out from the queue: a failed edit waits out its
+  // back-off there and is applied by a later pass.
+  EXPECT_EQ(rows("SELECT entity_type, entity_id, edit_type FROM pending_edits"),
+            (test::Rows{{"product", "P", "UpdateProductBody"}}));
+  const github::GhIssuesClient issues("gh");
+  flush_pending_edits(*repo, issues);
+  EXPECT_EQ(rows("SELECT retry_count FROM pending_edits"), (test::Rows{{"1"}}));
+  exec("UPDATE pending_edits SET last_attempted_at = '0'");
+  flush_pending_edits(*repo, issues);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM pending_edits"), (test::Rows{{"0"}}));
+  calls = github_calls();
+  ASSERT_EQ(calls.size(), 5u);
+  for (const std::size_t edit : {3u, 4u}) {
+    ASSERT_EQ(calls[edit].files.size(), 1u);
+    EXPECT_EQ(calls[edit].files.begin()->second, "```json\n{\n  \"image_url\": \"" + url +
+                                                     "\",\n  \"product_id\": \"P\",\n  \"schema_version\": 1,\n"
+                                                     "  \"shopify_product_url\": \"https://shop.example/p/1\"\n}\n```");
+  }
 }
 
 TEST_F(ImageUpload, AFailedUploadWarnsAndLeavesTheProductAlone) {

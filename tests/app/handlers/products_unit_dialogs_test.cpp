@@ -96,7 +96,7 @@ TEST_P(StateConfirmed, StoresTheStateReleasingWhereAskedAndQueuesTheSameEdit) {
   add_card_with("C1", {unit_ref("HEA-001")});
   add_card_with("C2", {unit_ref("HEA-001")});  // a stale row that also shows the unit
   window->set_detail_product_id("P1");
-  ASSERT_EQ(squares(0), std::vector<std::string>{"HEA-001"});
+  ASSERT_EQ(squares(0), std::vector<std::string>{"P1/HEA-001"});
 
   make_state_modal_confirmed(session)("HEA-001", c.state, c.unassign);
 
@@ -149,7 +149,7 @@ TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   };
   auto confirm = make_delete_modal_confirmed(session);
 
-  open_on("C1", "HEA-003", 1, 2);
+  open_on("C1", "P1/HEA-003", 1, 2);
   std::vector<CardViewModel> reversed(session.board.cards.begin(), session.board.cards.end());
   std::ranges::reverse(reversed);  // a sync re-sorted the board meanwhile
   test::show_board(*window, session, std::move(reversed));
@@ -158,8 +158,8 @@ TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   EXPECT_EQ(stored.product_names, (std::vector<std::string>{"Headset", "Headset"}));
   EXPECT_EQ(product_refs_from_json(stored.product_refs_json),
             (std::vector<ProductRef>{unit_ref("HEA-001"), unit_ref("HEA-002")}));
-  EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-001", "HEA-002"}));
-  EXPECT_EQ(squares(1), (std::vector<std::string>{"HEA-009"}));
+  EXPECT_EQ(squares(0), (std::vector<std::string>{"P1/HEA-001", "P1/HEA-002"}));
+  EXPECT_EQ(squares(1), (std::vector<std::string>{"P1/HEA-009"}));
   EXPECT_TRUE(catalogue.empty());
   EXPECT_EQ(rows("SELECT assigned_card_id FROM serial_instances WHERE serial_id='HEA-003'"), (test::Rows{{"C1"}}));
   EXPECT_EQ(rows("SELECT entity_id, edit_type FROM pending_edits ORDER BY id"),
@@ -169,13 +169,13 @@ TEST_F(UnitDialogs, DeleteRemovesTheSquaresOwnReference) {
   const struct {
     const char* card;
     const char* item;
-  } gone[] = {{"C1", "HEA-003"}, {"C9", "HEA-001"}};
+  } gone[] = {{"C1", "P1/HEA-003"}, {"C9", "P1/HEA-001"}};
   for (const auto& c : gone) {
     window->set_toast_visible(false);
     open_on(c.card, c.item, 0, 0);
     confirm(0, 0);
     EXPECT_TRUE(window->get_toast_visible() && window->get_toast_is_warning()) << c.card << c.item;
-    EXPECT_EQ(squares(0), (std::vector<std::string>{"HEA-001", "HEA-002"})) << c.card << c.item;
+    EXPECT_EQ(squares(0), (std::vector<std::string>{"P1/HEA-001", "P1/HEA-002"})) << c.card << c.item;
   }
 }
 

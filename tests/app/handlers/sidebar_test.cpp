@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,7 @@
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"
+#include "tests/app/board/test_support.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
@@ -90,9 +92,12 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
   EXPECT_EQ(window->get_sidebar_rx_os(), "+0.50");
   ASSERT_TRUE(wait_for_writes(2));
   EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_Vision Rx - OD= -1.25 ", "F_Vision Rx - OS=+0.50"}));
-  // Success is silent; the store is left for the next sync.
+  // Success is silent; the store holds what was saved, and nothing stays queued.
+  session.write_backs.wait_idle();
   EXPECT_EQ(log.text(), "");
-  EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, std::nullopt);
+  EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, " -1.25 ");
+  EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_os, "+0.50");
+  EXPECT_TRUE(repo->list_pending_edits()->empty());
 }
 
 // Once the session's live client found gh, a write-back runs it without
@@ -109,15 +114,15 @@ TEST_F(SidebarEdits, WriteBacksRunTheGhTheSessionFound) {
   EXPECT_EQ(probes(), found);
 }
 
-// The first save's write-back is slow to look up its field; the second
-// save of the field still reaches GitHub after it, so GitHub keeps the
-// value the window shows.
+// The first save's write-back is slow to look up its field; the second save
+// of the field replaces its queued edit, so GitHub ends with the value the
+// window shows (the first reaches GitHub only if its try had begun).
 class SidebarWriteOrder : public SidebarEdits {
  protected:
   SidebarWriteOrder() { slow_listings = 1; }
 };
 
-TEST_F(SidebarWriteOrder, TwoQuickSavesOfOneFieldReachGitHubInOrder) {
+TEST_F(SidebarWriteOrder, TwoQuickSavesOfOneFieldEndWithTheLastOnGitHub) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> save;
@@ -135,9 +140,10 @@ TEST_F(SidebarWriteOrder, TwoQuickSavesOfOneFieldReachGitHubInOrder) {
     c.save(purpose ? "Work" : "new");
     session.write_backs.wait_idle();
     const std::vector<std::string> writes = item_writes();
-    ASSERT_EQ(writes.size(), before + 2) << c.what;
-    EXPECT_EQ(writes[before], c.field + (purpose ? "OPT_play" : "old")) << c.what;
-    EXPECT_EQ(writes[before + 1], c.field + (purpose ? "OPT_work" : "new")) << c.what;
+    ASSERT_GT(writes.size(), before) << c.what;
+    EXPECT_LE(writes.size(), before + 2) << c.what;
+    EXPECT_EQ(writes.back(), c.field + (purpose ? "OPT_work" : "new")) << c.what;
+    EXPECT_TRUE(repo->list_pending_edits()->empty()) << c.what;
   }
 }
 
@@ -152,10 +158,27 @@ TEST_F(SidebarEdits, FailedWriteBacksAreLoggedUnderTheirOwnTag) {
 }
 
 TEST_F(SidebarEdits, PurposeShowsItsOptionColourAndWritesTheOption) {
+  CardViewModel anna = test::board_card("Anna", "Anna");
+  test::set_recipient_id(anna, "Anna");
+  anna.set_purpose("Work", "#112233");
+  CardViewModel bob = test::board_card("Bob", "Bob");
+  test::set_recipient_id(bob, "Bob");
+  bob.set_purpose("Work", "#112233");
+  session.board.cards.assign({anna, bob});
+  session.board.redraw();
+  const auto ring_colours = [&] {
+    std::map<std::string, Argb> colours;
+    for (const CardData& row : window->get_cards().rows()) colours.emplace(row.package_id, row.purpose_color);
+    return colours;
+  };
+  ASSERT_EQ(ring_colours().size(), 2u);
+
   auto save = make_sidebar_save_purpose(session);
   save("Anna", "Play");
   EXPECT_EQ(window->get_sidebar_purpose(), "Play");
   EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xffabcdef});
+  // The recipient's cards take the new colour at once; others keep theirs.
+  EXPECT_EQ(ring_colours(), (std::map<std::string, Argb>{{"Anna", Argb{0xffabcdef}}, {"Bob", Argb{0xff112233}}}));
   ASSERT_TRUE(wait_for_writes(1));
   EXPECT_EQ(item_writes(), std::vector<std::string>{"F_Purpose=option:OPT_play"});
 

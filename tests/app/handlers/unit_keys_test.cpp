@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "app/board/item_squares.h"
+#include "app/handlers/item_handlers.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/unit_dialog_handlers.h"
 #include "tests/app/gh_test_support.h"
@@ -119,6 +121,75 @@ TEST_F(UnitKeys, TwoProductsWithOneSerialKeepTheirOwnUnits) {
   }
 }
 
+// One card holds Lens's and Case's units of one serial, one of them also on
+// another card. Each square is its own product's unit: drawn dimmed only
+// when that unit is elsewhere, its click opens that unit's dialog, its state
+// change and its removal reach that unit and reference only.
+TEST_F(UnitKeys, TwoProductsSharingASerialOnOneCardKeepASquareEach) {
+  const struct {
+    const char* serial;
+    const char* mine;   // its unit is on the card
+    const char* other;  // its unit is on Bo's card, still referenced by this one
+  } rows[] = {{"S-1", "p-lens", "p-case"}, {"S-2", "p-case", "p-lens"}};
+  const auto name_of = [](const std::string& product) { return product == "p-lens" ? "Lens" : "Case"; };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.serial);
+    const std::string serial = row.serial, mine = row.mine, other = row.other, card = "c-" + serial;
+    add_board_card(card, "Cy", 43);
+    add_unit(serial, mine, "Assigned", card, 21);
+    add_unit(serial, other, "Assigned", "c-bo", 22);
+    Card stored = stored_card(card);
+    for (const char* product : {"p-lens", "p-case"})  // Lens's square first either way
+      record_product_on_card(stored, name_of(product), ProductRef{product, serial, std::nullopt});
+    ASSERT_TRUE(repo->upsert_card(stored));
+    reload_card_items(session.board.cards, *repo, card);
+    session.board.redraw();
+    const auto square_of = [&](const std::string& product) {
+      const std::vector<ItemSquare>& squares = session.board.cards.row(*session.board.cards.find(card))->item_squares;
+      const auto found = std::ranges::find(squares, unit_item_id(product, serial), &ItemSquare::item_id);
+      return found == squares.end() ? std::optional<ItemSquare>() : *found;
+    };
+    ASSERT_EQ(square_ids(card), (std::vector<std::string>{"p-lens/" + serial, "p-case/" + serial}));
+    EXPECT_FALSE(square_of(mine)->is_dimmed);
+    EXPECT_TRUE(square_of(other)->is_dimmed);
+    EXPECT_EQ(square_of(other)->product_id, other);
+
+    // The click on this card's unit opens its state dialog; the change
+    // reaches that unit and its issue only.
+    const auto click = make_card_item_clicked(session);
+    exec("DELETE FROM pending_edits;");
+    click(row_of(card), unit_item_id(mine, serial), card);
+    ASSERT_TRUE(window->get_state_modal_visible());
+    EXPECT_FALSE(window->get_delete_modal_open());
+    EXPECT_EQ(window->get_state_modal_serial(), serial);
+    EXPECT_EQ(window->get_state_modal_product_name(), name_of(mine));
+    make_state_modal_confirmed(session)(serial, "Processing", false);
+    window->set_state_modal_visible(false);
+    EXPECT_EQ(unit_of(mine, serial)->state, "Processing");
+    EXPECT_EQ(unit_of(other, serial)->state, "Assigned");
+    EXPECT_EQ(unit_edit_issues(), std::vector<std::int64_t>{21});
+
+    // The click on the other unit offers to take it off this card; the
+    // confirmation takes its reference and name only.
+    click(row_of(card), unit_item_id(other, serial), card);
+    ASSERT_TRUE(window->get_delete_modal_open());
+    EXPECT_FALSE(window->get_state_modal_visible());
+    EXPECT_EQ(window->get_delete_modal_title(), name_of(other));
+    EXPECT_EQ(window->get_delete_modal_unit_serial(), serial);
+    EXPECT_EQ(window->get_delete_modal_assigned_to(), "c-bo");
+    EXPECT_EQ(window->get_delete_modal_item_index(), other == "p-lens" ? 0 : 1);
+    make_delete_modal_confirmed(session)(window->get_delete_modal_card_index(), window->get_delete_modal_item_index());
+    window->set_delete_modal_open(false);
+    EXPECT_TRUE(holds(card, mine, serial));
+    EXPECT_FALSE(holds(card, other, serial));
+    EXPECT_EQ(stored_card(card).product_names, std::vector<std::string>{name_of(mine)});
+    EXPECT_EQ(square_ids(card), std::vector<std::string>{unit_item_id(mine, serial)});
+    EXPECT_FALSE(square_of(mine)->is_dimmed);
+    EXPECT_EQ(unit_of(mine, serial)->assigned_card_id, card);
+    EXPECT_EQ(unit_of(other, serial)->assigned_card_id, "c-bo");
+  }
+}
+
 // A unit released in the state dialog leaves its card (whose issue is queued
 // to say so); assigned to another card afterwards, it is on that card only.
 TEST_F(UnitKeys, AReleasedUnitReassignedIsOnOneCard) {
@@ -135,8 +206,9 @@ TEST_F(UnitKeys, AReleasedUnitReassignedIsOnOneCard) {
 
     change_state("p-lens", row.serial, row.state, row.unassign);
     EXPECT_FALSE(holds("c-ann", "p-lens", row.serial)) << row.serial;
-    EXPECT_TRUE(std::ranges::none_of(square_ids("c-ann"), [&](const std::string& id) { return id == row.serial; }))
-        << row.serial;
+    EXPECT_TRUE(std::ranges::none_of(square_ids("c-ann"), [&](const std::string& id) {
+      return id == "p-lens/" + std::string(row.serial);
+    })) << row.serial;
     EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle",
                                                   "p-lens/" + std::string(row.serial) + " UpdateUnitState"}))
         << row.serial;

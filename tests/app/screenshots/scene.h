@@ -16,4 +16,8 @@ using SceneSetup = std::function<void(MainWindow& window)>;
 // can initialise a static.
 bool register_scene(const char* file, SceneSetup setup);
 
+// Rests the pointer on the cut line named `line_name` (a TipText) until its
+// tooltip shows the whole text; warns when it does not.
+void show_tip_of(MainWindow& window, const char* line_name);
+
 }  // namespace mw::test

@@ -1,4 +1,5 @@
-// The board with a few cards in its three columns.
+// The board with a few cards in its three columns, one with a name too long
+// for its card.
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -37,7 +38,7 @@ CardData card(const char* name, const char* status, const char* date, const char
 
 const bool board = mw::test::register_scene("board.png", [](mw::MainWindow& window) {
   std::vector<CardData> cards = {card("Ada Quill", "In Transit", "Dec 14", "ada@example.org"),
-                                 card("Bram Okoro", "Preparing", "Dec 16", "bram@example.org"),
+                                 card("Bram Okoro-Vandermeulen Castellanos", "Preparing", "Dec 16", "bram@example.org"),
                                  card("Cleo Marsh", "Delivered", "Dec 2", "cleo@example.org"),
                                  card("Dev Patel", "Return Created", "Nov 28", "dev@example.org")};
   cards[1].is_stale = true;

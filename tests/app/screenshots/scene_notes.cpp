@@ -1,6 +1,8 @@
-// A card's notes popup with two notes, a warning toast with Undo, and the
+// A card's notes popup with two notes, and with its note editor opened by
+// "+ Add note" and typed into at once; a warning toast with Undo, and the
 // start-return dialog.
 #include <QQuickItem>
+#include <QTest>
 
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
@@ -36,6 +38,19 @@ const bool notes_popup = mw::test::register_scene("notes_popup.png", [](MainWind
   window.set_cards(fixture_cards());
   mw::test::settle();
   QMetaObject::invokeMethod(first_tile(window), "open_notes");
+  mw::test::settle();
+});
+
+const bool note_editor = mw::test::register_scene("note_editor.png", [](MainWindow& window) {
+  window.set_cards(fixture_cards());
+  mw::test::settle();
+  QMetaObject::invokeMethod(first_tile(window), "open_notes");
+  mw::test::settle();
+  QQuickItem* add = mw::test::find_item(window, QStringLiteral("AddNoteButton"));
+  if (!add) return;
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {}, mw::test::window_pos(add).toPoint() + QPoint(40, 14));
+  mw::test::settle();
+  for (const char c : std::string("Split parcel")) QTest::keyClick(window.quick_window(), c);
   mw::test::settle();
 });
 

@@ -58,13 +58,15 @@ const bool detail = mw::test::register_scene("product_detail.png", [](MainWindow
   mw::test::settle();
 });
 
-// An issue address longer than the panel is cut inside it.
+// An issue address longer than the panel is cut inside it, and the pointer
+// on it shows it whole.
 const bool long_link = mw::test::register_scene("product_detail_long_link.png", [](MainWindow& window) {
   show_product(window);
   window.set_detail_issue_url("https://github.com/Harbrook/lumet-dispatch-fulfilment-and-returns/issues/104857");
   window.set_detail_selected_unit_index(3);
   window.set_breadcrumb_label("LH2-0004");
   mw::test::settle();
+  mw::test::show_tip_of(window, "issue-link-text");
 });
 
 const bool serial_entry = mw::test::register_scene("product_detail_serial_entry.png", [](MainWindow& window) {

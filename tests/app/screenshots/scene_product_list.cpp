@@ -3,8 +3,6 @@
 // inside the card, and with the pointer on it showing the whole text.
 #include <QLinearGradient>
 #include <QPainter>
-#include <QQuickItem>
-#include <QTest>
 
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
@@ -76,13 +74,6 @@ const bool add_product = mw::test::register_scene("add_product.png", open_add_pr
 // The pointer on the cut error line shows the whole text.
 const bool add_product_error_tip = mw::test::register_scene("add_product_error_tip.png", [](MainWindow& window) {
   open_add_product(window);
-  QQuickItem* line = mw::test::find_item(window, QStringLiteral("AddProductErrorLine"));
-  if (!line) return;
-  QTest::mouseMove(window.quick_window(), line->mapToScene(QPointF(120, line->height() / 2)).toPoint());
-  QObject* tip = line->findChild<QObject*>(QStringLiteral("AddProductErrorLine-tip"));
-  if (!QTest::qWaitFor([&] { return tip && tip->property("opacity").toDouble() == 1.0; }, 2000)) {
-    qWarning("The error line's tooltip did not show");
-  }
-  mw::test::settle();
+  mw::test::show_tip_of(window, "AddProductErrorLine");
 });
 }  // namespace

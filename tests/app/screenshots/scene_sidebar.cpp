@@ -1,5 +1,6 @@
 // The recipient sidebar beside the board: a recipient with an avatar and a
-// GitHub link, one without an avatar on a green Purpose, and one without
+// GitHub link, the same with an e-mail too long for the panel under the
+// pointer, one without an avatar on a green Purpose, and one without
 // Purpose, e-mail or customer whose Rx OD and Discord editors and Purpose
 // popup are open.
 #include <QQuickItem>
@@ -15,6 +16,15 @@ const bool shown = mw::test::register_scene("sidebar.png", [](MainWindow& window
   mw::test::show_sidebar_recipient(window, true);
   window.set_sidebar_link("https://github.com/Harbrook/lumet-dispatch/issues/17");
   mw::test::settle();
+});
+
+// An e-mail longer than the panel is cut at its edge, and the pointer on it
+// shows it whole.
+const bool long_email = mw::test::register_scene("sidebar_long_email.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window, true);
+  window.set_sidebar_email("ada.quill.fulfilment-and-returns@harbrook-lumet-dispatch.example.org");
+  mw::test::settle();
+  mw::test::show_tip_of(window, "sidebar-email-value");
 });
 
 // No avatar on a green Purpose circle: the initial in the colour that reads.

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTest>
@@ -11,7 +12,9 @@
 #include <map>
 #include <string>
 
+#include "app/window/event_loop.h"
 #include "tests/app/screenshots/scene.h"
+#include "tests/app/window_test_app.h"
 
 namespace mw::test {
 namespace {
@@ -24,6 +27,19 @@ std::map<std::string, SceneSetup>& scenes() {
 bool register_scene(const char* file, SceneSetup setup) {
   scenes().emplace(file, std::move(setup));
   return true;
+}
+
+void show_tip_of(MainWindow& window, const char* line_name) {
+  QQuickItem* line = find_item(window, QString::fromLatin1(line_name));
+  if (!line) {
+    std::fprintf(stderr, "%s: no such line\n", line_name);
+    return;
+  }
+  QTest::mouseMove(window.quick_window(), line->mapToScene(QPointF(20, line->height() / 2)).toPoint());
+  QObject* tip = line->findChild<QObject*>(line->objectName() + QStringLiteral("-tip"));
+  if (!QTest::qWaitFor([&] { return tip && tip->property("opacity").toDouble() == 1.0; }, 2000))
+    std::fprintf(stderr, "%s: its tooltip did not show\n", line_name);
+  settle();
 }
 }  // namespace mw::test
 
@@ -61,6 +77,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   QGuiApplication app(argc, argv);
+  mw::install_qt_event_loop();
   QQuickStyle::setStyle(QStringLiteral("Basic"));
   const QString out_dir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(out_dir);

@@ -208,7 +208,14 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
     if (saved_guild != "111") std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(saved_guild, "111");
-  EXPECT_EQ(get("/api/app/config")["configured"], true);
+  // The bridge's summary is the start-up configuration with the guild found.
+  json summary;
+  for (int i = 0; i < 100 && summary["discord_guild_id"] != "111"; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    summary = get("/api/app/config");
+  }
+  EXPECT_EQ(summary["configured"], true);
+  EXPECT_EQ(summary["discord_guild_id"], "111");
 
   // After the first cycle: Ann's card from her store order and Cid's from the
   // database (Bea has no order, so no card); the store token is there

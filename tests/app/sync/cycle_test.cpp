@@ -249,6 +249,26 @@ TEST_F(CycleTest, WithoutAStoreTheCycleWritesRecipientsOnlyAndSkipsReturns) {
   EXPECT_EQ(db->list_recipients()->size(), 1u);
 }
 
+// A saved Rx whose edit is still queued: the project read keeps the saved
+// value; the next read after the edit went out takes the project's.
+TEST_F(CycleTest, ARecipientFieldWithAQueuedEditKeepsItsSavedValue) {
+  json item = test::project_item("I1", "Ann");
+  item["fieldValues"]["nodes"].push_back({{"field", {{"name", "Vision Rx - OD"}}}, {"text", "-1"}});
+  project(json::array({item}));
+  ASSERT_TRUE(db->upsert_recipient({.recipient_id = "Ann", .github_item_id = "I1", .vision_rx_od = "-3"}));
+  ASSERT_TRUE(
+      db->enqueue_pending_edit("recipient", "Vision Rx - OD/Ann", "UpdateRecipientField",
+                               R"({"field":"Vision Rx - OD","project_id":"PVT_1","recipient_id":"Ann","value":"-3"})"));
+  ASSERT_TRUE(cycle(false));
+  EXPECT_EQ(db->get_recipient("Ann")->value().vision_rx_od, "-3");
+
+  const std::vector<PendingEdit> queued = db->list_pending_edits().value();
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_TRUE(db->delete_pending_edit(queued[0].id));
+  ASSERT_TRUE(cycle(false));
+  EXPECT_EQ(db->get_recipient("Ann")->value().vision_rx_od, "-1");
+}
+
 TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
   testing::internal::CaptureStderr();
   auto none = run_sync_cycle(*db, SyncClients{}, AppConfig{});
@@ -262,6 +282,34 @@ TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
   EXPECT_EQ(failed.error(), "GitHub ingest failed: Unauthorized");
   EXPECT_THAT(log, HasSubstr("[sync] GitHub ingest FAILED: Unauthorized\n"));
   EXPECT_TRUE(db->list_recipients()->empty());
+}
+
+TEST_F(CycleTest, HostileAnswersCostTheirStepOrTheirRowAndTheCycleReportsThem) {
+  const auto deep = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // The store nests its orders 300,000 deep; the project's first answer nests 120,000 deep.
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [&](const httplib::Request&, httplib::Response& res) {
+                         test::answer_json(res, R"({"data":{"orders":{"nodes":)" + deep(300'000) + "}}}");
+                       });
+  start();
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data":{"node":{"items":{"nodes":)" + deep(120'000) + "}}}}",
+         .times = 1});
+  // Then a Title of 5 KiB and a key with a NUL: those rows alone are refused.
+  project(json::array({test::project_item("I1", std::string(5 * 1024, 'T')),
+                       test::project_item("I2", std::string("nul\0id", 6)), test::project_item("I3", "Ann")}));
+  auto failed = cycle();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), R"(GitHub ingest failed: Transport("JSON parse error: nested deeper than 64 levels"))");
+
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[ingest] Refusing project item I1: a field over 4096 bytes\n"));
+  EXPECT_THAT(log, HasSubstr("[sync]   WARNING: item=I2 reason=missing Title"));
+  EXPECT_THAT(log, HasSubstr("[shopify] GraphQL orders_by_tag failed: Parse error: nested deeper than 64 levels"));
+  const auto recipients = db->list_recipients();
+  ASSERT_EQ(recipients->size(), 1u);
+  EXPECT_EQ(recipients->front().recipient_id, "Ann");
 }
 
 TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/note_sync.h"
@@ -26,8 +27,20 @@ struct Notes : StepsTest {
     return rowid.value_or(0);
   }
 
-  void post(const std::string& card, const std::string& text, std::int64_t rowid) {
-    sync::post_note_worker(card, text, rowid, db, issues, wake);
+  // A save as the live client makes it: the note and its edit in one write.
+  StoredNote store(const std::string& card, const std::string& text) {
+    auto stored = store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true);
+    EXPECT_TRUE(stored);
+    return stored.value_or(StoredNote{});
+  }
+  // The first try that follows the save on its own thread.
+  void first_try(const std::string& card, const StoredNote& stored) {
+    if (stored.first_try) sync::post_note_worker(card, stored.issue_number, *stored.first_try, db, issues);
+  }
+  std::int64_t post(const std::string& card, const std::string& text) {
+    const StoredNote stored = store(card, text);
+    first_try(card, stored);
+    return stored.rowid;
   }
 
   std::vector<json> save_note_payloads() {
@@ -54,63 +67,73 @@ TEST_F(Notes, PostsTheSavedNoteAndMarksExactlyThatNote) {
   // An earlier unposted note with a later date: the newest date is not
   // necessarily the note this worker posts.
   note("c", "2099-01-01", "waiting");
-  const auto mine = note("c", "2025-06-01", "hello");
   gh.ok({"issue", "comment"}, "");
 
   testing::internal::CaptureStderr();
-  post("c", "hello", mine);
+  post("c", "hello");
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[note-sync] Posted comment on issue #12 for c\n"));
   const auto comments = calls_of({"issue", "comment", "12"});
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(handed(comments[0]), github::format_note_comment("hello"));
   EXPECT_EQ(unsynced("c"), Strings{"waiting"});
   EXPECT_TRUE(queued().empty());
-  EXPECT_EQ(wakes, 0);
 }
 
-TEST_F(Notes, AFailedPostQueuesASaveNoteTiedToItsNote) {
+// The note and its edit are one write, the edit already counted as tried:
+// whatever stops the post, the flusher finds it and looks at the issue first.
+TEST_F(Notes, ASavedNoteIsQueuedWithItsEditBeforeItsPostRuns) {
   add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  const auto mine = note("c", "2025-06-01", "hello");
   gh.fail({"issue", "comment"}, "timeout");
 
-  testing::internal::CaptureStderr();
-  post("c", "hello", mine);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[note-sync] GH comment failed, queueing: Transport(\"timeout\")\n"));
+  const StoredNote stored = store("c", "hello");
+  ASSERT_TRUE(stored.first_try);
+  auto edits = queued();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].id, *stored.first_try);
+  EXPECT_EQ(edits[0].entity_type, "card");
+  EXPECT_EQ(edits[0].retry_count, 1);
   EXPECT_EQ(save_note_payloads(),
-            (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"issue_number", 12}, {"note_rowid", mine}}}));
-  EXPECT_EQ(queued()[0].entity_type, "card");
-  EXPECT_EQ(wakes, 1);
+            (std::vector<json>{
+                {{"card_id", "c"}, {"content", "hello"}, {"issue_number", 12}, {"note_rowid", stored.rowid}}}));
+
+  testing::internal::CaptureStderr();
+  first_try("c", stored);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              HasSubstr("[note-sync] GH comment failed, left queued: GH comment failed: Transport(\"timeout\")\n"));
+  // The failure is the attempt counted with the edit: one write, not two.
+  edits = queued();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].retry_count, 1);
   EXPECT_EQ(unsynced("c"), Strings{"hello"});
 }
 
 TEST_F(Notes, WithoutAnIssueTheNoteWaitsInTheQueue) {
   add_card({.card_id = "c", .recipient_id = "c"});
-  const auto mine = note("c", "2025-06-01", "hello");
 
   testing::internal::CaptureStderr();
-  post("c", "hello", mine);
+  const StoredNote stored = store("c", "hello");
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("[note-sync] No issue number for c, queued SaveNote\n"));
-  EXPECT_EQ(save_note_payloads(), (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"note_rowid", mine}}}));
-  EXPECT_EQ(wakes, 1);
+  EXPECT_FALSE(stored.first_try);
+  EXPECT_EQ(save_note_payloads(),
+            (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"note_rowid", stored.rowid}}}));
+  EXPECT_EQ(queued()[0].retry_count, 0);
   EXPECT_TRUE(gh.calls().empty());
 }
 
 TEST_F(Notes, ANoteOfAnUnassignedCardStaysLocal) {
   add_card({.card_id = "unassigned:order:5", .is_unassigned = true});
-  const auto mine = note("unassigned:order:5", "2025-06-01", "hello");
-  post("unassigned:order:5", "hello", mine);
+  post("unassigned:order:5", "hello");
   EXPECT_TRUE(queued().empty());
-  EXPECT_EQ(wakes, 0);
   EXPECT_TRUE(gh.calls().empty());
   EXPECT_EQ(unsynced("unassigned:order:5"), Strings{"hello"});
 }
 
 TEST_F(Notes, ANoteAlreadyPostedByTheCardIssueSyncIsNotPostedAgain) {
   add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  const auto mine = note("c", "2025-06-01", "hello", /*posted=*/true);
-  post("c", "hello", mine);
+  const StoredNote stored = store("c", "hello");
+  ASSERT_TRUE(db->mark_note_synced(stored.rowid, "2025-01-01"));
+  first_try("c", stored);
   EXPECT_TRUE(gh.calls().empty());
   EXPECT_TRUE(queued().empty());
 }
@@ -118,8 +141,7 @@ TEST_F(Notes, ANoteAlreadyPostedByTheCardIssueSyncIsNotPostedAgain) {
 TEST_F(Notes, NoDoublePostWhenTheIssueAppearsWhileASaveNoteWaits) {
   add_card({.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice"});
   note("alice", "2025-01-01", "older, never queued");
-  const auto waiting = note("alice", "2025-01-02", "queued with its row");
-  post("alice", "queued with its row", waiting);
+  post("alice", "queued with its row");
   // An edit from before edits carried the row id names its note by content.
   note("alice", "2025-01-03", "queued long ago");
   ASSERT_TRUE(

@@ -105,6 +105,21 @@ TEST_F(ProductSync, StoresProductsAndUnitsFromIssueBodiesAndLeavesQueuedUnitsAlo
   EXPECT_THAT(log, HasSubstr("[sync_products] shopify_client is_some=false\n"));
 }
 
+// An uploaded image whose body edit still waits in the queue: the issue shows
+// the older address until the flusher applies it.
+TEST_F(ProductSync, AProductWhoseBodyEditIsQueuedKeepsItsStoredImage) {
+  ASSERT_TRUE(db->upsert_product({.product_id = "p", .name = "Lens", .image_url = "https://i/new.png"}));
+  ASSERT_TRUE(db->upsert_product({.product_id = "q", .name = "Strap", .image_url = "https://i/q-new.png"}));
+  ASSERT_TRUE(db->enqueue_pending_edit("product", "p", "UpdateProductBody", R"({"body":"new","issue_number":1})"));
+  list_products(json::array({issue_row(1, "Lens", product_body("p", "https://i/old.png")),
+                             issue_row(2, "Strap", product_body("q", "https://i/q-old.png"))}));
+  gh.ok({"api"}, "[]");
+  ASSERT_TRUE(sync::sync_products(*issues, *db, nullptr));
+  EXPECT_EQ(db->get_product("p").value()->image_url, "https://i/new.png");
+  EXPECT_EQ(db->get_product("p").value()->github_issue_number, 1);
+  EXPECT_EQ(db->get_product("q").value()->image_url, "https://i/q-old.png");
+}
+
 TEST_F(ProductSync, RemovesOnlyProductsWhoseIssueIsNoLongerOpen) {
   ASSERT_TRUE(db->upsert_product({.product_id = "gone", .name = "Gone", .github_issue_number = 9}));
   ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "G1", .product_id = "gone", .state = "Available"}));
@@ -218,7 +233,7 @@ TEST_F(ProductImages, TakesMissingImagesFromTheStoreAndWritesThemIntoTheIssue) {
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(edits[0].args[2], "5");
   EXPECT_EQ(handed(edits[0]),
-            github::pretty_json(github::product_issue_json(
+            github::wrap_json_block(github::product_issue_json(
                 {.product_id = "a", .image_url = a_image, .shopify_product_url = base + "123?variant=1"})));
   EXPECT_EQ(edits[1].args[2], "6");
 
@@ -248,14 +263,14 @@ TEST_F(ProductImages, AFailedIssueEditKeepsTheLocalAddress) {
   EXPECT_EQ(db->get_product("a").value()->image_url, server().base_url() + "/img/123.png");
 }
 
-TEST_F(ProductSync, UpdateProductIssueBodyWritesBareJsonWithNullForNoStoreAddress) {
+TEST_F(ProductSync, UpdateProductIssueBodyWritesTheFencedBlockWithNullForNoStoreAddress) {
   gh.ok({"issue", "edit"}, "");
   ASSERT_TRUE(sync::update_product_issue_body(*issues, 4, "p", std::nullopt, "https://x/y.png"));
   const auto edits = calls_of({"issue", "edit"});
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_EQ(handed(edits[0]),
-            "{\n  \"image_url\": \"https://x/y.png\",\n  \"product_id\": \"p\",\n  \"schema_version\": 1,\n"
-            "  \"shopify_product_url\": null\n}");
+            "```json\n{\n  \"image_url\": \"https://x/y.png\",\n  \"product_id\": \"p\",\n  \"schema_version\": 1,\n"
+            "  \"shopify_product_url\": null\n}\n```");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ struct FakeReturnsStore {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> returns;  // order -> (id, STATUS)
   std::map<std::string, Strings> trackings;                                         // return -> delivery kinds
   std::map<std::string, int> tracking_queries;
+  std::function<void()> while_tracking_is_read;  // what the user does meanwhile
   std::mutex mutex;
 
   void answer(const httplib::Request& req, httplib::Response& res) {
@@ -41,6 +42,7 @@ struct FakeReturnsStore {
       return;
     }
     ++tracking_queries[id];
+    if (while_tracking_is_read) while_tracking_is_read();
     if (!trackings.contains(id)) return void(res.status = 500);
     json orders = json::array();
     int n = 0;
@@ -279,6 +281,37 @@ TEST(NextReturnStatus, FollowsTheReturnPathOneStepAtATime) {
   for (const auto& c : cases) EXPECT_EQ(sync::next_return_status(c.current, c.open, c.tracking), c.want) << c.current;
   EXPECT_TRUE(sync::is_return_candidate("Return Underway"));
   EXPECT_FALSE(sync::is_return_candidate("Returned"));
+}
+
+// The store's answers can take a minute; an item the user adds to the card
+// meanwhile is on the body that goes out with the new status.
+TEST_F(ReturnStates, TheQueuedBodyIsTheCardAsStoredWhenItIsQueued) {
+  const auto c = card("c", "Delivered", {"U1"}, 42);
+  unit("U1", "Delivered", "c");
+  store.returns["1001"] = {{"r1", "OPEN"}};
+  store.trackings["r1"] = {"transit"};
+  store.while_tracking_is_read = [&] {
+    Card stored = *db->get_card("c").value();
+    std::vector<ProductRef> refs = product_refs_from_json(stored.product_refs_json);
+    refs.push_back({.product_id = "p", .serial_id = "U2"});
+    stored.product_refs_json = product_refs_to_json(refs);
+    ASSERT_TRUE(db->upsert_card(stored));
+  };
+
+  run({c});
+  EXPECT_EQ(status_of("c"), "Return Underway");
+  const auto edits = queued();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].edit_type, "UpdateCardBody");
+  const json payload = json::parse(edits[0].payload);
+  EXPECT_EQ(payload["issue_number"], 42);
+  const auto body = github::extract_json_block(payload["body"].get<std::string>());
+  ASSERT_TRUE(body) << body.error();
+  EXPECT_EQ((*body)["shipment_status"], "Return Underway");
+  Strings serials;
+  for (const auto& ref : (*body)["product_refs"])
+    serials.push_back(ref["serial_id"].is_null() ? "-" : ref["serial_id"]);
+  EXPECT_EQ(serials, (Strings{"-", "U1", "U2"}));
 }
 
 }  // namespace

@@ -141,15 +141,29 @@ TEST_F(CardTileTest, HeaderShowsTheRecipientOrTheUnassignedCustomer) {
   EXPECT_EQ(color_of(customer), QColor("#f0a030"));
   EXPECT_TRUE(customer->property("font").value<QFont>().italic());
 
-  // A name far wider than the column stays on one line with an ellipsis.
+  // A name far wider than the column stays on one line and ends with its
+  // ellipsis before the "i" and "..." buttons it is level with; a short one
+  // keeps its whole text. The contact line below them keeps the column.
+  for (const bool unassigned : {false, true}) {
+    row.is_unassigned = unassigned;
+    row.recipient_name = row.unassigned_customer_name = std::string(200, 'W');
+    row.contact_secondary = std::string(200, 'c');
+    set_cards({row});
+    const char* shown = unassigned ? "UnassignedCustomerName" : "CardRecipientName";
+    QQuickItem* name = part(shown);
+    ASSERT_NE(name, nullptr) << shown;
+    EXPECT_TRUE(name->property("truncated").toBool()) << shown;
+    EXPECT_LE(in_tile(shown).left() + name->property("contentWidth").toDouble(), in_tile("notes-button").left() - 4)
+        << shown;
+    EXPECT_EQ(in_tile(shown).right(), in_tile("notes-button").left() - 4) << shown;
+    EXPECT_EQ(part("CardContactLine")->width(), 286);
+    EXPECT_EQ(tile()->height(), 196);
+    EXPECT_EQ(in_tile("status-row").y(), 56);
+  }
   row.is_unassigned = false;
-  row.recipient_name = std::string(200, 'W');
+  row.recipient_name = "Ada Lovelace";
   set_cards({row});
-  QQuickItem* name = part("CardRecipientName");
-  EXPECT_EQ(name->width(), 286);
-  EXPECT_TRUE(name->property("truncated").toBool());
-  EXPECT_EQ(tile()->height(), 196);
-  EXPECT_EQ(in_tile("status-row").y(), 56);
+  EXPECT_FALSE(part("CardRecipientName")->property("truncated").toBool());
 }
 
 TEST_F(CardTileTest, AvatarPictureReplacesTheInitial) {

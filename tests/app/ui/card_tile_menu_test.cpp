@@ -1,6 +1,11 @@
 // A card's action menu: which entries show for which row, their order and
 // the menu's size, what each entry raises, and how the menu closes.
+#include "app/handlers/link_handlers.h"
+#include "app/session/session.h"
+#include "tests/app/board/test_support.h"
+#include "tests/app/fake_xdg_open.h"
 #include "tests/app/ui/card_tile_fixture.h"
+#include "tests/support/temp_env.h"
 
 namespace mw {
 namespace {
@@ -185,6 +190,39 @@ TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {
   open_menu(2);
   click(at(100, 150, 0));
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 1000));
+}
+
+// The store's pages open off the UI thread: the menu is gone while the
+// opener, held by a slow link handler, has not returned, and the opener's
+// answer once let go still reaches the window as its toast.
+TEST_F(CardMenuTest, StorePagesCloseTheMenuBeforeTheOpenerReturns) {
+  test::TempEnv env;
+  test::FakeXdgOpen xdg_open{env};
+  xdg_open.refuse("https://admin");
+  Session session{window->as_weak()};
+  CardViewModel ann = test::board_card("Ann", "k-ann");
+  ann.store_slug.value = std::make_shared<const std::string>("s1");
+  test::set_shopify_customer_id(ann, "7");
+  test::set_shopify_order_id(ann, "42");
+  test::show_board(*window, session, {ann});
+  window->on_card_open_shopify_customer(make_card_open_shopify_customer(session));
+  window->on_card_open_shopify_order(make_card_open_shopify_order(session));
+  settle();
+
+  std::size_t run = 0;
+  for (const char* name : {"OpenProfileMenuItem", "OpenOrderMenuItem"}) {
+    xdg_open.hold();
+    window->set_toast_visible(false);
+    open_menu();
+    click_entry(name);
+    EXPECT_EQ(panel(), nullptr) << name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xdg_open.opened().size() == run + 1; }, 5000)) << name;
+    EXPECT_EQ(xdg_open.finished().size(), run) << name;
+    xdg_open.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << name;
+    EXPECT_EQ(window->get_toast_message(), "Failed to open Shopify URL: xdg-open failed with exit code 4") << name;
+    ++run;
+  }
 }
 
 TEST_F(CardMenuTest, EntriesLightUpUnderThePointer) {

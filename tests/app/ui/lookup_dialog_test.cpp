@@ -108,7 +108,6 @@ TEST_F(LookupDialogTest, TheCreateFormRequiresANameAndSendsBothTextsAsTyped) {
   click_on("CreateProductNameInput");
   type(" ");
   EXPECT_EQ(item("NameRequiredNotice"), nullptr);
-  key(Qt::Key_Return);
   click_on("CreateProductButton-area");
   EXPECT_EQ(raised, (std::vector<std::string>{"create_product 2| |"}));
 

@@ -27,8 +27,10 @@ TEST_F(NotesPopupTest, EmptyCardShowsTheNoticeUnderTheEntryRowWhichGrowsForTheEd
   EXPECT_EQ(in_box("NoteInput"), QRectF(16, 17, 268, 70));
   EXPECT_EQ(in_box("SendNoteButton"), QRectF(10 + 218, 11 + 80, 56, 22));
   EXPECT_EQ(in_box("NotesListArea"), QRectF(10, 128, 280, 242));
-  // The input waits for the user to click into it.
-  EXPECT_NE(focused_name(), QStringLiteral("NoteInput"));
+  // The input has the caret at once: what is typed next is the note.
+  EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
+  type("Boxed");
+  EXPECT_EQ(draft(), QStringLiteral("Boxed"));
 }
 
 TEST_F(NotesPopupTest, NoteLinesStackNewestFirstWithAuthorAgeAndAHiddenDate) {
@@ -108,6 +110,7 @@ TEST_F(NotesPopupTest, EscapeInThePopupClosesItAndLeavesTheEditorButKeepsTheDraf
   click_item("AddNoteButton");
   set_draft(0, true, "half a no");
   settle();
+  QMetaObject::invokeMethod(popup(), "focus_key_scope");
   // Another key passes through untouched.
   key(Qt::Key_A);
   EXPECT_NE(popup(), nullptr);

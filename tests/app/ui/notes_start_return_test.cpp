@@ -81,12 +81,9 @@ TEST_F(StartReturnTest, OnlyOpenReturnPageRaisesAndOnlyAfterTheDialogIsGone) {
     EXPECT_EQ(shown(), !c.closes) << (c.name ? c.name : "backdrop");
     EXPECT_EQ(item("StartReturnDialog") != nullptr, !c.closes);
   }
-  start_return(1);
-  QTest::keyClick(root, Qt::Key_Escape);
-  settle();
-  EXPECT_TRUE(shown());  // no key closes it
   EXPECT_TRUE(raised.empty());
 
+  start_return(1);
   click_item("StartReturnOpenButton");
   EXPECT_FALSE(shown());
   EXPECT_FALSE(shown_while_raised);

@@ -11,7 +11,7 @@ class ToastTest : public test::ShownWindow {
     window->set_toast_has_undo(undo);
     window->set_toast_is_warning(warning);
     window->set_toast_visible(true);
-    test::settle();
+    settle();
   }
   bool timer_running() const { return root->property("toast_timer_running").toBool(); }
 };
@@ -77,7 +77,7 @@ TEST_F(ToastTest, HideTimerRunsOnlyForToastsThatAppearWithoutUndo) {
   };
   for (const auto& s : steps) {
     s.change(*window);
-    test::settle();
+    settle();
     EXPECT_EQ(timer_running(), s.running) << s.step;
   }
 }
@@ -88,7 +88,7 @@ TEST_F(ToastTest, ASecondToastDoesNotRestartTheHideTimer) {
   QTest::qWait(250);
   show_toast("Second", false, true);  // already visible: the timer keeps counting
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 300));
-  test::settle();
+  settle();
   EXPECT_EQ(item("Toast"), nullptr);
   EXPECT_FALSE(timer_running());
 }

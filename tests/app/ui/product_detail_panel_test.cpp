@@ -69,6 +69,9 @@ TEST_F(ProductDetailTest, LinksPassTheProductIdAndNoticesStandInWhileThereIsNone
     EXPECT_LE(in_panel("issue-link-text").right(), 320 - 12) << u.url;
     EXPECT_LE(text->property("contentWidth").toDouble(), text->width()) << u.url;
     EXPECT_EQ(text_of("issue-link-text"), u.url);
+    // The pointer on a cut address shows it whole.
+    EXPECT_EQ(tip_shows(text), u.cut) << u.url;
+    EXPECT_EQ(tip_of(text)->property("text").toString(), QString::fromUtf8(u.url));
   }
 }
 

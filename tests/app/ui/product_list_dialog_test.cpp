@@ -157,14 +157,6 @@ TEST_F(AddProductDialogTest, FieldsAreTheWindowsTextsAndOnlyUserEditsRaiseCallba
   type("2");
   EXPECT_EQ(window->get_add_product_shopify_url(), "https://shop/p/12");
 
-  // Enter submits nothing; Escape leaves the dialog shown.
-  QTest::keyClick(root, Qt::Key_Return);
-  click_item("add-product-name-input");
-  QTest::keyClick(root, Qt::Key_Enter);
-  QTest::keyClick(root, Qt::Key_Escape);
-  settle();
-  EXPECT_NE(item("AddProductDialog"), nullptr);
-
   // Values set by the program show at once and raise nothing.
   window->set_add_product_name("Cap");
   window->set_add_product_shopify_url("");
@@ -198,13 +190,31 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineInsideTheCardAndP
     EXPECT_EQ(line->property("lineCount").toInt(), 1) << c.error;
     EXPECT_EQ(line->property("truncated").toBool(), c.cut) << c.error;
     EXPECT_LE(line->property("contentWidth").toDouble(), 352) << c.error;
-    QObject* tip = line->findChild<QObject*>(QStringLiteral("AddProductErrorLine-tip"));
+    QObject* tip = tip_of(line);
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->property("text").toString(), QString::fromUtf8(c.error));
-    hover(line->mapToScene(QPointF(100, line->height() / 2)));
-    EXPECT_EQ(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 500), c.cut) << c.error;
-    hover({100, 100});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000)) << c.error;
+    if (c.cut) {
+      // The whole text in the window's own tip colours, below the line (off
+      // the Name field), wrapped inside the window.
+      hover(line->mapToScene(QPointF(100, line->height() / 2)));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return tip->property("visible").toBool(); }, 500)) << c.error;
+      QQuickItem* box = item("AddProductErrorLine-tip-box");
+      QQuickItem* words = item("AddProductErrorLine-tip-text");
+      ASSERT_TRUE(box && words);
+      EXPECT_EQ(color_of(box), QColor("#2d3348"));
+      EXPECT_EQ(box->property("border").value<QObject*>()->property("color").value<QColor>(), QColor("#4a5578"));
+      EXPECT_EQ(color_of(words), QColor("#e0e4f0"));
+      EXPECT_EQ(words->property("text").toString(), QString::fromUtf8(c.error));
+      const QRectF shown = geometry(box);
+      EXPECT_GE(shown.top(), geometry(line).bottom());
+      EXPECT_GE(shown.left(), 0);
+      EXPECT_LE(shown.right(), root->width());
+      EXPECT_LE(shown.bottom(), root->height());
+      hover({100, 100});
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tip->property("visible").toBool(); }, 1000)) << c.error;
+    } else {
+      EXPECT_FALSE(tip_shows(line)) << c.error;
+    }
     EXPECT_EQ(color_of(line), QColor::fromRgba(0xffe05050));
     EXPECT_EQ(in_card("add-product-url-label").top(), url_top + rect.height() + 4) << c.error;
     EXPECT_EQ(in_card("add-product-submit-button").top(), button_top + rect.height() + 4) << c.error;

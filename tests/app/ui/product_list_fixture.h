@@ -4,7 +4,6 @@
 // clicks at an element's centre, and a log of the window callbacks they
 // raise ("tile-clicked Lens").
 
-#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -32,10 +31,10 @@ class ProductListTest : public ShownWindow {
         [this](const std::string& value) { raised.push_back("suggestion " + value); });
   }
 
-  // Lets bindings and loaders settle, then lets views place their items.
-  void settle() {
-    test::settle();
-    QQuickTest::qWaitForPolish(root);
+  // Waits for the window's layout, then lets views create the items their
+  // layout asked for.
+  void settle() const {
+    ShownWindow::settle();
     test::settle();
   }
   void show_list(std::vector<ProductTile> tiles = {}) {

@@ -113,11 +113,10 @@ TEST_F(RecipientPicker, CreateFormOpensOnTheCardNameAndComesBack) {
   hover(centre_of("BackToListButton"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return color_of(item("BackToListButton")) == QColor("#3a4060"); }, 2000));
 
-  // Typing keeps the name; Enter does nothing.
+  // Typing keeps the name.
   click_on("CreateRecipientNameInput");
   QTest::keyClick(root, Qt::Key_End);
   type("!");
-  QTest::keyClick(root, Qt::Key_Return);
   settle();
   EXPECT_NE(item("CreateRecipientForm"), nullptr);
   EXPECT_EQ(picker_text("picker_new_recipient_name"), QStringLiteral("Cust B!"));
@@ -168,15 +167,14 @@ TEST_F(RecipientPicker, EveryOpeningStartsFreshAfterAnEscapeClose) {
   settle();
   EXPECT_GT(list->property("contentY").toDouble(), 300);
 
-  // Escape in the name input goes to the window's Escape, which only closes.
+  // Escape in the name input is the close button: it dismisses the picker.
   type("ab");
   click_on("CreateRecipientEntry");
   click_on("CreateRecipientNameInput");
   QTest::keyClick(root, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(window->get_show_recipient_picker());
-  EXPECT_EQ(raised.back(), "esc");
-  EXPECT_TRUE(root->property("picker_create_mode").toBool());
+  EXPECT_FALSE(root->property("picker_create_mode").toBool());
 
   // The next card's picker: the list face, nothing typed, caret in the
   // search box, the list at its top, the application's full list.
@@ -191,11 +189,10 @@ TEST_F(RecipientPicker, EveryOpeningStartsFreshAfterAnEscapeClose) {
                    item("PickerList")->property("originY").toDouble());
   EXPECT_EQ(text_of("PickerTitle"), QStringLiteral("Pick Recipient for Cust B"));
 
-  // Escape typed in the search box closes through the window as well.
+  // Escape typed in the search box dismisses it as well.
   QTest::keyClick(root, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(window->get_show_recipient_picker());
-  EXPECT_EQ(raised.back(), "esc");
 }
 
 }  // namespace

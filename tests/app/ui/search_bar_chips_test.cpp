@@ -28,7 +28,7 @@ TEST_F(ChipBar, ChipsAreSizedByLabelAndBadgeAndPackedSixApart) {
                             {Argb{0xff4a7cff}, 1, "In Transit", false},
                             {Argb{0xff4a7cff}, -2, "Delivered", false},
                             {Argb{0xff4a7cff}, 12345, "", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 4u);
   const double widths[] = {label_width(all[0]) + 20, label_width(all[1]) + 50, label_width(all[2]) + 20, 50};
@@ -53,7 +53,7 @@ TEST_F(ChipBar, ChipsAreSizedByLabelAndBadgeAndPackedSixApart) {
 TEST_F(ChipBar, SelectedRowsAloneChooseTheLook) {
   const Argb teal{0x804a7c7f};
   window->set_status_chips({{teal, 3, "Packing", true}, {teal, 3, "Packing", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   ASSERT_EQ(all.size(), 2u);
   const struct {
@@ -75,7 +75,7 @@ TEST_F(ChipBar, SelectedRowsAloneChooseTheLook) {
 
 TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
   window->set_status_chips({{Argb{0xff4caf50}, 0, "Preparing", false}, {Argb{0xff4a7cff}, 7, "Packing", false}});
-  test::settle();
+  settle();
   const auto all = chips();
   const QRectF second = geometry(all[1]);
   click(geometry(all[0]).center());
@@ -88,7 +88,7 @@ TEST_F(ChipBar, ClickReportsTheRowIndexAndChangesNothing) {
 
   // A rewritten row restyles its chip in place.
   window->set_status_chips({{Argb{0xff4caf50}, 0, "Preparing", false}, {Argb{0xff4a7cff}, 0, "Packing", true}});
-  test::settle();
+  settle();
   EXPECT_EQ(color_of(all[1]), QColor("#4a7cff"));
   EXPECT_EQ(child(all[1], "StatusChipCount"), nullptr);
 }

@@ -33,7 +33,7 @@ class ItemSquares : public test::ShownWindow {
   }
   void show(const std::vector<ItemSquare>& rows) {
     squares->setProperty("item_squares", to_variant(rows));
-    test::settle();
+    settle();
   }
   std::vector<QQuickItem*> cells() const { return items("ItemSquareCell"); }
   static QQuickItem* in(QQuickItem* cell, const char* name) { return test::find_item(cell, QString::fromLatin1(name)); }

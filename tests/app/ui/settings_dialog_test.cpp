@@ -116,22 +116,22 @@ TEST_F(Dialog, EveryCancelPathResetsTheDialogBeforeRaisingCancel) {
   EXPECT_EQ(window->get_settings_status(), "kept");
 }
 
-TEST_F(Dialog, EscapeInAnInputRaisesCancelWithoutTheReset) {
-  window->set_discord_token_input("bot");
-  modal()->setProperty("discord_token_editing", true);
-  modal()->setProperty("shopify_clear_confirming", true);
-  open();
+// Escape in a field is the Cancel button too: the reset, then cancel.
+TEST_F(Dialog, EscapeInAnInputCancelsWithTheReset) {
   for (const char* input : {"settings-store-slug-input", "settings-project-url-input", "shopify-token-text-input",
                             "discord-token-text-input"}) {
+    window->set_discord_token_input("bot");
+    modal()->setProperty("discord_token_editing", true);
+    modal()->setProperty("shopify_clear_confirming", true);
+    open();
     click_item(input);
     ASSERT_EQ(root->activeFocusItem()->objectName(), QString::fromLatin1(input));
-    QTest::keyClick(root, Qt::Key_Return);
     QTest::keyClick(root, Qt::Key_Escape);
+    EXPECT_FALSE(modal_flag("discord_token_editing")) << input;
+    EXPECT_FALSE(modal_flag("shopify_clear_confirming")) << input;
+    EXPECT_EQ(window->get_discord_token_input(), "") << input;
   }
   EXPECT_EQ(raised, std::vector<std::string>(4, "cancel"));
-  EXPECT_TRUE(modal_flag("discord_token_editing"));
-  EXPECT_TRUE(modal_flag("shopify_clear_confirming"));
-  EXPECT_EQ(window->get_discord_token_input(), "bot");
 }
 
 TEST_F(Dialog, FieldsEditTheWindowsTextsAndShowTheirPlaceholdersWhileEmpty) {

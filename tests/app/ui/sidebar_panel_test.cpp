@@ -61,6 +61,26 @@ TEST_F(SidebarPanel, EntriesStackFromTheTopTenApartAndTheGithubLinkComesLast) {
   EXPECT_EQ(item("GithubIssueLink"), nullptr);
 }
 
+// A name without a project recipient shows its name, e-mail and customer
+// rows only: no field to edit, no Purpose pill, nothing to copy.
+TEST_F(SidebarPanel, ANameWithoutARecipientHasNothingToEdit) {
+  window->set_sidebar_has_recipient(false);
+  settle();
+  for (const char* hidden : {"discord-row", "rx-od-row", "rx-os-row", "sidebar-copy-rx-button", "sidebar-purpose-pill"})
+    EXPECT_FALSE(item(hidden) && item(hidden)->isVisible()) << hidden;
+  EXPECT_EQ(text_of("sidebar-name"), QStringLiteral("Ada Quill"));
+  double next_y = 12;
+  for (const char* name : {"sidebar-header", "shopify-email-row", "shopify-customer-row"}) {
+    EXPECT_EQ(in_panel(name).topLeft(), QPointF(12, next_y)) << name;
+    next_y = in_panel(name).bottom() + 10;
+  }
+
+  window->set_sidebar_has_recipient(true);
+  settle();
+  for (const char* shown : {"discord-row", "rx-od-row", "rx-os-row", "sidebar-copy-rx-button", "sidebar-purpose-pill"})
+    EXPECT_TRUE(item(shown) && item(shown)->isVisible()) << shown;
+}
+
 TEST_F(SidebarPanel, HeaderShowsInitialNameAndPurposeInThePurposeColour) {
   const QColor purpose("#3cb371");
   EXPECT_EQ(in_panel("sidebar-avatar-circle"), QRectF(12, 12, 64, 64));
@@ -170,6 +190,25 @@ TEST_F(SidebarPanel, EmptyValuesShowDashesAndAnUnlinkedCustomerItsNotice) {
   window->set_sidebar_shopify_url("");
   settle();
   EXPECT_EQ(color_of(item("CustomerNotLinkedNotice")), QColor("#6b7590"));
+}
+
+// A long e-mail ends in an ellipsis inside the panel's 12 px margin and
+// shows whole under the pointer; a short one is shown as it is.
+TEST_F(SidebarPanel, ALongEmailIsCutAtThePanelsEdgeAndShownWholeOnHover) {
+  const std::string long_email = std::string(60, 'a') + "@a-rather-long-mail-domain.example.org";
+  for (const auto& [email, cut] : {std::pair{long_email, true}, std::pair{std::string("ada@example.org"), false}}) {
+    window->set_sidebar_email(email);
+    settle();
+    QQuickItem* value = item("sidebar-email-value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->property("truncated").toBool(), cut) << email;
+    EXPECT_EQ(value->property("lineCount").toInt(), 1) << email;
+    EXPECT_EQ(in_panel("sidebar-email-value").right(), panel()->width() - 12) << email;
+    EXPECT_LE(value->property("contentWidth").toDouble(), value->width()) << email;
+    EXPECT_EQ(text_of("sidebar-email-value"), QString::fromStdString(email));
+    EXPECT_EQ(tip_shows(value), cut) << email;
+    EXPECT_EQ(tip_of(value)->property("text").toString(), QString::fromStdString(email));
+  }
 }
 
 TEST_F(SidebarPanel, ClicksRaiseTheirCallbacksWithTheRecipientShownAtThatMoment) {

@@ -34,6 +34,7 @@ inline void show_sidebar_recipient(MainWindow& window, bool with_avatar = false)
   window.set_purpose_options({"Beta tester", "Clinical trial", "Staff"});
   window.set_sidebar_recipient_id("Ada Quill");
   window.set_sidebar_name("Ada Quill");
+  window.set_sidebar_has_recipient(true);
   window.set_sidebar_initial("A");
   window.set_sidebar_purpose("Clinical trial");
   window.set_sidebar_purpose_color(Argb{0xff3cb371});

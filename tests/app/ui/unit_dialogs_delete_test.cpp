@@ -100,10 +100,6 @@ TEST_F(UnitDialogTest, OkConfirmsAfterClosingAndEveryOtherClickOnlyCloses) {
     EXPECT_EQ(item("DeleteItemDialog"), nullptr) << what;
     EXPECT_EQ(window->get_delete_modal_card_index(), 0) << what;  // left as the application set it
   }
-  open_delete_dialog("Lens", "", "", 0, 1);
-  QTest::keyClick(root, Qt::Key_Escape);
-  settle();
-  EXPECT_TRUE(window->get_delete_modal_open());
 }
 
 // The application follows the card and item by the keys it recorded when

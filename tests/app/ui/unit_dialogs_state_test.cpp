@@ -81,9 +81,6 @@ TEST_F(UnitDialogTest, StateButtonsCloseThenRaiseAndTheOtherPathsOnlyClose) {
     EXPECT_EQ(window->get_state_modal_visible(), !c.closes) << what;
     EXPECT_EQ(item("UnitStateModal") != nullptr, !c.closes) << what;
   }
-  QTest::keyClick(root, Qt::Key_Escape);
-  settle();
-  EXPECT_TRUE(window->get_state_modal_visible());
 }
 
 TEST_F(UnitDialogTest, TheUnassignTickTravelsWithEveryStateAndStartsClearedEachTime) {

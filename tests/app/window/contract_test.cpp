@@ -29,9 +29,10 @@ QMetaProperty meta_property(const MainWindow& window, std::string_view system_na
 }
 
 TEST(WindowContract, TableHasTheSystemsCounts) {
-  // The system's 101, and the keys of the cards and item the picker and the
-  // delete dialog were opened for.
-  EXPECT_EQ(kWindowProperties.size(), 104u);
+  // The system's 101, the keys of the cards and item the picker and the
+  // delete dialog were opened for, and whether the sidebar's name has a
+  // project recipient.
+  EXPECT_EQ(kWindowProperties.size(), 105u);
   EXPECT_EQ(kWindowCallbacks.size(), 77u);
   int reads = 0, writes = 0, raises = 0;
   for (const auto& p : kWindowProperties) reads += p.bridge_reads, writes += p.bridge_writes;

@@ -259,72 +259,216 @@ TEST_F(WindowShell, KeysReachTheKeyHandler) {
   EXPECT_EQ(raised, std::vector<std::string>{"up"});
 }
 
-// While a dialog is open it holds the keyboard: a letter, Escape and the
-// board's other keys reach nothing behind it, even when the search input had
-// the focus; Escape leaves the dialog open. When it closes, the keys go home.
-TEST_F(WindowShell, DialogsHoldTheKeyboardWhileOpen) {
-  show();
+// Every dialog holds the keyboard while open: the board's keys, typed with
+// nothing focused or in the dialog's own field, reach nothing behind it, so
+// the board's mode and search are as they were when it closes. Escape is the
+// dialog's Cancel, Discard or close button and Return its default button,
+// with the focus inside the dialog from the start.
+class DialogKeys : public WindowShell {
+ protected:
+  void SetUp() override {
+    WindowShell::SetUp();
+    show();
+    const auto record = [this](const char* what) { return [this, what] { raised.push_back(what); }; };
+    window->on_character_pressed([this](const std::string& text) { raised.push_back("char " + text); });
+    window->on_esc_pressed(record("esc"));
+    window->on_mode_switch_up(record("up"));
+    window->on_mode_switch_down(record("down"));
+    window->on_refresh_all_clicked(record("refresh"));
+    window->on_search_changed([this](const std::string& text) { raised.push_back("search " + text); });
+    // The dialogs' own callbacks, closing where the application's handler does.
+    window->on_settings_cancel_clicked([this] {
+      raised.push_back("settings cancel");
+      window->set_settings_modal_open(false);
+    });
+    window->on_settings_save_clicked(record("settings save"));
+    window->on_lookup_close([this] {
+      raised.push_back("lookup close");
+      window->set_lookup_modal_open(false);
+    });
+    window->on_lookup_create_product(
+        [this](int, const std::string& name, const std::string&) { raised.push_back("lookup create " + name); });
+    window->on_create_recipient([this](int, const std::string& name) { raised.push_back("create " + name); });
+    window->on_add_product_discard([this] {
+      raised.push_back("add-product discard");
+      window->set_add_product_visible(false);
+    });
+    window->on_add_product_submit(record("add-product submit"));
+    window->on_delete_modal_confirmed([this](int card, int item) {
+      raised.push_back("delete " + std::to_string(card) + " " + std::to_string(item));
+    });
+    window->on_card_start_return([this](int card) { raised.push_back("start return " + std::to_string(card)); });
+    std::vector<CardData> cards(3);
+    for (int i = 0; i < 3; ++i) cards[i].package_id = "c" + std::to_string(i);
+    window->set_cards(cards);
+    window->set_search_text("ab");
+    window->set_active_mode_index(1);
+    settle();
+  }
+  // A dialog is shown while its element exists and is drawn.
+  bool shown(const char* dialog) {
+    QQuickItem* found = item(dialog);
+    return found && found->isVisible();
+  }
+  bool focus_inside(const char* dialog) {
+    for (QQuickItem* it = root->activeFocusItem(); it; it = it->parentItem()) {
+      if (it == item(dialog)) return true;
+    }
+    return false;
+  }
+  void press(std::initializer_list<Qt::Key> keys) {
+    for (const Qt::Key key : keys) QTest::keyClick(root, key);
+    settle();
+  }
+  void expect_board_untouched() {
+    EXPECT_EQ(window->get_search_text(), "ab");
+    EXPECT_EQ(window->get_active_mode_index(), 1);
+  }
+
   std::vector<std::string> raised;
-  window->on_character_pressed([&](const std::string& text) { raised.push_back("char " + text); });
-  window->on_esc_pressed([&] { raised.push_back("esc"); });
-  window->on_mode_switch_up([&] { raised.push_back("up"); });
-  window->on_refresh_all_clicked([&] { raised.push_back("refresh"); });
-  window->on_search_changed([&](const std::string& text) { raised.push_back("search " + text); });
-  window->on_add_product_discard([&] { raised.push_back("discard"); });
+};
+
+TEST_F(DialogKeys, NoKeyReachesTheBoardBehindSettingsTheLookupOrThePicker) {
   const struct {
     const char* dialog;
-    std::function<void(bool)> show;
+    std::function<void()> open;
+    const char* field;  // typed in as well as with the focus as opened
+    const char* field_text_after;
+    const char* closed_by;  // what Escape raised
   } dialogs[] = {
-      {"StartReturnDialog", [&](bool open) { root->setProperty("start_return_open", open); }},
-      {"UnitStateModal", [&](bool open) { window->set_state_modal_visible(open); }},
-      {"DeleteItemDialog", [&](bool open) { window->set_delete_modal_open(open); }},
-      {"AddProductDialog", [&](bool open) { window->set_add_product_visible(open); }},
+      {"SettingsDialog", [&] { window->set_settings_modal_open(true); }, "settings-store-slug-input", "x",
+       "settings cancel"},
+      {"ProductLookupDialog",
+       [&] {
+         window->set_lookup_modal_open(true);
+         window->focus_lookup_search();
+       },
+       "lookup-search-input", "xx", "lookup close"},
+      {"RecipientPickerOverlay", [&] { window->set_show_recipient_picker(true); }, "PickerSearchInput", "xx", nullptr},
   };
-  const auto press_board_keys = [&] {
-    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Escape, Qt::Key_Up, Qt::Key_F5, Qt::Key_Tab, Qt::Key_Y}) {
-      QTest::keyClick(root, key);
-    }
-    settle();
-  };
-  window->set_cards(std::vector<CardData>(3));
-  window->set_search_text("ab");
-  settle();
   for (const auto& d : dialogs) {
     SCOPED_TRACE(d.dialog);
     raised.clear();
     window->focus_search();
-    d.show(true);
+    d.open();
     settle();
-    ASSERT_NE(item(d.dialog), nullptr);
-    press_board_keys();
-    EXPECT_TRUE(raised.empty()) << raised.front();
-    EXPECT_EQ(window->get_search_text(), "ab");
-    EXPECT_FALSE(window->get_toast_visible());
-    EXPECT_NE(item(d.dialog), nullptr);
-
-    d.show(false);
-    settle();
-    EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
-    QTest::keyClick(root, Qt::Key_Z);
+    ASSERT_TRUE(shown(d.dialog));
+    EXPECT_TRUE(focus_inside(d.dialog));
+    press({Qt::Key_X, Qt::Key_Up, Qt::Key_Down, Qt::Key_F5});
+    QQuickItem* field = item(d.field);
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(root, Qt::LeftButton, {}, test::window_pos(field).toPoint() + QPoint(20, 10));
+    press({Qt::Key_X, Qt::Key_Up, Qt::Key_Down, Qt::Key_F5});
+    EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(d.field_text_after));
+    EXPECT_TRUE(shown(d.dialog));
+    press({Qt::Key_Escape});
+    EXPECT_FALSE(shown(d.dialog));
+    const std::vector<std::string> closing =
+        d.closed_by ? std::vector<std::string>{d.closed_by} : std::vector<std::string>{};
+    std::erase_if(raised, [](const std::string& line) { return line.starts_with("search "); });
+    EXPECT_EQ(raised, closing);
+    expect_board_untouched();
+    EXPECT_EQ(root->activeFocusItem(), item("key-handler"));
+    raised.clear();
+    press({Qt::Key_Z});
     EXPECT_EQ(raised, std::vector<std::string>{"char z"});
   }
+}
 
-  // The add-product fields still type, Tab goes from one to the other and
-  // back, and their keys go no further either.
-  raised.clear();
+TEST_F(DialogKeys, EscapeIsTheCancelButtonAndReturnTheDefaultInEveryDialog) {
+  const auto open_lookup_form = [&] {
+    window->set_lookup_modal_open(true);
+    window->set_lookup_create_product_open(true);
+    settle();
+    item("ProductLookupDialog")->setProperty("lookup_create_name", "Lens");
+  };
+  const auto open_picker_form = [&] {
+    window->set_picker_card_name("Ada");
+    window->set_show_recipient_picker(true);
+    root->setProperty("picker_new_recipient_name", "Ada L");
+    root->setProperty("picker_create_mode", true);
+  };
+  const struct {
+    const char* dialog;
+    std::function<void()> open;
+    std::vector<std::string> on_escape;
+    std::vector<std::string> on_return;
+    bool open_after_return;
+  } dialogs[] = {
+      {"SettingsDialog", [&] { window->set_settings_modal_open(true); }, {"settings cancel"}, {"settings save"}, true},
+      {"ProductLookupDialog", [&] { window->set_lookup_modal_open(true); }, {"lookup close"}, {}, true},
+      {"CreateProductForm", open_lookup_form, {"lookup close"}, {"lookup create Lens"}, true},
+      {"RecipientPickerOverlay", [&] { window->set_show_recipient_picker(true); }, {}, {}, true},
+      {"CreateRecipientForm", open_picker_form, {}, {"create Ada L"}, false},
+      {"AddProductDialog",
+       [&] { window->set_add_product_visible(true); },
+       {"add-product discard"},
+       {"add-product submit"},
+       true},
+      {"UnitStateModal", [&] { window->set_state_modal_visible(true); }, {}, {}, true},
+      {"DeleteItemDialog",
+       [&] {
+         window->set_delete_modal_card_index(2);
+         window->set_delete_modal_item_index(1);
+         window->set_delete_modal_open(true);
+       },
+       {},
+       {"delete 2 1"},
+       false},
+      {"StartReturnDialog",
+       [&] {
+         root->setProperty("start_return_card_index", 1);
+         root->setProperty("start_return_open", true);
+       },
+       {},
+       {"start return 1"},
+       false},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.dialog);
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+      raised.clear();
+      d.open();
+      settle();
+      ASSERT_TRUE(shown(d.dialog));
+      EXPECT_TRUE(focus_inside(d.dialog));
+      raised.clear();
+      press({key});
+      if (key == Qt::Key_Escape) {
+        EXPECT_EQ(raised, d.on_escape);
+        EXPECT_FALSE(shown(d.dialog));
+      } else {
+        EXPECT_EQ(raised, d.on_return);
+        EXPECT_EQ(shown(d.dialog), d.open_after_return);
+      }
+      expect_board_untouched();
+      // Whatever stayed open closes before the next case.
+      window->set_add_product_visible(false);
+      window->set_settings_modal_open(false);
+      window->set_lookup_modal_open(false);
+      window->set_lookup_create_product_open(false);
+      window->set_show_recipient_picker(false);
+      window->set_state_modal_visible(false);
+      settle();
+    }
+  }
+}
+
+// The add-product fields still type, and Tab goes round the dialog's own
+// fields and buttons, back to the first, never to the board.
+TEST_F(DialogKeys, AddProductFieldsTypeAndTabStaysInTheDialog) {
   window->set_add_product_visible(true);
   settle();
   QQuickItem* name = item("add-product-name-input");
   ASSERT_NE(name, nullptr);
   QTest::mouseClick(root, Qt::LeftButton, {}, name->mapToScene(QPointF(20, 16)).toPoint());
-  press_board_keys();
-  QTest::keyClick(root, Qt::Key_Tab);
-  QTest::keyClick(root, Qt::Key_Z);
-  EXPECT_EQ(window->get_add_product_name(), "xz");
+  press({Qt::Key_X, Qt::Key_Up, Qt::Key_F5, Qt::Key_Tab, Qt::Key_Y});
+  EXPECT_EQ(window->get_add_product_name(), "x");
   EXPECT_EQ(window->get_add_product_shopify_url(), "y");
+  press({Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Z});
+  EXPECT_EQ(window->get_add_product_name(), "xz");
   EXPECT_TRUE(raised.empty()) << raised.front();
-  EXPECT_EQ(window->get_search_text(), "ab");
-  EXPECT_NE(item("AddProductDialog"), nullptr);
+  expect_board_untouched();
 }
 
 TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
@@ -424,8 +568,11 @@ TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
   QQuickItem* dialog = item("ProductLookupDialog");
   ASSERT_NE(dialog, nullptr);
   int card_index = 0;
-  window->on_lookup_product_selected(
-      [&](int card, const std::string&, const std::string&, const std::string&) { card_index = card; });
+  // The choice closes the dialog, as the application's handler does.
+  window->on_lookup_product_selected([&](int card, const std::string&, const std::string&, const std::string&) {
+    card_index = card;
+    window->set_lookup_modal_open(false);
+  });
   window->set_lookup_card_index(6);
   // "Move it" leaves the focus where it is; choosing a product brings it home.
   item("SearchField")->forceActiveFocus();

@@ -33,9 +33,10 @@ TEST(WindowRows, FieldsKeepTheirDeclaredOrder) {
   EXPECT_EQ(card[3], "item_squares");
   EXPECT_EQ(card[33], "avatar");
   EXPECT_EQ(card.back(), "notes");
-  EXPECT_EQ(field_names<ItemSquare>(),
-            (std::vector<std::string>{"item_id", "display_name", "initials", "bg_color_index", "has_image", "image_url",
-                                      "is_dimmed", "product_name", "serial_id", "serial_label", "image"}));
+  EXPECT_EQ(
+      field_names<ItemSquare>(),
+      (std::vector<std::string>{"item_id", "display_name", "initials", "bg_color_index", "has_image", "image_url",
+                                "is_dimmed", "product_name", "product_id", "serial_id", "serial_label", "image"}));
   EXPECT_EQ(field_names<RecipientTile>().size(), 11u);
   EXPECT_EQ(field_names<ProductTile>().size(), 7u);
   EXPECT_EQ(field_names<LookupProduct>().size(), 9u);

@@ -1,0 +1,38 @@
+#pragma once
+// The user's notes as writes: a saved note and the "SaveNote" edit that takes
+// it to the card's issue go into the store together, so no quit or crash can
+// leave a note that is stored but neither posted nor queued. Runs on the
+// calling thread (the UI thread for a save, the flusher at its start).
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "service/db/records.h"
+#include "service/db/repository.h"
+
+namespace mw {
+
+// What a save left in the store: the note's row id and, when its first post
+// is to follow at once, the id of the queued edit that post applies.
+struct StoredNote {
+  std::int64_t rowid = 0;
+  std::optional<std::int64_t> first_try;
+  std::int64_t issue_number = 0;  // the card's issue, with `first_try`
+};
+
+// Stores the note and, in the same transaction, its "SaveNote" edit tied to
+// the note's row id. A note of an unassigned card (it never gets an issue)
+// or one the caller does not `post` stays local. With `try_now` and a card
+// issue, the edit is written as tried: the post that follows may be cut
+// short by a quit, and the flusher must then look at the issue before it
+// posts again. Without an issue the flusher is woken for the untried edit.
+DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::string_view card_id, const Note& note,
+                                          bool post, bool try_now);
+
+// Queues, once and as tried, every unposted note on a card with an issue that
+// no "SaveNote" edit names: what an earlier version left when it stopped
+// while it posted. The flusher calls it once before its first pass.
+void queue_stranded_notes(SqliteRepository& database);
+
+}  // namespace mw

@@ -1,0 +1,107 @@
+#include "app/actions/recipient_field_edits.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/pending_edit_payloads.h"
+#include "app/remote/recipient_writes.h"
+#include "platform/debug_form.h"
+#include "service/db/repository.h"
+
+namespace mw {
+namespace {
+
+// The stored recipient's value of each field the user edits; the Purpose's
+// colour travels with it.
+struct EditedField {
+  std::string_view field;
+  std::optional<std::string> Recipient::*value;
+  std::optional<std::string> Recipient::*companion = nullptr;
+};
+constexpr std::array kEditedFields = {
+    EditedField{kPurposeField, &Recipient::purpose, &Recipient::purpose_color},
+    EditedField{kRxOdField, &Recipient::vision_rx_od},
+    EditedField{kRxOsField, &Recipient::vision_rx_os},
+    EditedField{kDiscordUsernameField, &Recipient::discord_username},
+};
+
+const EditedField* edited_field(std::string_view name) {
+  for (const EditedField& field : kEditedFields) {
+    if (field.field == name) return &field;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,
+                                                              const RecipientFieldSave& save) {
+  const EditedField* field = edited_field(save.field);
+  if (!field) return std::unexpected(fmt::format("Field '{}' is not a recipient field", save.field));
+  std::optional<std::string> failed;
+  std::int64_t id = 0;
+  auto committed = database.in_one_transaction([&] {
+    auto read = database.get_recipient(save.recipient_id);
+    if (!read) {
+      failed = fmt::format("SQLite read error: {}", debug_form(read.error()));
+      return;
+    }
+    if (!*read) {
+      failed = fmt::format("Recipient '{}' not found in SQLite", save.recipient_id);
+      return;
+    }
+    if (!(*read)->github_item_id) {
+      failed = fmt::format("Recipient '{}' has no github_item_id", save.recipient_id);
+      return;
+    }
+    if (save.project_id.empty()) {
+      failed = "GitHub project not configured";
+      return;
+    }
+    Recipient recipient = std::move(**read);
+    recipient.*field->value = save.value;
+    if (field->companion && save.option) recipient.*field->companion = save.option->color;
+    if (auto stored = database.upsert_recipient(recipient); !stored) {
+      failed = fmt::format("SQLite write error: {}", debug_form(stored.error()));
+      return;
+    }
+    const NewPendingEdit row = sync::pending_row(
+        {}, sync::UpdateRecipientField{.field = save.field,
+                                       .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
+                                       .project_id = save.project_id,
+                                       .recipient_id = save.recipient_id,
+                                       .value = save.value});
+    auto queued = database.queue_pending_edit(row, now_unix_secs_text());
+    if (!queued) {
+      failed = fmt::format("SQLite write error: {}", debug_form(queued.error()));
+      return;
+    }
+    id = *queued;
+  });
+  if (!committed) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(committed.error())));
+  if (failed) return std::unexpected(std::move(*failed));
+  return id;
+}
+
+std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database) {
+  return database.entities_with_pending_edits(sync::kRecipientEntity).value_or(std::unordered_set<std::string>{});
+}
+
+void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued) {
+  if (queued.empty()) return;
+  std::optional<Recipient> stored;
+  for (const EditedField& field : kEditedFields) {
+    if (!queued.contains(sync::recipient_field_entity(row.recipient_id, field.field))) continue;
+    if (!stored) {
+      auto read = database.get_recipient(row.recipient_id);
+      if (!read || !*read) return;
+      stored = std::move(**read);
+    }
+    row.*field.value = (*stored).*field.value;
+    if (field.companion) row.*field.companion = (*stored).*field.companion;
+  }
+}
+
+}  // namespace mw

@@ -1,0 +1,48 @@
+#pragma once
+// The user's saves of a recipient's project fields (the sidebar's Purpose,
+// "Vision Rx - OD", "Vision Rx - OS" and Discord user name): the value goes
+// into the stored recipient and its "UpdateRecipientField" edit into the
+// queue in one transaction, one live edit per recipient and field, so the
+// last save wins in the store and on GitHub whatever GitHub answers meanwhile.
+// The project ingest keeps a field whose edit is queued.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "integrations/github/project_client.h"
+#include "service/db/records.h"
+
+namespace mw {
+
+class SqliteRepository;
+
+struct RecipientFieldSave {
+  std::string recipient_id;
+  std::string field;  // the project field's name
+  std::string value;
+  // For the single-select "Purpose": the option chosen, with its colour.
+  std::optional<github::ProjectFieldOption> option;
+  std::string project_id;  // the project's node id
+};
+
+// Stores the value and queues its edit, written as tried: its first try
+// follows at once (try_queued_edit), and a failure there waits out the
+// flusher's back-off. The edit's id, or why nothing was saved ("Recipient
+// '{}' not found in SQLite", "Recipient '{}' has no github_item_id", "GitHub
+// project not configured", a store error). Any thread.
+std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,
+                                                              const RecipientFieldSave& save);
+
+// The ids recipient_field_entity gives for the fields with live queued edits.
+std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database);
+
+// Puts the stored values of `row`'s fields whose edits are queued (`queued`,
+// as queued_recipient_fields gives) back on the row the ingest is about to
+// store; the stored recipient is read only when it has such a field.
+void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued);
+
+}  // namespace mw

@@ -1,0 +1,140 @@
+// Answers of gh no honest GitHub gives: nested past the cap, longer pages than
+// asked for, texts past their bounds. Each costs its call or its item, never
+// the program.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issues_client.h"
+#include "tests/integrations/github_test_support.h"
+
+namespace mw::github {
+namespace {
+
+using nlohmann::json;
+using testing::HasSubstr;
+using testing::Not;
+
+// `depth` arrays inside each other, wrapped where a reader looks first.
+std::string deep_answer(const std::string& before, const std::string& after, std::size_t depth = 120'000) {
+  return before + std::string(depth, '[') + std::string(depth, ']') + after;
+}
+
+struct HostileAnswers : GhFixture {
+  GhCliClient project{"gh"};
+  GhIssuesClient issues{"gh"};
+};
+
+TEST_F(HostileAnswers, DeepAnswersFailTheirCallAndNothingElse) {
+  const std::string purpose = deep_answer(R"({"data":{"node":{"fields":{"nodes":)", "}}}}");
+  const std::string items = deep_answer(R"({"data":{"node":{"items":{"nodes":)", "}}}}");
+  const std::string top = deep_answer("", "");
+  const struct {
+    const char* call;
+    std::vector<std::string> prefix;
+    std::string answer;
+    std::function<std::string()> run;
+  } cases[] = {
+      {"Purpose options",
+       {"api", "graphql"},
+       purpose,
+       [&] { return debug_form(project.fetch_single_select_field("PVT_1", "Purpose").error()); }},
+      {"field id",
+       {"api", "graphql"},
+       purpose,
+       [&] { return debug_form(project.fetch_field_id("PVT_1", "X").error()); }},
+      {"project rows",
+       {"api", "graphql"},
+       items,
+       [&] { return debug_form(project.fetch_project_rows("PVT_1", "").error()); }},
+      {"draft item",
+       {"api", "graphql"},
+       top,
+       [&] { return debug_form(project.create_draft_item("PVT_1", "T").error()); }},
+      {"issue list", {"issue", "list"}, top, [&] { return debug_form(issues.list_issues("mw-card").error()); }},
+      {"comments",
+       {"issue", "view"},
+       deep_answer(R"({"comments":)", "}"),
+       [&] { return debug_form(issues.list_issue_comments(5).error()); }},
+      {"sub-issues", {"api"}, "[]" + top, [&] { return debug_form(issues.list_sub_issues(5).error()); }},
+  };
+  // Each rule answers once, in the order of the cases.
+  for (const auto& c : cases) gh.on({.args_prefix = c.prefix, .stdout_text = c.answer, .times = 1});
+  for (const auto& c : cases) EXPECT_THAT(c.run(), HasSubstr("nested deeper than 64 levels")) << c.call;
+}
+
+TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
+  json nodes = json::array();
+  for (int i = 0; i < 150; ++i) nodes.push_back({{"id", "I" + std::to_string(i)}});
+  json values = json::array();
+  for (int i = 0; i < 40; ++i) values.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
+  nodes[0]["fieldValues"]["nodes"] = values;
+  gh.ok({"api", "graphql"},
+        json{{"data", {{"node", {{"items", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", nodes}}}}}}}}.dump());
+
+  testing::internal::CaptureStderr();
+  auto rows = project.fetch_project_rows("PVT_1", "");
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(rows) << debug_form(rows.error());
+  ASSERT_EQ(rows->size(), 100u);
+  EXPECT_EQ(rows->back().item_id, "I99");
+  EXPECT_EQ((*rows)[0].fields.size(), 30u);
+  EXPECT_TRUE((*rows)[0].fields.contains("f29"));
+}
+
+TEST_F(HostileAnswers, PurposeOptionsPastTheBoundAreRefusedById) {
+  const json options = json::array({{{"id", "O1"}, {"name", std::string(4097, 'n')}},
+                                    {{"id", "O2"}, {"name", "Friend"}, {"color", std::string(4097, 'c')}},
+                                    {{"id", "O3"}, {"name", "Press"}, {"color", "GREEN"}}});
+  gh.ok({"api", "graphql"},
+        json{{"data", {{"node", {{"fields", {{"nodes", {{{"name", "Purpose"}, {"options", options}}}}}}}}}}}.dump());
+  testing::internal::CaptureStderr();
+  auto read = project.fetch_single_select_field("PVT_1", "Purpose");
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(read) << debug_form(read.error());
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ(read->front().id, "O3");
+  EXPECT_EQ(log,
+            "[gh-cli] Refusing option O1: a field over 4096 bytes\n"
+            "[gh-cli] Refusing option O2: a field over 4096 bytes\n");
+}
+
+TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
+  const std::string title(4097, 't');
+  const std::string body(64 * 1024 + 1, 'b');
+  const std::string note_body = "`mw-note`\n\n> _" + std::string(64 * 1024, 'n') + "_";
+  gh.ok({"issue", "list"},
+        json::array({{{"number", 1}, {"title", title}, {"body", ""}, {"url", "u"}},
+                     {{"number", 2}, {"title", "T"}, {"body", body}, {"url", "u"}},
+                     {{"number", 3}, {"title", "T"}, {"body", std::string(64 * 1024, 'b')}, {"url", "u"}}})
+            .dump());
+  gh.ok({"api"}, json::array({{{"number", 7}, {"id", 70}, {"title", "T"}, {"body", body}},
+                              {{"number", 8}, {"id", 80}, {"title", "T"}, {"body", "x"}}})
+                     .dump());
+  gh.ok({"issue", "view"}, json{{"comments",
+                                 {{{"id", "IC_1"}, {"body", note_body}, {"author", {{"login", "ana"}}}},
+                                  {{"id", "IC_2"}, {"body", "`mw-note`\n\n> _ok_"}, {"author", {{"login", title}}}},
+                                  {{"id", "IC_3"}, {"body", "`mw-note`\n\n> _ok_"}, {"author", {{"login", "bo"}}}}}}}
+                               .dump());
+
+  testing::internal::CaptureStderr();
+  auto rows = issues.list_issues("mw-card");
+  auto subs = issues.list_sub_issues(5);
+  auto notes = issues.list_issue_comments(5);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(rows && subs && notes);
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().number, 3u);  // a body of exactly 64 KiB is kept
+  ASSERT_EQ(subs->size(), 1u);
+  EXPECT_EQ(subs->front().number, 8u);
+  ASSERT_EQ(notes->size(), 1u);
+  EXPECT_EQ(notes->front().author, "bo");
+  for (const char* refused : {"issue #1:", "issue #2:", "issue #7:", "comment IC_1:", "comment IC_2:"})
+    EXPECT_THAT(log, HasSubstr(std::string("[GhIssuesClient] Refusing ") + refused)) << log;
+  EXPECT_THAT(log, Not(HasSubstr("#3"))) << log;
+}
+
+}  // namespace
+}  // namespace mw::github
