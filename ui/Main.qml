@@ -337,7 +337,7 @@ Window {
                 onWantedChanged: if (wanted) active = true
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
-                    visible: root.picker_open
+                    visible: MainWindow.show_recipient_picker
                     RecipientPickerOverlay { windowRoot: root }
                 }
             }

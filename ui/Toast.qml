@@ -16,12 +16,13 @@ Item {
         radius: 16
         color: MainWindow.toast_is_warning ? Theme.toast_warning : Theme.toast_info
 
+        // Each face is sized by its loader, which the toast's width reaches.
         Loader {
+            width: toast.width
+            height: 32
             active: !MainWindow.toast_has_undo
             sourceComponent: Text {
                 objectName: "ToastMessage"
-                width: toast.width
-                height: 32
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
@@ -33,17 +34,18 @@ Item {
             }
         }
         Loader {
+            width: toast.width
+            height: 32
             active: MainWindow.toast_has_undo
             sourceComponent: Item {
+                id: undoFace
                 objectName: "UndoToast"
-                width: toast.width
-                height: 32
 
                 Text {
                     objectName: "UndoToastMessage"
                     x: 12
                     y: 4
-                    width: toast.width - 78
+                    width: undoFace.width - 78
                     height: 24
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
@@ -55,7 +57,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "UndoButton"
-                    x: toast.width - 58
+                    x: undoFace.width - 58
                     y: 4
                     width: 46
                     height: 22

@@ -3,23 +3,75 @@
 
 usage: qml_lint.py <qmllint> <qmllint options…> -- <qml files…>
 
-One kind of warning is let through, with its count: Qt 6.4's qmllint calls
-every use of a file's own id inside a nested component (a Loader's
-sourceComponent, a delegate) unqualified, because such a component may be
-made in another context. The remedy, `pragma ComponentBehavior: Bound`, binds
-the file's root component too in 6.4, so no other file could make it. Every
-other unqualified name, a global the engine would have to supply, still
-fails.
+One kind of warning is let through, and only where KNOWN_OUTER_IDS lists it,
+file by file and id by id, with its exact count: Qt 6.4's qmllint calls
+every use of a file's own id in a binding inside a nested component (a
+Loader's sourceComponent, a delegate) unqualified, because such a component
+may be made in another context. Qt 6.4 has no form that both satisfies it
+and keeps these files working:
+- `pragma ComponentBehavior: Bound`, the remedy later versions take, binds
+  the file's root component too in 6.4, so no other file can make it;
+- a delegate's required properties are filled from its model's roles only,
+  and a Loader fills none, so the outer object cannot be handed in as one;
+- a property the nested item reads from `parent` breaks where the item is
+  reparented (popups, a Loader's item inside a positioner) and hides the
+  dependency from qmlcachegen as well as from qmllint.
+Where a size or a constant could be given from outside the component (a
+Loader sizes its item; a singleton instead of the window root's copy of it),
+it is. A new use of an outer id, a use in another file or of another id, and
+a count that fell (lower the table then) all fail, as does every other
+warning.
 """
 import json
 import re
 import subprocess
 import sys
 
-
-def ids_of(path):
-    with open(path, encoding="utf-8") as qml:
-        return set(re.findall(r"^\s*id:\s*([A-Za-z_]\w*)", qml.read(), re.M))
+# file -> {id: uses of that id in bindings of the file's nested components}
+KNOWN_OUTER_IDS = {
+    "AddProductForm.qml": {"form": 4},
+    "AddProductSuggestions.qml": {"box": 2},
+    "BoardArea.qml": {"area": 12},
+    "CardActionsMenu.qml": {"menu": 26},
+    "CardBadge.qml": {"badge": 3},
+    "CardItemSquares.qml": {"squares": 3},
+    "CardNotesPopup.qml": {"notesPopup": 5},
+    "CardRecipientRow.qml": {"recipientRow": 4},
+    "CardTile.qml": {"cardTile": 6},
+    "DetailUnitRow.qml": {"slot": 2},
+    "ItemSquareCell.qml": {"cell": 6},
+    "LookupProductRow.qml": {"row": 4},
+    "LookupResultList.qml": {"entry": 9, "list": 10},
+    "LookupUnitRow.qml": {"row": 3},
+    "Main.qml": {"root": 3},
+    "ModeTabBar.qml": {"labelSlot": 3, "strip": 3, "tab": 1, "tabRepeater": 1},
+    "NewSerialField.qml": {"field": 1},
+    "ProductDetailFooter.qml": {"footer": 1},
+    "ProductDetailHeader.qml": {"header": 5},
+    "ProductDetailSearchRow.qml": {"searchInput": 1},
+    "ProductDetailUnitList.qml": {"area": 6, "unitList": 1},
+    "ProductImageButton.qml": {"button": 1},
+    "ProductList.qml": {"list": 3},
+    "ProductLookupBody.qml": {"body": 1},
+    "ProductLookupDialog.qml": {"lookup": 2},
+    "ProductTileView.qml": {"tile": 1},
+    "PurposePopup.qml": {"popup": 2},
+    "RecipientPickerDialog.qml": {"dialog": 1},
+    "RecipientPickerOverlay.qml": {"overlay": 2},
+    "RecipientSidebar.qml": {"panel": 5},
+    "RecipientTileList.qml": {"list": 3},
+    "RecipientTileView.qml": {"tile": 6},
+    "SearchField.qml": {"field": 2, "input": 1},
+    "SerialEntry.qml": {"serialInput": 1},
+    "SettingsDialog.qml": {"dialog": 11},
+    "SettingsInputBox.qml": {"box": 5, "input": 1},
+    "SettingsModal.qml": {"host": 1},
+    "SidebarEditableField.qml": {"field": 16},
+    "SidebarHeader.qml": {"header": 3},
+    "StartReturnDialog.qml": {"column": 1, "dialog": 1},
+    "StatusChipItem.qml": {"chipItem": 3},
+    "UnitStateDialog.qml": {"column": 2, "stateDialog": 2},
+}
 
 
 def name_at(lines, line, column):
@@ -40,30 +92,40 @@ def main():
         print(run.stdout + run.stderr)
         return 1
     failures = []
-    tolerated = 0
+    outer_ids = {}
     linted = set()
     for result in report["files"]:
         path = result["filename"]
+        name = path.rsplit("/", 1)[-1]
         linted.add(path)
         with open(path, encoding="utf-8") as qml:
             lines = qml.read().split("\n")
-        own_ids = ids_of(path)
         for warning in result.get("warnings", []):
             if warning.get("type") == "info":  # what qmllint itself lets pass
                 continue
             line, column = warning.get("line"), warning.get("column")
-            if (warning["message"] == "Unqualified access" and line and
-                    name_at(lines, line, column) in own_ids):
-                tolerated += 1
+            used = name_at(lines, line, column) if line else ""
+            if warning["message"] == "Unqualified access" and used in KNOWN_OUTER_IDS.get(name, {}):
+                outer_ids.setdefault(name, {}).setdefault(used, []).append(f"{path}:{line}:{column}")
                 continue
             where = f"{path}:{line}:{column}" if line else path
             failures.append(f"{where}: {warning['message']}")
+    for name, known in sorted(KNOWN_OUTER_IDS.items()):
+        for used, count in sorted(known.items()):
+            found = outer_ids.get(name, {}).get(used, [])
+            if len(found) > count:
+                failures += [f"{where}: {used}, an outer id in a nested component" for where in found]
+            elif len(found) < count and any(path.endswith("/" + name) or path == name for path in linted):
+                failures.append(f"{name}: {used} used {len(found)} times in nested components, "
+                                f"not {count}: lower its count in KNOWN_OUTER_IDS")
     missing = sorted(set(files) - linted)
     for path in missing:
         failures.append(f"{path}: not linted")
     for failure in failures:
         print(failure)
-    print(f"{len(files)} files, {len(failures)} warnings, {tolerated} uses of a file's own id in a nested component")
+    tolerated = sum(len(uses) for known in outer_ids.values() for uses in known.values())
+    print(f"{len(files)} files, {len(failures)} warnings, {tolerated} known uses of a file's own id "
+          f"in a nested component")
     return 1 if failures else 0
 
 
