@@ -90,6 +90,9 @@ std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit,
                  },
                  [&](const sync::UpdateRecipientField& field) {
                    return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+                 },
+                 [&](const sync::CreateRecipientItem& create) {
+                   return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
                  }},
       edit);
 }

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/today_date.h"
 #include "platform/log.h"
@@ -35,9 +34,13 @@ FlushSignal& flush_signal() {
 
 // The edits whose first try runs on a worker right now: the flusher leaves
 // them alone, so a try that outlasts its back-off is never joined by a second.
+// A try of an entity's newer edit waits for the try of its older one, which
+// may already be sending: the last saved value is the last to reach GitHub.
 struct EditsInTry {
   std::mutex mutex;
+  std::condition_variable entity_free;
   std::unordered_set<std::int64_t> ids;
+  std::unordered_set<std::string> entities;
 };
 
 EditsInTry& edits_in_try() {
@@ -64,7 +67,6 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
                   const std::shared_ptr<const github::GhIssuesClient>& issues,
                   const PendingCountCallback& on_pending_count) {
   logf("[flusher] PendingEditFlusher started (interval={}s)", kFlushIntervalSecs);
-  queue_stranded_notes(*database);
   for (;;) {
     wait_for_wake();
     flush_pending_edits(*database, *issues);
@@ -170,9 +172,15 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
                                                  std::int64_t id) {
   EditsInTry& edits = edits_in_try();
+  auto queued = database.get_pending_edit(id);
+  if (!queued) return std::unexpected("queue unreadable: " + to_string(queued.error()));
+  if (!*queued) return false;
+  const std::string entity = (*queued)->entity_type + '/' + (*queued)->entity_id;
   {
-    std::lock_guard lock(edits.mutex);
+    std::unique_lock lock(edits.mutex);
     if (!edits.ids.insert(id).second) return false;
+    edits.entity_free.wait(lock, [&] { return !edits.entities.contains(entity); });
+    edits.entities.insert(entity);
   }
   auto applied = [&]() -> std::expected<bool, std::string> {
     auto row = database.get_pending_edit(id);
@@ -188,8 +196,12 @@ std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, con
     }
     return true;
   }();
-  std::lock_guard lock(edits.mutex);
-  edits.ids.erase(id);
+  {
+    std::lock_guard lock(edits.mutex);
+    edits.ids.erase(id);
+    edits.entities.erase(entity);
+  }
+  edits.entity_free.notify_all();
   return applied;
 }
 

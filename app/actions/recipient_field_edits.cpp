@@ -14,7 +14,8 @@ namespace mw {
 namespace {
 
 // The stored recipient's value of each field the user edits; the Purpose's
-// colour travels with it.
+// colour travels with it. The store keeps no "Shopify Profile URL": the
+// queued edit itself holds the value until the project does.
 struct EditedField {
   std::string_view field;
   std::optional<std::string> Recipient::*value;
@@ -25,6 +26,7 @@ constexpr std::array kEditedFields = {
     EditedField{kRxOdField, &Recipient::vision_rx_od},
     EditedField{kRxOsField, &Recipient::vision_rx_os},
     EditedField{kDiscordUsernameField, &Recipient::discord_username},
+    EditedField{kProfileUrlField, nullptr},
 };
 
 const EditedField* edited_field(std::string_view name) {
@@ -60,12 +62,14 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
       failed = "GitHub project not configured";
       return;
     }
-    Recipient recipient = std::move(**read);
-    recipient.*field->value = save.value;
-    if (field->companion && save.option) recipient.*field->companion = save.option->color;
-    if (auto stored = database.upsert_recipient(recipient); !stored) {
-      failed = fmt::format("SQLite write error: {}", debug_form(stored.error()));
-      return;
+    if (field->value) {
+      Recipient recipient = std::move(**read);
+      recipient.*field->value = save.value;
+      if (field->companion && save.option) recipient.*field->companion = save.option->color;
+      if (auto stored = database.upsert_recipient(recipient); !stored) {
+        failed = fmt::format("SQLite write error: {}", debug_form(stored.error()));
+        return;
+      }
     }
     const NewPendingEdit row = sync::pending_row(
         {}, sync::UpdateRecipientField{.field = save.field,
@@ -93,7 +97,7 @@ void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::u
   if (queued.empty()) return;
   std::optional<Recipient> stored;
   for (const EditedField& field : kEditedFields) {
-    if (!queued.contains(sync::recipient_field_entity(row.recipient_id, field.field))) continue;
+    if (!field.value || !queued.contains(sync::recipient_field_entity(row.recipient_id, field.field))) continue;
     if (!stored) {
       auto read = database.get_recipient(row.recipient_id);
       if (!read || !*read) return;
@@ -102,6 +106,28 @@ void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::u
     row.*field.value = (*stored).*field.value;
     if (field.companion) row.*field.companion = (*stored).*field.companion;
   }
+}
+
+std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
+                                                                const sync::CreateRecipientItem& create) {
+  if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  auto queued = database.queue_pending_edit(sync::pending_row({}, create), now_unix_secs_text());
+  if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
+  return *queued;
+}
+
+std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepository& database) {
+  std::unordered_map<std::string, std::string> urls;
+  auto edits = database.list_pending_edits();
+  if (!edits) return urls;
+  // Oldest first: a later edit of the same recipient's field wins.
+  for (const PendingEdit& row : *edits) {
+    if (row.entity_type != sync::kRecipientEntity || row.edit_type != sync::kUpdateRecipientField) continue;
+    auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+    const auto* field = edit ? std::get_if<sync::UpdateRecipientField>(&*edit) : nullptr;
+    if (field && field->field == kProfileUrlField) urls[field->recipient_id] = field->value;
+  }
+  return urls;
 }
 
 }  // namespace mw

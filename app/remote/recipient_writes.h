@@ -35,6 +35,7 @@ inline constexpr std::string_view kDiscordUserIdField = "discord_user_id";
 inline constexpr std::string_view kAvatarHashField = "avatar_hash";
 inline constexpr std::string_view kAvatarGhShaField = "avatar_gh_sha";
 inline constexpr std::string_view kPurposeField = "Purpose";
+inline constexpr std::string_view kProfileUrlField = "Shopify Profile URL";
 
 // Sets the text field `field_name` of the recipient's project item to `value`.
 WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
@@ -58,6 +59,14 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
 // save's first try apply it: the single-select option when it carries one,
 // else the text.
 WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+                                  const github::GhCliClient& gh);
+
+// The queued create of a recipient's project item: the draft item titled
+// with the name, then its "Shopify Profile URL" when the edit carries one.
+// With `look_first` (a try before this one may have made the item before it
+// was ended or failed later) an item whose "Title" is the name is looked for
+// among the project's rows and used instead of making a second one.
+WriteResult create_recipient_item(const sync::CreateRecipientItem& edit, bool look_first,
                                   const github::GhCliClient& gh);
 
 }  // namespace mw

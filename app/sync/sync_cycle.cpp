@@ -65,12 +65,15 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
   }
 }
 
-// The cycle's cards show a field the user saved, not the older value the
-// project still holds, while the field's edit is queued.
+}  // namespace
+
 void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
+  const std::unordered_map<std::string, std::string> urls = queued_profile_urls(database);
   const std::unordered_set<std::string> queued = queued_recipient_fields(database);
   if (queued.empty()) return;
   for (ProjectRecipient& r : recipients) {
+    // The picker's link files the recipient's orders under them from now on.
+    if (const auto url = urls.find(r.recipient_key); url != urls.end()) r.shopify_profile_url = url->second;
     Recipient row = recipient_row(r);
     keep_queued_fields(database, row, queued);
     r.purpose = std::move(row.purpose);
@@ -80,6 +83,8 @@ void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient
     r.discord_username = std::move(row.discord_username);
   }
 }
+
+namespace {
 
 // Runs one step's store work in one transaction: all of it lands together,
 // and at the cost of one commit.
