@@ -9,7 +9,7 @@
 
 #include "integrations/github/issue_bodies.h"
 
-namespace mw::sync {
+namespace mw::actions {
 namespace {
 
 using nlohmann::json;
@@ -241,4 +241,4 @@ std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {
   return SaveNoteTarget{.note_rowid = note.note_rowid, .content = std::move(note.content)};
 }
 
-}  // namespace mw::sync
+}  // namespace mw::actions

@@ -13,7 +13,7 @@
 
 #include "service/db/records.h"
 
-namespace mw::sync {
+namespace mw::actions {
 
 inline constexpr std::string_view kCardEntity = "card";
 inline constexpr std::string_view kUpdateCardBody = "UpdateCardBody";
@@ -140,4 +140,4 @@ struct SaveNoteTarget {
 };
 std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload);
 
-}  // namespace mw::sync
+}  // namespace mw::actions

@@ -20,8 +20,10 @@
 #include "service/db/records.h"
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 struct RecipientFieldSave {
   std::string recipient_id;
@@ -44,7 +46,7 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
 // like a field save; its first try follows at once. The edit's id, or why
 // nothing was queued ("GitHub project not configured", a store error).
 std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
-                                                                const sync::CreateRecipientItem& create);
+                                                                const actions::CreateRecipientItem& create);
 
 // The "Shopify Profile URL" of each recipient whose edit of it is queued:
 // the project read shows the older one (or none) until the edit lands.
@@ -58,4 +60,4 @@ std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& databa
 // store; the stored recipient is read only when it has such a field.
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued);
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -11,7 +11,7 @@ std::expected<bool, std::string> try_edit_now(const WorkerContext& worker, std::
   github::SharedIssuesClient issues = worker_issues_client(worker);
   if (!issues || !*issues) issues = github::make_shared_issues_client();
   if (!issues) return std::unexpected("gh CLI not found: " + issues.error());
-  return try_queued_edit(*worker.database, **issues, edit_id);
+  return actions::try_queued_edit(*worker.database, **issues, edit_id);
 }
 
 void start_first_try(std::string name, std::function<void()> body) {

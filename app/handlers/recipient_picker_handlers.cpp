@@ -116,10 +116,11 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     if (entry == entries.end() || customer_url.empty()) return;
     const WorkerContext* worker = queue_of(connection, "GH write-back failed: ", session.window);
     if (!worker) return;
-    auto queued = save_recipient_field(*worker->database, {.recipient_id = recipient_id,
-                                                           .field = std::string(kProfileUrlField),
-                                                           .value = customer_url,
-                                                           .project_id = connection.config()->github_project_node_id});
+    auto queued =
+        actions::save_recipient_field(*worker->database, {.recipient_id = recipient_id,
+                                                          .field = std::string(kProfileUrlField),
+                                                          .value = customer_url,
+                                                          .project_id = connection.config()->github_project_node_id});
     if (!queued) {
       logf("GH write-back failed: {}", queued.error());
       warn_write_back_failed(session.window);
@@ -144,7 +145,7 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
     if (!connection.config()) return;
     const WorkerContext* worker = queue_of(connection, "GH create failed: ", session.window);
     if (!worker) return;
-    auto queued = queue_recipient_create(
+    auto queued = actions::queue_recipient_create(
         *worker->database, {.customer_url = customer_url.empty() ? std::nullopt : std::optional(customer_url),
                             .name = name,
                             .project_id = connection.config()->github_project_node_id});

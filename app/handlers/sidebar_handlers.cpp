@@ -30,9 +30,10 @@ constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord 
 
 // Stores the saved value with its queued edit, then tries the edit at once.
 // True when the edit is queued.
-bool save_field(const WorkerContext& worker, std::string_view job_name, std::string_view tag, RecipientFieldSave save) {
+bool save_field(const WorkerContext& worker, std::string_view job_name, std::string_view tag,
+                actions::RecipientFieldSave save) {
   save.project_id = worker.config->github_project_node_id;
-  auto queued = save_recipient_field(*worker.database, save);
+  auto queued = actions::save_recipient_field(*worker.database, save);
   if (!queued) {
     logf("{} GH write-back failed: {}", tag, queued.error());
     return false;
@@ -179,10 +180,11 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
-    auto queued = save_recipient_field(*worker->database, {.recipient_id = recipient_id,
-                                                           .field = std::string(kDiscordUsernameField),
-                                                           .value = username,
-                                                           .project_id = worker->config->github_project_node_id});
+    auto queued =
+        actions::save_recipient_field(*worker->database, {.recipient_id = recipient_id,
+                                                          .field = std::string(kDiscordUsernameField),
+                                                          .value = username,
+                                                          .project_id = worker->config->github_project_node_id});
     if (!queued) logf("[discord] GH write-back FAILED: {}", queued.error());
     const std::optional<std::int64_t> edit = queued ? std::optional(*queued) : std::nullopt;
     // The resolution is a read; it runs behind the first try on the same worker.

@@ -84,7 +84,7 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   return {};
 }
 
-WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
                                   const github::GhCliClient& gh) {
   AppConfig config;
   config.github_project_node_id = edit.project_id;
@@ -95,7 +95,7 @@ WriteResult write_recipient_field(SqliteRepository& repository, const sync::Upda
   return write_recipient_project_field(repository, config, edit.recipient_id, edit.field, edit.value, gh);
 }
 
-WriteResult create_recipient_item(const sync::CreateRecipientItem& edit, bool look_first,
+WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
                                   const github::GhCliClient& gh) {
   std::optional<std::string> item;
   if (look_first) {

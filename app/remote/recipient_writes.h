@@ -58,7 +58,7 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
 // The queued edit of a recipient's project field, as the flusher and the
 // save's first try apply it: the single-select option when it carries one,
 // else the text.
-WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
                                   const github::GhCliClient& gh);
 
 // The queued create of a recipient's project item: the draft item titled
@@ -66,7 +66,7 @@ WriteResult write_recipient_field(SqliteRepository& repository, const sync::Upda
 // With `look_first` (a try before this one may have made the item before it
 // was ended or failed later) an item whose "Title" is the name is looked for
 // among the project's rows and used instead of making a second one.
-WriteResult create_recipient_item(const sync::CreateRecipientItem& edit, bool look_first,
+WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
                                   const github::GhCliClient& gh);
 
 }  // namespace mw

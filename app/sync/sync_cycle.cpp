@@ -55,10 +55,10 @@ Recipient recipient_row(const ProjectRecipient& r) {
 void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
   // A field the user saved keeps its value until its queued edit reaches
   // the project: the project still shows the older one.
-  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
   for (const ProjectRecipient& r : recipients) {
     Recipient row = recipient_row(r);
-    keep_queued_fields(database, row, queued);
+    actions::keep_queued_fields(database, row, queued);
     if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
@@ -68,14 +68,14 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
 }  // namespace
 
 void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
-  const std::unordered_map<std::string, std::string> urls = queued_profile_urls(database);
-  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  const std::unordered_map<std::string, std::string> urls = actions::queued_profile_urls(database);
+  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
   if (queued.empty()) return;
   for (ProjectRecipient& r : recipients) {
     // The picker's link files the recipient's orders under them from now on.
     if (const auto url = urls.find(r.recipient_key); url != urls.end()) r.shopify_profile_url = url->second;
     Recipient row = recipient_row(r);
-    keep_queued_fields(database, row, queued);
+    actions::keep_queued_fields(database, row, queued);
     r.purpose = std::move(row.purpose);
     r.purpose_color = row.purpose_color.value_or("");
     r.vision_rx_od = std::move(row.vision_rx_od);
@@ -186,14 +186,15 @@ WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>&
 // The cascading statuses the cycle changed, in card id order (the stored
 // list's); a card the stored list lacks was new this cycle and has no status
 // to change from.
-std::vector<StatusChange> changed_statuses(const std::vector<Card>& before, const WrittenStatuses& written,
-                                           const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
-  std::vector<StatusChange> changes;
+std::vector<actions::StatusChange> changed_statuses(
+    const std::vector<Card>& before, const WrittenStatuses& written,
+    const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
+  std::vector<actions::StatusChange> changes;
   for (const Card& card : before) {
     const auto now = written.find(card.card_id);
     if (now == written.end() || !*now->second) continue;
     const std::string& status = **now->second;
-    if (card.shipment_status == status || !is_cascading_status(status)) continue;
+    if (card.shipment_status == status || !actions::is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
     changes.push_back({.card_id = card.card_id,
                        .status = status,
@@ -245,7 +246,7 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
   if (stored.stored_before) {
     in_one_transaction(database, "Card issue edits", [&] {
       const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
-      sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+      sync::queue_card_issue_updates(database, *stored.stored_before, after, actions::wake_flusher);
     });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {
@@ -262,10 +263,10 @@ void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleC
   }
   logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
        cards.unassigned.size());
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched), wake_flusher,
-                           queue_unit_state_edit);
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned), wake_flusher,
-                           queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched),
+                           actions::wake_flusher, actions::queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned),
+                           actions::wake_flusher, actions::queue_unit_state_edit);
   adopt_stored_statuses(database, cards.matched);
   adopt_stored_statuses(database, cards.unassigned);
 }
@@ -347,7 +348,7 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
     const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients);
-    cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
+    actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));

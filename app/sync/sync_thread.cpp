@@ -97,7 +97,7 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
   // card's unqueued notes, the sweep can never take a note that sync is
   // posting at that moment for one left behind.
   static std::once_flag swept;
-  std::call_once(swept, [&] { queue_stranded_notes(*inputs.database); });
+  std::call_once(swept, [&] { actions::queue_stranded_notes(*inputs.database); });
   const std::optional<std::string> token = resolve_shopify_token(inputs.config, *inputs.secrets);
   const OwnedClients clients = build_clients(inputs.config, token);
   const bool token_present = token.has_value();

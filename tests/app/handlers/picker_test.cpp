@@ -352,7 +352,7 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
 
   test::raw_exec(env.root() / "merrowin.db", "UPDATE pending_edits SET last_attempted_at = '0'");
   const github::GhIssuesClient issues("gh");
-  flush_pending_edits(*repo, issues);
+  actions::flush_pending_edits(*repo, issues);
   EXPECT_TRUE(repo->list_pending_edits()->empty()) << log.text();
   EXPECT_EQ(field_writes(), (std::vector<std::string>{"itemId=PVTI_jo value=" + std::string(kCustomer),
                                                       "itemId=PVTI_dana value=" + std::string(kCustomer)}));
