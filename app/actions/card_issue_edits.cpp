@@ -31,11 +31,10 @@ std::string card_issue_title_of(const Card& card) {
 void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
   if (!card.github_issue_number) return;
   const std::int64_t issue = *card.github_issue_number;
-  for (const actions::QueuedEdit& edit :
-       {actions::QueuedEdit(actions::UpdateCardBody{.issue_number = issue, .body = actions::render_card_body(card)}),
-        actions::QueuedEdit(
-            actions::UpdateCardTitle{.issue_number = issue, .title = actions::card_issue_title_of(card)})}) {
-    const NewPendingEdit row = actions::pending_row(card.card_id, edit);
+  for (const QueuedEdit& edit :
+       {QueuedEdit(UpdateCardBody{.issue_number = issue, .body = render_card_body(card)}),
+        QueuedEdit(UpdateCardTitle{.issue_number = issue, .title = card_issue_title_of(card)})}) {
+    const NewPendingEdit row = pending_row(card.card_id, edit);
     (void)database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload);
   }
   wake_flusher();

@@ -81,10 +81,9 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
 // meanwhile is not posted again; a note posted here is marked as posted, so
 // neither the card issue sync nor a notes refresh takes it for a note still
 // waiting to go out.
-std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const actions::QueuedEdit& edit,
-                                                bool tried_before, const github::GhIssuesClient& issues,
-                                                SqliteRepository& database) {
-  const auto* note = std::get_if<actions::SaveNote>(&edit);
+std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const QueuedEdit& edit, bool tried_before,
+                                                const github::GhIssuesClient& issues, SqliteRepository& database) {
+  const auto* note = std::get_if<SaveNote>(&edit);
   if (!note || !note->note_rowid) return apply_queued_edit(edit, tried_before, issues, database);
   const std::int64_t rowid = *note->note_rowid;
   if (note_already_posted(database, row.entity_id, rowid)) return {};
@@ -98,11 +97,11 @@ std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const ac
 // (product, serial) id: replacing by entity id could not reach it, and
 // applying it after the newer one would put the older state back.
 // A row that did not read as an edit is looked at in its payload once more.
-bool superseded_unit_edit(const PendingEdit& row, const std::expected<actions::QueuedEdit, std::string>& edit,
+bool superseded_unit_edit(const PendingEdit& row, const std::expected<QueuedEdit, std::string>& edit,
                           const std::unordered_set<std::string>& unit_edits) {
-  if (row.entity_type != actions::kUnitEntity || row.edit_type != actions::kUpdateUnitState) return false;
-  const auto* state = edit ? std::get_if<actions::UpdateUnitState>(&*edit) : nullptr;
-  const auto unit = state ? actions::unit_entity_of_body(state->body) : actions::unit_entity_of_payload(row.payload);
+  if (row.entity_type != kUnitEntity || row.edit_type != kUpdateUnitState) return false;
+  const auto* state = edit ? std::get_if<UpdateUnitState>(&*edit) : nullptr;
+  const auto unit = state ? unit_entity_of_body(state->body) : unit_entity_of_payload(row.payload);
   return unit && *unit != row.entity_id && unit_edits.contains(*unit);
 }
 
@@ -142,11 +141,10 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
   }
   std::unordered_set<std::string> unit_edits;
   for (const PendingEdit& edit : *edits) {
-    if (edit.entity_type == actions::kUnitEntity && edit.edit_type == actions::kUpdateUnitState)
-      unit_edits.insert(edit.entity_id);
+    if (edit.entity_type == kUnitEntity && edit.edit_type == kUpdateUnitState) unit_edits.insert(edit.entity_id);
   }
   for (const PendingEdit& row : *edits) {
-    auto edit = actions::read_queued_edit(row.edit_type, row.payload);
+    auto edit = read_queued_edit(row.edit_type, row.payload);
     if (superseded_unit_edit(row, edit, unit_edits)) {
       if (database.delete_pending_edit(row.id)) {
         logf("[flusher] Dropped {} for {} (id={}): a newer edit of its unit is queued", row.edit_type, row.entity_id,
@@ -188,7 +186,7 @@ std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, con
     if (!row) return std::unexpected("queue unreadable: " + to_string(row.error()));
     // Gone: the flusher applied it, or a newer edit replaced it.
     if (!*row) return false;
-    auto edit = actions::read_queued_edit((*row)->edit_type, (*row)->payload);
+    auto edit = read_queued_edit((*row)->edit_type, (*row)->payload);
     if (!edit) return std::unexpected(std::move(edit.error()));
     auto done = apply_and_mark(**row, *edit, /*tried_before=*/false, issues, database);
     if (!done) return std::unexpected(std::move(done.error()));

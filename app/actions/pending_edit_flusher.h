@@ -46,7 +46,7 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 // took the comment) first reads the issue's note comments and counts as
 // applied, without a post, when the issue shows the note more often than the
 // store holds it posted.
-std::expected<void, std::string> apply_queued_edit(const actions::QueuedEdit& edit, bool tried_before,
+std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database);
 
 // The first try of queued edit `id`, right after the change that queued it,

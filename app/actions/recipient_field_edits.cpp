@@ -71,12 +71,12 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
         return;
       }
     }
-    const NewPendingEdit row = actions::pending_row(
-        {}, actions::UpdateRecipientField{.field = save.field,
-                                          .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
-                                          .project_id = save.project_id,
-                                          .recipient_id = save.recipient_id,
-                                          .value = save.value});
+    const NewPendingEdit row =
+        pending_row({}, UpdateRecipientField{.field = save.field,
+                                             .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
+                                             .project_id = save.project_id,
+                                             .recipient_id = save.recipient_id,
+                                             .value = save.value});
     auto queued = database.queue_pending_edit(row, now_unix_secs_text());
     if (!queued) {
       failed = fmt::format("SQLite write error: {}", debug_form(queued.error()));
@@ -90,14 +90,14 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
 }
 
 std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database) {
-  return database.entities_with_pending_edits(actions::kRecipientEntity).value_or(std::unordered_set<std::string>{});
+  return database.entities_with_pending_edits(kRecipientEntity).value_or(std::unordered_set<std::string>{});
 }
 
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued) {
   if (queued.empty()) return;
   std::optional<Recipient> stored;
   for (const EditedField& field : kEditedFields) {
-    if (!field.value || !queued.contains(actions::recipient_field_entity(row.recipient_id, field.field))) continue;
+    if (!field.value || !queued.contains(recipient_field_entity(row.recipient_id, field.field))) continue;
     if (!stored) {
       auto read = database.get_recipient(row.recipient_id);
       if (!read || !*read) return;
@@ -109,9 +109,9 @@ void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::u
 }
 
 std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
-                                                                const actions::CreateRecipientItem& create) {
+                                                                const CreateRecipientItem& create) {
   if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
-  auto queued = database.queue_pending_edit(actions::pending_row({}, create), now_unix_secs_text());
+  auto queued = database.queue_pending_edit(pending_row({}, create), now_unix_secs_text());
   if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
   return *queued;
 }
@@ -122,9 +122,9 @@ std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepositor
   if (!edits) return urls;
   // Oldest first: a later edit of the same recipient's field wins.
   for (const PendingEdit& row : *edits) {
-    if (row.entity_type != actions::kRecipientEntity || row.edit_type != actions::kUpdateRecipientField) continue;
-    auto edit = actions::read_queued_edit(row.edit_type, row.payload);
-    const auto* field = edit ? std::get_if<actions::UpdateRecipientField>(&*edit) : nullptr;
+    if (row.entity_type != kRecipientEntity || row.edit_type != kUpdateRecipientField) continue;
+    auto edit = read_queued_edit(row.edit_type, row.payload);
+    const auto* field = edit ? std::get_if<UpdateRecipientField>(&*edit) : nullptr;
     if (field && field->field == kProfileUrlField) urls[field->recipient_id] = field->value;
   }
   return urls;

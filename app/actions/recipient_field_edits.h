@@ -46,7 +46,7 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
 // like a field save; its first try follows at once. The edit's id, or why
 // nothing was queued ("GitHub project not configured", a store error).
 std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
-                                                                const actions::CreateRecipientItem& create);
+                                                                const CreateRecipientItem& create);
 
 // The "Shopify Profile URL" of each recipient whose edit of it is queued:
 // the project read shows the older one (or none) until the edit lands.

@@ -1,9 +1,9 @@
 #pragma once
 // Edits of a recipient written back to the recipient's item of the GitHub
-// project through gh (the session's, when the caller passes it): the sidebar's Rx, Purpose and Discord user name saves
-// and the Discord resolution use these. The database is only read; the next
-// sync cycle brings the written value back. Each call blocks on gh, so it
-// runs on the one-shot worker thread of its handler.
+// project through gh (the session's, when the caller passes it): the queued
+// recipient edits (the sidebar's saves, the picker's link and create), as
+// their first tries and the flusher apply them, and the Discord resolution.
+// The database is only read. Each call blocks on gh, so it runs on a worker.
 
 #include <expected>
 #include <optional>
