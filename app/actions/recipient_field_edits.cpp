@@ -6,6 +6,7 @@
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/core/recipient_fields.h"
 #include "app/remote/recipient_writes.h"
 #include "platform/debug_form.h"
 #include "service/db/repository.h"
@@ -13,20 +14,26 @@
 namespace mw::actions {
 namespace {
 
-// The stored recipient's value of each field the user edits; the Purpose's
-// colour travels with it. The store keeps no "Shopify Profile URL": the
-// queued edit itself holds the value until the project does.
+// The fields the user edits, each with its stored value (none for "Shopify
+// Profile URL": the queued edit itself holds it until the project does); the
+// Purpose's colour travels with it.
 struct EditedField {
   std::string_view field;
   std::optional<std::string> Recipient::*value;
   std::optional<std::string> Recipient::*companion = nullptr;
 };
+
+constexpr EditedField edited(std::string_view name, std::optional<std::string> Recipient::*companion = nullptr) {
+  const RecipientTextField* text = recipient_text_field(name);
+  return {name, text ? text->stored : nullptr, companion};
+}
+
 constexpr std::array kEditedFields = {
-    EditedField{kPurposeField, &Recipient::purpose, &Recipient::purpose_color},
-    EditedField{kRxOdField, &Recipient::vision_rx_od},
-    EditedField{kRxOsField, &Recipient::vision_rx_os},
-    EditedField{kDiscordUsernameField, &Recipient::discord_username},
-    EditedField{kProfileUrlField, nullptr},
+    edited(kPurposeField, &Recipient::purpose_color),
+    edited(kRxOdField),
+    edited(kRxOsField),
+    edited(kDiscordUsernameField),
+    edited(kProfileUrlField),
 };
 
 const EditedField* edited_field(std::string_view name) {

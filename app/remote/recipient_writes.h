@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/actions/pending_edit_payloads.h"
+#include "app/core/recipient_fields.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
 
@@ -27,15 +28,6 @@ using WriteResult = std::expected<void, std::string>;
 // client found once, when there is one; else gh is looked for now (a write
 // made before the client's gh probe landed).
 std::expected<github::GhCliClient, github::GhCliError> project_client(const std::optional<github::GhCliClient>& known);
-
-inline constexpr std::string_view kRxOdField = "Vision Rx - OD";
-inline constexpr std::string_view kRxOsField = "Vision Rx - OS";
-inline constexpr std::string_view kDiscordUsernameField = "discord_username";
-inline constexpr std::string_view kDiscordUserIdField = "discord_user_id";
-inline constexpr std::string_view kAvatarHashField = "avatar_hash";
-inline constexpr std::string_view kAvatarGhShaField = "avatar_gh_sha";
-inline constexpr std::string_view kPurposeField = "Purpose";
-inline constexpr std::string_view kProfileUrlField = "Shopify Profile URL";
 
 // Sets the text field `field_name` of the recipient's project item to `value`.
 WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,

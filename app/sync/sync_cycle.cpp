@@ -11,6 +11,7 @@
 #include "app/actions/pending_edit_payloads.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/card_snapshot.h"
+#include "app/core/recipient_fields.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
 #include "app/sync/products_sync.h"
@@ -26,38 +27,12 @@ using github::ProjectRecipient;
 
 constexpr std::string_view kOrderTag = "merro-win";
 
-std::string join_list(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out.push_back(',');
-    out += item;
-  }
-  return out;
-}
-
-Recipient recipient_row(const ProjectRecipient& r) {
-  return {
-      .recipient_id = r.recipient_key,
-      .github_item_id = r.item_id,
-      .purpose = r.purpose,
-      .purpose_color = r.purpose_color,
-      .vision_rx_od = r.vision_rx_od,
-      .vision_rx_os = r.vision_rx_os,
-      .product_names = join_list(r.product_names),
-      .product_shopify_urls = join_list(r.product_shopify_urls),
-      .discord_username = r.discord_username,
-      .discord_user_id = r.discord_user_id,
-      .avatar_hash = r.avatar_hash,
-      .avatar_gh_sha = r.avatar_gh_sha,
-  };
-}
-
 void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
   // A field the user saved keeps its value until its queued edit reaches
   // the project: the project still shows the older one.
   const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
   for (const ProjectRecipient& r : recipients) {
-    Recipient row = recipient_row(r);
+    Recipient row = stored_recipient(r);
     actions::keep_queued_fields(database, row, queued);
     if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
@@ -74,13 +49,10 @@ void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient
   for (ProjectRecipient& r : recipients) {
     // The picker's link files the recipient's orders under them from now on.
     if (const auto url = urls.find(r.recipient_key); url != urls.end()) r.shopify_profile_url = url->second;
-    Recipient row = recipient_row(r);
+    Recipient row = stored_recipient(r);
     actions::keep_queued_fields(database, row, queued);
-    r.purpose = std::move(row.purpose);
+    for (const RecipientTextField& field : kRecipientTextFields) r.*field.read = std::move(row.*field.stored);
     r.purpose_color = row.purpose_color.value_or("");
-    r.vision_rx_od = std::move(row.vision_rx_od);
-    r.vision_rx_os = std::move(row.vision_rx_os);
-    r.discord_username = std::move(row.discord_username);
   }
 }
 
