@@ -12,17 +12,24 @@
 
 namespace mw {
 
-void set_current_thread_name(std::string_view name) {
+namespace {
+
+// The name as the kernel keeps it: at most 15 bytes, never cut inside a
+// multi-byte character.
+std::string kernel_name(std::string_view name) {
   size_t len = name.size() < 15 ? name.size() : 15;
-  // Never cut inside a multi-byte character.
   while (len > 0 && len < name.size() && (static_cast<unsigned char>(name[len]) & 0xC0) == 0x80) --len;
-  const std::string cut(name.substr(0, len));
-  pthread_setname_np(pthread_self(), cut.c_str());
+  return std::string(name.substr(0, len));
 }
+
+}  // namespace
+
+void set_current_thread_name(std::string_view name) { pthread_setname_np(pthread_self(), kernel_name(name).c_str()); }
 
 bool spawn_detached(std::string name, std::function<void()> body) {
   try {
-    std::thread([name = std::move(name), body = std::move(body)]() mutable {
+    const std::string named = kernel_name(name);
+    std::thread thread([name = std::move(name), body = std::move(body)]() mutable {
       set_current_thread_name(name);
       try {
         body();
@@ -31,7 +38,11 @@ bool spawn_detached(std::string name, std::function<void()> body) {
       } catch (...) {
         logf("[{}] thread failed: unknown exception", name);
       }
-    }).detach();
+    });
+    // Named before it is handed off as well, so the thread goes by its name
+    // from the moment the caller can see it (a debugger, a wait for it).
+    pthread_setname_np(thread.native_handle(), named.c_str());
+    thread.detach();
     return true;
   } catch (const std::system_error& e) {
     logf("[{}] thread could not start: {}", name, e.what());

@@ -13,7 +13,7 @@
 #include "platform/debug_form.h"
 #include "platform/log.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 // The state a unit takes when it is put on a card: "Available" becomes
@@ -65,8 +65,8 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
         shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
       if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped)) continue;
       if (unit.github_issue_number) {
-        edits.push_back(sync::unit_state_edit(unit.serial_id, unit.product_id, change.status, unit.assigned_card_id,
-                                              *unit.github_issue_number));
+        edits.push_back(unit_state_edit(unit.serial_id, unit.product_id, change.status, unit.assigned_card_id,
+                                        *unit.github_issue_number));
         serials.push_back(unit.serial_id);
       } else {
         logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
@@ -172,4 +172,4 @@ std::optional<std::string> cascade_single(SqliteRepository& database, std::strin
   return status;
 }
 
-}  // namespace mw
+}  // namespace mw::actions

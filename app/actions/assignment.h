@@ -19,7 +19,7 @@
 
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 // True for the states a unit may be put on a card in without asking:
 // "Available", "Returned" and "Processing".
@@ -113,4 +113,4 @@ std::optional<std::string> cascade_single(SqliteRepository& database, std::strin
 // URL.
 std::optional<std::string> product_shopify_id(SqliteRepository& database, std::string_view product_id);
 
-}  // namespace mw
+}  // namespace mw::actions

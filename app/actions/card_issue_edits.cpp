@@ -5,8 +5,7 @@
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"
 
-namespace mw {
-namespace sync {
+namespace mw::actions {
 
 github::CardIssueBody card_issue_body(const Card& card) {
   return {
@@ -29,18 +28,16 @@ std::string card_issue_title_of(const Card& card) {
   return github::card_issue_title(card.recipient_name.value_or("Unknown"), card.product_names, serial, order);
 }
 
-}  // namespace sync
-
 void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
   if (!card.github_issue_number) return;
   const std::int64_t issue = *card.github_issue_number;
-  for (const sync::QueuedEdit& edit :
-       {sync::QueuedEdit(sync::UpdateCardBody{.issue_number = issue, .body = sync::render_card_body(card)}),
-        sync::QueuedEdit(sync::UpdateCardTitle{.issue_number = issue, .title = sync::card_issue_title_of(card)})}) {
-    const NewPendingEdit row = sync::pending_row(card.card_id, edit);
+  for (const QueuedEdit& edit :
+       {QueuedEdit(UpdateCardBody{.issue_number = issue, .body = render_card_body(card)}),
+        QueuedEdit(UpdateCardTitle{.issue_number = issue, .title = card_issue_title_of(card)})}) {
+    const NewPendingEdit row = pending_row(card.card_id, edit);
     (void)database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload);
   }
   wake_flusher();
 }
 
-}  // namespace mw
+}  // namespace mw::actions

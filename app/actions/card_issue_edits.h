@@ -11,10 +11,10 @@
 #include "service/db/records.h"
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
 
-namespace sync {
+namespace mw::actions {
 
 // The record of a card's issue body: the order name (else the order id, else
 // the card id) as "card_id", the recipient id (or "") as "recipient_key".
@@ -24,12 +24,10 @@ std::string render_card_body(const Card& card);
 // "Recipient - First product serial (+n) [order]", "Unknown" without a name.
 std::string card_issue_title_of(const Card& card);
 
-}  // namespace sync
-
 // Queues "UpdateCardBody" and "UpdateCardTitle" for the card as just saved
 // (each replaces an older queued edit of its kind) and wakes the flusher.
 // A card without an issue queues nothing. Failed queueing is dropped: the
 // next change of the card queues both edits again.
 void queue_card_issue_edits(SqliteRepository& database, const Card& card);
 
-}  // namespace mw
+}  // namespace mw::actions

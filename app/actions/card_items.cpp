@@ -6,7 +6,7 @@
 #include "platform/text.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 void record_product_name(Card& card, std::string_view product_name) {
   if (std::ranges::find(card.product_names, product_name) == card.product_names.end())
@@ -86,4 +86,4 @@ bool edit_stored_card(SqliteRepository& database, std::string_view card_id, cons
   return done && saved;
 }
 
-}  // namespace mw
+}  // namespace mw::actions

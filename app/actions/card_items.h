@@ -12,8 +12,10 @@
 #include "service/db/records.h"
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 // Adds the product name unless an equal name is there, and the reference
 // unless the card already has it: the same product and serial for a unit's
@@ -48,4 +50,4 @@ bool remove_stored_card_item(SqliteRepository& database, std::string_view card_i
 // not stored, `change` gives false or the store fails.
 bool edit_stored_card(SqliteRepository& database, std::string_view card_id, const std::function<bool(Card&)>& change);
 
-}  // namespace mw
+}  // namespace mw::actions

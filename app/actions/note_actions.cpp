@@ -10,13 +10,13 @@
 #include "platform/log.h"
 #include "platform/text.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 NewPendingEdit save_note_edit(std::string_view card_id, std::string_view content,
                               std::optional<std::int64_t> issue_number, std::int64_t rowid) {
-  return {std::string(sync::kCardEntity), std::string(card_id), std::string(sync::kSaveNote),
-          sync::save_note_payload(card_id, content, issue_number, rowid)};
+  return {std::string(kCardEntity), std::string(card_id), std::string(kSaveNote),
+          save_note_payload(card_id, content, issue_number, rowid)};
 }
 
 // The attempt of an earlier run happened at an unknown time: long enough ago
@@ -82,8 +82,8 @@ void queue_stranded_notes(SqliteRepository& database) {
   std::set<std::int64_t> rowids;
   std::map<std::string, std::multiset<std::string>, std::less<>> contents;
   for (const PendingEdit& edit : *edits) {
-    if (edit.edit_type != sync::kSaveNote) continue;
-    auto target = sync::read_save_note_target(edit.payload);
+    if (edit.edit_type != kSaveNote) continue;
+    auto target = read_save_note_target(edit.payload);
     if (!target) continue;
     if (target->note_rowid) {
       rowids.insert(*target->note_rowid);
@@ -109,4 +109,4 @@ void queue_stranded_notes(SqliteRepository& database) {
   if (count > 0) logf("[flusher] Queued {} unposted notes left by an earlier run", count);
 }
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -11,7 +11,7 @@
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 // What a save left in the store: the note's row id and, when its first post
 // is to follow at once, the id of the queued edit that post applies.
@@ -32,7 +32,8 @@ DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::strin
 
 // Queues, once and as tried, every unposted note on a card with an issue that
 // no "SaveNote" edit names: what an earlier version left when it stopped
-// while it posted. The flusher calls it once before its first pass.
+// while it posted. The process's first sync thread calls it once before its
+// first cycle, so it never meets the card issue sync posting a note.
 void queue_stranded_notes(SqliteRepository& database);
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -8,7 +8,7 @@
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
@@ -42,7 +42,7 @@ std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& iss
   return on_issue > posted;
 }
 
-std::expected<void, std::string> apply_save_note(const sync::SaveNote& note, const github::GhIssuesClient& issues,
+std::expected<void, std::string> apply_save_note(const SaveNote& note, const github::GhIssuesClient& issues,
                                                  SqliteRepository& database, bool tried_before) {
   auto number = note.issue_number;
   if (!number) number = stored_card_issue(database, note.card_id);
@@ -68,28 +68,31 @@ struct Overloaded : Ts... {
 
 }  // namespace
 
-std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database) {
   return std::visit(
-      Overloaded{[&](const sync::SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
-                 [&](const sync::UpdateCardBody& body) {
+      Overloaded{[&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+                 [&](const UpdateCardBody& body) {
                    return gh_result(issues.update_issue_body(issue(body.issue_number), body.body),
                                     "GH body edit failed: ");
                  },
-                 [&](const sync::UpdateCardTitle& title) {
+                 [&](const UpdateCardTitle& title) {
                    return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
                                     "GH title edit failed: ");
                  },
-                 [&](const sync::UpdateUnitState& unit) {
+                 [&](const UpdateUnitState& unit) {
                    return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
                                     "UpdateUnitState GH edit failed: ");
                  },
-                 [&](const sync::UpdateProductBody& product) {
+                 [&](const UpdateProductBody& product) {
                    return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
                                     "GH product body edit failed: ");
                  },
-                 [&](const sync::UpdateRecipientField& field) {
+                 [&](const UpdateRecipientField& field) {
                    return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+                 },
+                 [&](const CreateRecipientItem& create) {
+                   return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
                  }},
       edit);
 }
@@ -110,7 +113,7 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view product_
     return;
   }
   const NewPendingEdit edit =
-      sync::unit_state_edit(serial_id, (*unit)->product_id, new_state, assigned_card_id, *(*unit)->github_issue_number);
+      unit_state_edit(serial_id, (*unit)->product_id, new_state, assigned_card_id, *(*unit)->github_issue_number);
   if (auto queued = database.enqueue_pending_edit(edit.entity_type, edit.entity_id, edit.edit_type, edit.payload);
       !queued) {
     logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
@@ -119,4 +122,4 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view product_
   wake_flusher();
 }
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -7,14 +7,13 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/actions/note_actions.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/today_date.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "service/db/timestamp.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 // The process-wide wake-up of the one flusher. The flag is lowered after each
@@ -35,9 +34,13 @@ FlushSignal& flush_signal() {
 
 // The edits whose first try runs on a worker right now: the flusher leaves
 // them alone, so a try that outlasts its back-off is never joined by a second.
+// A try of an entity's newer edit waits for the try of its older one, which
+// may already be sending: the last saved value is the last to reach GitHub.
 struct EditsInTry {
   std::mutex mutex;
+  std::condition_variable entity_free;
   std::unordered_set<std::int64_t> ids;
+  std::unordered_set<std::string> entities;
 };
 
 EditsInTry& edits_in_try() {
@@ -64,7 +67,6 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
                   const std::shared_ptr<const github::GhIssuesClient>& issues,
                   const PendingCountCallback& on_pending_count) {
   logf("[flusher] PendingEditFlusher started (interval={}s)", kFlushIntervalSecs);
-  queue_stranded_notes(*database);
   for (;;) {
     wait_for_wake();
     flush_pending_edits(*database, *issues);
@@ -79,9 +81,9 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
 // meanwhile is not posted again; a note posted here is marked as posted, so
 // neither the card issue sync nor a notes refresh takes it for a note still
 // waiting to go out.
-std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const sync::QueuedEdit& edit, bool tried_before,
+std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const QueuedEdit& edit, bool tried_before,
                                                 const github::GhIssuesClient& issues, SqliteRepository& database) {
-  const auto* note = std::get_if<sync::SaveNote>(&edit);
+  const auto* note = std::get_if<SaveNote>(&edit);
   if (!note || !note->note_rowid) return apply_queued_edit(edit, tried_before, issues, database);
   const std::int64_t rowid = *note->note_rowid;
   if (note_already_posted(database, row.entity_id, rowid)) return {};
@@ -95,11 +97,11 @@ std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const sy
 // (product, serial) id: replacing by entity id could not reach it, and
 // applying it after the newer one would put the older state back.
 // A row that did not read as an edit is looked at in its payload once more.
-bool superseded_unit_edit(const PendingEdit& row, const std::expected<sync::QueuedEdit, std::string>& edit,
+bool superseded_unit_edit(const PendingEdit& row, const std::expected<QueuedEdit, std::string>& edit,
                           const std::unordered_set<std::string>& unit_edits) {
-  if (row.entity_type != sync::kUnitEntity || row.edit_type != sync::kUpdateUnitState) return false;
-  const auto* state = edit ? std::get_if<sync::UpdateUnitState>(&*edit) : nullptr;
-  const auto unit = state ? sync::unit_entity_of_body(state->body) : sync::unit_entity_of_payload(row.payload);
+  if (row.entity_type != kUnitEntity || row.edit_type != kUpdateUnitState) return false;
+  const auto* state = edit ? std::get_if<UpdateUnitState>(&*edit) : nullptr;
+  const auto unit = state ? unit_entity_of_body(state->body) : unit_entity_of_payload(row.payload);
   return unit && *unit != row.entity_id && unit_edits.contains(*unit);
 }
 
@@ -139,11 +141,10 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
   }
   std::unordered_set<std::string> unit_edits;
   for (const PendingEdit& edit : *edits) {
-    if (edit.entity_type == sync::kUnitEntity && edit.edit_type == sync::kUpdateUnitState)
-      unit_edits.insert(edit.entity_id);
+    if (edit.entity_type == kUnitEntity && edit.edit_type == kUpdateUnitState) unit_edits.insert(edit.entity_id);
   }
   for (const PendingEdit& row : *edits) {
-    auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+    auto edit = read_queued_edit(row.edit_type, row.payload);
     if (superseded_unit_edit(row, edit, unit_edits)) {
       if (database.delete_pending_edit(row.id)) {
         logf("[flusher] Dropped {} for {} (id={}): a newer edit of its unit is queued", row.edit_type, row.entity_id,
@@ -170,16 +171,22 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
                                                  std::int64_t id) {
   EditsInTry& edits = edits_in_try();
+  auto queued = database.get_pending_edit(id);
+  if (!queued) return std::unexpected("queue unreadable: " + to_string(queued.error()));
+  if (!*queued) return false;
+  const std::string entity = (*queued)->entity_type + '/' + (*queued)->entity_id;
   {
-    std::lock_guard lock(edits.mutex);
+    std::unique_lock lock(edits.mutex);
     if (!edits.ids.insert(id).second) return false;
+    edits.entity_free.wait(lock, [&] { return !edits.entities.contains(entity); });
+    edits.entities.insert(entity);
   }
   auto applied = [&]() -> std::expected<bool, std::string> {
     auto row = database.get_pending_edit(id);
     if (!row) return std::unexpected("queue unreadable: " + to_string(row.error()));
     // Gone: the flusher applied it, or a newer edit replaced it.
     if (!*row) return false;
-    auto edit = sync::read_queued_edit((*row)->edit_type, (*row)->payload);
+    auto edit = read_queued_edit((*row)->edit_type, (*row)->payload);
     if (!edit) return std::unexpected(std::move(edit.error()));
     auto done = apply_and_mark(**row, *edit, /*tried_before=*/false, issues, database);
     if (!done) return std::unexpected(std::move(done.error()));
@@ -188,8 +195,12 @@ std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, con
     }
     return true;
   }();
-  std::lock_guard lock(edits.mutex);
-  edits.ids.erase(id);
+  {
+    std::lock_guard lock(edits.mutex);
+    edits.ids.erase(id);
+    edits.entities.erase(entity);
+  }
+  edits.entity_free.notify_all();
   return applied;
 }
 
@@ -215,4 +226,4 @@ bool note_already_posted(SqliteRepository& database, std::string_view card_id, s
   return unsynced && std::ranges::find(*unsynced, note_rowid, &UnsyncedNote::rowid) == unsynced->end();
 }
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -16,7 +16,7 @@
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 // Called on the flusher thread after every pass with the number of live
 // queued edits; it must hand the number to the UI thread itself.
@@ -46,7 +46,7 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 // took the comment) first reads the issue's note comments and counts as
 // applied, without a post, when the issue shows the note more often than the
 // store holds it posted.
-std::expected<void, std::string> apply_queued_edit(const sync::QueuedEdit& edit, bool tried_before,
+std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database);
 
 // The first try of queued edit `id`, right after the change that queued it,
@@ -81,4 +81,4 @@ bool note_already_posted(SqliteRepository& database, std::string_view card_id, s
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                            std::string_view new_state, const std::optional<std::string>& assigned_card_id);
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -9,7 +9,7 @@
 
 #include "integrations/github/issue_bodies.h"
 
-namespace mw::sync {
+namespace mw::actions {
 namespace {
 
 using nlohmann::json;
@@ -84,6 +84,17 @@ std::expected<QueuedEdit, std::string> recipient_field_of(const json& payload) {
   return edit;
 }
 
+std::expected<QueuedEdit, std::string> recipient_create_of(const json& payload) {
+  CreateRecipientItem edit;
+  for (const auto& [key, text] : {std::pair{"name", &edit.name}, std::pair{"project_id", &edit.project_id}}) {
+    auto found = text_field(payload, key);
+    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kCreateRecipientItem, key));
+    *text = std::move(*found);
+  }
+  edit.customer_url = text_field(payload, "customer_url");
+  return edit;
+}
+
 }  // namespace
 
 std::string recipient_field_entity(std::string_view recipient_id, std::string_view field) {
@@ -99,7 +110,8 @@ std::string_view edit_type_of(const QueuedEdit& edit) {
                  [](const UpdateCardTitle&) { return kUpdateCardTitle; },
                  [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; },
                  [](const UpdateProductBody&) { return kUpdateProductBody; },
-                 [](const UpdateRecipientField&) { return kUpdateRecipientField; }},
+                 [](const UpdateRecipientField&) { return kUpdateRecipientField; },
+                 [](const CreateRecipientItem&) { return kCreateRecipientItem; }},
       edit);
 }
 
@@ -124,6 +136,11 @@ std::string payload_of(const QueuedEdit& edit) {
                                  if (e.option_id) payload["option_id"] = *e.option_id;
                                  return one_line(payload);
                                },
+                               [](const CreateRecipientItem& e) {
+                                 json payload = {{"name", e.name}, {"project_id", e.project_id}};
+                                 if (e.customer_url) payload["customer_url"] = *e.customer_url;
+                                 return one_line(payload);
+                               },
                                [](const SaveNote& e) {
                                  json payload = json::object();
                                  if (e.card_id) payload["card_id"] = *e.card_id;
@@ -142,6 +159,12 @@ NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
     return {.entity_type = std::string(kRecipientEntity),
             .entity_id = recipient_field_entity(field->recipient_id, field->field),
             .edit_type = std::string(kUpdateRecipientField),
+            .payload = payload_of(edit)};
+  }
+  if (const auto* create = std::get_if<CreateRecipientItem>(&edit)) {
+    return {.entity_type = std::string(kRecipientEntity),
+            .entity_id = recipient_field_entity(create->name, "Title"),
+            .edit_type = std::string(kCreateRecipientItem),
             .payload = payload_of(edit)};
   }
   return {.entity_type = std::string(unit      ? kUnitEntity
@@ -164,6 +187,7 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
   if (edit_type == kUpdateCardTitle) return issue_edit(value, kUpdateCardTitle, "title", &UpdateCardTitle::title);
   if (edit_type == kUpdateUnitState) return issue_edit(value, kUpdateUnitState, "body", &UpdateUnitState::body);
   if (edit_type == kUpdateRecipientField) return recipient_field_of(value);
+  if (edit_type == kCreateRecipientItem) return recipient_create_of(value);
   if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
@@ -217,4 +241,4 @@ std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {
   return SaveNoteTarget{.note_rowid = note.note_rowid, .content = std::move(note.content)};
 }
 
-}  // namespace mw::sync
+}  // namespace mw::actions

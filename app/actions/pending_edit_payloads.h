@@ -13,7 +13,7 @@
 
 #include "service/db/records.h"
 
-namespace mw::sync {
+namespace mw::actions {
 
 inline constexpr std::string_view kCardEntity = "card";
 inline constexpr std::string_view kUpdateCardBody = "UpdateCardBody";
@@ -25,6 +25,7 @@ inline constexpr std::string_view kProductEntity = "product";
 inline constexpr std::string_view kUpdateProductBody = "UpdateProductBody";
 inline constexpr std::string_view kRecipientEntity = "recipient";
 inline constexpr std::string_view kUpdateRecipientField = "UpdateRecipientField";
+inline constexpr std::string_view kCreateRecipientItem = "CreateRecipientItem";
 
 // The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
 // its product's serial, so two products' units with one serial keep an edit
@@ -79,8 +80,17 @@ struct UpdateRecipientField {
   std::string value;
   bool operator==(const UpdateRecipientField&) const = default;
 };
-using QueuedEdit =
-    std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody, UpdateRecipientField>;
+// {["customer_url"], "name", "project_id"}: the picker's new recipient, a
+// draft item titled with the name, then its "Shopify Profile URL" when the
+// card had a customer page.
+struct CreateRecipientItem {
+  std::optional<std::string> customer_url;
+  std::string name;
+  std::string project_id;
+  bool operator==(const CreateRecipientItem&) const = default;
+};
+using QueuedEdit = std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody,
+                                UpdateRecipientField, CreateRecipientItem>;
 
 // The entity id of a recipient field's edits, "field/recipient_id": one live
 // edit per recipient and field. Field names hold no "/", so the first one
@@ -93,7 +103,8 @@ std::string_view edit_type_of(const QueuedEdit& edit);
 std::string payload_of(const QueuedEdit& edit);
 // The queue row of the edit for the entity: "serial_instance" for a unit's
 // edit, "product" for a product's, "recipient" for a recipient field's (under
-// recipient_field_entity, whatever `entity_id` says), "card" for the others.
+// recipient_field_entity, whatever `entity_id` says) and for a recipient's
+// create (under its "Title"), "card" for the others.
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);
 // A stored row's edit. Errors: "Invalid payload JSON: …", "Unknown edit_type:
 // {kind}", "{kind} payload missing {field}" (an issue number that is not a
@@ -129,4 +140,4 @@ struct SaveNoteTarget {
 };
 std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload);
 
-}  // namespace mw::sync
+}  // namespace mw::actions

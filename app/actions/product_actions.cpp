@@ -12,7 +12,7 @@
 #include "platform/log.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 std::string product_issue_body(std::string_view product_id, const std::optional<std::string>& image_url,
                                const std::optional<std::string>& shopify_url) {
@@ -33,10 +33,10 @@ void store_product_image_url(SqliteRepository& database, std::string_view produc
     auto read = database.get_product(product_id);
     if (!read || !*read || !(*read)->github_issue_number) return;
     const Product& product = **read;
-    const NewPendingEdit row = sync::pending_row(
-        product.product_id, sync::UpdateProductBody{.issue_number = *product.github_issue_number,
-                                                    .body = product_issue_body(product.product_id, product.image_url,
-                                                                               product.shopify_product_url)});
+    const NewPendingEdit row = pending_row(
+        product.product_id, UpdateProductBody{.issue_number = *product.github_issue_number,
+                                              .body = product_issue_body(product.product_id, product.image_url,
+                                                                         product.shopify_product_url)});
     if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
       logf("[set-image] Failed to queue the product issue body edit: {}", to_string(edit.error()));
       return;
@@ -164,4 +164,4 @@ void store_shopify_image(SqliteRepository* database, std::string_view product_id
   logf("[lookup-create] Fetched image for '{}': {}", product_id, *image);
 }
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -17,8 +17,10 @@
 #include "service/db/records.h"
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 // Why no issue was created: the issues client could not be had (its error
 // text), or GitHub refused the issue.
@@ -79,4 +81,4 @@ void file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
 // issue number stored meanwhile stays). Nothing without a `database`.
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle);
 
-}  // namespace mw
+}  // namespace mw::actions

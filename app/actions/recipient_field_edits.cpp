@@ -6,25 +6,34 @@
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/core/recipient_fields.h"
 #include "app/remote/recipient_writes.h"
 #include "platform/debug_form.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
-// The stored recipient's value of each field the user edits; the Purpose's
-// colour travels with it.
+// The fields the user edits, each with its stored value (none for "Shopify
+// Profile URL": the queued edit itself holds it until the project does); the
+// Purpose's colour travels with it.
 struct EditedField {
   std::string_view field;
   std::optional<std::string> Recipient::*value;
   std::optional<std::string> Recipient::*companion = nullptr;
 };
+
+constexpr EditedField edited(std::string_view name, std::optional<std::string> Recipient::*companion = nullptr) {
+  const RecipientTextField* text = recipient_text_field(name);
+  return {name, text ? text->stored : nullptr, companion};
+}
+
 constexpr std::array kEditedFields = {
-    EditedField{kPurposeField, &Recipient::purpose, &Recipient::purpose_color},
-    EditedField{kRxOdField, &Recipient::vision_rx_od},
-    EditedField{kRxOsField, &Recipient::vision_rx_os},
-    EditedField{kDiscordUsernameField, &Recipient::discord_username},
+    edited(kPurposeField, &Recipient::purpose_color),
+    edited(kRxOdField),
+    edited(kRxOsField),
+    edited(kDiscordUsernameField),
+    edited(kProfileUrlField),
 };
 
 const EditedField* edited_field(std::string_view name) {
@@ -60,19 +69,21 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
       failed = "GitHub project not configured";
       return;
     }
-    Recipient recipient = std::move(**read);
-    recipient.*field->value = save.value;
-    if (field->companion && save.option) recipient.*field->companion = save.option->color;
-    if (auto stored = database.upsert_recipient(recipient); !stored) {
-      failed = fmt::format("SQLite write error: {}", debug_form(stored.error()));
-      return;
+    if (field->value) {
+      Recipient recipient = std::move(**read);
+      recipient.*field->value = save.value;
+      if (field->companion && save.option) recipient.*field->companion = save.option->color;
+      if (auto stored = database.upsert_recipient(recipient); !stored) {
+        failed = fmt::format("SQLite write error: {}", debug_form(stored.error()));
+        return;
+      }
     }
-    const NewPendingEdit row = sync::pending_row(
-        {}, sync::UpdateRecipientField{.field = save.field,
-                                       .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
-                                       .project_id = save.project_id,
-                                       .recipient_id = save.recipient_id,
-                                       .value = save.value});
+    const NewPendingEdit row =
+        pending_row({}, UpdateRecipientField{.field = save.field,
+                                             .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
+                                             .project_id = save.project_id,
+                                             .recipient_id = save.recipient_id,
+                                             .value = save.value});
     auto queued = database.queue_pending_edit(row, now_unix_secs_text());
     if (!queued) {
       failed = fmt::format("SQLite write error: {}", debug_form(queued.error()));
@@ -86,14 +97,14 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
 }
 
 std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database) {
-  return database.entities_with_pending_edits(sync::kRecipientEntity).value_or(std::unordered_set<std::string>{});
+  return database.entities_with_pending_edits(kRecipientEntity).value_or(std::unordered_set<std::string>{});
 }
 
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued) {
   if (queued.empty()) return;
   std::optional<Recipient> stored;
   for (const EditedField& field : kEditedFields) {
-    if (!queued.contains(sync::recipient_field_entity(row.recipient_id, field.field))) continue;
+    if (!field.value || !queued.contains(recipient_field_entity(row.recipient_id, field.field))) continue;
     if (!stored) {
       auto read = database.get_recipient(row.recipient_id);
       if (!read || !*read) return;
@@ -104,4 +115,26 @@ void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::u
   }
 }
 
-}  // namespace mw
+std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
+                                                                const CreateRecipientItem& create) {
+  if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  auto queued = database.queue_pending_edit(pending_row({}, create), now_unix_secs_text());
+  if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
+  return *queued;
+}
+
+std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepository& database) {
+  std::unordered_map<std::string, std::string> urls;
+  auto edits = database.list_pending_edits();
+  if (!edits) return urls;
+  // Oldest first: a later edit of the same recipient's field wins.
+  for (const PendingEdit& row : *edits) {
+    if (row.entity_type != kRecipientEntity || row.edit_type != kUpdateRecipientField) continue;
+    auto edit = read_queued_edit(row.edit_type, row.payload);
+    const auto* field = edit ? std::get_if<UpdateRecipientField>(&*edit) : nullptr;
+    if (field && field->field == kProfileUrlField) urls[field->recipient_id] = field->value;
+  }
+  return urls;
+}
+
+}  // namespace mw::actions

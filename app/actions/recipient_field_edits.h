@@ -1,6 +1,7 @@
 #pragma once
 // The user's saves of a recipient's project fields (the sidebar's Purpose,
-// "Vision Rx - OD", "Vision Rx - OS" and Discord user name): the value goes
+// "Vision Rx - OD", "Vision Rx - OS" and Discord user name, the picker's
+// "Shopify Profile URL"): the value goes
 // into the stored recipient and its "UpdateRecipientField" edit into the
 // queue in one transaction, one live edit per recipient and field, so the
 // last save wins in the store and on GitHub whatever GitHub answers meanwhile.
@@ -11,14 +12,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/project_client.h"
 #include "service/db/records.h"
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 struct RecipientFieldSave {
   std::string recipient_id;
@@ -37,6 +42,16 @@ struct RecipientFieldSave {
 std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,
                                                               const RecipientFieldSave& save);
 
+// Queues the picker's create of a recipient's project item, written as tried
+// like a field save; its first try follows at once. The edit's id, or why
+// nothing was queued ("GitHub project not configured", a store error).
+std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
+                                                                const CreateRecipientItem& create);
+
+// The "Shopify Profile URL" of each recipient whose edit of it is queued:
+// the project read shows the older one (or none) until the edit lands.
+std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepository& database);
+
 // The ids recipient_field_entity gives for the fields with live queued edits.
 std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database);
 
@@ -45,4 +60,4 @@ std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& databa
 // store; the stored recipient is read only when it has such a field.
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued);
 
-}  // namespace mw
+}  // namespace mw::actions

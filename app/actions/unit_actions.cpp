@@ -8,7 +8,7 @@
 #include "platform/log.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 bool is_assigned(const SerialInstance& unit) { return unit.assigned_card_id && !unit.assigned_card_id->empty(); }
@@ -120,4 +120,4 @@ std::optional<UnitAssigned> assign_unit_to_card(SqliteRepository& database, std:
   return assigned;
 }
 
-}  // namespace mw
+}  // namespace mw::actions

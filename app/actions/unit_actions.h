@@ -11,8 +11,10 @@
 #include <string_view>
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 // What a state confirmation changed.
 struct UnitStateChange {
@@ -52,4 +54,4 @@ struct UnitAssigned {
 std::optional<UnitAssigned> assign_unit_to_card(SqliteRepository& database, std::string_view product_id,
                                                 std::string_view serial, std::string_view card_id, bool force);
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -7,7 +7,7 @@
 
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 std::mutex claims_mutex;
@@ -36,4 +36,4 @@ std::expected<std::shared_ptr<const UnitIssueClaim>, std::string> claim_unit_iss
   return std::make_shared<const UnitIssueClaim>(std::string(product_id), std::string(serial));
 }
 
-}  // namespace mw
+}  // namespace mw::actions

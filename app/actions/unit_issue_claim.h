@@ -15,8 +15,10 @@
 #include <utility>
 
 namespace mw {
-
 class SqliteRepository;
+}  // namespace mw
+
+namespace mw::actions {
 
 // Holds the unit while its sub-issue is being created; released when the
 // last copy goes, so a later create may try again after a failure.
@@ -39,4 +41,4 @@ std::expected<std::shared_ptr<const UnitIssueClaim>, std::string> claim_unit_iss
                                                                                    std::string_view product_id,
                                                                                    std::string_view serial);
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -12,7 +12,7 @@
 #include "platform/thread.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial) {
   return database.upsert_serial_instance(SerialInstance{.serial_id = std::string(serial),
@@ -74,4 +74,4 @@ void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, con
   logf("{} Created mw-unit subissue #{} for '{}'", log.tag, number, serial);
 }
 
-}  // namespace mw
+}  // namespace mw::actions

@@ -13,7 +13,7 @@
 #include "integrations/github/issues_client.h"
 #include "service/db/repository.h"
 
-namespace mw {
+namespace mw::actions {
 
 // How one caller's log lines about a unit's issue read: its tag, the words
 // for a product without an issue of its own, and its worker's name. Texts
@@ -45,4 +45,4 @@ void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, con
                            const github::SharedIssuesClient& issues, SqliteRepository* database,
                            const UnitSubIssueLog& log);
 
-}  // namespace mw
+}  // namespace mw::actions

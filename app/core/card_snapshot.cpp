@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "app/core/recipient_fields.h"
 #include "integrations/github/project_recipients.h"
 #include "platform/text.h"
 
@@ -180,15 +181,10 @@ RecipientFields recipient_fields(const Recipient& stored) {
           .vision_rx_os = stored.vision_rx_os};
 }
 
+// Through the stored form, so a card shows a recipient read from the project
+// exactly as it would show them read back from the store.
 RecipientFields recipient_fields(const github::ProjectRecipient& project) {
-  return {.product_names = project.product_names,
-          .product_shopify_urls = project.product_shopify_urls,
-          .discord_username = project.discord_username,
-          .discord_user_id = project.discord_user_id,
-          .purpose = project.purpose,
-          .purpose_color = project.purpose_color,
-          .vision_rx_od = project.vision_rx_od,
-          .vision_rx_os = project.vision_rx_os};
+  return recipient_fields(stored_recipient(project));
 }
 
 void set_recipient_fields(CardSnapshot& snapshot, RecipientFields fields) {

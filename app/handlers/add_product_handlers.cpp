@@ -74,8 +74,9 @@ std::function<void()> make_on_add_product_submit(Session& session) {
     const std::optional<std::string> shopify_url =
         url_text.empty() ? std::nullopt : std::optional<std::string>(url_text);
     std::optional<std::string> retried = refused_product_to_retry(*save, name, shopify_url, context);
-    Product product = new_product(retried ? std::move(*retried) : items::new_uuid_v4(), std::move(name), shopify_url);
-    if (context && !retried) store_added_product(*context->database, product);
+    Product product =
+        actions::new_product(retried ? std::move(*retried) : items::new_uuid_v4(), std::move(name), shopify_url);
+    if (context && !retried) actions::store_added_product(*context->database, product);
     save->running = true;
     const bool started = spawn_detached("add-product", [product = std::move(product), window_handle, context, save,
                                                         show_products = show_products_on_board(session)]() mutable {
@@ -111,7 +112,7 @@ std::function<void()> make_on_add_product_noop() {
 void product_issue_worker(Product product, WeakWindow window, std::optional<WorkerContext> context,
                           std::shared_ptr<AddProductSave> save, ProductListSink show_products) {
   SqliteRepository* database = context ? context->database.get() : nullptr;
-  if (!file_added_product(worker_issues_client(context), database, product)) {
+  if (!actions::file_added_product(worker_issues_client(context), database, product)) {
     // The form waits for an answer whatever failed; the stored product is kept
     // for a retry of the same fields.
     post_to_ui([window, save, refused = std::move(product)]() mutable {

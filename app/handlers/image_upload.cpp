@@ -115,7 +115,7 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     });
     return;
   }
-  store_product_image_url(*context->database, product_id, github::raw_image_url(product_id));
+  actions::store_product_image_url(*context->database, product_id, github::raw_image_url(product_id));
 
   const bool posted = post_to_ui(
       [window, show_products = std::move(show_products), rows = load_product_list(context->database.get())]() mutable {

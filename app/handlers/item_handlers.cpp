@@ -88,12 +88,12 @@ std::function<void(int, int)> make_card_remove_single_item(Session& session) {
     const std::string recipient = card->recipient_name;
     const std::string item_id = square->item_id;
     const std::string name(text::trim(square->display_name));
-    const CardItem item = item_of_square(*square);
+    const actions::CardItem item = item_of_square(*square);
     session.board.cards.edit_if([&](const CardViewModel& c) { return c.package_id == card_id; },
                                 [&](CardViewModel& c) { remove_item(c, item_id); });
     session.board.invalidate_lookup();
     if (SqliteRepository* database = session.connection.database())
-      (void)remove_stored_card_item(*database, card_id, item);
+      (void)actions::remove_stored_card_item(*database, card_id, item);
     if (!name.empty()) (void)run_item_command(*session.connection.client(), RemoveItem{recipient, name});
     session.board.redraw();
   };

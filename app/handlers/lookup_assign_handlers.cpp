@@ -20,7 +20,7 @@ using UnitCallback = std::function<void(const std::string&, const std::string&, 
 // touched read their items again, and a plain selection also refreshes the
 // product detail.
 void finish_assignment(MainWindow& window, Session& session, SqliteRepository& database, const std::string& product_id,
-                       const std::string& serial_id, const std::string& card_id, const UnitAssigned& assigned,
+                       const std::string& serial_id, const std::string& card_id, const actions::UnitAssigned& assigned,
                        bool selected) {
   window.set_pending_edit_count(assigned.pending_edits);
   reload_card_items(session.board.cards, database, [&](const CardViewModel& card) {
@@ -47,7 +47,7 @@ UnitCallback make_unit_handler(Session& session, bool force) {
     if (!card || card->package_id.empty()) return;
     const std::string card_id = card->package_id;
     SqliteRepository& database = *worker->database;
-    if (const auto assigned = assign_unit_to_card(database, product_id, serial_id, card_id, force))
+    if (const auto assigned = actions::assign_unit_to_card(database, product_id, serial_id, card_id, force))
       finish_assignment(*window, session, database, product_id, serial_id, card_id, *assigned, !force);
   };
 }

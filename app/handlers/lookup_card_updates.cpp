@@ -9,10 +9,10 @@
 
 namespace mw {
 
-CardItem item_of_square(const ItemSquare& square) {
+actions::CardItem item_of_square(const ItemSquare& square) {
   if (!square.serial_id.empty())
-    return CardItem{.serial = square.serial_id, .name = square.product_name, .product_id = square.product_id};
-  return CardItem{.serial = std::nullopt, .name = std::string(text::trim(square.item_id))};
+    return actions::CardItem{.serial = square.serial_id, .name = square.product_name, .product_id = square.product_id};
+  return actions::CardItem{.serial = std::nullopt, .name = std::string(text::trim(square.item_id))};
 }
 
 std::optional<SerialInstance> unit_of_square(SqliteRepository& database, const ItemSquare* square,

@@ -22,7 +22,7 @@ struct CardViewModel;
 
 // The item a square stands for: its product's unit with the serial it
 // holds, else its item id.
-CardItem item_of_square(const ItemSquare& square);
+actions::CardItem item_of_square(const ItemSquare& square);
 
 // The unit a card's item square stands for: its product's unit with its
 // serial. A square without a serial, or no square (an item id the card does

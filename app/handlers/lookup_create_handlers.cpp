@@ -51,7 +51,7 @@ std::function<void(int, const std::string&, const std::string&, const std::strin
     if (worker) {
       std::optional<ProductRef> ref;
       if (!product_id.empty()) ref = ProductRef{product_id, std::nullopt, name};
-      add_product_to_card(*worker->database, card_id, name, ref);
+      actions::add_product_to_card(*worker->database, card_id, name, ref);
       reload_card_items(session.board.cards, *worker->database, card_id);
     }
     (void)run_item_command(*client, lookup_add_item(recipient, card_id, name, serial, ""));
@@ -75,11 +75,11 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
     // Shared by the two workers; each writes only its own column of the
     // product, so they need no order between them.
-    auto product = std::make_shared<const Product>(new_product(items::new_uuid_v4(), name, url));
+    auto product = std::make_shared<const Product>(actions::new_product(items::new_uuid_v4(), name, url));
     const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
-    const bool stored_product = database && create_product_on_card(*database, *product, card_id);
+    const bool stored_product = database && actions::create_product_on_card(*database, *product, card_id);
     (void)spawn_detached("lookup-issue", [product, worker] {
-      file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr, *product);
+      actions::file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr, *product);
     });
     if (database) reload_card_items(session.board.cards, *database, card_id);
     const AddItem command = lookup_add_item(recipient, card_id, name, "", shopify_url);
@@ -90,7 +90,7 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     close_lookup(*window, session);
     if (command.shopify_product_id) {
       (void)spawn_detached("lookup-image", [product, database, handle = *command.shopify_product_id] {
-        store_shopify_image(database.get(), product->product_id, handle);
+        actions::store_shopify_image(database.get(), product->product_id, handle);
       });
     }
   };
@@ -117,12 +117,13 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
       logf("[create-unit] EXIT product not found: {}", product_id);
       return;
     }
-    if (auto stored = add_unit(*worker->database, product_id, serial); !stored)
+    if (auto stored = actions::add_unit(*worker->database, product_id, serial); !stored)
       logf("[create-unit] failed to upsert unit: {}", debug_form(stored.error()));
     catalog_dirty->store(true, std::memory_order_relaxed);
     logf("[create-unit] Unit {} written to SQLite, UI refreshing", serial);
-    start_unit_sub_issue(worker->database, worker->issues, **product, serial,
-                         {.tag = "[create-unit]", .no_product_issue = "has no GH issue", .thread = "create-unit"});
+    actions::start_unit_sub_issue(
+        worker->database, worker->issues, **product, serial,
+        {.tag = "[create-unit]", .no_product_issue = "has no GH issue", .thread = "create-unit"});
   };
 }
 

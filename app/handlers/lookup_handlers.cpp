@@ -28,7 +28,7 @@ std::vector<ProductRef> card_refs(const std::optional<WorkerContext>& worker, st
 
 LookupUnit unit_row(const SerialInstance& unit, const std::vector<ProductRef>& refs,
                     std::span<const CardViewModel> cards, bool matches_query) {
-  const bool assignable = is_assignable_state(unit.state);
+  const bool assignable = actions::is_assignable_state(unit.state);
   return LookupUnit{
       .assigned_card_name = assignable ? std::string{} : assigned_card_name(unit, cards),
       .available = assignable,
@@ -63,7 +63,7 @@ LookupProduct product_row(const CatalogueEntry& entry, const std::vector<Product
   product.units.reserve(entry.units.size());
   for (const bool assignable : {true, false}) {
     for (const SerialInstance& unit : entry.units) {
-      if (is_assignable_state(unit.state) != assignable) continue;
+      if (actions::is_assignable_state(unit.state) != assignable) continue;
       product.units.push_back(unit_row(unit, refs, cards, !query || name_matches_query(unit.serial_id, *query)));
       ++(assignable ? product.available_count : product.assigned_count);
     }

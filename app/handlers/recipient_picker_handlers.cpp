@@ -2,94 +2,62 @@
 
 #include <algorithm>
 
+#include "app/actions/recipient_field_edits.h"
 #include "app/core/ui_thread.h"
+#include "app/handlers/edit_first_try.h"
 #include "app/remote/recipient_writes.h"
 #include "app/session/picker_rows.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
-#include "integrations/github/gh_cli_client.h"
 #include "platform/log.h"
 
 namespace mw {
 namespace {
 
-constexpr std::string_view kProfileUrlField = "Shopify Profile URL";
 constexpr std::string_view kWriteBackToast = "Assignment saved locally. Failed to update GitHub Project.";
-
-// What a worker needs to record a card's store customer on a project item.
-struct CustomerLink {
-  std::string project_id;
-  std::string customer_url;
-  WeakWindow window;
-  std::shared_ptr<std::atomic<bool>> sync_now;
-  // Whose gh the write runs, once the live client's probe has looked for it.
-  std::optional<WorkerContext> worker;
-};
 
 void warn_write_back_failed(const WeakWindow& window) {
   (void)post_to_ui([window] { show_toast(window, std::string(kWriteBackToast), false, true); });
 }
 
-// The log prefixes and toast choice that tell the two workers apart.
-struct LinkTexts {
-  std::string_view field_id_failed;
-  bool warn_when_field_id_failed;
-  std::string_view update_failed;
+// What the first try of a link needs, copied for its worker.
+struct LinkTry {
+  WorkerContext worker;
+  std::int64_t edit_id;
+  WeakWindow window;
+  std::shared_ptr<std::atomic<bool>> sync_now;
 };
 
-// Sets "Shopify Profile URL" on the item and then asks for a sync, even when
-// the update failed: the cycle also brings back whatever did get written.
-void link_customer(const github::GhCliClient& client, const CustomerLink& link, std::string_view item_id,
-                   const LinkTexts& texts) {
-  auto field = client.fetch_field_id(link.project_id, kProfileUrlField);
-  if (!field) {
-    logf("{}{}", texts.field_id_failed, debug_form(field.error()));
-    if (texts.warn_when_field_id_failed) warn_write_back_failed(link.window);
-    return;
-  }
-  if (!*field) {
-    log_line("Shopify Profile URL field not found in GH Project");
-    return;
-  }
-  if (auto updated = client.update_field_text(link.project_id, item_id, **field, link.customer_url); !updated) {
-    logf("{}{}", texts.update_failed, debug_form(updated.error()));
+// The first try of the queued link; whatever it answers, a sync is asked
+// for, and the cycle files the customer's orders under the recipient while
+// the link waits in the queue.
+void try_link(const LinkTry& link) {
+  if (auto tried = try_edit_now(link.worker, link.edit_id); !tried) {
+    logf("Failed to update Shopify Profile URL, left queued: {}", tried.error());
     warn_write_back_failed(link.window);
   }
   if (link.sync_now) link.sync_now->store(true, std::memory_order_relaxed);
 }
 
-void assign_worker(const CustomerLink& link, const std::string& item_id) {
-  auto client = project_client(known_project_client(link.worker));
-  if (!client) {
-    logf("GH write-back failed: {}", debug_form(client.error()));
-    warn_write_back_failed(link.window);
+// The first try of the queued create. The new recipient shows once the
+// project holds its item: a sync is asked for only when there is a customer
+// to file under it.
+void try_create(const LinkTry& create, bool with_customer) {
+  if (auto tried = try_edit_now(create.worker, create.edit_id); !tried) {
+    logf("GH create failed, left queued: {}", tried.error());
+    warn_write_back_failed(create.window);
     return;
   }
-  link_customer(*client, link, item_id, {"Failed to fetch field ID: ", true, "Failed to update Shopify Profile URL: "});
+  if (with_customer && create.sync_now) create.sync_now->store(true, std::memory_order_relaxed);
 }
 
-void create_worker(const CustomerLink& link, const std::string& name) {
-  auto client = project_client(known_project_client(link.worker));
-  if (!client) {
-    logf("GH create failed: {}", debug_form(client.error()));
-    warn_write_back_failed(link.window);
-    return;
-  }
-  auto item_id = client->create_draft_item(link.project_id, name);
-  if (!item_id) {
-    logf("Failed to create GH Project item: {}", debug_form(item_id.error()));
-    warn_write_back_failed(link.window);
-    return;
-  }
-  if (link.customer_url.empty()) return;
-  link_customer(*client, link, *item_id,
-                {"Failed to fetch field ID for create: ", false, "Failed to set Shopify Profile URL on new item: "});
-}
-
-// Behind the session's earlier write-backs: a link made after a sidebar
-// save of the same recipient reaches GitHub after it.
-void start_worker(Session& session, std::string_view tag, std::function<void()> body) {
-  (void)session.write_backs.post(std::string(tag), std::move(body));
+// The store the queued edits go to; without one nothing can be queued.
+const WorkerContext* queue_of(const Connection& connection, std::string_view failure, const WeakWindow& window) {
+  const std::optional<WorkerContext>& worker = connection.worker();
+  if (worker && worker->database) return &*worker;
+  logf("{}no local store to queue the edit in", failure);
+  warn_write_back_failed(window);
+  return nullptr;
 }
 
 // Gives every card of the old card key the new key, closes the picker and
@@ -146,10 +114,20 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     const std::vector<ProjectRecipientEntry> entries = connection.recipients()->copy();
     const auto entry = std::ranges::find(entries, recipient_id, &ProjectRecipientEntry::recipient_id);
     if (entry == entries.end() || customer_url.empty()) return;
-    start_worker(session, "assign-recip",
-                 [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
-                                      connection.sync_now(), connection.worker()},
-                  item_id = entry->github_item_id] { assign_worker(link, item_id); });
+    const WorkerContext* worker = queue_of(connection, "GH write-back failed: ", session.window);
+    if (!worker) return;
+    auto queued =
+        actions::save_recipient_field(*worker->database, {.recipient_id = recipient_id,
+                                                          .field = std::string(kProfileUrlField),
+                                                          .value = customer_url,
+                                                          .project_id = connection.config()->github_project_node_id});
+    if (!queued) {
+      logf("GH write-back failed: {}", queued.error());
+      warn_write_back_failed(session.window);
+      return;
+    }
+    start_first_try("assign-recip",
+                    [link = LinkTry{*worker, *queued, session.window, connection.sync_now()}] { try_link(link); });
   };
 }
 
@@ -165,10 +143,19 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
 
     const Connection& connection = session.connection;
     if (!connection.config()) return;
-    start_worker(session, "create-recip",
-                 [link = CustomerLink{connection.config()->github_project_node_id, customer_url, session.window,
-                                      connection.sync_now(), connection.worker()},
-                  name] { create_worker(link, name); });
+    const WorkerContext* worker = queue_of(connection, "GH create failed: ", session.window);
+    if (!worker) return;
+    auto queued = actions::queue_recipient_create(
+        *worker->database, {.customer_url = customer_url.empty() ? std::nullopt : std::optional(customer_url),
+                            .name = name,
+                            .project_id = connection.config()->github_project_node_id});
+    if (!queued) {
+      logf("GH create failed: {}", queued.error());
+      warn_write_back_failed(session.window);
+      return;
+    }
+    start_first_try("create-recip", [create = LinkTry{*worker, *queued, session.window, connection.sync_now()},
+                                     with_customer = !customer_url.empty()] { try_create(create, with_customer); });
   };
 }
 

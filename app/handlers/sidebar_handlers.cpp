@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/core/ui_thread.h"
+#include "app/handlers/edit_first_try.h"
 #include "app/handlers/external_pages.h"
 #include "app/remote/discord_avatars.h"
 #include "app/remote/recipient_writes.h"
@@ -28,34 +28,18 @@ namespace {
 
 constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
 
-// Runs a write-back behind the session's earlier ones, so the last save of a
-// field is the last to reach GitHub; the handler never waits for it.
-void start_write_back(Session& session, std::string_view tag, std::function<void()> body) {
-  (void)session.write_backs.post(std::string(tag), std::move(body));
-}
-
-// The first try of a saved field's queued edit, on the gh the session's live
-// client found, else on gh looked for now (a save made before the client's
-// probe landed); a failure leaves the edit to the flusher's back-off.
-std::expected<bool, std::string> try_field_edit(const WorkerContext& worker, std::int64_t edit_id) {
-  github::SharedIssuesClient issues = worker_issues_client(worker);
-  if (!issues || !*issues) issues = github::make_shared_issues_client();
-  if (!issues) return std::unexpected("gh CLI not found: " + issues.error());
-  return try_queued_edit(*worker.database, **issues, edit_id);
-}
-
 // Stores the saved value with its queued edit, then tries the edit at once.
 // True when the edit is queued.
-bool save_field(Session& session, const WorkerContext& worker, std::string_view job_name, std::string_view tag,
-                RecipientFieldSave save) {
+bool save_field(const WorkerContext& worker, std::string_view job_name, std::string_view tag,
+                actions::RecipientFieldSave save) {
   save.project_id = worker.config->github_project_node_id;
-  auto queued = save_recipient_field(*worker.database, save);
+  auto queued = actions::save_recipient_field(*worker.database, save);
   if (!queued) {
     logf("{} GH write-back failed: {}", tag, queued.error());
     return false;
   }
-  start_write_back(session, job_name, [worker, id = *queued, tag = std::string(tag)] {
-    if (auto tried = try_field_edit(worker, id); !tried)
+  start_first_try(std::string(job_name), [worker, id = *queued, tag = std::string(tag)] {
+    if (auto tried = try_edit_now(worker, id); !tried)
       logf("{} GH write-back failed, left queued: {}", tag, tried.error());
   });
   return true;
@@ -75,7 +59,7 @@ SidebarEdit make_rx_edit(Session& session, RxField rx) {
     const std::optional<WorkerContext> worker = session.connection.worker();
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
-    (void)save_field(session, *worker, rx.job_name, rx.tag,
+    (void)save_field(*worker, rx.job_name, rx.tag,
                      {.recipient_id = recipient_id, .field = std::string(rx.field), .value = value});
   };
 }
@@ -128,7 +112,7 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
   if (edit_id) {
     // The log names the recipient by id; the Discord handle is theirs.
     logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
-    if (auto tried = try_field_edit(worker, *edit_id))
+    if (auto tried = try_edit_now(worker, *edit_id))
       log_line("[discord] GH write-back succeeded");
     else
       logf("[discord] GH write-back FAILED, left queued: {}", tried.error());
@@ -181,7 +165,7 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
       logf("[sidebar-save-purpose] GH write-back failed: Purpose option '{}' not found", name);
       return;
     }
-    (void)save_field(session, *worker, "sidebar-purpose", "[sidebar-save-purpose]",
+    (void)save_field(*worker, "sidebar-purpose", "[sidebar-save-purpose]",
                      {.recipient_id = recipient_id,
                       .field = std::string(kPurposeField),
                       .value = name,
@@ -196,13 +180,15 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
-    auto queued = save_recipient_field(*worker->database, {.recipient_id = recipient_id,
-                                                           .field = std::string(kDiscordUsernameField),
-                                                           .value = username,
-                                                           .project_id = worker->config->github_project_node_id});
+    auto queued =
+        actions::save_recipient_field(*worker->database, {.recipient_id = recipient_id,
+                                                          .field = std::string(kDiscordUsernameField),
+                                                          .value = username,
+                                                          .project_id = worker->config->github_project_node_id});
     if (!queued) logf("[discord] GH write-back FAILED: {}", queued.error());
     const std::optional<std::int64_t> edit = queued ? std::optional(*queued) : std::nullopt;
-    start_write_back(session, "sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
+    // The resolution is a read; it runs behind the first try on the same worker.
+    start_first_try("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
       write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);
     });
   };

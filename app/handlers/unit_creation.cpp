@@ -72,9 +72,9 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     if (serial.empty())
       serial = made_up_serial((*product)->name,
                               repository.serials_for_product(product_id).value_or(std::vector<SerialInstance>{}));
-    (void)add_unit(repository, product_id, serial);
+    (void)actions::add_unit(repository, product_id, serial);
     set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.cards.models()));
-    start_unit_sub_issue(
+    actions::start_unit_sub_issue(
         context->database, context->issues, **product, serial,
         {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"});
   };

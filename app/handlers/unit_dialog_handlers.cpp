@@ -76,7 +76,8 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     if (!window || !context) return;
     SqliteRepository& repository = *context->database;
     const std::string product_id = dialog_product(session, repository, serial);
-    const UnitStateChange change = change_unit_state(repository, product_id, serial, new_state, unassign);
+    const actions::UnitStateChange change =
+        actions::change_unit_state(repository, product_id, serial, new_state, unassign);
     if (change.released) {
       session.board.invalidate_lookup();
       reload_card_items(session.board.cards, repository, [&](const CardViewModel& card) {
@@ -108,7 +109,7 @@ std::function<void(int, int)> make_delete_modal_confirmed(Session& session) {
       warn_item_gone(session.window);
       return;
     }
-    if (remove_stored_card_item(*repository, card_id, item_of_square(*square)))
+    if (actions::remove_stored_card_item(*repository, card_id, item_of_square(*square)))
       reload_card_items(session.board.cards, *repository, card_id);
     session.board.invalidate_lookup();
     session.board.redraw();

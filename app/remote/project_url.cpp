@@ -11,7 +11,6 @@
 
 #include "integrations/github/gh_runner.h"
 #include "integrations/http/json_read.h"
-#include "platform/process.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -89,14 +88,12 @@ std::expected<std::string, std::string> parse_project_url(std::string_view text)
   const std::string query =
       fmt::format("query($login: String!) {{ {}(login: $login) {{ projectV2(number: {}) {{ id }} }} }}",
                   board.owner_kind, board.number);
-  auto run = platform::run_process(
-      {.program = *gh,
-       .args = {"api", "graphql", "-f", fmt::format("query={}", query), "-f", fmt::format("login={}", board.login)},
-       .timeout = remote::deadline_for(remote::CallKind::Read)});
+  auto run = github::run_gh(
+      *gh, {"api", "graphql", "-f", fmt::format("query={}", query), "-f", fmt::format("login={}", board.login)},
+      remote::CallKind::Read);
   if (!run) return std::unexpected(fmt::format("Failed to run gh CLI: {}", run.error()));
-  if (!run->success()) {
-    return std::unexpected(fmt::format("gh CLI error: {}", text::trim(github::lossy(run->stderr_text))));
-  }
+  if (!run->success())
+    return std::unexpected(fmt::format("gh CLI error: {}", github::gh_message_excerpt(run->stderr_text)));
 
   auto answer = http::parse_json(github::lossy(run->stdout_text));
   if (!answer) return std::unexpected(fmt::format("Failed to parse gh response: {}", answer.error()));

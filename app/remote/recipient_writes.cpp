@@ -84,7 +84,7 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   return {};
 }
 
-WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
                                   const github::GhCliClient& gh) {
   AppConfig config;
   config.github_project_node_id = edit.project_id;
@@ -93,6 +93,34 @@ WriteResult write_recipient_field(SqliteRepository& repository, const sync::Upda
     return write_recipient_purpose(repository, config, edit.recipient_id, edit.value, std::span(&option, 1), gh);
   }
   return write_recipient_project_field(repository, config, edit.recipient_id, edit.field, edit.value, gh);
+}
+
+WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
+                                  const github::GhCliClient& gh) {
+  std::optional<std::string> item;
+  if (look_first) {
+    auto rows = gh.fetch_project_rows(edit.project_id, "");
+    if (!rows)
+      return std::unexpected(fmt::format("GH project read before create failed: {}", debug_form(rows.error())));
+    const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
+      const auto title = row.fields.find("Title");
+      return title != row.fields.end() && title->second == edit.name;
+    });
+    if (made != rows->end()) item = made->item_id;
+  }
+  if (!item) {
+    auto created = gh.create_draft_item(edit.project_id, edit.name);
+    if (!created)
+      return std::unexpected(fmt::format("Failed to create GH Project item: {}", debug_form(created.error())));
+    item = std::move(*created);
+  }
+  if (!edit.customer_url || edit.customer_url->empty()) return {};
+  auto field = field_id(gh, edit.project_id, kProfileUrlField);
+  if (!field) return std::unexpected(std::move(field.error()));
+  if (auto done = gh.update_field_text(edit.project_id, *item, *field, *edit.customer_url); !done) {
+    return std::unexpected(fmt::format("Failed to set Shopify Profile URL on new item: {}", debug_form(done.error())));
+  }
+  return {};
 }
 
 }  // namespace mw

@@ -1,9 +1,9 @@
 #pragma once
 // Edits of a recipient written back to the recipient's item of the GitHub
-// project through gh (the session's, when the caller passes it): the sidebar's Rx, Purpose and Discord user name saves
-// and the Discord resolution use these. The database is only read; the next
-// sync cycle brings the written value back. Each call blocks on gh, so it
-// runs on the one-shot worker thread of its handler.
+// project through gh (the session's, when the caller passes it): the queued
+// recipient edits (the sidebar's saves, the picker's link and create), as
+// their first tries and the flusher apply them, and the Discord resolution.
+// The database is only read. Each call blocks on gh, so it runs on a worker.
 
 #include <expected>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/actions/pending_edit_payloads.h"
+#include "app/core/recipient_fields.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
 
@@ -27,14 +28,6 @@ using WriteResult = std::expected<void, std::string>;
 // client found once, when there is one; else gh is looked for now (a write
 // made before the client's gh probe landed).
 std::expected<github::GhCliClient, github::GhCliError> project_client(const std::optional<github::GhCliClient>& known);
-
-inline constexpr std::string_view kRxOdField = "Vision Rx - OD";
-inline constexpr std::string_view kRxOsField = "Vision Rx - OS";
-inline constexpr std::string_view kDiscordUsernameField = "discord_username";
-inline constexpr std::string_view kDiscordUserIdField = "discord_user_id";
-inline constexpr std::string_view kAvatarHashField = "avatar_hash";
-inline constexpr std::string_view kAvatarGhShaField = "avatar_gh_sha";
-inline constexpr std::string_view kPurposeField = "Purpose";
 
 // Sets the text field `field_name` of the recipient's project item to `value`.
 WriteResult write_recipient_project_field(SqliteRepository& repository, const AppConfig& config,
@@ -57,7 +50,15 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
 // The queued edit of a recipient's project field, as the flusher and the
 // save's first try apply it: the single-select option when it carries one,
 // else the text.
-WriteResult write_recipient_field(SqliteRepository& repository, const sync::UpdateRecipientField& edit,
+WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
+                                  const github::GhCliClient& gh);
+
+// The queued create of a recipient's project item: the draft item titled
+// with the name, then its "Shopify Profile URL" when the edit carries one.
+// With `look_first` (a try before this one may have made the item before it
+// was ended or failed later) an item whose "Title" is the name is looked for
+// among the project's rows and used instead of making a second one.
+WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
                                   const github::GhCliClient& gh);
 
 }  // namespace mw

@@ -82,8 +82,8 @@ void start_flusher(Session& session) {
   if (connection.flusher_running || !connection.live) return;
   auto issues = connection.live->issues_client();
   if (!issues) return;
-  auto flusher =
-      spawn_pending_edit_flusher(connection.live->database(), std::move(issues), make_on_pending_count(session.window));
+  auto flusher = actions::spawn_pending_edit_flusher(connection.live->database(), std::move(issues),
+                                                     make_on_pending_count(session.window));
   if (!flusher) {
     // As at any other start-up failure, the program ends.
     logf("[startup] {}", flusher.error());

@@ -32,7 +32,6 @@
 #include "app/core/service_client.h"
 #include "app/dashboard/catalog_poll.h"
 #include "app/session/purpose_options.h"
-#include "app/session/write_back_queue.h"
 #include "app/sync/sync_cycle.h"
 #include "app/window/weak_window.h"
 #include "integrations/github/gh_cli_client.h"
@@ -167,8 +166,6 @@ struct Session {
   // rows written again when recipients land keep the user's filter.
   std::string picker_query;
   std::shared_ptr<PurposeOptions> purpose_options = std::make_shared<PurposeOptions>();
-  // The direct write-backs to GitHub, run in the order they were made.
-  WriteBackQueue write_backs;
   // The unit the unit-state dialog was last opened for, as (product id,
   // serial): the dialog shows a serial, and two products may share one.
   std::optional<std::pair<std::string, std::string>> state_dialog_unit;

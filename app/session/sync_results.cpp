@@ -5,7 +5,7 @@
 
 namespace mw {
 
-PendingCountCallback make_on_pending_count(WeakWindow window) {
+actions::PendingCountCallback make_on_pending_count(WeakWindow window) {
   return [window](std::int32_t count) {
     post_to_ui([window, count] {
       if (MainWindow* w = window.upgrade()) w->set_pending_edit_count(count);

@@ -10,6 +10,6 @@ namespace mw {
 // The flusher's count callback: posts the count to the UI thread, where it
 // becomes the window's `pending-edit-count` while the window exists. A count
 // posted after the event loop ended is lost.
-PendingCountCallback make_on_pending_count(WeakWindow window);
+actions::PendingCountCallback make_on_pending_count(WeakWindow window);
 
 }  // namespace mw

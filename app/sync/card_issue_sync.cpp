@@ -26,7 +26,7 @@ bool title_changed(const Card& before, const Card& after) {
 
 void queue_edit(SqliteRepository& database, const Card& card, std::string_view edit_type, const std::string& payload,
                 const WakeFlusher& wake_flusher) {
-  if (auto queued = database.enqueue_pending_edit(kCardEntity, card.card_id, edit_type, payload); !queued) {
+  if (auto queued = database.enqueue_pending_edit(actions::kCardEntity, card.card_id, edit_type, payload); !queued) {
     logf("[sync] Failed to queue {} for {}: {}", edit_type, card.card_id, debug_form(queued.error()));
     return;
   }
@@ -74,10 +74,12 @@ void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card
     if (old == before.end()) continue;
     const std::int64_t issue = *card.github_issue_number;
     if (body_changed(*old, card)) {
-      queue_edit(database, card, kUpdateCardBody, card_body_payload(render_card_body(card), issue), wake_flusher);
+      queue_edit(database, card, actions::kUpdateCardBody,
+                 actions::card_body_payload(actions::render_card_body(card), issue), wake_flusher);
     }
     if (title_changed(*old, card)) {
-      queue_edit(database, card, kUpdateCardTitle, card_title_payload(issue, card_issue_title_of(card)), wake_flusher);
+      queue_edit(database, card, actions::kUpdateCardTitle,
+                 actions::card_title_payload(issue, actions::card_issue_title_of(card)), wake_flusher);
     }
   }
 }
@@ -92,8 +94,8 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
   std::size_t created = 0;
   for (const Card& card : *cards) {
     if (card.github_issue_number || card.is_unassigned) continue;
-    const github::CardIssueBody record = card_issue_body(card);
-    const std::string title = card_issue_title_of(card);
+    const github::CardIssueBody record = actions::card_issue_body(card);
+    const std::string title = actions::card_issue_title_of(card);
     const std::string body = github::render_card_issue_body(record);
     std::optional<github::GhIssueRow> taken;
     const std::string key = fmt::format("card:{}", card.card_id);

@@ -33,11 +33,11 @@ QueuedNotes queued_notes(SqliteRepository& database, std::string_view card_id) {
     return queued;
   }
   for (const PendingEdit& edit : *edits) {
-    if (edit.edit_type != kSaveNote || edit.entity_type != kCardEntity || edit.entity_id != card_id ||
+    if (edit.edit_type != actions::kSaveNote || edit.entity_type != actions::kCardEntity || edit.entity_id != card_id ||
         edit.retry_count >= kPendingEditMaxRetries) {
       continue;
     }
-    auto target = read_save_note_target(edit.payload);
+    auto target = actions::read_save_note_target(edit.payload);
     if (!target) continue;
     if (target->note_rowid) {
       queued.rowids.push_back(*target->note_rowid);
@@ -63,7 +63,7 @@ void NotesInFlight::finish(std::string_view card_id) {
 void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64_t edit_id,
                       std::shared_ptr<SqliteRepository> database,
                       std::shared_ptr<const github::GhIssuesClient> issues) {
-  auto posted = try_queued_edit(*database, *issues, edit_id);
+  auto posted = actions::try_queued_edit(*database, *issues, edit_id);
   if (!posted) {
     logf("[note-sync] GH comment failed, left queued: {}", posted.error());
   } else if (*posted) {

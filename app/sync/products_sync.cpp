@@ -52,9 +52,11 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
 // the bare serial cannot tell products apart, so it shields every unit with
 // that serial until it is flushed.
 void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units) {
-  const auto pending = database.entities_with_pending_edits(kUnitEntity).value_or(std::unordered_set<std::string>{});
+  const auto pending =
+      database.entities_with_pending_edits(actions::kUnitEntity).value_or(std::unordered_set<std::string>{});
   for (const SerialInstance& unit : units) {
-    if (pending.contains(unit_entity_id(unit.product_id, unit.serial_id)) || pending.contains(unit.serial_id)) {
+    if (pending.contains(actions::unit_entity_id(unit.product_id, unit.serial_id)) ||
+        pending.contains(unit.serial_id)) {
       logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
       continue;
     }
@@ -178,7 +180,7 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
     // A product whose body edit is queued keeps its stored image address: the
     // issue still shows the older one until the flusher applies the edit.
     const auto edited =
-        database.entities_with_pending_edits(kProductEntity).value_or(std::unordered_set<std::string>{});
+        database.entities_with_pending_edits(actions::kProductEntity).value_or(std::unordered_set<std::string>{});
     for (ProductIssue& p : read) {
       if (edited.contains(p.product.product_id)) {
         if (auto stored = database.get_product(p.product.product_id); stored && *stored)
@@ -216,7 +218,7 @@ std::expected<void, std::string> update_product_issue_body(const github::GhIssue
                                                            std::int64_t issue_number, std::string_view product_id,
                                                            const std::optional<std::string>& shopify_product_url,
                                                            std::string_view image_url) {
-  const std::string body = product_issue_body(product_id, std::string(image_url), shopify_product_url);
+  const std::string body = actions::product_issue_body(product_id, std::string(image_url), shopify_product_url);
   if (auto updated = issues.update_issue_body(static_cast<std::uint64_t>(issue_number), body); !updated) {
     return std::unexpected(
         fmt::format("Failed to update issue #{} body: {}", issue_number, debug_form(updated.error())));

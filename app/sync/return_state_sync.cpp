@@ -70,8 +70,9 @@ void sync_card_status(const shopify::ShopifyGraphqlClient& client, SqliteReposit
     if (!card || !*card || !(*card)->github_issue_number) return;
     // A failed enqueue leaves the issue behind until the card changes again.
     queued = database
-                 .enqueue_pending_edit(kCardEntity, card_id, kUpdateCardBody,
-                                       card_body_payload(render_card_body(**card), *(*card)->github_issue_number))
+                 .enqueue_pending_edit(
+                     actions::kCardEntity, card_id, actions::kUpdateCardBody,
+                     actions::card_body_payload(actions::render_card_body(**card), *(*card)->github_issue_number))
                  .has_value();
   });
   if (!committed) logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(committed.error()));

@@ -11,6 +11,7 @@
 #include "app/actions/pending_edit_payloads.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/card_snapshot.h"
+#include "app/core/recipient_fields.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/card_merge.h"
 #include "app/sync/products_sync.h"
@@ -26,60 +27,36 @@ using github::ProjectRecipient;
 
 constexpr std::string_view kOrderTag = "merro-win";
 
-std::string join_list(const std::vector<std::string>& items) {
-  std::string out;
-  for (const std::string& item : items) {
-    if (!out.empty()) out.push_back(',');
-    out += item;
-  }
-  return out;
-}
-
-Recipient recipient_row(const ProjectRecipient& r) {
-  return {
-      .recipient_id = r.recipient_key,
-      .github_item_id = r.item_id,
-      .purpose = r.purpose,
-      .purpose_color = r.purpose_color,
-      .vision_rx_od = r.vision_rx_od,
-      .vision_rx_os = r.vision_rx_os,
-      .product_names = join_list(r.product_names),
-      .product_shopify_urls = join_list(r.product_shopify_urls),
-      .discord_username = r.discord_username,
-      .discord_user_id = r.discord_user_id,
-      .avatar_hash = r.avatar_hash,
-      .avatar_gh_sha = r.avatar_gh_sha,
-  };
-}
-
 void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
   // A field the user saved keeps its value until its queued edit reaches
   // the project: the project still shows the older one.
-  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
   for (const ProjectRecipient& r : recipients) {
-    Recipient row = recipient_row(r);
-    keep_queued_fields(database, row, queued);
+    Recipient row = stored_recipient(r);
+    actions::keep_queued_fields(database, row, queued);
     if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
   }
 }
 
-// The cycle's cards show a field the user saved, not the older value the
-// project still holds, while the field's edit is queued.
+}  // namespace
+
 void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
-  const std::unordered_set<std::string> queued = queued_recipient_fields(database);
+  const std::unordered_map<std::string, std::string> urls = actions::queued_profile_urls(database);
+  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
   if (queued.empty()) return;
   for (ProjectRecipient& r : recipients) {
-    Recipient row = recipient_row(r);
-    keep_queued_fields(database, row, queued);
-    r.purpose = std::move(row.purpose);
+    // The picker's link files the recipient's orders under them from now on.
+    if (const auto url = urls.find(r.recipient_key); url != urls.end()) r.shopify_profile_url = url->second;
+    Recipient row = stored_recipient(r);
+    actions::keep_queued_fields(database, row, queued);
+    for (const RecipientTextField& field : kRecipientTextFields) r.*field.read = std::move(row.*field.stored);
     r.purpose_color = row.purpose_color.value_or("");
-    r.vision_rx_od = std::move(row.vision_rx_od);
-    r.vision_rx_os = std::move(row.vision_rx_os);
-    r.discord_username = std::move(row.discord_username);
   }
 }
+
+namespace {
 
 // Runs one step's store work in one transaction: all of it lands together,
 // and at the cost of one commit.
@@ -181,14 +158,15 @@ WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>&
 // The cascading statuses the cycle changed, in card id order (the stored
 // list's); a card the stored list lacks was new this cycle and has no status
 // to change from.
-std::vector<StatusChange> changed_statuses(const std::vector<Card>& before, const WrittenStatuses& written,
-                                           const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
-  std::vector<StatusChange> changes;
+std::vector<actions::StatusChange> changed_statuses(
+    const std::vector<Card>& before, const WrittenStatuses& written,
+    const std::unordered_map<std::string, std::vector<std::string>>& shipped) {
+  std::vector<actions::StatusChange> changes;
   for (const Card& card : before) {
     const auto now = written.find(card.card_id);
     if (now == written.end() || !*now->second) continue;
     const std::string& status = **now->second;
-    if (card.shipment_status == status || !is_cascading_status(status)) continue;
+    if (card.shipment_status == status || !actions::is_cascading_status(status)) continue;
     const auto products = shipped.find(card.card_id);
     changes.push_back({.card_id = card.card_id,
                        .status = status,
@@ -240,7 +218,7 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
   if (stored.stored_before) {
     in_one_transaction(database, "Card issue edits", [&] {
       const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
-      sync::queue_card_issue_updates(database, *stored.stored_before, after, wake_flusher);
+      sync::queue_card_issue_updates(database, *stored.stored_before, after, actions::wake_flusher);
     });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {
@@ -257,10 +235,10 @@ void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleC
   }
   logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
        cards.unassigned.size());
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched), wake_flusher,
-                           queue_unit_state_edit);
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned), wake_flusher,
-                           queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched),
+                           actions::wake_flusher, actions::queue_unit_state_edit);
+  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned),
+                           actions::wake_flusher, actions::queue_unit_state_edit);
   adopt_stored_statuses(database, cards.matched);
   adopt_stored_statuses(database, cards.unassigned);
 }
@@ -342,7 +320,7 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
     const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients);
-    cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
+    actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));

@@ -77,6 +77,10 @@ using CustomerIds = std::unordered_map<std::string, std::size_t>;
 // The local-store work of a cycle, in its order: the customer map is built
 // and the recipients written before the store is asked for orders; the
 // orders then become cards, which are written, and changed statuses cascade.
+// The cycle's recipients show what the user saved, not the older value the
+// project still holds, for each field whose edit is queued ("Shopify Profile
+// URL" included, so a customer the picker linked stays filed under them).
+void show_queued_fields(SqliteRepository& database, std::vector<github::ProjectRecipient>& recipients);
 CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients);
 CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipients, const CustomerIds& customer_ids,
                              const std::vector<OrderShipment>& orders, std::chrono::sys_seconds now);

@@ -1,8 +1,10 @@
 #include "app/sync/sync_thread.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
+#include "app/actions/note_actions.h"
 #include "app/board/projection.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
@@ -90,6 +92,12 @@ std::optional<std::string> resolve_shopify_token(const AppConfig& config, const 
 }
 
 void sync_thread_main(const SyncThreadInputs& inputs) {
+  // Notes an earlier run left unqueued are queued here, once per process and
+  // before the first cycle: on the thread whose card issue sync posts a
+  // card's unqueued notes, the sweep can never take a note that sync is
+  // posting at that moment for one left behind.
+  static std::once_flag swept;
+  std::call_once(swept, [&] { actions::queue_stranded_notes(*inputs.database); });
   const std::optional<std::string> token = resolve_shopify_token(inputs.config, *inputs.secrets);
   const OwnedClients clients = build_clients(inputs.config, token);
   const bool token_present = token.has_value();

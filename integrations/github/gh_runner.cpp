@@ -85,4 +85,20 @@ std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh
 
 std::string lossy(std::string_view bytes) { return text::to_utf8_lossy(bytes); }
 
+std::string gh_message_excerpt(std::string_view stderr_bytes) {
+  // Only the head is looked at: the excerpt never needs more.
+  const std::string head = lossy(stderr_bytes.substr(0, 16 * kGhMessageMaxBytes));
+  std::string_view rest = head;
+  std::string_view line;
+  while (!rest.empty() && line.empty()) {
+    const std::size_t end = rest.find('\n');
+    line = text::trim(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  if (line.size() <= kGhMessageMaxBytes) return log_escaped(line);
+  std::size_t cut = kGhMessageMaxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return log_escaped(line.substr(0, cut)) + "…";
+}
+
 }  // namespace mw::github

@@ -3,6 +3,7 @@
 // argument list (no shell, empty standard input, both outputs captured, a
 // deadline by the kind of call). Every GitHub client builds on these.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -55,5 +56,12 @@ std::string gh_call_words(const std::vector<std::string>& args);
 
 // The output of a run as UTF-8 text, invalid sequences replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
+
+inline constexpr std::size_t kGhMessageMaxBytes = 300;
+// What a message shown to the user carries of gh's error output, which may
+// be up to the capture cap: its first non-blank line, trimmed, cut to
+// kGhMessageMaxBytes on a character boundary ("…" marks the cut), control
+// and format characters escaped.
+std::string gh_message_excerpt(std::string_view stderr_bytes);
 
 }  // namespace mw::github

@@ -16,7 +16,7 @@
 #include "tests/support/fake_gh_harness.h"
 #include "tests/support/mock_https_server.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 using ::testing::HasSubstr;
@@ -212,4 +212,4 @@ TEST_F(Adding, AUnitThatCannotBeStoredOrFiledSaysWhy) {
 }
 
 }  // namespace
-}  // namespace mw
+}  // namespace mw::actions

@@ -10,7 +10,7 @@
 #include "service/api/product_refs.h"
 #include "tests/service/db_test_support.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 using ::testing::Contains;
@@ -224,8 +224,7 @@ TEST_F(Assign, AssignUnitToCardCascadesAndQueuesOneEditWithTheStoredState) {
     EXPECT_EQ(assigned->previous_card.value_or(""), c.previous_card) << c.serial;
     EXPECT_EQ(stored(c.serial).state, c.state) << c.serial;
     EXPECT_EQ(stored(c.serial).assigned_card_id, c.card) << c.serial;
-    EXPECT_EQ(queued_payload(c.serial), sync::unit_state_edit(c.serial, "P", c.edit_state, c.card, 40).payload)
-        << c.serial;
+    EXPECT_EQ(queued_payload(c.serial), unit_state_edit(c.serial, "P", c.edit_state, c.card, 40).payload) << c.serial;
     const ProductRef ref{"P", c.serial, "Lens"};
     EXPECT_THAT(refs(c.card), Contains(ref)) << c.serial;
     // The card it left loses its reference.
@@ -326,4 +325,4 @@ TEST_F(Assign, ShopifyProductIdIsTheLastUrlSegment) {
 }
 
 }  // namespace
-}  // namespace mw
+}  // namespace mw::actions

@@ -18,7 +18,7 @@
 #include "service/db/timestamp.h"
 #include "tests/app/sync/test_support.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 using testing::HasSubstr;
@@ -27,7 +27,7 @@ using testing::HasSubstr;
 // applied as tried before when it counts a failed attempt.
 std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, const github::GhIssuesClient& issues,
                                                     SqliteRepository& database) {
-  auto edit = sync::read_queued_edit(row.edit_type, row.payload);
+  auto edit = read_queued_edit(row.edit_type, row.payload);
   if (!edit) return std::unexpected(std::move(edit.error()));
   return apply_queued_edit(*edit, row.retry_count > 0, issues, database);
 }
@@ -66,23 +66,23 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
   const std::vector<std::pair<std::string, std::string>> stored = {
       {"UpdateCardBody", R"({"body":"line 1\nline \"2\" é","issue_number":12})"},
       {"UpdateCardTitle", R"({"issue_number":7,"title":"Ann - Lamp L-1 (+1) [#1001]"})"},
-      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42).payload},
-      {"UpdateUnitState", sync::unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
+      {"UpdateUnitState", unit_state_edit("L-1", "p1", "Assigned", "#1001", 42).payload},
+      {"UpdateUnitState", unit_state_edit("L-1", "p1", "Available", std::nullopt, 9223372036854775807).payload},
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
       {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
   };
   for (const auto& [kind, payload] : stored) {
-    const auto edit = sync::read_queued_edit(kind, payload);
+    const auto edit = read_queued_edit(kind, payload);
     ASSERT_TRUE(edit) << kind << " " << edit.error();
-    EXPECT_EQ(sync::edit_type_of(*edit), kind);
-    EXPECT_EQ(sync::payload_of(*edit), payload) << kind;
+    EXPECT_EQ(edit_type_of(*edit), kind);
+    EXPECT_EQ(payload_of(*edit), payload) << kind;
   }
-  const NewPendingEdit unit = sync::unit_state_edit("L-1", "p1", "Assigned", "#1001", 42);
+  const NewPendingEdit unit = unit_state_edit("L-1", "p1", "Assigned", "#1001", 42);
   EXPECT_EQ(unit.entity_type, "serial_instance");
   EXPECT_EQ(unit.entity_id, "p1/L-1");
   EXPECT_EQ(unit.edit_type, "UpdateUnitState");
-  EXPECT_EQ(sync::pending_row("Ann", sync::UpdateCardTitle{.issue_number = 7, .title = "t"}).entity_type, "card");
+  EXPECT_EQ(pending_row("Ann", UpdateCardTitle{.issue_number = 7, .title = "t"}).entity_type, "card");
 }
 
 struct FlusherTest : testing::Test, test::LiveFixture {
@@ -349,7 +349,7 @@ TEST_F(FlusherTest, UnitsSharingASerialKeepAnEditEachAndFlushToTheirOwnIssues) {
   // by the edit queued after it.
   const auto legacy = [&](const std::string& product, const std::string& serial, int issue) {
     ASSERT_TRUE(db->enqueue_pending_edit("serial_instance", serial, "UpdateUnitState",
-                                         sync::unit_state_edit(serial, product, "Old", std::nullopt, issue).payload));
+                                         unit_state_edit(serial, product, "Old", std::nullopt, issue).payload));
   };
   legacy("lens", "M-1", 43);
   legacy("case", "L-1", 42);
@@ -421,4 +421,4 @@ TEST_F(FlusherTest, AWokenFlusherPassesAtOnceAndReportsTheCount) {
 }
 
 }  // namespace
-}  // namespace mw
+}  // namespace mw::actions

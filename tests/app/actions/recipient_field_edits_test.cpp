@@ -12,7 +12,7 @@
 #include "tests/app/gh_test_support.h"
 #include "tests/service/db_test_support.h"
 
-namespace mw {
+namespace mw::actions {
 namespace {
 
 using nlohmann::json;
@@ -107,4 +107,4 @@ TEST(RecipientFieldEdits, ASaveWhileGitHubFailsOutlivesAProjectReadAndTheLastVal
 }
 
 }  // namespace
-}  // namespace mw
+}  // namespace mw::actions

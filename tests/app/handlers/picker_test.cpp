@@ -6,13 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/sync_complete.h"
+#include "app/sync/sync_cycle.h"
 #include "tests/app/board/test_support.h"
+#include "tests/app/first_tries.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/projected_cards.h"
 #include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
+#include "tests/service/db_test_support.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -63,8 +67,11 @@ class Picker : public ::testing::Test {
     };
     const CardViewModel bob = test::board_card("Bob", "Bob");
     session.window = window->as_weak();
+    for (const auto& [id, item] : {std::pair{"anna", "PVTI_anna"}, {"Joanne", "PVTI_jo"}, {"Linked", "PVTI_l"}})
+      ASSERT_TRUE(repo->upsert_recipient(Recipient{.recipient_id = id, .github_item_id = item}));
     connection.recipients = list;
     connection.config = AppConfig{.github_project_node_id = "PVT_p"};
+    connection.use_store(repo, *connection.config);
     connection.sync_now = sync_now;
     test::show_board(*window, session, {unassigned("c1"), bob, unassigned("c2")});
   }
@@ -105,7 +112,7 @@ class Picker : public ::testing::Test {
   }
   // No write-back outlives its test: a late one would reach the next test's
   // gh and window.
-  void TearDown() override { session.write_backs.wait_idle(); }
+  void TearDown() override { (void)test::wait_for_first_tries(); }
 
   bool wait_for_sync_request() {
     return QTest::qWaitFor([&] { return sync_now->load(); }, 10000);
@@ -114,6 +121,7 @@ class Picker : public ::testing::Test {
   test::TempEnv env;
   test::FakeGh gh{env};
   test::StderrLog log{env.root() / "stderr.log"};
+  std::shared_ptr<SqliteRepository> repo = SqliteRepository::open(env.root() / "merrowin.db").value();
   std::shared_ptr<MainWindow> window;
   std::shared_ptr<RecipientList> list = std::make_shared<RecipientList>();
   std::shared_ptr<std::atomic<bool>> sync_now = std::make_shared<std::atomic<bool>>(false);
@@ -124,6 +132,7 @@ class Picker : public ::testing::Test {
   void go_offline() {
     connection.recipients = nullptr;
     connection.config.reset();
+    connection.worker.reset();
     connection.sync_now = nullptr;
   }
 };
@@ -213,7 +222,7 @@ TEST_F(Picker, AssigningRelabelsEveryRowOfTheCardAndLinksTheCustomer) {
 TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_jo"}});
   project_fields(true);
-  connection.worker = WorkerContext{.issues = github::found_issues_client(github::make_shared_issues_client())};
+  connection.use_store(repo, *connection.config, github::make_shared_issues_client());
   ASSERT_TRUE(connection.worker->issues.get());
   const auto probes = [&] { return gh.calls().size() - test::gh_work(gh).size(); };
   const std::size_t found = probes();
@@ -271,7 +280,9 @@ TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH")));
 }
 
-TEST_F(Picker, AssignmentFailuresWarnExceptAMissingField) {
+// Whatever stops the link, it stays queued for the flusher, warns and asks
+// for a sync (the cycle files the customer under the recipient meanwhile).
+TEST_F(Picker, AssignmentFailuresWarnAndLeaveTheLinkQueued) {
   // Each case's answers are used up by its own calls.
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
   project_fields(false, 1);
@@ -281,31 +292,73 @@ TEST_F(Picker, AssignmentFailuresWarnExceptAMissingField) {
          .contains = {"itemId=PVTI_jo"},
          .times = 1});
   project_fields(true, 1);
-  struct Case {
-    std::string logged;
-    bool toast;
-    bool sync;
+  const std::vector<std::string> cases = {
+      "Failed to update Shopify Profile URL, left queued: fetch_field_id error: ",
+      "Failed to update Shopify Profile URL, left queued: Field 'Shopify Profile URL' not found in GH Project\n",
+      "Failed to update Shopify Profile URL, left queued: update_field_text error: ",
   };
-  const std::vector<Case> cases = {
-      {"Failed to fetch field ID: ", true, false},
-      {"Shopify Profile URL field not found in GH Project\n", false, false},
-      {"Failed to update Shopify Profile URL: ", true, true},
-  };
-  for (const Case& c : cases) {
+  for (const std::string& logged : cases) {
     window->set_toast_visible(false);
     make_assign_recipient(session)(index_of("c1"), "Joanne");
-    EXPECT_TRUE(log.wait_for(c.logged)) << c.logged;
-    if (c.toast) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << c.logged;
-    }
-    QTest::qWait(100);
-    EXPECT_EQ(window->get_toast_visible(), c.toast) << c.logged;
-    if (c.toast) {
-      EXPECT_EQ(window->get_toast_message(), kToast);
-      EXPECT_TRUE(window->get_toast_is_warning());
-    }
-    EXPECT_EQ(sync_now->exchange(false), c.sync) << c.logged;
+    EXPECT_TRUE(log.wait_for(logged)) << logged;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << logged;
+    EXPECT_EQ(window->get_toast_message(), kToast);
+    EXPECT_TRUE(window->get_toast_is_warning());
+    ASSERT_TRUE(test::wait_for_first_tries());
+    EXPECT_TRUE(sync_now->exchange(false)) << logged;
+    // One live link per recipient: a newer one replaces the older.
+    EXPECT_EQ(repo->list_pending_edits()->size(), 1u) << logged;
   }
+}
+
+// The picker's link and create made while gh fails: a project read that
+// still lacks them files the customer under the chosen recipient, and once
+// GitHub answers the flusher sends the last link and finds the item the
+// create's first try had made (its answer lost) instead of making another.
+TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnce) {
+  // The link's field look-up and the create fail (the create after GitHub took it).
+  gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "HTTP 502: Bad Gateway", .exit_code = 1, .times = 2});
+  // Then GitHub answers again, and shows the item the failed create had made.
+  const json dana = {
+      {"id", "PVTI_dana"},
+      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Dana Ray"}}})}}}};
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = json{{"data",
+                              {{"node",
+                                {{"items",
+                                  {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}},
+                                   {"nodes", json::array({dana})}}}}}}}}
+                            .dump(),
+         .contains = {"project=PVT_p"}});
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
+  project_fields(true);
+  session.board.cards.edit(1, [](CardViewModel& card) { set_customer_7(card); });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
+  make_assign_recipient(session)(index_of("c1"), "Joanne");
+  ASSERT_TRUE(test::wait_for_first_tries());
+  make_create_recipient(session)(index_of("Bob"), "Dana Ray");
+  ASSERT_TRUE(log.wait_for("GH create failed, left queued: Failed to create GH Project item: "));
+  ASSERT_TRUE(test::wait_for_first_tries());
+  const std::vector<PendingEdit> queued = repo->list_pending_edits().value();
+  ASSERT_EQ(queued.size(), 2u);  // the link, the create
+
+  std::vector<github::ProjectRecipient> read = {{.item_id = "PVTI_anna", .recipient_key = "anna"},
+                                                {.item_id = "PVTI_jo", .recipient_key = "Joanne"}};
+  show_queued_fields(*repo, read);
+  EXPECT_EQ(read[1].shopify_profile_url, std::string(kCustomer));
+  const CustomerIds ids = write_cycle_recipients(*repo, read);
+  ASSERT_TRUE(ids.contains("7"));
+  EXPECT_EQ(read[ids.at("7")].recipient_key, "Joanne");
+
+  test::raw_exec(env.root() / "merrowin.db", "UPDATE pending_edits SET last_attempted_at = '0'");
+  const github::GhIssuesClient issues("gh");
+  actions::flush_pending_edits(*repo, issues);
+  EXPECT_TRUE(repo->list_pending_edits()->empty()) << log.text();
+  EXPECT_EQ(field_writes(), (std::vector<std::string>{"itemId=PVTI_jo value=" + std::string(kCustomer),
+                                                      "itemId=PVTI_dana value=" + std::string(kCustomer)}));
+  std::size_t creates = 0;
+  for (const auto& call : test::gh_work(gh)) creates += test::has_arg(call, "title=Dana Ray") ? 1 : 0;
+  EXPECT_EQ(creates, 1u);  // the first try's alone
 }
 
 TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {

@@ -94,10 +94,10 @@ TEST_F(ImageUpload, APickedPngIsCachedShownUploadedOverTheOldFileAndRecorded) {
   EXPECT_EQ(rows("SELECT entity_type, entity_id, edit_type FROM pending_edits"),
             (test::Rows{{"product", "P", "UpdateProductBody"}}));
   const github::GhIssuesClient issues("gh");
-  flush_pending_edits(*repo, issues);
+  actions::flush_pending_edits(*repo, issues);
   EXPECT_EQ(rows("SELECT retry_count FROM pending_edits"), (test::Rows{{"1"}}));
   exec("UPDATE pending_edits SET last_attempted_at = '0'");
-  flush_pending_edits(*repo, issues);
+  actions::flush_pending_edits(*repo, issues);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM pending_edits"), (test::Rows{{"0"}}));
   calls = github_calls();
   ASSERT_EQ(calls.size(), 5u);

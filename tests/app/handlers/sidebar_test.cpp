@@ -19,6 +19,7 @@
 #include "integrations/http/http_client.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/board/test_support.h"
+#include "tests/app/first_tries.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/session_fixture.h"
 #include "tests/app/stderr_log.h"
@@ -62,7 +63,7 @@ class SidebarEdits : public test::DbTest, protected test::SessionFixture {
   }
   // No write-back outlives its test: a late one would reach the next test's gh.
   void TearDown() override {
-    session.write_backs.wait_idle();
+    (void)test::wait_for_first_tries();
     test::DbTest::TearDown();
   }
 
@@ -93,7 +94,7 @@ TEST_F(SidebarEdits, RxValuesShowAtOnceAndReachTheirProjectFields) {
   ASSERT_TRUE(wait_for_writes(2));
   EXPECT_EQ(item_writes(), (std::vector<std::string>{"F_Vision Rx - OD= -1.25 ", "F_Vision Rx - OS=+0.50"}));
   // Success is silent; the store holds what was saved, and nothing stays queued.
-  session.write_backs.wait_idle();
+  (void)test::wait_for_first_tries();
   EXPECT_EQ(log.text(), "");
   EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_od, " -1.25 ");
   EXPECT_EQ(repo->get_recipient("Anna")->value().vision_rx_os, "+0.50");
@@ -138,7 +139,7 @@ TEST_F(SidebarWriteOrder, TwoQuickSavesOfOneFieldEndWithTheLastOnGitHub) {
     const bool purpose = std::string_view(c.what) == "purpose";
     c.save(purpose ? "Play" : "old");
     c.save(purpose ? "Work" : "new");
-    session.write_backs.wait_idle();
+    (void)test::wait_for_first_tries();
     const std::vector<std::string> writes = item_writes();
     ASSERT_GT(writes.size(), before) << c.what;
     EXPECT_LE(writes.size(), before + 2) << c.what;
@@ -324,7 +325,7 @@ class SidebarDiscord : public SidebarEdits {
     window->set_sidebar_recipient_id("Anna");
   }
   void TearDown() override {
-    session.write_backs.wait_idle();
+    (void)test::wait_for_first_tries();
     http::set_test_ca_bundle({});
     http::set_service_endpoints({});
   }

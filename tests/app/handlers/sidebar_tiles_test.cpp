@@ -11,6 +11,7 @@
 #include "app/handlers/navigation_handlers.h"
 #include "app/handlers/sidebar_handlers.h"
 #include "app/session/purpose_options.h"
+#include "tests/app/first_tries.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/session_fixture.h"
 #include "tests/service/db_test_support.h"
@@ -41,7 +42,7 @@ class SidebarTiles : public test::DbTest, protected test::SessionFixture {
     session.board.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));
   }
   void TearDown() override {
-    session.write_backs.wait_idle();
+    (void)test::wait_for_first_tries();
     test::DbTest::TearDown();
   }
 
@@ -80,7 +81,7 @@ TEST_F(SidebarTiles, AnUnlinkedTileAfterALinkedOneShowsOnlyItsNameAndSavesNothin
   make_sidebar_save_rx_od(session)(shown, "-9");
   make_sidebar_save_purpose(session)(shown, "Play");
   make_sidebar_save_discord_username(session)(shown, "cy.c");
-  session.write_backs.wait_idle();
+  (void)test::wait_for_first_tries();
   QTest::qWait(50);
   EXPECT_TRUE(test::item_field_writes(gh, "PVTI_bea").empty());
   const std::vector<PendingEdit> queued = repo->list_pending_edits().value();

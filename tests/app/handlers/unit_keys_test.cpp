@@ -36,7 +36,8 @@ class UnitKeys : public test::LookupTest {
                 std::optional<std::int64_t> issue) {
     add_unit(serial, product, "Assigned", card, issue);
     Card stored = stored_card(card);
-    record_product_on_card(stored, product == "p-lens" ? "Lens" : "Case", ProductRef{product, serial, std::nullopt});
+    actions::record_product_on_card(stored, product == "p-lens" ? "Lens" : "Case",
+                                    ProductRef{product, serial, std::nullopt});
     ASSERT_TRUE(repo->upsert_card(stored));
   }
   void select_unit(const std::string& card, const std::string& serial, const std::string& product) {
@@ -140,7 +141,7 @@ TEST_F(UnitKeys, TwoProductsSharingASerialOnOneCardKeepASquareEach) {
     add_unit(serial, other, "Assigned", "c-bo", 22);
     Card stored = stored_card(card);
     for (const char* product : {"p-lens", "p-case"})  // Lens's square first either way
-      record_product_on_card(stored, name_of(product), ProductRef{product, serial, std::nullopt});
+      actions::record_product_on_card(stored, name_of(product), ProductRef{product, serial, std::nullopt});
     ASSERT_TRUE(repo->upsert_card(stored));
     reload_card_items(session.board.cards, *repo, card);
     session.board.redraw();
@@ -230,20 +231,21 @@ TEST_F(UnitKeys, ASyncWriteDuringACardEditSurvives) {
   } rows[] = {
       {"product",
        [](Card& card) {
-         record_product_name(card, "Case");
+         actions::record_product_name(card, "Case");
          return true;
        }},
       {"unit",
        [](Card& card) {
-         record_product_on_card(card, "Lens", ProductRef{"p-lens", "L-1", "Lens"});
+         actions::record_product_on_card(card, "Lens", ProductRef{"p-lens", "L-1", "Lens"});
          return true;
        }},
-      {"removal", [](Card& card) { return remove_card_item(card, CardItem{.serial = "L-1", .name = "Lens"}); }},
+      {"removal",
+       [](Card& card) { return remove_card_item(card, actions::CardItem{.serial = "L-1", .name = "Lens"}); }},
   };
   for (const auto& row : rows) {
     ASSERT_TRUE(repo->set_card_shipment_status("c-ann", "Preparing"));
     std::thread sync;
-    const bool saved = edit_stored_card(*repo, "c-ann", [&](Card& card) {
+    const bool saved = actions::edit_stored_card(*repo, "c-ann", [&](Card& card) {
       sync = std::thread([&] { (void)repo->set_card_shipment_status("c-ann", "In Transit"); });
       std::this_thread::sleep_for(std::chrono::milliseconds(200));  // room for the sync's write
       return row.change(card);

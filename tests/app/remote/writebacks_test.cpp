@@ -98,6 +98,9 @@ TEST_F(ProjectUrl, GhAnswersThatGiveNoIdAreMessages) {
   const std::vector<Case> cases = {
       {{.stderr_text = "  GraphQL: Could not resolve to an Organization\n", .exit_code = 1},
        "gh CLI error: GraphQL: Could not resolve to an Organization"},
+      // An answer of any size shows its first line, cut and escaped.
+      {{.stderr_text = "\n \t\n\x1b[31mHTTP 502\u202e " + std::string(400, 'x') + "\nsecond line\n", .exit_code = 1},
+       "gh CLI error: \\x1b[31mHTTP 502\\u202e " + std::string(300 - 17, 'x') + "…"},
       {{.stdout_text = R"({"data": {"organization": null}})"},
        "Project not found. Check the URL and your gh CLI permissions."},
       {{.stdout_text = R"({"data": {"organization": {"projectV2": {"id": 5}}}})"},

@@ -29,7 +29,8 @@ std::vector<std::string> names_of(const CardBoard& board) {
 TEST(SyncResults, PendingCountPostedFromAnotherThreadReachesTheWindow) {
   auto window = test::create_window();
   ASSERT_TRUE(window);
-  PendingCountCallback on_pending_count = make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
+  actions::PendingCountCallback on_pending_count =
+      make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
   std::thread flusher([&] { on_pending_count(7); });
   flusher.join();
   EXPECT_EQ(window->get_pending_edit_count(), 0);  // not before the UI thread runs the task
@@ -40,7 +41,8 @@ TEST(SyncResults, PendingCountPostedFromAnotherThreadReachesTheWindow) {
 TEST(SyncResults, PendingCountForAGoneWindowIsDropped) {
   auto window = test::create_window();
   ASSERT_TRUE(window);
-  PendingCountCallback on_pending_count = make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
+  actions::PendingCountCallback on_pending_count =
+      make_on_pending_count(WeakWindow(window.get(), std::this_thread::get_id()));
   window.reset();
   on_pending_count(3);
   test::settle();  // the task finds no window and does nothing

@@ -35,20 +35,20 @@ using CardIssues = StepsTest;
 
 TEST_F(CardIssues, BodyAndTitleComeFromTheCardWithTheirFallbacks) {
   const Card full = issued_card("alice");
-  EXPECT_EQ(sync::card_issue_title_of(full), "Alice - Lens S-1 (+1) [#1001]");
-  const auto body = sync::card_issue_body(full);
+  EXPECT_EQ(actions::card_issue_title_of(full), "Alice - Lens S-1 (+1) [#1001]");
+  const auto body = actions::card_issue_body(full);
   EXPECT_EQ(body.card_id, "#1001");
   EXPECT_EQ(body.recipient_key, "alice");
   EXPECT_EQ(body.product_refs, (std::vector<ProductRef>{{"p", "S-1", "Lens"}}));
 
   Card bare{.card_id = "unassigned:order:7", .shopify_order_id = "7", .product_refs_json = R"({"not":"a list"})"};
-  EXPECT_EQ(sync::card_issue_body(bare).card_id, "7");
-  EXPECT_EQ(sync::card_issue_body(bare).recipient_key, "");
-  EXPECT_TRUE(sync::card_issue_body(bare).product_refs.empty());
-  EXPECT_EQ(sync::card_issue_title_of(bare), "Unknown - (no products) [7]");
+  EXPECT_EQ(actions::card_issue_body(bare).card_id, "7");
+  EXPECT_EQ(actions::card_issue_body(bare).recipient_key, "");
+  EXPECT_TRUE(actions::card_issue_body(bare).product_refs.empty());
+  EXPECT_EQ(actions::card_issue_title_of(bare), "Unknown - (no products) [7]");
   bare.shopify_order_id.reset();
-  EXPECT_EQ(sync::card_issue_body(bare).card_id, "unassigned:order:7");
-  EXPECT_EQ(sync::render_card_body(bare), github::render_card_issue_body({.card_id = "unassigned:order:7"}));
+  EXPECT_EQ(actions::card_issue_body(bare).card_id, "unassigned:order:7");
+  EXPECT_EQ(actions::render_card_body(bare), github::render_card_issue_body({.card_id = "unassigned:order:7"}));
 }
 
 TEST_F(CardIssues, QueuesBodyAndTitleEditsByWhichFieldsChanged) {
@@ -189,8 +189,8 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/43"}, "4300");
   const json made = {{"number", 42},
-                     {"title", sync::card_issue_title_of(alice)},
-                     {"body", sync::render_card_body(alice)},
+                     {"title", actions::card_issue_title_of(alice)},
+                     {"body", actions::render_card_body(alice)},
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
   gh.ok({"issue", "list"}, json::array({made}).dump());
   remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
@@ -236,7 +236,7 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
   github::keep_unsure_writes_in(marks);
   const json made = {{"number", 42},
                      {"title", "Alice - Old name"},
-                     {"body", sync::render_card_body(alice)},
+                     {"body", actions::render_card_body(alice)},
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
   gh.ok({"issue", "list"}, json::array({made}).dump());
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");

@@ -28,17 +28,18 @@ struct Notes : StepsTest {
   }
 
   // A save as the live client makes it: the note and its edit in one write.
-  StoredNote store(const std::string& card, const std::string& text) {
-    auto stored = store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true);
+  actions::StoredNote store(const std::string& card, const std::string& text) {
+    auto stored =
+        actions::store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true);
     EXPECT_TRUE(stored);
-    return stored.value_or(StoredNote{});
+    return stored.value_or(actions::StoredNote{});
   }
   // The first try that follows the save on its own thread.
-  void first_try(const std::string& card, const StoredNote& stored) {
+  void first_try(const std::string& card, const actions::StoredNote& stored) {
     if (stored.first_try) sync::post_note_worker(card, stored.issue_number, *stored.first_try, db, issues);
   }
   std::int64_t post(const std::string& card, const std::string& text) {
-    const StoredNote stored = store(card, text);
+    const actions::StoredNote stored = store(card, text);
     first_try(card, stored);
     return stored.rowid;
   }
@@ -85,7 +86,7 @@ TEST_F(Notes, ASavedNoteIsQueuedWithItsEditBeforeItsPostRuns) {
   add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
   gh.fail({"issue", "comment"}, "timeout");
 
-  const StoredNote stored = store("c", "hello");
+  const actions::StoredNote stored = store("c", "hello");
   ASSERT_TRUE(stored.first_try);
   auto edits = queued();
   ASSERT_EQ(edits.size(), 1u);
@@ -111,7 +112,7 @@ TEST_F(Notes, WithoutAnIssueTheNoteWaitsInTheQueue) {
   add_card({.card_id = "c", .recipient_id = "c"});
 
   testing::internal::CaptureStderr();
-  const StoredNote stored = store("c", "hello");
+  const actions::StoredNote stored = store("c", "hello");
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("[note-sync] No issue number for c, queued SaveNote\n"));
   EXPECT_FALSE(stored.first_try);
@@ -131,7 +132,7 @@ TEST_F(Notes, ANoteOfAnUnassignedCardStaysLocal) {
 
 TEST_F(Notes, ANoteAlreadyPostedByTheCardIssueSyncIsNotPostedAgain) {
   add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  const StoredNote stored = store("c", "hello");
+  const actions::StoredNote stored = store("c", "hello");
   ASSERT_TRUE(db->mark_note_synced(stored.rowid, "2025-01-01"));
   first_try("c", stored);
   EXPECT_TRUE(gh.calls().empty());
@@ -221,11 +222,11 @@ TEST_F(Notes, ARefreshThatCannotRunChangesNothingAndStillCompletes) {
 }
 
 TEST(SaveNotePayload, NamesItsNoteByRowIdAndOlderPayloadsByContent) {
-  EXPECT_EQ(sync::save_note_payload("c", "hi", 12, 3),
+  EXPECT_EQ(actions::save_note_payload("c", "hi", 12, 3),
             R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})");
-  EXPECT_EQ(sync::save_note_payload("c", "hi", std::nullopt, 3), R"({"card_id":"c","content":"hi","note_rowid":3})");
+  EXPECT_EQ(actions::save_note_payload("c", "hi", std::nullopt, 3), R"({"card_id":"c","content":"hi","note_rowid":3})");
   const auto target = [](const std::string& payload) {
-    auto t = sync::read_save_note_target(payload);
+    auto t = actions::read_save_note_target(payload);
     return t ? fmt::format("{}|{}", t->note_rowid ? std::to_string(*t->note_rowid) : "-", t->content.value_or("-"))
              : std::string("none");
   };

@@ -250,7 +250,7 @@ TEST_F(ReturnStates, WiredToTheFlusherAUnitsNewStateIsQueuedForItsIssue) {
   store.trackings["r1"] = {};
 
   testing::internal::CaptureStderr();
-  sync::sync_return_states(client, *db, {c}, wake_flusher, queue_unit_state_edit);
+  sync::sync_return_states(client, *db, {c}, actions::wake_flusher, actions::queue_unit_state_edit);
   testing::internal::GetCapturedStderr();
   const auto edits = queued();
   ASSERT_EQ(edits.size(), 1u);
