@@ -23,12 +23,14 @@ struct EditedField {
   std::optional<std::string> Recipient::*companion = nullptr;
 };
 
-constexpr EditedField edited(std::string_view name, std::optional<std::string> Recipient::*companion = nullptr) {
+EditedField edited(std::string_view name, std::optional<std::string> Recipient::*companion = nullptr) {
   const RecipientTextField* text = recipient_text_field(name);
   return {name, text ? text->stored : nullptr, companion};
 }
 
-constexpr std::array kEditedFields = {
+// Made at start rather than at compile time: the sanitizers' null checks
+// make the look-up in the field table no constant expression.
+const std::array kEditedFields = {
     edited(kPurposeField, &Recipient::purpose_color),
     edited(kRxOdField),
     edited(kRxOsField),
