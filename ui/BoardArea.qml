@@ -30,19 +30,19 @@ Rectangle {
         active: MainWindow.sidebar_visible
         sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
     }
+    // A loader given a size sizes its item, so the loaded parts take the
+    // board's size from it.
     Loader {
+        width: 1128
+        height: area.height
         active: MainWindow.show_option_grid && !MainWindow.show_recipient_grid
-        sourceComponent: ProductListView {
-            width: 1128
-            height: area.height
-        }
+        sourceComponent: ProductListView {}
     }
     Loader {
+        x: 802; y: 6; width: 320
+        height: area.height - 12
         active: MainWindow.product_detail_visible && !MainWindow.show_option_grid
-        sourceComponent: ProductDetailPanel {
-            x: 802; y: 6; width: 320
-            height: area.height - 12
-        }
+        sourceComponent: ProductDetailPanel {}
     }
 
     // Only the tiles in and near the viewport exist; each cell holds its tile
@@ -85,19 +85,16 @@ Rectangle {
         Loader {
             active: MainWindow.cards.count === 0 && MainWindow.search_text === "" && !MainWindow.show_option_grid
             y: (area.content_height - area.height) / 2
-            sourceComponent: BoardEmptyState {
-                width: area.board_width
-                height: area.height
-                windowRoot: area.windowRoot
-            }
+            width: area.board_width
+            height: area.height
+            sourceComponent: BoardEmptyState { windowRoot: area.windowRoot }
         }
         Loader {
             active: MainWindow.cards.count === 0 && MainWindow.search_text !== "" && !MainWindow.show_option_grid
             y: (area.content_height - area.height) / 2
-            sourceComponent: RecipientSearchEmptyNotice {
-                width: area.board_width
-                height: area.height
-            }
+            width: area.board_width
+            height: area.height
+            sourceComponent: RecipientSearchEmptyNotice {}
         }
     }
 }

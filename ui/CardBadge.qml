@@ -24,10 +24,10 @@ Rectangle {
         Accessible.name: text
     }
     Loader {
+        width: badge.width
+        height: badge.height
         active: badge.clickable
         sourceComponent: MouseArea {
-            width: badge.width
-            height: badge.height
             cursorShape: Qt.PointingHandCursor
             onClicked: badge.clicked()
         }

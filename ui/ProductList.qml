@@ -53,11 +53,11 @@ Rectangle {
     // the scroll area at the place it would take in its content.
     Loader {
         y: (list.content_height - 80) / 2
+        width: list.width
+        height: 80
         active: list.row_count === 0
         sourceComponent: Item {
             objectName: "ProductListEmptyState"
-            width: list.width
-            height: 80
 
             // Both lines centred together in the 56 px below a 24 px top
             // padding.

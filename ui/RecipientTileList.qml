@@ -62,10 +62,10 @@ Rectangle {
     Loader {
         active: list.empty
         y: (list.row_count * 60 + 24 - 60) / 2
+        width: list.width
+        height: 60
         sourceComponent: Text {
             objectName: "RecipientTileEmptyNotice"
-            width: list.width
-            height: 60
             text: "No recipients match"
             color: Theme.text_muted
             font.pixelSize: 13
