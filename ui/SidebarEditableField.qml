@@ -22,86 +22,35 @@ Item {
     width: sidebar.row_width
     height: editing ? 26 : 22
 
+    // The two parts are made in their loaders' contexts; what they show and
+    // raise is wired here, outside their components.
     Loader {
+        id: shownLoader
+        width: field.width
         active: !field.editing
-        sourceComponent: Item {
-            objectName: field.display_name
-            width: field.width
-            height: 22
-
-            MouseArea {
-                id: displayArea
-                objectName: field.display_name + "-area"
-                width: field.width
-                height: 22
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: field.sidebar.start_edit(field.key)
-            }
-            // A value too long for the row is elided, so the pencil stays in view.
-            SidebarText {
-                id: valueText
-                objectName: field.display_name + "-value"
-                width: Math.min(implicitWidth, field.width - pencil.width - 4)
-                height: 22
-                font.pixelSize: 12
-                color: Theme.text_primary
-                verticalAlignment: Text.AlignVCenter
-                elide: Text.ElideRight
-                text: field.value !== "" ? field.value : "—"
-            }
-            SidebarText {
-                id: pencil
-                objectName: field.display_name + "-pencil"
-                x: valueText.width + 4
-                height: 22
-                font.pixelSize: 11
-                color: displayArea.containsMouse ? Theme.text_body : Theme.text_secondary
-                verticalAlignment: Text.AlignVCenter
-                text: "✏"
-            }
-        }
+        sourceComponent: SidebarFieldValue {}
     }
-    Loader {
-        active: field.editing
-        sourceComponent: Rectangle {
-            objectName: field.editor_name
-            width: field.width
-            height: 26
-            radius: 4
-            color: Theme.window_bg
-            border.width: 1
-            border.color: Theme.accent
+    Binding { target: shownLoader.item; property: "name"; value: field.display_name }
+    Binding { target: shownLoader.item; property: "value"; value: field.value }
+    Connections {
+        target: shownLoader.item
+        function onClicked() { field.sidebar.start_edit(field.key) }
+    }
 
-            TextInput {
-                objectName: field.editor_name + "-input"
-                x: 6
-                y: 4
-                width: field.width - 12
-                height: 18
-                clip: true
-                activeFocusOnTab: true
-                color: Theme.text_primary
-                font.pixelSize: 12
-                selectByMouse: true
-                selectionColor: Theme.selection
-                selectedTextColor: StylePalette.selection_text_color
-                text: field.sidebar[field.key + "_input"]
-                onTextEdited: field.sidebar[field.key + "_input"] = text
-                onAccepted: field.sidebar.accept_edit(field.key)
-                Component.onCompleted: {
-                    forceActiveFocus()
-                    cursorPosition = length
-                }
-                Keys.onPressed: (event) => {
-                    if (event.text !== "\u001b")
-                        return
-                    event.accepted = true
-                    field.sidebar.cancel_edit(field.key)
-                }
-                Accessible.role: Accessible.EditableText
-                Accessible.name: text
-            }
-        }
+    Loader {
+        id: editorLoader
+        width: field.width
+        active: field.editing
+        sourceComponent: SidebarFieldEditor {}
+        // After the bindings below have handed the new editor its draft.
+        onLoaded: (item as SidebarFieldEditor).take_focus()
+    }
+    Binding { target: editorLoader.item; property: "name"; value: field.editor_name }
+    Binding { target: editorLoader.item; property: "draft"; value: field.sidebar[field.key + "_input"] }
+    Connections {
+        target: editorLoader.item
+        function onEdited(text) { field.sidebar[field.key + "_input"] = text }
+        function onAccepted() { field.sidebar.accept_edit(field.key) }
+        function onCancelled() { field.sidebar.cancel_edit(field.key) }
     }
 }

@@ -6,7 +6,8 @@ import QtQuick
 // on the two clicks (one design for the Shopify and the Discord token).
 Item {
     id: block
-    required property bool confirming
+    // Set by the dialog once the block is loaded.
+    property bool confirming: false
     signal change_clicked()
     signal clear_clicked()
 
