@@ -33,6 +33,9 @@ Popup {
     readonly property string shopify_order_url: tile.row?.shopify_order_url ?? ""
     readonly property string github_issue_url: tile.row?.github_issue_url ?? ""
     readonly property bool show_refresh: tile.row?.show_refresh ?? false
+    readonly property bool refresh_disabled: tile.row?.refresh_disabled ?? false
+    readonly property bool refresh_error: tile.row?.refresh_error ?? false
+    readonly property string refresh_label: tile.row?.refresh_label ?? ""
     readonly property bool has_contact: discord_user_id !== "" || tile.email !== ""
     readonly property bool has_links: shopify_customer_url !== "" || shopify_order_url !== "" || github_issue_url !== ""
 
@@ -57,119 +60,93 @@ Popup {
             width: menu.width
             padding: 4
 
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.tile.is_unassigned
-                sourceComponent: CardMenuEntry {
-                    objectName: "PickRecipientMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Pick Recipient"
-                    text_color: Theme.warning
-                    action: menu.tile.pick_recipient
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "PickRecipientMenuItem"
+                text: "Pick Recipient"
+                text_color: Theme.warning
+                action: menu.tile.pick_recipient
             }
             Loader {
                 visible: active
                 active: menu.tile.is_unassigned
                 sourceComponent: CardMenuSeparator { objectName: "AssignMenuSeparator" }
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.discord_user_id !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "OpenDiscordDmMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Open Discord DM"
-                    text_color: Theme.link
-                    action: menu.tile.open_discord_dm
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "OpenDiscordDmMenuItem"
+                text: "Open Discord DM"
+                text_color: Theme.link
+                action: menu.tile.open_discord_dm
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.tile.email !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "CopyEmailMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Copy Email"
-                    text_color: Theme.link
-                    action: menu.tile.copy_email
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "CopyEmailMenuItem"
+                text: "Copy Email"
+                text_color: Theme.link
+                action: menu.tile.copy_email
             }
             Loader {
                 visible: active
                 active: menu.has_contact && menu.has_links
                 sourceComponent: CardMenuSeparator { objectName: "ContactMenuSeparator" }
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.shopify_customer_url !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "OpenProfileMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Open Profile"
-                    text_color: Theme.text_body
-                    action: menu.tile.open_shopify_customer
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "OpenProfileMenuItem"
+                text: "Open Profile"
+                text_color: Theme.text_body
+                action: menu.tile.open_shopify_customer
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.shopify_order_url !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "OpenOrderMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Open Order"
-                    text_color: Theme.text_body
-                    action: menu.tile.open_shopify_order
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "OpenOrderMenuItem"
+                text: "Open Order"
+                text_color: Theme.text_body
+                action: menu.tile.open_shopify_order
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.github_issue_url !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "OpenGithubIssueMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Open GH Issue"
-                    text_color: Theme.text_body
-                    action: menu.tile.open_github_issue
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "OpenGithubIssueMenuItem"
+                text: "Open GH Issue"
+                text_color: Theme.text_body
+                action: menu.tile.open_github_issue
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.tile.status_pill === "Delivered" && menu.shopify_order_url !== ""
-                sourceComponent: CardMenuEntry {
-                    objectName: "StartReturnMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: "Start Return"
-                    text_color: Theme.warning
-                    action: menu.tile.start_return
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "StartReturnMenuItem"
+                text: "Start Return"
+                text_color: Theme.warning
+                action: menu.tile.start_return
             }
             Loader {
                 visible: active
                 active: menu.has_contact || menu.has_links
                 sourceComponent: CardMenuSeparator { objectName: "RefreshMenuSeparator" }
             }
-            Loader {
-                visible: active
+            CardMenuSlot {
                 active: menu.show_refresh
-                sourceComponent: CardMenuEntry {
-                    readonly property bool disabled: menu.tile.row?.refresh_disabled ?? false
-                    objectName: "RefreshMenuItem"
-                    tile: menu.tile
-                    card_key: menu.card_key
-                    text: (menu.tile.row?.refresh_error ?? false) ? "Refresh failed - retry"
-                                                                 : (menu.tile.row?.refresh_label ?? "")
-                    text_color: disabled ? Theme.text_disabled : Theme.link
-                    pointing: !disabled
-                    action: disabled ? null : menu.tile.refresh
-                }
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "RefreshMenuItem"
+                text: menu.refresh_error ? "Refresh failed - retry" : menu.refresh_label
+                text_color: menu.refresh_disabled ? Theme.text_disabled : Theme.link
+                pointing: !menu.refresh_disabled
+                action: menu.refresh_disabled ? null : menu.tile.refresh
             }
             CardMenuEntry {
                 objectName: "archive-entry"

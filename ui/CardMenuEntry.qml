@@ -6,12 +6,15 @@ import QtQuick
 // menu through the tile.
 Rectangle {
     id: entry
-    required property var tile
-    required property string card_key
+    // Not required: a `CardMenuSlot` hands them over after making the entry.
+    property var tile: null
+    property string card_key: ""
     property string text: ""
     property color text_color: Theme.link
     property bool pointing: true
     property var action: null
+    // Raised on a click, after `action` and before the menu closes.
+    signal chosen()
 
     width: 152
     height: 28
@@ -37,6 +40,7 @@ Rectangle {
         onClicked: {
             if (entry.action)
                 entry.action.call(null, entry.card_key)
+            entry.chosen()
             entry.tile.close_menu()
         }
     }

@@ -32,7 +32,6 @@ KNOWN_OUTER_IDS = {
     "AddProductForm.qml": {"form": 4},
     "AddProductSuggestions.qml": {"box": 2},
     "BoardArea.qml": {"area": 6},
-    "CardActionsMenu.qml": {"menu": 26},
     "CardBadge.qml": {"badge": 1},
     "CardItemSquares.qml": {"squares": 3},
     "CardNotesPopup.qml": {"notesPopup": 5},
