@@ -39,16 +39,19 @@ Item {
         // The provider fits the picture into the box and rounds the box's
         // corners, as a plain rectangular clip cannot.
         Loader {
+            id: squareFace
             sourceComponent: cell.square.has_image ? squareImage : squareInitials
         }
     }
     Component {
         id: squareInitials
         Text {
+            id: initials
+            property var square: null
             objectName: "ItemSquareInitials"
             width: 52
             height: 52
-            text: cell.square.initials
+            text: initials.square?.initials ?? ""
             font.pixelSize: 13
             font.weight: Font.Bold
             color: Theme.link
@@ -61,6 +64,8 @@ Item {
     Component {
         id: squareImage
         Image {
+            id: picture
+            property var square: null
             objectName: "ItemSquareImage"
             width: 52
             height: 52
@@ -68,7 +73,7 @@ Item {
             // pixels wide and would otherwise be kept whole to be drawn at 52.
             sourceSize.width: 52
             sourceSize.height: 52
-            source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
+            source: (picture.square?.image ?? "") !== "" ? picture.square.image + "/fitted/52/7" : ""
             fillMode: Image.PreserveAspectFit
             Accessible.role: Accessible.Graphic
         }
@@ -77,16 +82,20 @@ Item {
     // The line under the box: the unit's serial label, else the product
     // name; one loader shows whichever there is, under that one's name.
     Loader {
+        id: nameLine
         active: cell.square.serial_label !== "" || cell.square.product_name !== ""
         sourceComponent: Text {
-            objectName: cell.square.serial_label !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
+            id: nameText
+            property var square: null
+            objectName: (nameText.square?.serial_label ?? "") !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
             y: 68
             width: 58
             font.pixelSize: 12
             color: Theme.text_secondary
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
-            text: cell.square.serial_label !== "" ? cell.square.serial_label : cell.square.product_name
+            text: !nameText.square ? "" : nameText.square.serial_label !== "" ? nameText.square.serial_label
+                                                                              : nameText.square.product_name
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -104,12 +113,15 @@ Item {
     }
 
     Loader {
+        id: tooltip
         x: -cell.index * 58
         y: -20
+        width: cell.tile_width - 28
         active: touch.containsMouse
         sourceComponent: Rectangle {
+            id: tip
+            property var square: null
             objectName: "ItemSquareTooltip"
-            width: cell.tile_width - 28
             height: 16
             color: Theme.surface
 
@@ -117,7 +129,8 @@ Item {
                 objectName: "ItemSquareTooltipText"
                 width: parent.width
                 height: 16
-                text: cell.square.serial_id !== "" ? cell.square.product_name + " / " + cell.square.serial_id : cell.square.product_name
+                text: !tip.square ? "" : tip.square.serial_id !== "" ? tip.square.product_name + " / " + tip.square.serial_id
+                                                                     : tip.square.product_name
                 font.pixelSize: 12
                 color: Theme.text_primary
                 elide: Text.ElideRight
@@ -126,4 +139,10 @@ Item {
             }
         }
     }
+
+    // The loaded parts read the square they are handed from out here, where
+    // this file's ids resolve in every context the parts are made in.
+    Binding { target: squareFace.item; property: "square"; value: cell.square }
+    Binding { target: nameLine.item; property: "square"; value: cell.square }
+    Binding { target: tooltip.item; property: "square"; value: cell.square }
 }

@@ -18,9 +18,8 @@ Rectangle {
 
     color: Theme.transparent
 
-    // A line of the empty-state notice.
+    // A line of the empty-state notice, as wide as the notice.
     component Line: Text {
-        width: list.width
         horizontalAlignment: Text.AlignHCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
@@ -44,7 +43,7 @@ Rectangle {
         cellHeight: 92
         model: list.tiles
         delegate: ProductTileView {
-            width: list.tile_width
+            width: (GridView.view as GridView).cellWidth - 12
             onClicked: (name) => list.tile_clicked(name)
         }
     }
@@ -57,6 +56,7 @@ Rectangle {
         height: 80
         active: list.row_count === 0
         sourceComponent: Item {
+            id: emptyState
             objectName: "ProductListEmptyState"
 
             // Both lines centred together in the 56 px below a 24 px top
@@ -64,12 +64,14 @@ Rectangle {
             Column {
                 y: 24 + (56 - height) / 2
                 Line {
+                    width: emptyState.width
                     objectName: "product-list-empty-title"
                     text: "No products yet"
                     font.pixelSize: 13
                     color: Theme.text_body
                 }
                 Line {
+                    width: emptyState.width
                     objectName: "product-list-empty-hint"
                     text: "Add your first product to start tracking inventory."
                     font.pixelSize: 11

@@ -29,11 +29,11 @@ Item {
         Loader {
             x: 4
             y: -30
+            id: subtitle
             active: tile.row.section_letter !== ""
             sourceComponent: Text {
                 objectName: "RecipientTileSubtitle"
                 height: 18
-                text: tile.row.section_letter
                 color: Theme.text_secondary
                 font.pixelSize: 11
                 font.weight: 700
@@ -80,6 +80,7 @@ Item {
                         clip: true
 
                         Loader {
+                            id: avatarImage
                             active: tile.row.has_avatar
                             sourceComponent: Image {
                                 objectName: "RecipientTileAvatarImage"
@@ -87,18 +88,16 @@ Item {
                                 height: 40
                                 asynchronous: true
                                 fillMode: Image.PreserveAspectCrop
-                                source: tile.row.avatar + "/round"
                                 Accessible.role: Accessible.Graphic
                             }
                         }
                         Loader {
+                            id: avatarInitial
                             active: !tile.row.has_avatar
                             sourceComponent: Text {
                                 objectName: "RecipientTileInitial"
                                 x: (40 - width) / 2
                                 y: (40 - height) / 2
-                                text: tile.row.initial
-                                color: tile.unassigned ? Theme.warning : Theme.link
                                 font.pixelSize: 13
                                 font.weight: 700
                                 horizontalAlignment: Text.AlignHCenter
@@ -128,11 +127,11 @@ Item {
             Loader {
                 x: 56
                 y: 28
+                id: detailLine
+                width: tile.width - 62
                 active: tile.row.detail !== ""
                 sourceComponent: Text {
                     objectName: "RecipientTileDetail"
-                    width: tile.width - 62
-                    text: tile.row.detail
                     color: Theme.text_muted
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -152,4 +151,11 @@ Item {
             }
         }
     }
+
+    // What the loaded parts show, handed over from outside their components.
+    Binding { target: subtitle.item; property: "text"; value: tile.row.section_letter }
+    Binding { target: avatarImage.item; property: "source"; value: tile.row.avatar + "/round" }
+    Binding { target: avatarInitial.item; property: "text"; value: tile.row.initial }
+    Binding { target: avatarInitial.item; property: "color"; value: tile.unassigned ? Theme.warning : Theme.link }
+    Binding { target: detailLine.item; property: "text"; value: tile.row.detail }
 }
