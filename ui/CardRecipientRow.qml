@@ -43,6 +43,7 @@ Item {
             // so neither needs a clip. One loader shows whichever of the two
             // the row has.
             Loader {
+                id: avatarFace
                 sourceComponent: recipientRow.tile.has_avatar ? avatarImage : avatarInitial
             }
         }
@@ -50,6 +51,8 @@ Item {
     Component {
         id: avatarImage
         Image {
+            id: picture
+            property var tile: null
             objectName: "CardAvatarImage"
             width: 40
             height: 40
@@ -57,22 +60,24 @@ Item {
             sourceSize.width: 40
             sourceSize.height: 40
             fillMode: Image.PreserveAspectCrop
-            source: recipientRow.tile.avatar + "/round"
+            source: picture.tile ? picture.tile.avatar + "/round" : ""
             Accessible.role: Accessible.Graphic
         }
     }
     Component {
         id: avatarInitial
         Text {
+            id: initial
+            property var tile: null
             objectName: "CardAvatarInitial"
             x: (40 - width) / 2
             y: (40 - height) / 2
             font.pixelSize: 13
             font.weight: 700
-            color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.link
+            color: initial.tile?.is_unassigned ? Theme.warning : Theme.link
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: recipientRow.tile.recipient_initial
+            text: initial.tile?.recipient_initial ?? ""
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -104,6 +109,7 @@ Item {
                                                       : recipientRow.tile.recipient_name
             }
             Loader {
+                id: contactLine
                 visible: active
                 width: parent.width
                 active: recipientRow.tile.contact_line !== ""
@@ -111,7 +117,6 @@ Item {
                     objectName: "CardContactLine"
                     font.pixelSize: 12
                     color: Theme.text_muted
-                    text: recipientRow.tile.contact_line
                 }
             }
         }
@@ -123,4 +128,8 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+
+    // What the loaded parts show, handed over from outside their components.
+    Binding { target: avatarFace.item; property: "tile"; value: recipientRow.tile }
+    Binding { target: contactLine.item; property: "text"; value: recipientRow.tile.contact_line }
 }

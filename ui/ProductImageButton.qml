@@ -28,12 +28,12 @@ MouseArea {
             clip: true
 
             Loader {
+                id: picture
                 active: button.detail.has_image
                 sourceComponent: Image {
                     objectName: "ProductDetailImage"
                     width: 64
                     height: 64
-                    source: button.detail.product_image !== "" ? button.detail.product_image + "/fitted/64/6" : ""
                     fillMode: Image.PreserveAspectFit
                     smooth: true
                     Accessible.role: Accessible.Graphic
@@ -76,5 +76,12 @@ MouseArea {
                 }
             }
         }
+    }
+
+    // What the loaded parts show, handed over from outside their components.
+    Binding {
+        target: picture.item
+        property: "source"
+        value: button.detail.product_image !== "" ? button.detail.product_image + "/fitted/64/6" : ""
     }
 }

@@ -30,6 +30,7 @@ Item {
         border.color: Theme.accent
 
         Loader {
+            id: picture
             x: 8; y: 8
             active: tile.has_image
             // The provider fits the picture into the square and rounds its
@@ -38,7 +39,6 @@ Item {
                 objectName: "ProductTileImage"
                 width: 48
                 height: 48
-                source: tile.image !== "" ? tile.image + "/fitted/48/4" : ""
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 Accessible.role: Accessible.Graphic
@@ -126,4 +126,7 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: tile.clicked(tile.name)
     }
+
+    // What the loaded parts show, handed over from outside their components.
+    Binding { target: picture.item; property: "source"; value: tile.image !== "" ? tile.image + "/fitted/48/4" : "" }
 }

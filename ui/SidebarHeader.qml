@@ -32,31 +32,26 @@ Item {
             clip: true
 
             Loader {
+                id: avatarImage
                 active: header.sidebar.has_avatar
                 sourceComponent: Image {
                     objectName: "SidebarAvatarImage"
                     width: 64
                     height: 64
                     fillMode: Image.PreserveAspectCrop
-                    // A flag set without a picture shows only the circle.
-                    source: header.sidebar.avatar !== "" ? header.sidebar.avatar + "/round" : ""
                     Accessible.role: Accessible.Graphic
                 }
             }
             Loader {
+                id: avatarInitial
                 active: !header.sidebar.has_avatar
                 sourceComponent: SidebarText {
                     objectName: "SidebarAvatarInitial"
                     x: (64 - width) / 2
                     y: (64 - height) / 2
                     font.pixelSize: 18
-                    // The Purpose colour varies with the data: the letter
-                    // takes whichever of these reads on it.
-                    color: StylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link,
-                                                           Theme.text_on_accent, Theme.surface)
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    text: header.sidebar.initial
                 }
             }
         }
@@ -111,4 +106,21 @@ Item {
             }
         }
     }
+
+    // What the loaded parts show, handed over from outside their components.
+    // A flag set without a picture shows only the circle.
+    Binding {
+        target: avatarImage.item
+        property: "source"
+        value: header.sidebar.avatar !== "" ? header.sidebar.avatar + "/round" : ""
+    }
+    // The Purpose colour varies with the data: the letter takes whichever of
+    // these reads on it.
+    Binding {
+        target: avatarInitial.item
+        property: "color"
+        value: StylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link, Theme.text_on_accent,
+                                               Theme.surface)
+    }
+    Binding { target: avatarInitial.item; property: "text"; value: header.sidebar.initial }
 }

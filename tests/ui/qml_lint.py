@@ -35,7 +35,6 @@ KNOWN_OUTER_IDS = {
     "CardBadge.qml": {"badge": 1},
     "CardItemSquares.qml": {"squares": 3},
     "CardNotesPopup.qml": {"notesPopup": 5},
-    "CardRecipientRow.qml": {"recipientRow": 4},
     "CardTile.qml": {"cardTile": 6},
     "DetailUnitRow.qml": {"slot": 2},
     "LookupProductRow.qml": {"row": 4},
@@ -48,10 +47,8 @@ KNOWN_OUTER_IDS = {
     "ProductDetailHeader.qml": {"header": 5},
     "ProductDetailSearchRow.qml": {"searchInput": 1},
     "ProductDetailUnitList.qml": {"area": 6, "unitList": 1},
-    "ProductImageButton.qml": {"button": 1},
     "ProductLookupBody.qml": {"body": 1},
     "ProductLookupDialog.qml": {"lookup": 2},
-    "ProductTileView.qml": {"tile": 1},
     "PurposePopup.qml": {"popup": 2},
     "RecipientPickerDialog.qml": {"dialog": 1},
     "RecipientPickerOverlay.qml": {"overlay": 2},
@@ -61,9 +58,7 @@ KNOWN_OUTER_IDS = {
     "SerialEntry.qml": {"serialInput": 1},
     "SettingsInputBox.qml": {"box": 5, "input": 1},
     "SettingsModal.qml": {"host": 1},
-    "SidebarHeader.qml": {"header": 3},
     "StartReturnDialog.qml": {"column": 1, "dialog": 1},
-    "StatusChipItem.qml": {"chipItem": 3},
     "UnitStateDialog.qml": {"column": 2, "stateDialog": 2},
 }
 
