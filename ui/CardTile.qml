@@ -189,30 +189,37 @@ Item {
                 onClicked: cardTile.open_menu()
             }
             Loader {
+                id: staleBadge
+                x: cardTile.width - 64
+                y: 40
                 active: cardTile.is_stale
                 sourceComponent: CardBadge {
                     objectName: "StaleBadge"
-                    x: cardTile.width - 64
-                    y: 40
                     width: 50
                     color: Theme.stale_fill
-                    text: cardTile.stale_label
                     text_color: Theme.warning
                 }
             }
             Loader {
+                id: retryButton
+                x: cardTile.width - 82
+                y: 36
                 active: cardTile.show_error
                 sourceComponent: CardBadge {
                     objectName: "RetryButton"
-                    x: cardTile.width - 82
-                    y: 36
                     width: 66
                     color: Theme.error_fill
-                    text: cardTile.retry_label
                     text_color: Theme.error_text
                     clickable: true
-                    onClicked: cardTile.refresh()
                 }
+            }
+            // What the loaded badges show and raise, wired from outside
+            // their components.
+            Binding { target: staleBadge.item; property: "text"; value: cardTile.stale_label }
+            Binding { target: retryButton.item; property: "text"; value: cardTile.retry_label }
+            Connections {
+                target: retryButton.item
+                function onClicked() { cardTile.refresh() }
             }
 
             // The content stack: four rows from the top, 4 apart, from y 8.
@@ -254,13 +261,13 @@ Item {
                               || recipientRow.avatar_hovered
             }
             Loader {
+                id: purposeBadge
+                x: 12
+                y: 42
                 active: recipientRow.avatar_hovered && cardTile.purpose_label !== ""
-                sourceComponent: PurposeBadge {
-                    x: 12
-                    y: 42
-                    text: cardTile.purpose_label
-                }
+                sourceComponent: PurposeBadge {}
             }
+            Binding { target: purposeBadge.item; property: "text"; value: cardTile.purpose_label }
         }
     }
 }

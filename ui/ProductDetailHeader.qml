@@ -39,11 +39,11 @@ Column {
                 Accessible.name: text
             }
             Loader {
+                id: serialLabel
                 active: header.detail.selected_serial !== ""
                 width: parent.width
                 sourceComponent: Text {
                     objectName: "ProductDetailImageLabel"
-                    text: header.detail.selected_serial
                     color: Theme.text_secondary
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -54,15 +54,26 @@ Column {
         }
     }
 
-    Caption { objectName: "shopify-label"; text: "Shopify:" }
+    Caption { objectName: "shopify-label"; width: header.inner_width; text: "Shopify:" }
     Loader {
+        id: shopifyLine
         width: header.inner_width
         sourceComponent: header.detail.shopify_url !== "" ? pageLink : shopifyNotice
     }
-    Caption { objectName: "issue-label"; text: "GitHub issue:" }
+    Caption { objectName: "issue-label"; width: header.inner_width; text: "GitHub issue:" }
+    // One of the two is there; the column skips the other.
     Loader {
+        id: issueLine
+        visible: active
         width: header.inner_width
-        sourceComponent: header.detail.issue_url !== "" ? issueLink : issueNotice
+        active: header.detail.issue_url !== ""
+        sourceComponent: issueLink
+    }
+    Loader {
+        visible: active
+        width: header.inner_width
+        active: header.detail.issue_url === ""
+        sourceComponent: issueNotice
     }
 
     ProductDetailSearchRow {
@@ -76,7 +87,6 @@ Column {
             objectName: "ProductPageLink"
             element: "page-link"
             text: "View Product Page"
-            onClicked: header.detail.view_shopify(header.detail.product_id)
         }
     }
     Component {
@@ -84,8 +94,6 @@ Column {
         DetailLinkRow {
             objectName: "ProductIssueLink"
             element: "issue-link"
-            text: header.detail.issue_url
-            onClicked: header.detail.view_issue(header.detail.product_id)
         }
     }
     Component {
@@ -98,12 +106,26 @@ Column {
     }
 
     component Caption: Text {
-        width: header.inner_width
         color: Theme.text_secondary
         font.pixelSize: 11
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
+    // What the loaded parts show and raise, wired from outside their
+    // components.
+    Binding { target: serialLabel.item; property: "text"; value: header.detail.selected_serial }
+    Binding { target: issueLine.item; property: "text"; value: header.detail.issue_url }
+    Connections {
+        target: shopifyLine.item
+        // The notice in the link's place raises nothing.
+        ignoreUnknownSignals: true
+        function onClicked() { header.detail.view_shopify(header.detail.product_id) }
+    }
+    Connections {
+        target: issueLine.item
+        function onClicked() { header.detail.view_issue(header.detail.product_id) }
+    }
+
     component Notice: Text {
         color: Theme.text_muted
         font.pixelSize: 12
