@@ -183,21 +183,25 @@ Rectangle {
                 objectName: "shopify-customer-row"
                 caption: "Shopify customer"
                 Loader {
+                    id: profileLink
                     visible: active
+                    width: panel.row_width
                     active: panel.shopify_url !== ""
                     sourceComponent: SidebarLinkLine {
                         objectName: "ShopifyProfileLink"
-                        width: panel.row_width
                         text: "View profile"
-                        onClicked: panel.view_profile()
                     }
+                }
+                Connections {
+                    target: profileLink.item
+                    function onClicked() { panel.view_profile() }
                 }
                 Loader {
                     visible: active
+                    width: panel.row_width
                     active: panel.shopify_url === ""
                     sourceComponent: SidebarText {
                         objectName: "CustomerNotLinkedNotice"
-                        width: panel.row_width
                         font.pixelSize: 12
                         color: Theme.text_muted
                         text: "Not linked"
@@ -251,12 +255,15 @@ Rectangle {
                 }
             }
             Loader {
+                id: issueLink
                 visible: active
+                width: panel.row_width
                 active: panel.link !== ""
-                sourceComponent: GithubIssueLink {
-                    width: panel.row_width
-                    onClicked: panel.view_link()
-                }
+                sourceComponent: GithubIssueLink {}
+            }
+            Connections {
+                target: issueLink.item
+                function onClicked() { panel.view_link() }
             }
         }
     }
