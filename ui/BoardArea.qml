@@ -70,14 +70,16 @@ Rectangle {
             id: cell
             required property int index
             required property var model
-            width: area.card_width + 12
+            // The board the view stands in, as it is a direct child of it.
+            readonly property BoardArea board: GridView.view.parent as BoardArea
+            width: (GridView.view as GridView).cellWidth
             height: 208
             CardTile {
                 card_index: cell.index
                 row: cell.model
-                windowRoot: area.windowRoot
+                windowRoot: cell.board.windowRoot
                 x: 12; y: 12
-                width: area.card_width
+                width: cell.width - 12
                 height: 196
             }
         }

@@ -87,6 +87,14 @@ Popup {
                     width: notesPopup.content_width
                     sourceComponent: notesPopup.tile.adding_note ? editorComponent : addButtonComponent
                 }
+                Connections {
+                    target: entryLoader.item
+                    // The editor in the button's place raises no click.
+                    ignoreUnknownSignals: true
+                    function onClicked() {
+                        notesPopup.tile.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
+                    }
+                }
             }
 
             Item {
@@ -99,11 +107,11 @@ Popup {
                 clip: true
 
                 Loader {
+                    width: notesPopup.content_width
                     active: notesPopup.notes.length === 0
                     sourceComponent: Text {
                         objectName: "NoNotesNotice"
                         y: 10
-                        width: notesPopup.content_width
                         horizontalAlignment: Text.AlignHCenter
                         font.pixelSize: 12
                         color: Theme.text_muted
@@ -126,7 +134,8 @@ Popup {
                     model: notesPopup.notes
                     delegate: CardNoteItem {
                         required property var modelData
-                        width: notesPopup.width - 28
+                        // The list's width less its left margin and as much again.
+                        width: ListView.view.width - 8
                         note: modelData
                     }
                 }
@@ -137,7 +146,9 @@ Popup {
     Component {
         id: addButtonComponent
         Rectangle {
+            id: addButton
             objectName: "AddNoteButton"
+            signal clicked()
             height: 28
             color: addArea.containsMouse ? Theme.secondary_fill : Theme.surface
             border.width: 1
@@ -157,7 +168,7 @@ Popup {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: notesPopup.tile.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
+                onClicked: addButton.clicked()
             }
         }
     }

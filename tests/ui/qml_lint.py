@@ -31,9 +31,9 @@ import sys
 KNOWN_OUTER_IDS = {
     "AddProductForm.qml": {"form": 4},
     "AddProductSuggestions.qml": {"box": 2},
-    "BoardArea.qml": {"area": 6},
+    "BoardArea.qml": {"area": 3},
     "CardItemSquares.qml": {"squares": 3},
-    "CardNotesPopup.qml": {"notesPopup": 5},
+    "CardNotesPopup.qml": {"notesPopup": 2},
     "DetailUnitRow.qml": {"slot": 2},
     "LookupProductRow.qml": {"row": 4},
     "LookupResultList.qml": {"entry": 9, "list": 10},
