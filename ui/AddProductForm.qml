@@ -94,18 +94,19 @@ Rectangle {
             }
 
             Loader {
+                id: errorLine
+                width: form.width - 48
                 active: form.validation_error !== ""
                 visible: active
                 sourceComponent: TipText {
                     objectName: "AddProductErrorLine"
-                    width: form.width - 48
-                    text: form.validation_error
                     font.pixelSize: 11
                     color: Theme.error
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
             }
+            Binding { target: errorLine.item; property: "text"; value: form.validation_error }
         }
         AddProductFieldGroup {
             id: urlGroup
@@ -123,13 +124,16 @@ Rectangle {
             }
 
             Loader {
+                id: suggestionList
+                width: form.width - 48
                 active: form.show_suggestions && form.suggestions && form.suggestions.length > 0
                 visible: active
-                sourceComponent: AddProductSuggestions {
-                    width: form.width - 48
-                    suggestions: form.suggestions
-                    onChosen: (value) => form.suggestion_selected(value)
-                }
+                sourceComponent: AddProductSuggestions {}
+            }
+            Binding { target: suggestionList.item; property: "suggestions"; value: form.suggestions }
+            Connections {
+                target: suggestionList.item
+                function onChosen(value) { form.suggestion_selected(value) }
             }
         }
         Text {

@@ -7,7 +7,8 @@ import QtQuick
 Rectangle {
     id: box
     objectName: "AddProductSuggestions"
-    required property var suggestions
+    // Handed over by the form once the list is loaded.
+    property var suggestions: null
     readonly property int row_count: suggestions ? suggestions.length : 0
     signal chosen(string value)
 
@@ -22,10 +23,10 @@ Rectangle {
         interactive: false
         model: box.suggestions
         delegate: AddProductSuggestionItem {
-            width: box.width
+            width: ListView.view.width
             // Only the rows along the frame's top and bottom edges round
             // their highlight, so it keeps inside the frame's corners.
-            rounded: index === 0 || index === Math.min(box.row_count, 5) - 1
+            rounded: index === 0 || index === Math.min(ListView.view.count, 5) - 1
             onChosen: (value) => box.chosen(value)
         }
     }

@@ -29,8 +29,6 @@ import sys
 
 # file -> {id: uses of that id in bindings of the file's nested components}
 KNOWN_OUTER_IDS = {
-    "AddProductForm.qml": {"form": 4},
-    "AddProductSuggestions.qml": {"box": 2},
     "BoardArea.qml": {"area": 3},
     "CardItemSquares.qml": {"squares": 3},
     "CardNotesPopup.qml": {"notesPopup": 2},
