@@ -83,13 +83,13 @@ Rectangle {
     }
 
     Loader {
+        id: resultCount
         x: field.width - 92
         active: field.has_text
         sourceComponent: Text {
             objectName: "SearchResultCount"
             width: 80
             height: 32
-            text: field.result_count === 1 ? "1 result" : field.result_count + " results"
             font.pixelSize: 11
             color: Theme.text_secondary
             horizontalAlignment: Text.AlignRight
@@ -100,11 +100,14 @@ Rectangle {
     }
 
     Loader {
+        id: placeholder
         x: 40
+        width: field.width - 52
         active: !field.has_text && !input.activeFocus
         sourceComponent: Item {
+            id: placeholderItem
             objectName: "SearchPlaceholder"
-            width: field.width - 52
+            signal clicked()
             height: 32
             implicitWidth: hint.implicitWidth
             implicitHeight: hint.implicitHeight
@@ -125,8 +128,20 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.IBeamCursor
-                onClicked: input.forceActiveFocus()
+                onClicked: placeholderItem.clicked()
             }
         }
+    }
+
+    // What the loaded parts show and raise, wired from outside their
+    // components.
+    Binding {
+        target: resultCount.item
+        property: "text"
+        value: field.result_count === 1 ? "1 result" : field.result_count + " results"
+    }
+    Connections {
+        target: placeholder.item
+        function onClicked() { input.forceActiveFocus() }
     }
 }

@@ -112,15 +112,19 @@ Rectangle {
             id: deliveredSlot
             objectName: "delivered-slot"
             visible: active
+            width: column.width
             active: stateDialog.unit_assigned
             sourceComponent: UnitStateButton {
-                width: column.width
                 name: "delivered"
                 text: "Delivered"
                 idle_color: Theme.state_delivered_idle
                 hover_color: Theme.state_delivered
-                onClicked: stateDialog.choose("Delivered")
             }
+        }
+        // Wired from outside the button's component, like its size.
+        Connections {
+            target: deliveredSlot.item
+            function onClicked() { stateDialog.choose("Delivered") }
         }
         UnitStateButton {
             width: column.width
@@ -150,9 +154,9 @@ Rectangle {
             id: unassignSlot
             objectName: "unassign-slot"
             visible: active
+            width: column.width
             active: stateDialog.unit_assigned && stateDialog.offer_unassign
             sourceComponent: UnassignOption {
-                width: column.width
                 dialog: stateDialog
             }
         }

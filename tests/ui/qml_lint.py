@@ -48,11 +48,10 @@ KNOWN_OUTER_IDS = {
     "RecipientPickerDialog.qml": {"dialog": 1},
     "RecipientPickerOverlay.qml": {"overlay": 2},
     "RecipientTileList.qml": {"list": 2},
-    "SearchField.qml": {"field": 2, "input": 1},
     "SerialEntry.qml": {"serialInput": 1},
     "SettingsModal.qml": {"host": 1},
     "StartReturnDialog.qml": {"column": 1, "dialog": 1},
-    "UnitStateDialog.qml": {"column": 2, "stateDialog": 2},
+    "UnitStateDialog.qml": {"stateDialog": 1},
 }
 
 
