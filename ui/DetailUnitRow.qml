@@ -32,11 +32,11 @@ Item {
         color: slot.selected ? Theme.secondary_fill : (touch.containsMouse ? Theme.raised : Theme.transparent)
 
         Loader {
+            height: slot.row_height
             active: slot.selected
             sourceComponent: Rectangle {
                 objectName: "DetailUnitSelectionBar"
                 width: 3
-                height: slot.row_height
                 radius: 2
                 color: Theme.accent
             }
@@ -58,11 +58,11 @@ Item {
                 Accessible.name: text
             }
             Loader {
+                id: cardName
                 active: slot.has_card
                 width: parent.width
                 sourceComponent: Text {
                     objectName: "DetailUnitStateBadge"
-                    text: slot.assigned_card_name
                     color: Theme.text_body
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -106,4 +106,8 @@ Item {
             onClicked: slot.detail.row_clicked(slot.index, slot.serial_id)
         }
     }
+
+    // What the loaded parts show and raise, wired from outside their
+    // components.
+    Binding { target: cardName.item; property: "text"; value: slot.assigned_card_name }
 }

@@ -73,13 +73,13 @@ Item {
             spacing: 0
 
             Loader {
+                id: availabilityLine
                 active: row.show_availability
                 height: parent.height
                 sourceComponent: Text {
                     objectName: "AvailabilityLine"
                     leftPadding: 4
                     height: parent ? parent.height : 0
-                    text: "(" + row.product.available_count + " avail, " + row.product.assigned_count + " assigned)"
                     color: Theme.text_muted
                     font.pixelSize: 11
                     verticalAlignment: Text.AlignVCenter
@@ -88,9 +88,12 @@ Item {
                 }
             }
             Loader {
+                id: matchCountLine
                 active: row.show_matches
                 height: parent.height
                 sourceComponent: Item {
+                    id: matchLine
+                    property string count_text: ""
                     objectName: "MatchCountLine"
                     width: 4 + pill.width
                     height: parent ? parent.height : 0
@@ -105,7 +108,7 @@ Item {
                         Text {
                             id: matchText
                             x: 6; height: 20
-                            text: row.product.matching_unit_count + " matches"
+                            text: matchLine.count_text
                             color: Theme.text_on_accent
                             font.pixelSize: 11
                             verticalAlignment: Text.AlignVCenter
@@ -116,16 +119,19 @@ Item {
                 }
             }
             Loader {
+                id: addAction
                 active: !row.product.is_on_card
                 height: parent.height
                 sourceComponent: Item {
+                    id: addSlot
+                    signal clicked()
                     width: 28
                     height: parent ? parent.height : 0
                     LookupAddButton {
                         objectName: "LookupProductAddAction"
                         x: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        onClicked: row.dialog.product_selected(row.product.product_id, row.product.name, "")
+                        onClicked: addSlot.clicked()
                     }
                 }
             }
@@ -137,12 +143,27 @@ Item {
     Loader {
         y: row.header_height
         width: row.width
+        id: unitListBox
         active: row.expanded
-        sourceComponent: Item {
-            objectName: "LookupUnitList"
-            height: (row.product.available_count > 0 ? 20 : 0) + 28 * row.shown_available
-                    + (row.product.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned
-                    + (row.new_serial_open ? 36 : 0) + 28
-        }
+        sourceComponent: Item { objectName: "LookupUnitList" }
+    }
+
+    // What the loaded parts show and raise, wired from outside their
+    // components.
+    Binding {
+        target: availabilityLine.item
+        property: "text"
+        value: "(" + row.product.available_count + " avail, " + row.product.assigned_count + " assigned)"
+    }
+    Binding { target: matchCountLine.item; property: "count_text"; value: row.product.matching_unit_count + " matches" }
+    Connections {
+        target: addAction.item
+        function onClicked() { row.dialog.product_selected(row.product.product_id, row.product.name, "") }
+    }
+    Binding {
+        target: unitListBox.item
+        property: "height"
+        value: (row.product.available_count > 0 ? 20 : 0) + 28 * row.shown_available
+               + (row.product.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
     }
 }

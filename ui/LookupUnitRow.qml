@@ -43,10 +43,10 @@ Item {
                 Accessible.name: text
             }
             Loader {
+                id: cardLine
                 active: row.has_card_line
                 sourceComponent: Text {
                     objectName: "AssignedUnitCardLine"
-                    text: "-> " + row.unit.assigned_card_name
                     color: Theme.text_body
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
@@ -77,16 +77,27 @@ Item {
         Loader {
             x: parent.width - 8 - 24
             anchors.verticalCenter: parent.verticalCenter
+            id: unitAction
             active: !row.unit.is_on_card
-            sourceComponent: LookupAddButton {
-                objectName: row.assigned_section ? "MoveUnitPrompt" : "AvailableUnitAction"
-                onClicked: {
-                    if (row.assigned_section)
-                        row.dialog.ask_to_move(row.unit)
-                    else
-                        row.dialog.unit_selected(row.unit.serial_id, row.unit.product_id, row.dialog.lookup_card_id)
-                }
-            }
+            sourceComponent: LookupAddButton {}
+        }
+    }
+
+    // What the loaded parts show and raise, wired from outside their
+    // components.
+    Binding { target: cardLine.item; property: "text"; value: "-> " + row.unit.assigned_card_name }
+    Binding {
+        target: unitAction.item
+        property: "objectName"
+        value: row.assigned_section ? "MoveUnitPrompt" : "AvailableUnitAction"
+    }
+    Connections {
+        target: unitAction.item
+        function onClicked() {
+            if (row.assigned_section)
+                row.dialog.ask_to_move(row.unit)
+            else
+                row.dialog.unit_selected(row.unit.serial_id, row.unit.product_id, row.dialog.lookup_card_id)
         }
     }
 }
