@@ -43,10 +43,11 @@ Item {
         }
         Loader {
             x: 8
+            width: field.width - 16 - 64
             active: MainWindow.lookup_new_unit_serial === ""
             sourceComponent: Text {
                 objectName: "NewSerialPlaceholder"
-                width: field.width - 16 - 64; height: 36
+                height: 36
                 text: "Serial number..."
                 color: Theme.text_muted
                 font.pixelSize: 13

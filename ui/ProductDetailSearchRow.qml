@@ -39,9 +39,9 @@ Item {
         Loader {
             active: searchInput.text === ""
             x: 8
+            width: searchInput.width
             sourceComponent: Text {
                 objectName: "UnitSearchPlaceholder"
-                width: searchInput.width
                 height: 28
                 text: "Find serial units"
                 color: Theme.text_muted

@@ -44,15 +44,17 @@ Rectangle {
             id: slot
             required property int index
             required property var model
+            // The list's tile width, from the view, which is as wide as it.
+            readonly property real tile_width: (ListView.view.width - 72) / 5
             width: 0
             height: 60 * (model.section_letter !== "" ? (index === 0 ? model.grid_row : 2)
                                                       : (model.grid_col === 0 ? 1 : 0))
 
             RecipientTileView {
-                x: 12 + slot.model.grid_col * (list.tile_width + 12)
+                x: 12 + slot.model.grid_col * (slot.tile_width + 12)
                 y: slot.height
                 row: slot.model
-                tile_width: list.tile_width
+                tile_width: slot.tile_width
                 selected: slot.model.name === list.selected_key
                 onClicked: (name) => list.tile_clicked(name)
             }

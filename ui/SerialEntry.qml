@@ -46,9 +46,9 @@ Rectangle {
     Loader {
         active: entry.detail.new_serial === ""
         x: 8
+        width: serialInput.width
         sourceComponent: Text {
             objectName: "SerialEntryPlaceholder"
-            width: serialInput.width
             height: 36
             text: "Serial number (Enter to confirm)"
             color: Theme.text_muted
