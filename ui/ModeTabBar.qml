@@ -44,14 +44,16 @@ Rectangle {
             }
 
             Loader {
+                id: indicator
                 active: tab.active
                 sourceComponent: Rectangle {
-                    objectName: tab.modelData.indicator
                     width: 3
                     height: 40
                     color: Theme.accent
                 }
             }
+            // Named from outside the indicator's component.
+            Binding { target: indicator.item; property: "objectName"; value: tab.modelData.indicator }
             Text {
                 objectName: "ModeTabGlyph" + tab.index
                 x: (48 - width) / 2
@@ -84,8 +86,8 @@ Rectangle {
             y: 14 + 44 * labelSlot.index
             active: tabRepeater.count > labelSlot.index && tabRepeater.itemAt(labelSlot.index).hovered
             sourceComponent: Rectangle {
-                objectName: labelSlot.modelData.label
-                width: labelSlot.modelData.width
+                id: labelBox
+                property string label_text: ""
                 height: 24
                 color: Theme.raised
                 border.width: 1
@@ -95,7 +97,7 @@ Rectangle {
                 Text {
                     width: parent.width
                     height: 24
-                    text: labelSlot.modelData.text
+                    text: labelBox.label_text
                     font.pixelSize: 11
                     color: Theme.text_primary
                     horizontalAlignment: Text.AlignHCenter
@@ -104,6 +106,11 @@ Rectangle {
                     Accessible.name: text
                 }
             }
+            // The label box's name, width and text, handed over from
+            // outside its component.
+            Binding { target: labelSlot.item; property: "objectName"; value: labelSlot.modelData.label }
+            Binding { target: labelSlot.item; property: "width"; value: labelSlot.modelData.width }
+            Binding { target: labelSlot.item; property: "label_text"; value: labelSlot.modelData.text }
         }
     }
 }

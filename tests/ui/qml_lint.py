@@ -34,7 +34,7 @@ KNOWN_OUTER_IDS = {
     "CardNotesPopup.qml": {"notesPopup": 2},
     "LookupResultList.qml": {"entry": 9, "list": 10},
     "Main.qml": {"root": 3},
-    "ModeTabBar.qml": {"labelSlot": 3, "strip": 3, "tab": 1, "tabRepeater": 1},
+    "ModeTabBar.qml": {"strip": 3, "tabRepeater": 1},
     "ProductDetailFooter.qml": {"footer": 1},
     "ProductDetailUnitList.qml": {"area": 6, "unitList": 1},
     "ProductLookupBody.qml": {"body": 1},
