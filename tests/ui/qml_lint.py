@@ -7,19 +7,25 @@ One kind of warning is let through, and only where KNOWN_OUTER_IDS lists it,
 file by file and id by id, with its exact count: Qt 6.4's qmllint calls
 every use of a file's own id in a binding inside a nested component (a
 Loader's sourceComponent, a delegate) unqualified, because such a component
-may be made in another context. Qt 6.4 has no form that both satisfies it
-and keeps these files working:
+may be made in another context. Most such uses are gone, by forms that work
+in 6.4:
+- a Loader sizes and places its item, so the size sits on the Loader;
+- what a loaded item shows is handed over by a `Binding { target:
+  loader.item }`, and what it raises is answered by a `Connections`, both
+  outside the component;
+- a delegate reads its view through the attached `ListView.view` /
+  `GridView.view` (cast with `as` where it needs the view's own type).
+What is left is of two kinds. These cannot take such forms in 6.4:
+- a required property filled with an outer object (the window root, the
+  dialog, the detail, the tile): a Loader fills no required properties and
+  a delegate's are filled from its model's roles only;
 - `pragma ComponentBehavior: Bound`, the remedy later versions take, binds
-  the file's root component too in 6.4, so no other file can make it;
-- a delegate's required properties are filled from its model's roles only,
-  and a Loader fills none, so the outer object cannot be handed in as one;
-- a property the nested item reads from `parent` breaks where the item is
-  reparented (popups, a Loader's item inside a positioner) and hides the
-  dependency from qmlcachegen as well as from qmllint.
-Where a size or a constant could be given from outside the component (a
-Loader sizes its item; a singleton instead of the window root's copy of it),
-it is. A new use of an outer id, a use in another file or of another id, and
-a count that fell (lower the table then) all fail, as does every other
+  the file's root component too in 6.4, so no other file can make it.
+These have not been moved yet: a Repeater's delegate reading its file's
+state (it has no attached view), a view's footer, and the lookup list's
+entries, whose components read their delegate's roles.
+A new use of an outer id, a use in another file or of another id, and a
+count that fell (lower the table then) all fail, as does every other
 warning.
 """
 import json
