@@ -46,19 +46,35 @@ Item {
             // The serial entry's slot; without the entry, a margin under
             // the last row.
             footer: Item {
+                id: footerBox
+                // Handed over by the bindings below, outside the footer's
+                // component.
+                property bool adding: false
+                signal entry_opened()
                 objectName: "unit-list-footer"
                 z: 2147483647
-                width: area.width
-                height: area.detail.adding_unit ? 40 : 12
+                height: footerBox.adding ? 40 : 12
 
                 Loader {
-                    active: area.detail.adding_unit
+                    active: footerBox.adding
                     x: 12
-                    width: area.width - 24
+                    width: footerBox.width - 24
                     sourceComponent: SerialEntry { detail: area.detail }
-                    // An entry opened below a long list is brought into view.
-                    onLoaded: Qt.callLater(unitList.positionViewAtEnd)
+                    onLoaded: footerBox.entry_opened()
                 }
+            }
+            Binding { target: unitList.footerItem; property: "width"; value: area.width }
+            Binding { target: unitList.footerItem; property: "adding"; value: area.detail.adding_unit }
+            Connections {
+                target: unitList.footerItem
+                // An entry opened below a long list is brought into view.
+                function onEntry_opened() { toEnd.restart() }
+            }
+            // Once the new entry has taken its place in the list.
+            Timer {
+                id: toEnd
+                interval: 0
+                onTriggered: unitList.positionViewAtEnd()
             }
         }
     }

@@ -42,7 +42,7 @@ KNOWN_OUTER_IDS = {
     "Main.qml": {"root": 3},
     "ModeTabBar.qml": {"strip": 3, "tabRepeater": 1},
     "ProductDetailFooter.qml": {"footer": 1},
-    "ProductDetailUnitList.qml": {"area": 6, "unitList": 1},
+    "ProductDetailUnitList.qml": {"area": 2},
     "ProductLookupBody.qml": {"body": 1},
     "ProductLookupDialog.qml": {"lookup": 2},
     "PurposePopup.qml": {"popup": 2},
