@@ -101,14 +101,24 @@ Item {
                     sourceComponent: Text {
                         objectName: "StartReturnProducts"
                         width: 320
-                        height: implicitHeight + column.share
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Theme.text_secondary
-                        text: "Products: " + dialog.windowRoot.start_return_items
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
+                }
+                // The products line's text and row height, handed over from
+                // outside its component.
+                Binding {
+                    target: products.item
+                    property: "text"
+                    value: "Products: " + dialog.windowRoot.start_return_items
+                }
+                Binding {
+                    target: products.item
+                    property: "height"
+                    value: products.item ? (products.item as Item).implicitHeight + column.share : 0
                 }
                 Item {
                     objectName: "StartReturnButtonRow"

@@ -50,7 +50,6 @@ KNOWN_OUTER_IDS = {
     "RecipientPickerOverlay.qml": {"overlay": 2},
     "RecipientTileList.qml": {"list": 1},
     "SettingsModal.qml": {"host": 1},
-    "StartReturnDialog.qml": {"column": 1, "dialog": 1},
     "UnitStateDialog.qml": {"stateDialog": 1},
 }
 
