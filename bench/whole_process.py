@@ -2,8 +2,8 @@
 """The whole-process measure: a configured start of the real program,
 offscreen, in a private D-Bus session (no keyring: no store token), against
 a bare Qt Quick window of the same size (bench/bare_window) measured in the
-same run. Each start has a project, so the Purpose options are read, and a
-`gh` of one of three kinds:
+same run and started the same way. Each start has a project, so the
+Purpose options are read, and a `gh` of one of three kinds:
   at-once  answers `--version` and fails every other call at once (nothing
            reaches the network; every sync cycle fails fast and publishes);
   hang     answers `--version` and never answers anything else (a network
@@ -99,18 +99,32 @@ GH_SCRIPTS = {
 
 
 def measure_bare(build):
-    """First frame and peak memory of the empty 1200 x 760 window."""
+    """First frame and peak memory of the empty 1200 x 760 window, started
+    in a private D-Bus session as the program is: the session's daemon
+    starts before either, and Qt talks to a bus that is there."""
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     launched = time.monotonic()
-    program = subprocess.Popen([os.path.join(build, "bench", "bare_window")], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, text=True)
+    program = subprocess.Popen(["dbus-run-session", "--", os.path.join(build, "bench", "bare_window")], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    window = None
     try:
         line = program.stdout.readline()
         first_frame = time.monotonic() - launched if line.strip() == "first frame" else None
-        peak = peak_memory_kib(program.pid)
+        window = descendant_named(program.pid, "bare_window")
+        peak = peak_memory_kib(window) if window else 0
     finally:
-        program.kill()
-        program.wait(timeout=30)
+        # The session ends with its program; ending only the session would
+        # leave the window running.
+        if window:
+            try:
+                os.kill(window, 9)
+            except OSError:
+                pass
+        try:
+            program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait(timeout=30)
     return {"first_frame_s": first_frame, "peak_mib": peak / 1024}
 
 

@@ -119,6 +119,7 @@ ArchiveStore ArchiveStore::load(std::filesystem::path path) {
         logf("[archive] Skipping invalid archive record {}", debug_quoted(key));
       }
       store.keep_original_ = !invalid_keys.empty();
+      store.saved_ = !store.keep_original_;
     } else {
       logf("[archive] {} is not a valid archive store; read as empty", path.string());
       store.keep_original_ = true;
@@ -265,11 +266,19 @@ void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
   save();
 }
 
-void ArchiveStore::complete_pending() {
+bool ArchiveStore::archive_pending() {
   ++changes_;
+  bool archived = false;
   for (auto& [key, record] : records_) {
-    if (record.state == ArchiveState::ToBeArchived) record.state = ArchiveState::Archived;
+    if (record.state != ArchiveState::ToBeArchived) continue;
+    record.state = ArchiveState::Archived;
+    archived = true;
   }
+  return archived;
+}
+
+void ArchiveStore::complete_pending() {
+  archive_pending();
   save();
 }
 
@@ -284,7 +293,9 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   bool changed = false;
   std::vector<ArchiveState> states;
   const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
-  complete_pending();
+  // A start that changes no record leaves the file as it is: its write
+  // stands between the stored cards and the first frame that shows them.
+  if (archive_pending() || changed || !saved_) save();
   // Each card's state as the store now holds it (a later card of the same
   // key may have changed its record).
   std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });

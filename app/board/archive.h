@@ -77,9 +77,10 @@ class ArchiveStore {
   void promote_due(std::chrono::sys_seconds now);
   void complete_pending();
   // The start-up pass: every card evaluated (`evaluate_all` without its
-  // save), then `complete_pending`, so the store is written once and every
-  // marked card is archived at once. Returns each card's state as the store
-  // then holds it.
+  // save), then `complete_pending`, so the store is written once (not at
+  // all when no record changed and the file holds them) and every marked
+  // card is archived at once. Returns each card's state as the store then
+  // holds it.
   std::vector<ArchiveState> evaluate_at_startup(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
 
   ArchiveState state_of(std::string_view key) const;
@@ -92,6 +93,8 @@ class ArchiveStore {
 
  private:
   ArchiveRecord& record(std::string_view key);
+  // `complete_pending` without its save; whether a record was marked.
+  bool archive_pending();
   // Applies the rule to the card's record, found at `at` or else to be
   // inserted there; sets `changed` when it is new or different. Returns
   // where it is.

@@ -164,6 +164,42 @@ TEST(ArchiveFile, InvalidRecordsAreSkippedAndInvalidTextReadsAsNothing) {
   EXPECT_EQ(huge->at("Anna"), ArchiveRecord{.state = ArchiveState::Archived});
 }
 
+// The file is written on one line, so a rewrite shows: a start whose pass
+// changes no record leaves it as it was; a new card, a marked record
+// completed or a file the store does not hold yet write it.
+TEST(ArchiveFile, AStartThatChangesNoRecordLeavesTheFileAsItIs) {
+  TempEnv env;
+  const auto path = env.root() / "archive_store.json";
+  const std::string archived = R"({"Anna": {"state": "Archived", "archived_at": 5, "auto_archived": true, )"
+                               R"("manual_unarchive_override": false}})";
+  const std::string marked = R"({"Anna": {"state": "ToBeArchived", "archived_at": 5, "auto_archived": true, )"
+                             R"("manual_unarchive_override": false}})";
+  const struct {
+    std::string text;
+    std::vector<CardKeyStatus> cards;
+    bool written;
+  } cases[] = {
+      {archived, {{"Anna", "Returned"}}, false},
+      {archived, {}, false},
+      {archived, {{"Anna", "Returned"}, {"Bob", "Packing"}}, true},
+      {marked, {{"Anna", "Returned"}}, true},
+      {archived + " x", {{"Anna", "Returned"}}, true},
+  };
+  for (const auto& c : cases) {
+    write_text(path, c.text);
+    ArchiveStore store = ArchiveStore::load(path);
+    const std::vector<ArchiveState> states = store.evaluate_at_startup(c.cards, kNow);
+    EXPECT_EQ(read_text(path) != c.text, c.written) << c.text;
+    EXPECT_EQ(ArchiveStore::load(path).records(), store.records()) << c.text;
+    if (!c.cards.empty()) EXPECT_EQ(states.front(), ArchiveState::Archived) << c.text;
+  }
+  std::filesystem::remove(env.root() / "archive_store.json.bad");
+  // Nothing to read yet: the first start writes what it holds.
+  std::filesystem::remove(path);
+  ArchiveStore::load(path).evaluate_at_startup({}, kNow);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
 // A file read with errors is kept beside as "<file>.bad" before the first
 // save writes over it; the valid records live on, the bad ones are logged
 // by key.
