@@ -266,7 +266,7 @@ void ArchiveStore::promote_due(std::chrono::sys_seconds now) {
   save();
 }
 
-bool ArchiveStore::archive_pending() {
+void ArchiveStore::complete_pending() {
   ++changes_;
   bool archived = false;
   for (auto& [key, record] : records_) {
@@ -274,12 +274,10 @@ bool ArchiveStore::archive_pending() {
     record.state = ArchiveState::Archived;
     archived = true;
   }
-  return archived;
-}
-
-void ArchiveStore::complete_pending() {
-  archive_pending();
-  save();
+  // A pass that archives nothing over a file that holds every record leaves
+  // the file as it is: at start its write stands between the stored cards
+  // and the first frame that shows them.
+  if (archived || !saved_) save();
 }
 
 ArchiveState ArchiveStore::state_of(std::string_view key) const {
@@ -293,9 +291,8 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   bool changed = false;
   std::vector<ArchiveState> states;
   const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
-  // A start that changes no record leaves the file as it is: its write
-  // stands between the stored cards and the first frame that shows them.
-  if (archive_pending() || changed || !saved_) save();
+  if (changed) saved_ = false;
+  complete_pending();
   // Each card's state as the store now holds it (a later card of the same
   // key may have changed its record).
   std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });

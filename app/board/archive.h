@@ -93,8 +93,6 @@ class ArchiveStore {
 
  private:
   ArchiveRecord& record(std::string_view key);
-  // `complete_pending` without its save; whether a record was marked.
-  bool archive_pending();
   // Applies the rule to the card's record, found at `at` or else to be
   // inserted there; sets `changed` when it is new or different. Returns
   // where it is.

@@ -191,7 +191,9 @@ TEST(ArchiveFile, AStartThatChangesNoRecordLeavesTheFileAsItIs) {
     const std::vector<ArchiveState> states = store.evaluate_at_startup(c.cards, kNow);
     EXPECT_EQ(read_text(path) != c.text, c.written) << c.text;
     EXPECT_EQ(ArchiveStore::load(path).records(), store.records()) << c.text;
-    if (!c.cards.empty()) EXPECT_EQ(states.front(), ArchiveState::Archived) << c.text;
+    if (!c.cards.empty()) {
+      EXPECT_EQ(states.front(), ArchiveState::Archived) << c.text;
+    }
   }
   std::filesystem::remove(env.root() / "archive_store.json.bad");
   // Nothing to read yet: the first start writes what it holds.
