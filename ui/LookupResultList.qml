@@ -53,8 +53,8 @@ ListView {
         required property int shown_available
         required property int shown_assigned
         required property bool new_serial_open
-        width: list.content_width
-        onImplicitWidthChanged: list.note_width(implicitWidth)
+        width: ListView.view.contentWidth
+        onImplicitWidthChanged: (ListView.view as LookupResultList).note_width(implicitWidth)
         sourceComponent: kind === "product" ? productRow
                        : kind === "available-unit" || kind === "assigned-unit" ? unitRow
                        : kind === "new-serial" ? newSerial
@@ -66,9 +66,6 @@ ListView {
             LookupProductRow {
                 dialog: list.dialog
                 product: entry.product
-                shown_available: entry.shown_available
-                shown_assigned: entry.shown_assigned
-                new_serial_open: entry.new_serial_open
             }
         }
         Component {
@@ -76,16 +73,13 @@ ListView {
             LookupUnitRow {
                 dialog: list.dialog
                 unit: entry.unit
-                assigned_section: entry.kind === "assigned-unit"
             }
         }
         Component {
             id: sectionLabel
             Text {
-                objectName: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
                 leftPadding: 16
                 height: 20
-                text: entry.kind === "available-label" ? "Available" : "Assigned"
                 color: Theme.text_muted
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
@@ -100,6 +94,8 @@ ListView {
         Component {
             id: createUnit
             Item {
+                id: createUnitBox
+                signal create_unit()
                 implicitWidth: 16 + 8 + createUnitText.implicitWidth
                 height: 28
                 Rectangle {
@@ -113,7 +109,7 @@ ListView {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: list.dialog.open_new_unit(entry.product.product_id)
+                        onClicked: createUnitBox.create_unit()
                     }
                     Text {
                         id: createUnitText
@@ -128,12 +124,53 @@ ListView {
                 }
             }
         }
+
+        // What the loaded parts show and raise, wired from outside their
+        // components; each part is one kind of entry, so a binding targets
+        // the item only while it is of that kind.
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "shown_available"
+            value: entry.shown_available
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "shown_assigned"
+            value: entry.shown_assigned
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "new_serial_open"
+            value: entry.new_serial_open
+        }
+        Binding {
+            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
+            property: "assigned_section"
+            value: entry.kind === "assigned-unit"
+        }
+        Binding {
+            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
+            property: "objectName"
+            value: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
+        }
+        Binding {
+            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
+            property: "text"
+            value: entry.kind === "available-label" ? "Available" : "Assigned"
+        }
+        Connections {
+            target: entry.kind === "create-unit" ? entry.item : null
+            function onCreate_unit() { (entry.ListView.view as LookupResultList).dialog.open_new_unit(entry.product.product_id) }
+        }
     }
 
     footer: Column {
-        width: list.content_width
+        id: footerColumn
+        // Handed over by the bindings below, outside the footer's component.
+        property bool empty: false
+        signal create_product()
         Loader {
-            active: list.count === 0
+            active: footerColumn.empty
             width: parent.width
             height: active ? 40 : 0
             sourceComponent: Text {
@@ -159,11 +196,11 @@ ListView {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: list.dialog.open_create_form()
+                onClicked: footerColumn.create_product()
             }
             FocusRing {
                 objectName: "CreateNewProductFocus"
-                onPressed: list.dialog.open_create_form()
+                onPressed: footerColumn.create_product()
             }
             Text {
                 x: 8; width: 20; height: 40
@@ -184,5 +221,11 @@ ListView {
                 Accessible.name: text
             }
         }
+    }
+    Binding { target: list.footerItem; property: "width"; value: list.content_width }
+    Binding { target: list.footerItem; property: "empty"; value: list.count === 0 }
+    Connections {
+        target: list.footerItem
+        function onCreate_product() { list.dialog.open_create_form() }
     }
 }

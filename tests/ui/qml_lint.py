@@ -22,8 +22,7 @@ What is left is of two kinds. These cannot take such forms in 6.4:
 - `pragma ComponentBehavior: Bound`, the remedy later versions take, binds
   the file's root component too in 6.4, so no other file can make it.
 These have not been moved yet: a Repeater's delegate reading its file's
-state (it has no attached view), a view's footer, and the lookup list's
-entries, whose components read their delegate's roles.
+state (it has no attached view) and a view's footer.
 A new use of an outer id, a use in another file or of another id, and a
 count that fell (lower the table then) all fail, as does every other
 warning.
@@ -38,7 +37,7 @@ KNOWN_OUTER_IDS = {
     "BoardArea.qml": {"area": 3},
     "CardItemSquares.qml": {"squares": 3},
     "CardNotesPopup.qml": {"notesPopup": 2},
-    "LookupResultList.qml": {"entry": 9, "list": 10},
+    "LookupResultList.qml": {"entry": 3, "list": 3},
     "Main.qml": {"root": 3},
     "ModeTabBar.qml": {"strip": 3, "tabRepeater": 1},
     "ProductDetailFooter.qml": {"footer": 1},
