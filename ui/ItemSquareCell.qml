@@ -9,11 +9,13 @@ Item {
     objectName: "ItemSquareCell"
     required property var modelData
     required property int index
-    required property int card_index
+    // The card's row, its key and the tile's width are bound by the squares
+    // that make the cell, once it is made.
+    property int card_index: -1
     // The card's key, passed with each click so that the click acts on that
     // card wherever it has moved.
     property string card_key: ""
-    required property real tile_width
+    property real tile_width: 0
     readonly property var square: modelData
 
     readonly property var palette_colors: Theme.square_palette
