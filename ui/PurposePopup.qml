@@ -44,35 +44,12 @@ Popup {
             Repeater {
                 model: popup.sidebar.purpose_options
                 delegate: PurposeOptionItem {}
+                // A repeater's delegate has no attached view to reach the
+                // sidebar through, so each row's choice is answered here.
+                onItemAdded: (index, item) => {
+                    (item as PurposeOptionItem).chosen.connect(purpose => popup.sidebar.choose_purpose(purpose))
+                }
             }
-        }
-    }
-
-    component PurposeOptionItem: Rectangle {
-        id: option
-        required property string modelData
-        required property int index
-        objectName: "PurposeOptionItem"
-        width: popup.width - 8
-        height: 28
-        radius: 4
-        color: optionArea.containsMouse ? Theme.hover : Theme.transparent
-
-        SidebarText {
-            objectName: "purpose-option-text"
-            x: 10
-            y: (28 - height) / 2
-            font.pixelSize: 12
-            color: Theme.text_primary
-            verticalAlignment: Text.AlignVCenter
-            text: option.modelData
-        }
-        MouseArea {
-            id: optionArea
-            anchors.fill: parent
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: popup.sidebar.choose_purpose(option.modelData)
         }
     }
 }

@@ -43,7 +43,6 @@ KNOWN_OUTER_IDS = {
     "ProductDetailUnitList.qml": {"area": 2},
     "ProductLookupBody.qml": {"body": 1},
     "ProductLookupDialog.qml": {"lookup": 2},
-    "PurposePopup.qml": {"popup": 2},
     "RecipientPickerDialog.qml": {"dialog": 1},
     "RecipientPickerOverlay.qml": {"overlay": 2},
     "RecipientTileList.qml": {"list": 1},
