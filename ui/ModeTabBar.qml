@@ -24,55 +24,15 @@ Rectangle {
     Repeater {
         id: tabRepeater
         model: strip.tabs
-        delegate: Rectangle {
-            id: tab
-            required property var modelData
-            required property int index
-            readonly property bool active: strip.active_index === index
-            readonly property bool hovered: touch.containsMouse
-            objectName: "ModeTab" + index
-            y: 4 + 44 * index
-            width: 48
-            height: 40
-            color: !active ? Theme.transparent : (strip.mode_hint_visible ? Theme.tab_hint : Theme.tab_active)
-            Behavior on color {
-                ColorAnimation {
-                    duration: 300
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: [0, 0, 0.58, 1, 1, 1]
-                }
-            }
-
-            Loader {
-                id: indicator
-                active: tab.active
-                sourceComponent: Rectangle {
-                    width: 3
-                    height: 40
-                    color: Theme.accent
-                }
-            }
-            // Named from outside the indicator's component.
-            Binding { target: indicator.item; property: "objectName"; value: tab.modelData.indicator }
-            Text {
-                objectName: "ModeTabGlyph" + tab.index
-                x: (48 - width) / 2
-                height: 40
-                text: tab.modelData.glyph
-                font.pixelSize: 13
-                font.weight: Font.Bold
-                color: tab.active ? Theme.text_on_accent : Theme.text_secondary
-                verticalAlignment: Text.AlignVCenter
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            MouseArea {
-                id: touch
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: strip.tab_clicked(tab.index)
-            }
+        delegate: ModeTab {}
+        // A repeater's delegate has no attached view to read the strip
+        // from, so each tab is bound to it here, outside its component.
+        onItemAdded: (index, item) => {
+            const tab = item as ModeTab
+            tab.active = Qt.binding(() => strip.active_index === index)
+            tab.hint_visible = Qt.binding(() => strip.mode_hint_visible)
+            tab.chosen.connect(() => strip.tab_clicked(index))
+            tab.animated = true
         }
     }
 
@@ -84,7 +44,6 @@ Rectangle {
             required property int index
             x: 52
             y: 14 + 44 * labelSlot.index
-            active: tabRepeater.count > labelSlot.index && tabRepeater.itemAt(labelSlot.index).hovered
             sourceComponent: Rectangle {
                 id: labelBox
                 property string label_text: ""
@@ -111,6 +70,12 @@ Rectangle {
             Binding { target: labelSlot.item; property: "objectName"; value: labelSlot.modelData.label }
             Binding { target: labelSlot.item; property: "width"; value: labelSlot.modelData.width }
             Binding { target: labelSlot.item; property: "label_text"; value: labelSlot.modelData.text }
+        }
+        // Shown while its tab is hovered, which the strip's other repeater
+        // holds; bound here, outside the slot's component.
+        onItemAdded: (index, item) => {
+            (item as Loader).active = Qt.binding(() => tabRepeater.count > index
+                                                  && (tabRepeater.itemAt(index) as ModeTab).hovered)
         }
     }
 }
