@@ -30,7 +30,9 @@ Rectangle {
         // The top margin, and below the last slot the last tile's own row
         // and the bottom margin: row count × 60 + 24 in all.
         header: Item { height: 12 }
-        footer: Item { height: list.empty ? 12 : 72 }
+        footer: Item {}
+        // The footer's height, from outside its component.
+        Binding { target: scroll.footerItem; property: "height"; value: list.empty ? 12 : 72 }
 
         // The view stacks its slots, one per tile, and each slot is as tall
         // as the grid rows that open before its tile: the heading row and

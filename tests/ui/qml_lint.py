@@ -44,7 +44,6 @@ KNOWN_OUTER_IDS = {
     "ProductLookupDialog.qml": {"lookup": 2},
     "RecipientPickerDialog.qml": {"dialog": 1},
     "RecipientPickerOverlay.qml": {"overlay": 2},
-    "RecipientTileList.qml": {"list": 1},
     "SettingsModal.qml": {"host": 1},
     "UnitStateDialog.qml": {"stateDialog": 1},
 }
