@@ -62,9 +62,12 @@ Rectangle {
         cellHeight: 208
         cacheBuffer: 208
         model: MainWindow.cards
-        footer: Item {
-            width: 1
-            height: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
+        footer: Item { width: 1 }
+        // The footer's height, from outside its component.
+        Binding {
+            target: cardBoard.footerItem
+            property: "height"
+            value: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
         }
         delegate: Item {
             id: cell
