@@ -14,15 +14,19 @@ in 6.4:
   loader.item }`, and what it raises is answered by a `Connections`, both
   outside the component;
 - a delegate reads its view through the attached `ListView.view` /
-  `GridView.view` (cast with `as` where it needs the view's own type).
-What is left is of two kinds. These cannot take such forms in 6.4:
+  `GridView.view` (cast with `as` where it needs the view's own type);
+- a view's footer is sized and answered through the view's `footerItem`;
+- a Repeater's delegate, which has no attached view, is bound by the
+  Repeater's `onItemAdded` (`Qt.binding`, and `connect` for what it
+  raises); its type sits in a file of its own, as `as` does not reach an inline
+  component at run time in 6.4.
+What is left cannot take such forms in 6.4:
 - a required property filled with an outer object (the window root, the
-  dialog, the detail, the tile): a Loader fills no required properties and
-  a delegate's are filled from its model's roles only;
+  dialog, the detail, the tile, or a delegate's own roles): a Loader fills
+  no required properties and a delegate's are filled from its model's roles
+  only;
 - `pragma ComponentBehavior: Bound`, the remedy later versions take, binds
   the file's root component too in 6.4, so no other file can make it.
-These have not been moved yet: a Repeater's delegate reading its file's
-state (it has no attached view) and a view's footer.
 A new use of an outer id, a use in another file or of another id, and a
 count that fell (lower the table then) all fail, as does every other
 warning.
