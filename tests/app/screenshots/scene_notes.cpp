@@ -65,7 +65,8 @@ const bool toast = mw::test::register_scene("toast.png", [](MainWindow& window) 
 const bool start_return = mw::test::register_scene("start_return.png", [](MainWindow& window) {
   window.set_cards(fixture_cards());
   mw::test::settle();
-  QMetaObject::invokeMethod(first_tile(window), "start_return");
+  // The card menu passes the card's key; a call without it finds no method.
+  QMetaObject::invokeMethod(first_tile(window), "start_return", Q_ARG(QVariant, QVariant(QStringLiteral("card-1"))));
   mw::test::settle();
 });
 }  // namespace
