@@ -134,6 +134,21 @@ void BM_LandFirstBoardOnTheUiThread(benchmark::State& state) {
 }
 BENCHMARK(BM_LandFirstBoardOnTheUiThread)->Unit(benchmark::kMillisecond);
 
+// The first-board worker's read of the stored cards of a start: the store's
+// rows, their completion, projection and the index, with the follower beside.
+// The 10,000-card first frame waits for it.
+void BM_ReadFirstBoard(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    FirstBoard first = read_first_board(*f.repository, f.unassigned, "bench").value();
+    benchmark::DoNotOptimize(first);
+    state.PauseTiming();
+    { FirstBoard dying = std::move(first); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ReadFirstBoard)->Unit(benchmark::kMillisecond);
+
 // The board's index of every card, as start-up makes it when it hands the
 // board cards without one (orders are then made per mode when first shown),
 // and as the sync thread makes it (every mode's order too).

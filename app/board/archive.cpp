@@ -285,6 +285,14 @@ ArchiveState ArchiveStore::state_of(std::string_view key) const {
   return it == records_.end() ? ArchiveState::Active : it->second.state;
 }
 
+ArchiveStore ArchiveStore::in_memory_copy(std::span<const CardKeyStatus> cards) const {
+  ArchiveStore copy;
+  for (const CardKeyStatus& card : cards) {
+    if (const auto it = records_.find(card.key); it != records_.end()) copy.records_.insert(*it);
+  }
+  return copy;
+}
+
 std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const CardKeyStatus> cards,
                                                             std::chrono::sys_seconds now) {
   // Writing 10,000 records costs more than the rule; the pass writes them once.

@@ -84,6 +84,10 @@ class ArchiveStore {
   std::vector<ArchiveState> evaluate_at_startup(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now);
 
   ArchiveState state_of(std::string_view key) const;
+  // A store in memory only that holds this store's records of the cards'
+  // keys: a pass over those cards there gives them the states a pass here
+  // would, and writes nothing.
+  ArchiveStore in_memory_copy(std::span<const CardKeyStatus> cards) const;
   // How many times a record of this store changed (a copy starts from its
   // original's count): a store whose count is still the one a copy was
   // taken at has not changed since.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "app/core/recipient_fields.h"
 #include "integrations/github/project_recipients.h"
@@ -223,8 +224,11 @@ Card to_card_row(const CardSnapshot& s) {
   return card;
 }
 
-DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
-                                      const std::function<void(CardSnapshot&&)>& visit) {
+namespace {
+
+// The store's products and units indexed, then `walk(index)`.
+template <class Walk>
+auto with_store_index(SqliteRepository& database, Walk&& walk) -> decltype(walk(std::declval<const StoreIndex&>())) {
   // Without the units or the products every card would lose its item facts,
   // so a failed read fails the whole read rather than stripping them.
   auto products = database.list_products();
@@ -233,21 +237,41 @@ DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedLi
   // Sized once: grown by doubling, the list would stand twice at its last step.
   store.units.reserve(static_cast<std::size_t>(database.count_serial_instances().value_or(0)));
   auto units = database.for_each_serial_instance([&](SerialInstance& unit) { store.add_unit(unit); });
-  if (!units) return units;
+  if (!units) return std::unexpected(std::move(units.error()));
   store.units_read();
-  auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
-    CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
-    complete_snapshot(snapshot, store);
-    visit(std::move(snapshot));
+  return walk(std::as_const(store));
+}
+
+}  // namespace
+
+DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
+                                      const std::function<void(CardSnapshot&&)>& visit) {
+  return with_store_index(database, [&](const StoreIndex& store) -> DbResult<void> {
+    auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
+      CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
+      complete_snapshot(snapshot, store);
+      visit(std::move(snapshot));
+    });
+    if (!read) return read;
+    std::vector<CardSnapshot> copies;
+    unassigned.append_to(copies);
+    for (CardSnapshot& snapshot : copies) {
+      complete_snapshot(snapshot, store);
+      visit(std::move(snapshot));
+    }
+    return {};
   });
-  if (!read) return read;
-  std::vector<CardSnapshot> copies;
-  unassigned.append_to(copies);
-  for (CardSnapshot& snapshot : copies) {
-    complete_snapshot(snapshot, store);
-    visit(std::move(snapshot));
-  }
-  return {};
+}
+
+DbResult<NewestCards> for_each_newest_card_snapshot(SqliteRepository& database, std::size_t limit,
+                                                    const std::function<void(CardSnapshot&&)>& visit) {
+  return with_store_index(database, [&](const StoreIndex& store) {
+    return database.for_each_newest_card(limit, [&](Card& card, Recipient* recipient) {
+      CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
+      complete_snapshot(snapshot, store);
+      visit(std::move(snapshot));
+    });
+  });
 }
 
 }  // namespace mw

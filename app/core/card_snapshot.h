@@ -53,4 +53,10 @@ Card to_card_row(const CardSnapshot& snapshot);
 DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       const std::function<void(CardSnapshot&&)>& visit);
 
+// The newest cards as SqliteRepository::for_each_newest_card picks them,
+// completed as for_each_card_snapshot completes every card, in card_id
+// order; no unassigned copies.
+DbResult<NewestCards> for_each_newest_card_snapshot(SqliteRepository& database, std::size_t limit,
+                                                    const std::function<void(CardSnapshot&&)>& visit);
+
 }  // namespace mw

@@ -67,6 +67,13 @@ void show_board_cards(MainWindow& window, const CardBoard& board, std::span<cons
   window.get_cards().replace(board.rows_at(positions));
 }
 
+void show_first_cards(MainWindow& window, std::span<const CardViewModel> cards, std::span<const std::size_t> order) {
+  std::vector<CardData> rows;
+  rows.reserve(order.size());
+  for (const std::size_t i : order) rows.push_back(view_model_to_card_data(cards[i]));
+  window.get_cards().replace(std::move(rows));
+}
+
 void show_changed_card(MainWindow& window, const CardBoard& board, std::size_t i) {
   auto& cards = window.get_cards();
   if (const int place = cards.position_of(board[i].package_id, &CardData::package_id); place >= 0)

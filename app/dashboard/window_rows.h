@@ -7,6 +7,7 @@
 #include <span>
 
 #include "app/board/discovery.h"
+#include "app/board/view_model.h"
 
 namespace mw {
 
@@ -25,6 +26,10 @@ void apply_filters(MainWindow& window, const CardBoard& board, const DiscoverySt
 // order shown): they become the whole of `cards`, and their number the
 // search result count.
 void show_board_cards(MainWindow& window, const CardBoard& board, std::span<const std::size_t> positions);
+// The first cards of a start, shown before its board lands: `cards` at
+// `order` become the whole of `cards`. The counts, chips and tiles stay as
+// they are until the board lands and writes everything.
+void show_first_cards(MainWindow& window, std::span<const CardViewModel> cards, std::span<const std::size_t> order);
 // Card `i` changed on the board: its row, built again, replaces the first
 // row of `cards` that shows the card (by key); a card not shown changes
 // nothing.

@@ -12,6 +12,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,36 @@ DbResult<FirstBoard> read_first_board(SqliteRepository& database, const LockedLi
 void pass_archive_at_startup(FirstBoard& first, ArchiveStore store, std::uint64_t copied_at,
                              std::chrono::sys_seconds now);
 
+// The first screenful of a large store's board, read before the whole board
+// so that the window shows it while the rest is read: the newest cards and
+// every card that shares a recipient name with one of them (the archive rule
+// treats a name's cards together), projected, in card_id order.
+struct FirstPage {
+  std::vector<CardViewModel> cards;
+  // What the store's read reported of the newest cards.
+  NewestCards newest;
+};
+inline constexpr std::size_t kFirstPageCards = 64;
+
+// None when the store holds no more than `limit` cards (the whole board then
+// comes about as fast) or could not be read. Any thread.
+std::optional<FirstPage> read_first_page(SqliteRepository& database, std::string_view store_slug,
+                                         std::size_t limit = kFirstPageCards);
+
+// The page's cards the start-up board shows first, in the order it shows
+// them (the newest-first order of a start, archived cards hidden): only those
+// that no unread card can come before. The archive states are those the
+// start-up pass will give, from the records of `archive` (read, never
+// written). Any thread.
+std::vector<std::size_t> first_page_order(FirstPage& page, const ArchiveStore& archive, std::chrono::sys_seconds now);
+
+// Shows the page's cards at `order` as the window's cards while the board of
+// client number `generation` is still to land and the board is as a start
+// leaves it (the newest-first mode, no search, no filters); the first board
+// then replaces them. UI thread.
+void show_first_page(Session& session, std::uint64_t generation, const FirstPage& page,
+                     std::span<const std::size_t> order);
+
 // The first board's read begun before the window is made, so that the two
 // overlap: the store of the configuration found then, opened for the live
 // client to take over, and the board being read from it on the
@@ -75,6 +106,7 @@ struct EarlyBoard {
   std::string store_slug;  // the links of the cards are made for it
   std::shared_ptr<SqliteRepository> database;
   std::shared_future<std::shared_ptr<FirstBoard>> board;  // null: the store could not be read
+  std::shared_future<std::shared_ptr<FirstPage>> page;    // null: no first page
 
   // Whether the board suits the configuration start-up loaded afterwards.
   bool read_for(const std::optional<AppConfig>& config) const {
@@ -85,8 +117,10 @@ struct EarlyBoard {
 // client then reports it) or when the worker cannot start.
 std::optional<EarlyBoard> begin_first_board();
 
-// Starts the "first-board" worker over the session's live client: it takes
-// the board of `early` (none: reads it with read_first_board), logs
+// Starts the "first-board" worker over the session's live client: it first
+// shows the first page of a large store (that of `early`, or read with
+// read_first_page), then takes the board of `early` (none: reads it with
+// read_first_board), logs
 // "[timing] fetch_card_snapshots" for the read and "[timing]
 // view_model_to_card_data (<n>cards)" for the rows, and posts the board to
 // `make_on_first_board` of the current client. A store that cannot be read

@@ -122,6 +122,7 @@ class ListModel final : public RowListModel {
                     std::function<SharedRow<Row>(std::size_t)> make, std::function<std::string_view(std::size_t)> key) {
     make_ = std::move(make);
     key_ = std::move(key);
+    if (count > rows_.size() && append_lazy(count, cached)) return;
     if (count != rows_.size()) {
       std::vector<SharedRow<Row>> rows;
       rows.reserve(count);
@@ -159,6 +160,33 @@ class ListModel final : public RowListModel {
   }
 
  private:
+  // Where every row a view has read stays as it is, the new rows only follow
+  // the old ones: they are inserted after them, so the views keep what they
+  // show (their items, their place) instead of building it all again. False,
+  // with nothing changed, when a row a view has read would change.
+  bool append_lazy(std::size_t count, const std::function<const SharedRow<Row>&(std::size_t)>& cached) {
+    const std::size_t old = rows_.size();
+    std::vector<SharedRow<Row>> rows;
+    rows.reserve(count);
+    for (std::size_t k = 0; k < old; ++k) {
+      const SharedRow<Row>& slot = rows_[k];
+      SharedRow<Row> row = cached(k);
+      if (slot && slot != row) {
+        if (!row) row = make_(k);
+        if (!(*slot == *row)) return false;
+      }
+      rows.push_back(std::move(row));
+    }
+    for (std::size_t k = old; k < count; ++k) rows.push_back(cached(k));
+    for (std::size_t k = 0; k < old; ++k) rows_[k] = std::move(rows[k]);
+    beginInsertRows(QModelIndex(), static_cast<int>(old), static_cast<int>(count) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(old)),
+                 std::make_move_iterator(rows.end()));
+    endInsertRows();
+    emit count_changed();
+    return true;
+  }
+
   bool set_shared(int index, SharedRow<Row> row) {
     if (index < 0 || index >= static_cast<int>(rows_.size())) return false;
     SharedRow<Row>& slot = rows_[static_cast<std::size_t>(index)];

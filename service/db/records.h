@@ -3,6 +3,7 @@
 // and takes. Each record owns its texts and lists and carries no link back to
 // the database, so it may be copied to and used on any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,17 @@ struct Card {
 };
 
 // One person who receives units (a row of the GitHub project).
+// What a read of the newest cards (for_each_newest_card) found: how many
+// cards it handed over, the last of the newest `limit` (its card_id and its
+// last_updated_at, none when it is undated), and whether the store holds no
+// more than `limit` cards.
+struct NewestCards {
+  std::size_t visited = 0;
+  std::string last_card_id;
+  std::optional<std::int64_t> last_updated_at;
+  bool all = false;
+};
+
 struct Recipient {
   std::string recipient_id;
   std::optional<std::string> github_item_id;

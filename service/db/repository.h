@@ -65,6 +65,11 @@ class SqliteRepository {
   // snapshot of the store, so no list of rows is held; `visit` may move from
   // both. It runs under the store's lock and must not use the store.
   DbResult<void> for_each_card(const std::function<void(Card&, Recipient*)>& visit);
+  // The cards a newest-first board shows first, without reading every card:
+  // the `limit` cards updated last (undated ones after them, then by
+  // card_id) and every other card of one of their recipient names, handed
+  // over as for_each_card does, from one snapshot.
+  DbResult<NewestCards> for_each_newest_card(std::size_t limit, const std::function<void(Card&, Recipient*)>& visit);
   DbResult<std::int64_t> count_cards();
   DbResult<std::optional<Card>> get_card(std::string_view card_id);
   // The recipient's card with the lowest card_id, its lists filled.

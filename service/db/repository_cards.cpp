@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <ranges>
 #include <span>
@@ -20,9 +22,13 @@ namespace {
 // skipped.
 class CardRuns {
  public:
-  static DbResult<CardRuns> open(sqlite::Db db, std::string_view sql) {
+  // `bound`, when given, is bound to the statement's parameter ?1.
+  static DbResult<CardRuns> open(sqlite::Db db, std::string_view sql, const std::string* bound = nullptr) {
     auto statement = sqlite::prepare(db, sql);
     if (!statement) return std::unexpected(std::move(statement.error()));
+    if (bound) {
+      if (auto bind = statement->bind(*bound); !bind) return std::unexpected(std::move(bind.error()));
+    }
     CardRuns runs(std::move(*statement));
     if (auto stepped = runs.advance(); !stepped) return std::unexpected(std::move(stepped.error()));
     return runs;
@@ -66,13 +72,24 @@ class CardRuns {
 // Steps `select_sql` (cards in card_id order, their columns first) and hands
 // `visit(Card&, ColumnReader&)` each card with its product names and notes,
 // while the card's row is still current.
+//
+// With `card_ids` (a JSON array of card ids, bound to ?1 of `select_sql`),
+// only those cards' names and notes are read.
 template <class Visit>
-DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& visit) {
+DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& visit,
+                            const std::string* card_ids = nullptr) {
   auto select = sqlite::prepare(db, select_sql);
   if (!select) return std::unexpected(std::move(select.error()));
-  auto names = CardRuns::open(db, "SELECT card_id, name FROM card_product_names ORDER BY card_id, position");
+  if (card_ids) {
+    if (auto bound = select->bind(*card_ids); !bound) return std::unexpected(std::move(bound.error()));
+  }
+  const std::string_view of_ids = card_ids ? " WHERE card_id IN (SELECT value FROM json_each(?1))" : "";
+  auto names = CardRuns::open(
+      db, fmt::format("SELECT card_id, name FROM card_product_names{} ORDER BY card_id, position", of_ids), card_ids);
   if (!names) return std::unexpected(std::move(names.error()));
-  auto notes = CardRuns::open(db, "SELECT card_id, note_date, content, author FROM notes ORDER BY card_id, id DESC");
+  auto notes = CardRuns::open(
+      db, fmt::format("SELECT card_id, note_date, content, author FROM notes{} ORDER BY card_id, id DESC", of_ids),
+      card_ids);
   if (!notes) return std::unexpected(std::move(notes.error()));
   for (;;) {
     auto more = select->step();
@@ -308,24 +325,92 @@ DbResult<std::vector<Card>> SqliteRepository::load_cards() {
   });
 }
 
-DbResult<void> SqliteRepository::for_each_card(const std::function<void(Card&, Recipient*)>& visit) {
+namespace {
+
+// The cards with their recipients, as for_each_card hands them over: all of
+// them, or those of the JSON array `card_ids`.
+DbResult<void> walk_cards(sqlite::Db db, const std::function<void(Card&, Recipient*)>& visit, bool& visited,
+                          const std::string* card_ids) {
   static const std::string select =
       fmt::format("SELECT {}, {} FROM cards c LEFT JOIN recipients r ON r.recipient_id = c.card_id ORDER BY c.card_id",
                   qualified(db::kCardColumns, "c"), qualified(db::kRecipientColumns, "r"));
+  static const std::string select_of = fmt::format(
+      "SELECT {}, {} FROM cards c LEFT JOIN recipients r ON r.recipient_id = c.card_id "
+      "WHERE c.card_id IN (SELECT value FROM json_each(?1)) ORDER BY c.card_id",
+      qualified(db::kCardColumns, "c"), qualified(db::kRecipientColumns, "r"));
   constexpr int kRecipientColumn = 15;  // after the card's columns
+  return stream_cards(
+      db, card_ids ? select_of : select,
+      [&](Card& card, sqlite::ColumnReader& row) {
+        visited = true;
+        if (row.is_null(kRecipientColumn)) return visit(card, nullptr);
+        Recipient recipient = db::read_recipient_at(row, kRecipientColumn);
+        if (!row.error()) visit(card, &recipient);
+      },
+      card_ids);
+}
+
+}  // namespace
+
+DbResult<void> SqliteRepository::for_each_card(const std::function<void(Card&, Recipient*)>& visit) {
   return locked([&](sqlite::Db db) {
     bool visited = false;
-    const auto walk = [&] {
-      return sqlite::one_snapshot(db, [&] {
-        return stream_cards(db, select, [&](Card& card, sqlite::ColumnReader& row) {
-          visited = true;
-          if (row.is_null(kRecipientColumn)) return visit(card, nullptr);
-          Recipient recipient = db::read_recipient_at(row, kRecipientColumn);
-          if (!row.error()) visit(card, &recipient);
-        });
-      });
-    };
+    const auto walk = [&] { return sqlite::one_snapshot(db, [&] { return walk_cards(db, visit, visited, nullptr); }); };
     return walk_bounded(db, visited, walk);
+  });
+}
+
+DbResult<NewestCards> SqliteRepository::for_each_newest_card(std::size_t limit,
+                                                             const std::function<void(Card&, Recipient*)>& visit) {
+  return locked([&](sqlite::Db db) {
+    return sqlite::one_snapshot(db, [&]() -> DbResult<NewestCards> {
+      NewestCards newest;
+      // Newest first, undated last, then by id: a total order the board's
+      // own refines only among cards of one time.
+      struct Top {
+        std::string card_id;
+        std::string name;
+        std::optional<std::int64_t> updated;
+      };
+      auto top = sqlite::query_all(
+          db,
+          "SELECT card_id, IFNULL(recipient_name, ''), last_updated_at FROM cards "
+          "ORDER BY last_updated_at IS NULL, last_updated_at DESC, card_id LIMIT ?1",
+          [](sqlite::ColumnReader& r) {
+            return Top{r.text(0), r.text(1), r.optional_int64(2)};
+          },
+          static_cast<std::int64_t>(limit) + 1);  // one past: whether there are more
+      if (!top) return std::unexpected(std::move(top.error()));
+      newest.all = top->size() <= limit;
+      if (!newest.all) top->pop_back();
+      if (!top->empty()) {
+        newest.last_card_id = top->back().card_id;
+        newest.last_updated_at = top->back().updated;
+      }
+      // Written by the JSON writer: every text reaches SQLite as the one
+      // bound value, whatever it holds.
+      auto names = nlohmann::json::array();
+      for (const Top& card : *top) names.push_back(card.name);
+      auto ids = sqlite::query_all(
+          db, "SELECT card_id FROM cards WHERE IFNULL(recipient_name, '') IN (SELECT value FROM json_each(?1))",
+          [](sqlite::ColumnReader& r) { return r.text(0); },
+          names.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      if (!ids) return std::unexpected(std::move(ids.error()));
+      auto wanted = nlohmann::json::array();
+      for (const Top& card : *top) wanted.push_back(card.card_id);
+      for (std::string& id : *ids) wanted.push_back(std::move(id));
+      const std::string card_ids = wanted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      bool visited = false;
+      auto walked = walk_cards(
+          db,
+          [&](Card& card, Recipient* recipient) {
+            ++newest.visited;
+            visit(card, recipient);
+          },
+          visited, &card_ids);
+      if (!walked) return std::unexpected(std::move(walked.error()));
+      return newest;
+    });
   });
 }
 

@@ -185,6 +185,51 @@ TEST_F(Cards, WalkOfManyNotesGivesEachCardItsRowsInOrder) {
   EXPECT_EQ(notes("c0000").back(), (std::vector<std::string>{"d", "x", "NULL", "NULL"}));
 }
 
+// The newest cards, newest first with undated ones last, and every other
+// card of their names, each with its own lists and recipient, in card order.
+TEST_F(Cards, NewestCardsComeWithTheOtherCardsOfTheirNames) {
+  exec(
+      "INSERT INTO recipients (recipient_id, purpose) VALUES ('b', 'Study');"
+      "INSERT INTO cards (card_id, recipient_name, last_updated_at) VALUES "
+      "('a', 'Ann', 30), ('b', 'Bo', 50), ('c', 'Cy', NULL), ('d', 'Ann', 10), ('e', NULL, 40), ('f', '', 20),"
+      "('g', 'Gus', 5);"
+      "INSERT INTO card_product_names (card_id, position, name) VALUES ('b', 1, 'second'), ('b', 0, 'first'),"
+      "('c', 0, 'other');"
+      "INSERT INTO notes (card_id, note_date, content) VALUES ('d', '1', 'old'), ('d', '2', 'new'), ('g', '1', 'x');");
+  std::vector<std::string> ids;
+  auto newest = repo->for_each_newest_card(3, [&](Card& card, Recipient* recipient) {
+    ids.push_back(card.card_id);
+    if (card.card_id == "b") {
+      EXPECT_EQ(card.product_names, (std::vector<std::string>{"first", "second"}));
+      ASSERT_TRUE(recipient);
+      EXPECT_EQ(recipient->purpose, "Study");
+    } else {
+      EXPECT_TRUE(card.product_names.empty()) << card.card_id;
+      EXPECT_FALSE(recipient) << card.card_id;
+    }
+    if (card.card_id == "d") {
+      ASSERT_EQ(card.notes.size(), 2u);
+      EXPECT_EQ(card.notes[0].content, "new");
+    } else {
+      EXPECT_TRUE(card.notes.empty()) << card.card_id;
+    }
+  });
+  ASSERT_TRUE(newest);
+  // b, e and a are newest; d is Ann's too, f shares e's empty name.
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "d", "e", "f"}));
+  EXPECT_EQ(newest->visited, 5u);
+  EXPECT_EQ(newest->last_card_id, "a");
+  EXPECT_EQ(newest->last_updated_at, 30);
+  EXPECT_FALSE(newest->all);
+
+  // Past the dated cards the last is an undated one; all seven are all there are.
+  newest = repo->for_each_newest_card(7, [](Card&, Recipient*) {});
+  ASSERT_TRUE(newest);
+  EXPECT_EQ(newest->last_card_id, "c");
+  EXPECT_EQ(newest->last_updated_at, std::nullopt);
+  EXPECT_TRUE(newest->all);
+}
+
 struct BadCell {
   std::string assignment;  // SET clause on the one stored card
   bool fails;

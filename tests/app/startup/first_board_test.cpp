@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <QImage>
 #include <map>
 #include <set>
@@ -122,6 +123,92 @@ TEST_F(FirstBoard, StoredCardsForAGoneWindowAreDropped) {
   window.reset();
   on_first_board({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}}))});
   EXPECT_TRUE(session.board.cards.empty());
+}
+
+// A large store's first screenful shows before the rest of its board is
+// read: exactly the cards the board then shows first, in its order, however
+// the newest cards tie, go undated, share their names or are archived.
+class FirstPage : public test::DbTest, protected test::SessionFixture {
+ protected:
+  void SetUp() override {
+    test::DbTest::SetUp();
+    ASSERT_TRUE(window);
+    connection.generation = 1;
+    window->on_sync_cards_updated(make_on_sync_cards_updated(session));
+  }
+
+  // Forty cards: thirteen names, every seventh returned, every fifth
+  // undated, the others updated in tying groups out of card order.
+  void store_cards() {
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(repo->upsert_card(Card{
+          .card_id = fmt::format("c{:02}", i),
+          .recipient_name = fmt::format("N{}", i % 13),
+          .shipment_status = i % 7 == 0 ? "Returned" : "Delivered",
+          .last_updated_at = i % 5 == 4 ? std::nullopt : std::optional<std::int64_t>(1000 + (i * 7) % 40 / 3),
+      }));
+    }
+  }
+
+  std::vector<std::string> shown_keys() const {
+    std::vector<std::string> keys;
+    for (const CardData& row : window->get_cards().rows()) keys.push_back(row.package_id);
+    return keys;
+  }
+};
+
+TEST_F(FirstPage, ShowsTheFirstCardsOfTheBoardThatLandsAfterIt) {
+  store_cards();
+  const LockedList<CardSnapshot> none;
+  for (const std::size_t limit : {4u, 9u, 16u, 30u}) {
+    SCOPED_TRACE(limit);
+    Session local{window->as_weak(), ArchiveStore()};
+    test::ConnectionWiring(local).generation = 1;
+    // An earlier run marked N3's cards; the start-up pass archives them.
+    local.board.dashboard.archive.archive("N3", now_seconds());
+    std::optional<mw::FirstPage> page = read_first_page(*repo, "s", limit);
+    ASSERT_TRUE(page);
+    const std::vector<std::size_t> order = first_page_order(*page, local.board.dashboard.archive, now_seconds());
+    show_first_page(local, 1, *page, order);
+    const std::vector<std::string> first = shown_keys();
+    EXPECT_FALSE(first.empty());
+
+    auto board = read_first_board(*repo, none, "s");
+    ASSERT_TRUE(board);
+    pass_archive_at_startup(*board, local.board.dashboard.archive, local.board.dashboard.archive.change_count(),
+                            now_seconds());
+    make_on_first_board(local, 1)(std::move(*board));
+    const std::vector<std::string> landed = shown_keys();
+    ASSERT_GE(landed.size(), first.size());
+    EXPECT_EQ(first, std::vector<std::string>(landed.begin(), landed.begin() + static_cast<long>(first.size())));
+  }
+}
+
+TEST_F(FirstPage, ASmallStoreHasNone) {
+  for (const char* id : {"a", "b"}) ASSERT_TRUE(repo->upsert_card(Card{.card_id = id, .recipient_name = id}));
+  EXPECT_FALSE(read_first_page(*repo, "s", 2));
+  EXPECT_TRUE(read_first_page(*repo, "s", 1));
+}
+
+// The page is only a start's: once a board landed, for a replaced client
+// or in another view it shows nothing.
+TEST_F(FirstPage, ShowsNothingOverABoardOrAnotherView) {
+  store_cards();
+  std::optional<mw::FirstPage> page = read_first_page(*repo, "s", 9);
+  ASSERT_TRUE(page);
+  const std::vector<std::size_t> order = first_page_order(*page, session.board.dashboard.archive, now_seconds());
+  ASSERT_FALSE(order.empty());
+
+  show_first_page(session, 2, *page, order);  // a client that was replaced
+  EXPECT_TRUE(shown_keys().empty());
+  session.board.dashboard.discovery.select_tab(mode_index(ViewMode::ByRecipient));
+  show_first_page(session, 1, *page, order);
+  EXPECT_TRUE(shown_keys().empty());
+  session.board.dashboard.discovery.select_tab(mode_index(ViewMode::ByStatusUpdated));
+
+  make_on_first_board(session, 1)({.changes = test::every_card_changed(cards_of({{"Ada", "Delivered"}}))});
+  show_first_page(session, 1, *page, order);
+  EXPECT_EQ(shown_keys(), (std::vector<std::string>{"Ada"}));
 }
 
 // The program's own readers of the store, the start-up read and the sync

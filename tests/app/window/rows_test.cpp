@@ -91,5 +91,41 @@ TEST(WindowRows, CountChangeResetsTheModel) {
   EXPECT_EQ(model.count(), 0);
 }
 
+// A lazy source that only adds rows after those a view has read keeps them:
+// the new rows are inserted after them. A read row that would change resets
+// the model as any other change of the count does.
+TEST(WindowRows, LazyRowsAfterUnchangedReadRowsAreInserted) {
+  ListModel<PickerRecipient> model;
+  model.replace({{"Ada", "ada"}, {"Bo", "bo"}});
+  QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+  QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+  const auto lazy = [&](std::vector<PickerRecipient> source) {
+    auto shared = std::make_shared<std::vector<PickerRecipient>>(std::move(source));
+    const SharedRow<PickerRecipient> none;
+    model.replace_lazy(
+        shared->size(), [&](std::size_t) -> const SharedRow<PickerRecipient>& { return none; },
+        [shared](std::size_t k) { return std::make_shared<const PickerRecipient>((*shared)[k]); },
+        [shared](std::size_t k) -> std::string_view { return (*shared)[k].label; });
+  };
+
+  lazy({{"Ada", "ada"}, {"Bo", "bo"}, {"Cy", "cy"}, {"Di", "di"}});
+  EXPECT_EQ(resets.count(), 0);
+  ASSERT_EQ(inserts.count(), 1);
+  EXPECT_EQ(inserts[0][1].toInt(), 2);
+  EXPECT_EQ(inserts[0][2].toInt(), 3);
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(model.count(), 4);
+  EXPECT_EQ(model.at(3)->label, "Di");
+
+  // Bo, read by a view, would become Bea.
+  (void)model.at(1);
+  lazy({{"Ada", "ada"}, {"Bea", "bo"}, {"Cy", "cy"}, {"Di", "di"}, {"Ed", "ed"}});
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(inserts.count(), 1);
+  EXPECT_EQ(model.at(1)->label, "Bea");
+  EXPECT_EQ(model.count(), 5);
+}
+
 }  // namespace
 }  // namespace mw
