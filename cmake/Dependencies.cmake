@@ -9,6 +9,7 @@ find_package(OpenSSL REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 
 # cpp-httplib is Debian's shared library build, compiled with TLS support;

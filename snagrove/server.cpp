@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -372,21 +371,6 @@ bool wait_for_answers(std::chrono::milliseconds limit) {
   AnswersInFlight& in_flight = answers_in_flight();
   std::unique_lock lock(in_flight.mutex);
   return in_flight.done.wait_for(lock, limit, [&] { return in_flight.count == 0; });
-}
-
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
-std::uint16_t bridge_port() {
-  const char* value = std::getenv("SNAGROVE_PORT");
-  if (!value) return kDefaultPort;
-  return parse_port(value).value_or(kDefaultPort);
 }
 
 void start_debug_server(std::shared_ptr<BridgeHandler> handler) {

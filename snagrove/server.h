@@ -6,6 +6,9 @@
 // Origin, a cross-site fetch) is refused with 403 before it reaches the
 // router. Each request's head, its body (1 MiB) and the time it takes to
 // arrive are capped.
+//
+// Only the bridge's server module (server_entry.h) and the server's own tests
+// link this: it alone brings cpp-httplib and OpenSSL into a process.
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +21,7 @@
 #include <string_view>
 
 #include "snagrove/bridge_handler.h"
+#include "snagrove/port.h"
 
 namespace httplib {
 struct Request;
@@ -28,7 +32,6 @@ namespace mw::snagrove {
 
 class BridgeHttpServer;
 
-inline constexpr std::uint16_t kDefaultPort = 9876;
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 // A request's head: at most this many header lines after its request line,
 // and this many bytes in all.
@@ -37,13 +40,6 @@ inline constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 // From a request's first byte to its last; a client that takes longer gets
 // 408 and loses its connection, so slow clients cannot hold the workers.
 inline constexpr std::chrono::milliseconds kRequestTimeLimit{10'000};
-
-// A port as SNAGROVE_PORT may give it: decimal digits, optionally after one
-// "+", from 0 to 65535, nothing else.
-std::optional<std::uint16_t> parse_port(std::string_view text);
-
-// SNAGROVE_PORT when it holds a valid port, else 9876.
-std::uint16_t bridge_port();
 
 // Starts the bridge thread and returns at once; the thread holds `handler`
 // for the rest of the run. Failures are logged and leave the program running.

@@ -9,7 +9,7 @@
 #include "platform/known_folders.h"
 #include "service/db/database_path.h"
 #include "service/db/repository.h"
-#include "snagrove/server.h"
+#include "snagrove/server_module.h"
 
 namespace mw {
 
@@ -32,7 +32,7 @@ std::expected<std::shared_ptr<AppBridgeHandler>, std::string> start_bridge(
   }
   auto handler =
       std::make_shared<AppBridgeHandler>(window.as_weak(), std::move(repository), std::move(config), ui_poster());
-  snagrove::start_debug_server(handler);
+  snagrove::start_server_from_module(handler);
   return handler;
 }
 

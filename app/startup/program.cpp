@@ -26,7 +26,7 @@
 #include "platform/thread.h"
 #include "service/db/database_path.h"
 #include "service/security/keyring_secret_store.h"
-#include "snagrove/server.h"
+#include "snagrove/server_module.h"
 
 namespace mw {
 namespace {
@@ -39,7 +39,7 @@ namespace {
   platform::kill_running_children();
   // The bridge's quit ends the loop while its answer may still be on its
   // way out; let it finish so the caller sees a clean quit.
-  (void)snagrove::wait_for_answers(std::chrono::seconds(1));
+  (void)snagrove::wait_for_module_answers(std::chrono::seconds(1));
   flush_log();
   std::_Exit(code);
 }
@@ -53,6 +53,9 @@ namespace {
 
 void run_program(int argc, char** argv) {
   limit_allocator_pools();
+  // The bridge's server (with cpp-httplib and OpenSSL) loads beside the
+  // window's creation; the bridge starts once both are done.
+  snagrove::begin_loading_server_module();
   QGuiApplication app(argc, argv);
   install_qt_event_loop();
   QGuiApplication::setApplicationName(QStringLiteral("Merrowin"));

@@ -1,8 +1,10 @@
 #pragma once
-// The one HTTPS client of the program (libcurl underneath). Every request is
-// verified TLS, has a connect and a total time limit and a cap on the body it
-// reads; a request that carries a secret header never follows a redirect.
-// Nothing here logs, and no error text ever holds a header value.
+// The one HTTPS client of the program (libcurl underneath, opened at the
+// first request; when it cannot be, every request fails with status 0 and a
+// text that says so). Every request is verified TLS, has a connect and a
+// total time limit and a cap on the body it reads; a request that carries a
+// secret header never follows a redirect. Nothing here logs, and no error
+// text ever holds a header value.
 
 #include <chrono>
 #include <cstddef>
