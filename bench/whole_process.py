@@ -176,7 +176,10 @@ def measure(build, cards, gh_kind="at-once"):
                 # watched for two seconds after the first frame instead.
                 if gh_kind == "hang" and first_frame is not None and time.monotonic() > launched + first_frame + 2:
                     break
-                time.sleep(0.02)
+                # Until the first frame the bridge is asked every 2 ms, so the
+                # frame is seen within about the resolution the bare window's
+                # own line gives; after it, every 20 ms.
+                time.sleep(0.002 if first_frame is None else 0.02)
             pid = descendant_named(program.pid, "merrowin")
             peak = peak_memory_kib(pid) if pid else 0
             hanging = descendants_named(program.pid, "sleep")

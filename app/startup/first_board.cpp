@@ -132,6 +132,7 @@ std::vector<std::size_t> first_page_order(FirstPage& page, const ArchiveStore& a
     if (!hidden_by_archive(card.archive_state, /*show_archived=*/false) && among_newest(card)) order.push_back(i);
   }
   sort_indices_for_mode(order, page.cards, ViewMode::ByStatusUpdated);
+  if (order.size() > kFirstPageShown) order.resize(kFirstPageShown);
   return order;
 }
 

@@ -78,6 +78,10 @@ struct FirstPage {
   NewestCards newest;
 };
 inline constexpr std::size_t kFirstPageCards = 64;
+// The most cards the board shows at once: four rows of three (the window's
+// size is fixed). The page shows no more, so the board makes no tiles
+// beyond the screen before the first frame.
+inline constexpr std::size_t kFirstPageShown = 12;
 
 // None when the store holds no more than `limit` cards (the whole board then
 // comes about as fast) or could not be read. Any thread.
@@ -86,7 +90,7 @@ std::optional<FirstPage> read_first_page(SqliteRepository& database, std::string
 
 // The page's cards the start-up board shows first, in the order it shows
 // them (the newest-first order of a start, archived cards hidden): only those
-// that no unread card can come before. The archive states are those the
+// that no unread card can come before, at most kFirstPageShown. The archive states are those the
 // start-up pass will give, from the records of `archive` (read, never
 // written). Any thread.
 std::vector<std::size_t> first_page_order(FirstPage& page, const ArchiveStore& archive, std::chrono::sys_seconds now);
