@@ -211,6 +211,18 @@ TEST_F(FirstPage, ShowsNothingOverABoardOrAnotherView) {
   EXPECT_EQ(shown_keys(), (std::vector<std::string>{"Ada"}));
 }
 
+// A board read that fails after its page showed lands no cards: the page
+// goes with it, so the window never shows cards the session does not hold.
+TEST_F(FirstPage, GoesWhenTheBoardCannotBeRead) {
+  store_cards();
+  std::optional<mw::FirstPage> page = read_first_page(*repo, "s", 9);
+  ASSERT_TRUE(page);
+  show_first_page(session, 1, *page, first_page_order(*page, session.board.dashboard.archive, now_seconds()));
+  ASSERT_FALSE(shown_keys().empty());
+  make_on_first_board(session, 1)(mw::FirstBoard{});
+  EXPECT_TRUE(shown_keys().empty());
+}
+
 // The program's own readers of the store, the start-up read and the sync
 // result, point each card at its recipient's cached avatar, and the window
 // shows it on the card and the recipient tile without the readers decoding it.
