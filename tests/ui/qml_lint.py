@@ -42,7 +42,6 @@ KNOWN_OUTER_IDS = {
     "CardNotesPopup.qml": {"notesPopup": 2},
     "LookupResultList.qml": {"entry": 3, "list": 3},
     "Main.qml": {"root": 3},
-    "ProductDetailFooter.qml": {"footer": 1},
     "ProductDetailUnitList.qml": {"area": 2},
     "ProductLookupBody.qml": {"body": 1},
     "ProductLookupDialog.qml": {"lookup": 2},
