@@ -47,7 +47,6 @@ KNOWN_OUTER_IDS = {
     "RecipientPickerDialog.qml": {"dialog": 1},
     "RecipientPickerOverlay.qml": {"overlay": 2},
     "SettingsModal.qml": {"host": 1},
-    "UnitStateDialog.qml": {"stateDialog": 1},
 }
 
 
