@@ -81,9 +81,11 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.windowRoot.picker_rows
+        // The dialog is reached through the row's view, as the row may be made
+        // in another context than the dialog's.
         delegate: RecipientPickerItem {
             width: 368
-            windowRoot: dialog.windowRoot
+            windowRoot: (ListView.view.parent as RecipientPickerDialog).windowRoot
         }
     }
 
