@@ -43,7 +43,6 @@ KNOWN_OUTER_IDS = {
     "LookupResultList.qml": {"entry": 3, "list": 3},
     "Main.qml": {"root": 3},
     "ProductDetailUnitList.qml": {"area": 2},
-    "RecipientPickerOverlay.qml": {"overlay": 2},
     "SettingsModal.qml": {"host": 1},
 }
 
