@@ -38,7 +38,6 @@ import sys
 
 # file -> {id: uses of that id in bindings of the file's nested components}
 KNOWN_OUTER_IDS = {
-    "BoardArea.qml": {"area": 2},
     "LookupResultList.qml": {"entry": 3, "list": 3},
     "Main.qml": {"root": 3},
     "ProductDetailUnitList.qml": {"area": 2},
