@@ -40,7 +40,6 @@ import sys
 KNOWN_OUTER_IDS = {
     "LookupResultList.qml": {"entry": 3, "list": 3},
     "Main.qml": {"root": 3},
-    "ProductDetailUnitList.qml": {"area": 2},
     "SettingsModal.qml": {"host": 1},
 }
 
