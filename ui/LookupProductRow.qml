@@ -9,7 +9,9 @@ import Merrowin.Window
 Item {
     id: row
     objectName: "LookupProductRow"
-    required property var dialog
+    // Not required: the result list hands it over after making the row; only
+    // what a click does reads it.
+    property var dialog: null
     required property var product
     property int shown_available: 0
     property int shown_assigned: 0

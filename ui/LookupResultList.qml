@@ -64,14 +64,12 @@ ListView {
         Component {
             id: productRow
             LookupProductRow {
-                dialog: list.dialog
                 product: entry.product
             }
         }
         Component {
             id: unitRow
             LookupUnitRow {
-                dialog: list.dialog
                 unit: entry.unit
             }
         }
@@ -89,7 +87,7 @@ ListView {
         }
         Component {
             id: newSerial
-            NewSerialField { dialog: list.dialog; product_id: entry.product.product_id }
+            NewSerialField {}
         }
         Component {
             id: createUnit
@@ -128,6 +126,17 @@ ListView {
         // What the loaded parts show and raise, wired from outside their
         // components; each part is one kind of entry, so a binding targets
         // the item only while it is of that kind.
+        Binding {
+            target: entry.kind === "product" || entry.kind === "available-unit" || entry.kind === "assigned-unit"
+                    || entry.kind === "new-serial" ? entry.item : null
+            property: "dialog"
+            value: (entry.ListView.view as LookupResultList)?.dialog ?? null
+        }
+        Binding {
+            target: entry.kind === "new-serial" ? entry.item : null
+            property: "product_id"
+            value: entry.product?.product_id ?? ""
+        }
         Binding {
             target: entry.kind === "product" ? entry.item : null
             property: "shown_available"

@@ -8,7 +8,9 @@ import QtQuick
 Item {
     id: row
     objectName: assigned_section ? "AssignedUnitRow" : "AvailableUnitRow"
-    required property var dialog
+    // Not required: the result list hands it over after making the row; only
+    // what a click does reads it.
+    property var dialog: null
     required property var unit
     property bool assigned_section: false
 
