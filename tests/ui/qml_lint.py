@@ -39,7 +39,6 @@ import sys
 # file -> {id: uses of that id in bindings of the file's nested components}
 KNOWN_OUTER_IDS = {
     "LookupResultList.qml": {"entry": 2},
-    "SettingsModal.qml": {"host": 1},
 }
 
 
