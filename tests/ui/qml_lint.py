@@ -12,19 +12,27 @@ in 6.4:
 - a Loader sizes and places its item, so the size sits on the Loader;
 - what a loaded item shows is handed over by a `Binding { target:
   loader.item }`, and what it raises is answered by a `Connections`, both
-  outside the component;
+  outside the component; the item's own bindings read what it is handed
+  null-safe, for the moment before the Binding applies;
+- an item that reads what it is handed on completion is made from its file
+  by `Loader.setSource(url, { … })`, whose initial properties fill its
+  required properties as it is made (a wrapper file does this for a dialog
+  inside its `ModalKeyScope`);
+- a dialog made in a loader reaches the window root as `Window.window`, the
+  window it shows in;
 - a delegate reads its view through the attached `ListView.view` /
-  `GridView.view` (cast with `as` where it needs the view's own type);
+  `GridView.view` (cast with `as` where it needs the view's own type), and
+  the file it stands in through the view's parent;
 - a view's footer is sized and answered through the view's `footerItem`;
 - a Repeater's delegate, which has no attached view, is bound by the
   Repeater's `onItemAdded` (`Qt.binding`, and `connect` for what it
   raises); its type sits in a file of its own, as `as` does not reach an inline
   component at run time in 6.4.
-What is left cannot take such forms in 6.4:
-- a required property filled with an outer object (the window root, the
-  dialog, the detail, the tile, or a delegate's own roles): a Loader fills
-  no required properties and a delegate's are filled from its model's roles
-  only;
+What is left does not take these forms well in 6.4:
+- the lookup's product and unit rows, made by their entry's loader, take
+  the entry's `product` or `unit` role as a required property: a row read
+  null-safe until a Binding hands its role over would lay itself out once
+  without it, and the result list keeps the widest row it has seen;
 - `pragma ComponentBehavior: Bound`, the remedy later versions take, binds
   the file's root component too in 6.4, so no other file can make it.
 A new use of an outer id, a use in another file or of another id, and a
