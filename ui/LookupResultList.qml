@@ -63,15 +63,11 @@ ListView {
 
         Component {
             id: productRow
-            LookupProductRow {
-                product: entry.product
-            }
+            LookupProductRow {}
         }
         Component {
             id: unitRow
-            LookupUnitRow {
-                unit: entry.unit
-            }
+            LookupUnitRow {}
         }
         Component {
             id: sectionLabel
@@ -131,6 +127,16 @@ ListView {
                     || entry.kind === "new-serial" ? entry.item : null
             property: "dialog"
             value: (entry.ListView.view as LookupResultList)?.dialog ?? null
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "product"
+            value: entry.product
+        }
+        Binding {
+            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
+            property: "unit"
+            value: entry.unit
         }
         Binding {
             target: entry.kind === "new-serial" ? entry.item : null
