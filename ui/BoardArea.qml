@@ -26,9 +26,11 @@ Rectangle {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
         sourceComponent: RecipientTilePanel {}
     }
+    // Made from its file, so the window root fills its required property as
+    // it is made: the sidebar's links start from the window's values.
     Loader {
         active: MainWindow.sidebar_visible
-        sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
+        Component.onCompleted: setSource("RecipientSidebarOverlay.qml", { windowRoot: area.windowRoot })
     }
     // A loader given a size sizes its item, so the loaded parts take the
     // board's size from it.
@@ -92,7 +94,7 @@ Rectangle {
             y: (area.content_height - area.height) / 2
             width: area.board_width
             height: area.height
-            sourceComponent: BoardEmptyState { windowRoot: area.windowRoot }
+            sourceComponent: BoardEmptyState {}
         }
         Loader {
             active: MainWindow.cards.count === 0 && MainWindow.search_text !== "" && !MainWindow.show_option_grid

@@ -6,10 +6,7 @@ import Merrowin.Window
 // search text and no option grid, and centres it on its content.
 Rectangle {
     objectName: "BoardEmptyState"
-    required property var windowRoot
-
-    width: windowRoot.board_width
-    height: MainWindow.show_filtered_breadcrumb ? 596 : 628
+    // The board's loader gives it the board's size.
     color: Theme.transparent
 
     Text {

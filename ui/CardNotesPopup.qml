@@ -39,10 +39,10 @@ Popup {
         destroy()
     }
 
-    // The entry slot's loader keeps the focus its editor had; it lets go
-    // first, or the key scope would hand the focus straight back to it.
+    // The editor's loader keeps the focus its editor had; it lets go first,
+    // or the key scope would hand the focus straight back to it.
     function focus_key_scope() {
-        entryLoader.focus = false
+        editorLoader.focus = false
         keyScope.forceActiveFocus()
     }
 
@@ -82,18 +82,27 @@ Popup {
                 height: notesPopup.tile.adding_note ? 110 : 30
 
                 Loader {
-                    id: entryLoader
+                    id: addButtonLoader
                     y: 1
                     width: notesPopup.content_width
-                    sourceComponent: notesPopup.tile.adding_note ? editorComponent : addButtonComponent
+                    active: !notesPopup.tile.adding_note
+                    sourceComponent: addButtonComponent
                 }
                 Connections {
-                    target: entryLoader.item
-                    // The editor in the button's place raises no click.
-                    ignoreUnknownSignals: true
+                    target: addButtonLoader.item
                     function onClicked() {
                         notesPopup.tile.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
                     }
+                }
+                // Made from its file, so the tile and the popup fill the
+                // editor's required properties as it is made: it reads the
+                // draft on completion.
+                Loader {
+                    id: editorLoader
+                    y: 1
+                    width: notesPopup.content_width
+                    active: notesPopup.tile.adding_note
+                    Component.onCompleted: setSource("NoteEditor.qml", { tile: notesPopup.tile, popup: notesPopup })
                 }
             }
 
@@ -170,13 +179,6 @@ Popup {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: addButton.clicked()
             }
-        }
-    }
-    Component {
-        id: editorComponent
-        NoteEditor {
-            tile: notesPopup.tile
-            popup: notesPopup
         }
     }
 }

@@ -5,7 +5,8 @@ import QtQuick
 Rectangle {
     id: button
     objectName: "ChangeStateButton"
-    required property var detail
+    // Not required: the footer hands it over after loading the button.
+    property var detail: null
 
     radius: 4
     border.width: 1
@@ -18,7 +19,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.detail.request_state_change(button.detail.product_id, button.detail.selected_serial)
+        onClicked: button.detail?.request_state_change(button.detail.product_id, button.detail.selected_serial)
     }
     Text {
         objectName: "change-state-text"

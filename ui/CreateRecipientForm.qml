@@ -9,7 +9,8 @@ import Merrowin.Window
 Item {
     id: form
     objectName: "CreateRecipientForm"
-    required property var windowRoot
+    // Not required: the overlay hands it over after loading the face.
+    property var windowRoot: null
 
     // The face opens with the caret in the name, so Return creates at once.
     Component.onCompleted: nameInput.forceActiveFocus()
@@ -37,7 +38,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: form.windowRoot.picker_new_recipient_name
+            text: form.windowRoot?.picker_new_recipient_name ?? ""
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter

@@ -9,16 +9,20 @@ import Merrowin.Window
 Item {
     id: row
     objectName: "LookupProductRow"
-    required property var dialog
-    required property var product
+    // Not required: the result list hands them over after making the row;
+    // only what a click does reads the dialog. Until the product comes the
+    // row shows nothing of it and is no wider than with it, as the list
+    // keeps the widest row it has seen.
+    property var dialog: null
+    property var product: null
     property int shown_available: 0
     property int shown_assigned: 0
     property bool new_serial_open: false
 
-    readonly property bool expanded: product.product_id === MainWindow.lookup_expanded_product_id
-    readonly property real header_height: product.needs_serial ? 32 : 0
-    readonly property bool show_availability: MainWindow.lookup_search_text === "" && (product.available_count > 0 || product.assigned_count > 0)
-    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product.matching_unit_count > 0
+    readonly property bool expanded: product !== null && product.product_id === MainWindow.lookup_expanded_product_id
+    readonly property real header_height: product?.needs_serial ? 32 : 0
+    readonly property bool show_availability: MainWindow.lookup_search_text === "" && product !== null && (product.available_count > 0 || product.assigned_count > 0)
+    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product?.matching_unit_count > 0
 
     height: header_height
     implicitWidth: 8 + 12 + 4 + nameText.implicitWidth + cells.implicitWidth + 8
@@ -27,8 +31,8 @@ Item {
         objectName: "LookupProductHeader"
         width: row.width
         height: row.header_height
-        clip: !row.product.needs_serial
-        opacity: row.product.is_on_card ? 0.4 : 1.0
+        clip: !row.product?.needs_serial
+        opacity: row.product?.is_on_card ? 0.4 : 1.0
 
         Rectangle {
             anchors.fill: parent
@@ -57,7 +61,7 @@ Item {
             id: nameText
             objectName: "LookupProductName"
             x: 24; width: parent.width - 24 - cells.width - 8; height: parent.height
-            text: row.product.name
+            text: row.product?.name ?? ""
             color: Theme.text_primary
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
@@ -120,7 +124,7 @@ Item {
             }
             Loader {
                 id: addAction
-                active: !row.product.is_on_card
+                active: row.product !== null && !row.product.is_on_card
                 height: parent.height
                 sourceComponent: Item {
                     id: addSlot
@@ -153,9 +157,9 @@ Item {
     Binding {
         target: availabilityLine.item
         property: "text"
-        value: "(" + row.product.available_count + " avail, " + row.product.assigned_count + " assigned)"
+        value: "(" + row.product?.available_count + " avail, " + row.product?.assigned_count + " assigned)"
     }
-    Binding { target: matchCountLine.item; property: "count_text"; value: row.product.matching_unit_count + " matches" }
+    Binding { target: matchCountLine.item; property: "count_text"; value: row.product?.matching_unit_count + " matches" }
     Connections {
         target: addAction.item
         function onClicked() { row.dialog.product_selected(row.product.product_id, row.product.name, "") }
@@ -163,7 +167,7 @@ Item {
     Binding {
         target: unitListBox.item
         property: "height"
-        value: (row.product.available_count > 0 ? 20 : 0) + 28 * row.shown_available
-               + (row.product.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
+        value: (row.product?.available_count > 0 ? 20 : 0) + 28 * row.shown_available
+               + (row.product?.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
     }
 }

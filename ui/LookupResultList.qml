@@ -63,17 +63,11 @@ ListView {
 
         Component {
             id: productRow
-            LookupProductRow {
-                dialog: list.dialog
-                product: entry.product
-            }
+            LookupProductRow {}
         }
         Component {
             id: unitRow
-            LookupUnitRow {
-                dialog: list.dialog
-                unit: entry.unit
-            }
+            LookupUnitRow {}
         }
         Component {
             id: sectionLabel
@@ -89,7 +83,7 @@ ListView {
         }
         Component {
             id: newSerial
-            NewSerialField { dialog: list.dialog; product_id: entry.product.product_id }
+            NewSerialField {}
         }
         Component {
             id: createUnit
@@ -128,6 +122,27 @@ ListView {
         // What the loaded parts show and raise, wired from outside their
         // components; each part is one kind of entry, so a binding targets
         // the item only while it is of that kind.
+        Binding {
+            target: entry.kind === "product" || entry.kind === "available-unit" || entry.kind === "assigned-unit"
+                    || entry.kind === "new-serial" ? entry.item : null
+            property: "dialog"
+            value: (entry.ListView.view as LookupResultList)?.dialog ?? null
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "product"
+            value: entry.product
+        }
+        Binding {
+            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
+            property: "unit"
+            value: entry.unit
+        }
+        Binding {
+            target: entry.kind === "new-serial" ? entry.item : null
+            property: "product_id"
+            value: entry.product?.product_id ?? ""
+        }
         Binding {
             target: entry.kind === "product" ? entry.item : null
             property: "shown_available"

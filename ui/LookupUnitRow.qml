@@ -8,19 +8,25 @@ import QtQuick
 Item {
     id: row
     objectName: assigned_section ? "AssignedUnitRow" : "AvailableUnitRow"
-    required property var dialog
-    required property var unit
+    // Not required: the result list hands them over after making the row;
+    // only what a click does reads the dialog. Until the unit comes the row
+    // shows nothing of it and is no wider than with it, as the list keeps
+    // the widest row it has seen.
+    property var dialog: null
+    property var unit: null
     property bool assigned_section: false
 
-    readonly property bool has_card_line: assigned_section && unit.assigned_card_name !== ""
+    readonly property bool has_card_line: assigned_section && (unit?.assigned_card_name ?? "") !== ""
+    // The "+" of a unit not on the card yet.
+    readonly property bool with_action: unit !== null && !unit.is_on_card
     height: assigned_section ? 36 : 28
-    implicitWidth: 16 + 8 + texts.implicitWidth + 8 + pill.width + (unit.is_on_card ? 0 : 8 + 24) + 8
+    implicitWidth: 16 + 8 + texts.implicitWidth + 8 + pill.width + (with_action ? 8 + 24 : 0) + 8
 
     Rectangle {
         objectName: row.objectName + "-background"
         x: 16; width: row.width - 16; height: row.height
         radius: 4
-        opacity: row.unit.is_on_card ? 0.4 : 1.0
+        opacity: row.unit?.is_on_card ? 0.4 : 1.0
         color: hoverArea.containsMouse ? Theme.raised : Theme.transparent
 
         MouseArea {
@@ -32,11 +38,11 @@ Item {
             id: texts
             x: 8
             anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 8 - 8 - pill.width - (row.unit.is_on_card ? 0 : 8 + 24) - 8
+            width: parent.width - 8 - 8 - pill.width - (row.with_action ? 8 + 24 : 0) - 8
             spacing: 2
             Text {
                 objectName: "LookupUnitSerial"
-                text: row.unit.serial_id
+                text: row.unit?.serial_id ?? ""
                 color: Theme.text_primary
                 font.pixelSize: 11
                 Accessible.role: Accessible.StaticText
@@ -57,16 +63,16 @@ Item {
         Rectangle {
             id: pill
             objectName: "LookupUnitStatePill"
-            x: parent.width - 8 - width - (row.unit.is_on_card ? 0 : 24 + 8)
+            x: parent.width - 8 - width - (row.with_action ? 24 + 8 : 0)
             anchors.verticalCenter: parent.verticalCenter
             width: stateText.implicitWidth + 12
             height: 20
             radius: 8
-            color: row.unit.state_color
+            color: row.unit?.state_color ?? Theme.transparent
             Text {
                 id: stateText
                 x: 6; height: 20
-                text: row.unit.state
+                text: row.unit?.state ?? ""
                 color: Theme.text_on_accent
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
@@ -78,14 +84,14 @@ Item {
             x: parent.width - 8 - 24
             anchors.verticalCenter: parent.verticalCenter
             id: unitAction
-            active: !row.unit.is_on_card
+            active: row.with_action
             sourceComponent: LookupAddButton {}
         }
     }
 
     // What the loaded parts show and raise, wired from outside their
     // components.
-    Binding { target: cardLine.item; property: "text"; value: "-> " + row.unit.assigned_card_name }
+    Binding { target: cardLine.item; property: "text"; value: "-> " + (row.unit?.assigned_card_name ?? "") }
     Binding {
         target: unitAction.item
         property: "objectName"

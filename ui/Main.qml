@@ -308,10 +308,11 @@ Window {
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when
-            // it goes, the keys go home.
+            // it goes, the keys go home. A dialog made in a loader reaches the
+            // window root as the window it shows in: the root is that window.
             Loader {
                 active: MainWindow.add_product_visible
-                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
+                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: Window.window } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
@@ -326,7 +327,7 @@ Window {
             }
             Loader {
                 active: root.start_return_open
-                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
+                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: Window.window } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             // Made when it first opens, then kept and only hidden, as the
@@ -338,7 +339,7 @@ Window {
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
                     visible: MainWindow.show_recipient_picker
-                    RecipientPickerOverlay { windowRoot: root }
+                    RecipientPickerOverlay { windowRoot: Window.window }
                 }
             }
         }

@@ -7,7 +7,8 @@ import Merrowin.Window
 Rectangle {
     id: bar
     objectName: "MoveUnitChoice"
-    required property var dialog
+    // Not required: the lookup body hands it over after loading the bar.
+    property var dialog: null
     width: 432
     height: 80
     radius: 8
@@ -18,7 +19,7 @@ Rectangle {
     Text {
         objectName: "MoveUnitQuestion"
         x: 8; y: 4; width: 252; height: 52
-        text: bar.dialog ? bar.dialog.lookup_move_prompt_message : ""
+        text: bar.dialog?.lookup_move_prompt_message ?? ""
         color: Theme.warning
         font.pixelSize: 11
         wrapMode: Text.WordWrap
@@ -36,7 +37,7 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: bar.dialog.move_unit()
+            onClicked: bar.dialog?.move_unit()
         }
         Text {
             anchors.fill: parent

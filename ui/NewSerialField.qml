@@ -7,8 +7,10 @@ import Merrowin.Window
 // only closes it. It takes no focus by itself.
 Item {
     id: field
-    required property var dialog
-    required property string product_id
+    // Not required: the result list hands them over after making the field;
+    // only what a click or a key does reads them.
+    property var dialog: null
+    property string product_id: ""
     height: 36
 
     Rectangle {

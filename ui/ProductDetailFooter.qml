@@ -17,13 +17,15 @@ Item {
     TextMetrics { id: archiveLabel; font.pixelSize: 12; text: "Archive product" }
 
     Loader {
+        id: changeState
         active: footer.with_change_state
         x: 12
         y: 6
         width: footer.change_width
         height: 36
-        sourceComponent: ChangeStateButton { detail: footer.detail }
+        sourceComponent: ChangeStateButton {}
     }
+    Binding { target: changeState.item; property: "detail"; value: footer.detail }
 
     Rectangle {
         objectName: "archive-button"

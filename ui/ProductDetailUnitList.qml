@@ -40,7 +40,11 @@ Item {
             keyNavigationEnabled: false
             currentIndex: -1
             model: area.detail.units
-            delegate: DetailUnitRow { detail: area.detail }
+            // The rows reach the detail through the list's area, the view's
+            // clip's parent, as a row may be made in another context.
+            delegate: DetailUnitRow {
+                detail: (ListView.view.parent.parent as ProductDetailUnitList).detail
+            }
             ScrollBar.vertical: ScrollBar { objectName: "unit-list-scrollbar" }
 
             // The serial entry's slot; without the entry, a margin under
@@ -50,21 +54,25 @@ Item {
                 // Handed over by the bindings below, outside the footer's
                 // component.
                 property bool adding: false
+                property var detail: null
                 signal entry_opened()
                 objectName: "unit-list-footer"
                 z: 2147483647
                 height: footerBox.adding ? 40 : 12
 
                 Loader {
+                    id: serialSlot
                     active: footerBox.adding
                     x: 12
                     width: footerBox.width - 24
-                    sourceComponent: SerialEntry { detail: area.detail }
+                    sourceComponent: SerialEntry {}
                     onLoaded: footerBox.entry_opened()
                 }
+                Binding { target: serialSlot.item; property: "detail"; value: footerBox.detail }
             }
             Binding { target: unitList.footerItem; property: "width"; value: area.width }
             Binding { target: unitList.footerItem; property: "adding"; value: area.detail.adding_unit }
+            Binding { target: unitList.footerItem; property: "detail"; value: area.detail }
             Connections {
                 target: unitList.footerItem
                 // An entry opened below a long list is brought into view.

@@ -85,8 +85,10 @@ Item {
             dialog: body.dialog
         }
         Loader {
+            id: moveChoice
             active: MainWindow.lookup_move_prompt_open
-            sourceComponent: MoveUnitChoice { dialog: body.dialog }
+            sourceComponent: MoveUnitChoice {}
         }
+        Binding { target: moveChoice.item; property: "dialog"; value: body.dialog }
     }
 }

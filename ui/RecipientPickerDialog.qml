@@ -8,10 +8,11 @@ import Merrowin.Window
 Item {
     id: dialog
     objectName: "RecipientPickerDialog"
-    required property var windowRoot
+    // Not required: the overlay hands it over after loading the face.
+    property var windowRoot: null
 
-    readonly property int row_count: windowRoot.picker_rows ? windowRoot.picker_rows.count : 0
-    readonly property bool searching: windowRoot.picker_search_text !== ""
+    readonly property int row_count: windowRoot?.picker_rows ? windowRoot.picker_rows.count : 0
+    readonly property bool searching: (windowRoot?.picker_search_text ?? "") !== ""
     // Height left for the list by the search box, separator, entry and gaps.
     readonly property real list_room: height - 32 - 1 - 36 - 3 * 8
     // With no rows the list keeps the height of the notice it shows.
@@ -39,7 +40,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: dialog.windowRoot.picker_search_text
+            text: dialog.windowRoot?.picker_search_text ?? ""
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
@@ -80,10 +81,12 @@ Item {
         height: dialog.list_height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: dialog.windowRoot.picker_rows
+        model: dialog.windowRoot?.picker_rows ?? null
+        // The dialog is reached through the row's view, as the row may be made
+        // in another context than the dialog's.
         delegate: RecipientPickerItem {
             width: 368
-            windowRoot: dialog.windowRoot
+            windowRoot: (ListView.view.parent as RecipientPickerDialog).windowRoot
         }
     }
 

@@ -119,21 +119,19 @@ Item {
             // The picker column: below the title row, 12 apart, 16 from the bottom.
             Loader {
                 id: listFace
-                x: 16; y: 52
+                x: 16; y: 52; width: 368; height: 412
                 active: !overlay.windowRoot.picker_create_mode
-                sourceComponent: RecipientPickerDialog {
-                    width: 368; height: 412
-                    windowRoot: overlay.windowRoot
-                }
+                sourceComponent: RecipientPickerDialog {}
             }
             Loader {
-                x: 16; y: 52
+                id: createFace
+                x: 16; y: 52; width: 368; height: 412
                 active: overlay.windowRoot.picker_create_mode
-                sourceComponent: CreateRecipientForm {
-                    width: 368; height: 412
-                    windowRoot: overlay.windowRoot
-                }
+                sourceComponent: CreateRecipientForm {}
             }
+            // The faces' window root, handed over from outside their components.
+            Binding { target: listFace.item; property: "windowRoot"; value: overlay.windowRoot }
+            Binding { target: createFace.item; property: "windowRoot"; value: overlay.windowRoot }
         }
     }
 }

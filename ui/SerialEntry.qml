@@ -7,8 +7,10 @@ import Merrowin.Window
 Rectangle {
     id: entry
     objectName: "SerialEntry"
-    required property var detail
-    readonly property int focus_request: detail.serial_focus_request
+    // Not required: the unit list's footer hands it over after loading the
+    // entry.
+    property var detail: null
+    readonly property int focus_request: detail?.serial_focus_request ?? 0
 
     height: 36
     color: Theme.window_bg
@@ -26,7 +28,7 @@ Rectangle {
         width: entry.width - 16
         height: 36
         clip: true
-        text: entry.detail.new_serial
+        text: entry.detail?.new_serial ?? ""
         color: Theme.text_primary
         font.pixelSize: 12
         verticalAlignment: TextInput.AlignVCenter
@@ -44,7 +46,7 @@ Rectangle {
         Accessible.name: text
     }
     Loader {
-        active: entry.detail.new_serial === ""
+        active: (entry.detail?.new_serial ?? "") === ""
         x: 8
         width: serialInput.width
         sourceComponent: Text {

@@ -72,6 +72,7 @@ Item {
         active: MainWindow.settings_modal_open
         // The focused item went with the dialog: the keys go home.
         onActiveChanged: if (!active) MainWindow.reset_focus_from_ui()
-        sourceComponent: ModalKeyScope { SettingsDialog { anchors.fill: parent; modal: host } }
+        // Made from its file, so the modal is handed over as the dialog is made.
+        Component.onCompleted: setSource("SettingsDialogScope.qml", { modal: host })
     }
 }

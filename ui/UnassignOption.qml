@@ -1,11 +1,13 @@
 import QtQuick
 
 // The "Also unassign from card" check box of the unit state dialog. Only the
-// box itself toggles; the tick is the dialog's `unassign_ticked`.
+// box itself toggles; the tick is the dialog's `unassign_ticked`, which the
+// dialog hands over as `ticked` and flips on `toggled`.
 Item {
     id: option
     objectName: "unassign-row"
-    required property var dialog
+    property bool ticked: false
+    signal toggled()
     height: 28
 
     Rectangle {
@@ -16,21 +18,21 @@ Item {
         radius: 3
         border.width: 1
         border.color: Theme.border
-        color: option.dialog.unassign_ticked ? Theme.accent : Theme.transparent
+        color: option.ticked ? Theme.accent : Theme.transparent
 
         MouseArea {
             objectName: "unassign-touch"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: option.dialog.unassign_ticked = !option.dialog.unassign_ticked
+            onClicked: option.toggled()
         }
         FocusRing {
             objectName: "unassign-focus"
-            onPressed: option.dialog.unassign_ticked = !option.dialog.unassign_ticked
+            onPressed: option.toggled()
         }
         Loader {
             anchors.centerIn: parent
-            active: option.dialog.unassign_ticked
+            active: option.ticked
             sourceComponent: Text {
                 objectName: "unassign-mark"
                 font.pixelSize: 12

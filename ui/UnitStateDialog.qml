@@ -156,9 +156,12 @@ Rectangle {
             visible: active
             width: column.width
             active: stateDialog.unit_assigned && stateDialog.offer_unassign
-            sourceComponent: UnassignOption {
-                dialog: stateDialog
-            }
+            sourceComponent: UnassignOption {}
+        }
+        Binding { target: unassignSlot.item; property: "ticked"; value: stateDialog.unassign_ticked }
+        Connections {
+            target: unassignSlot.item
+            function onToggled() { stateDialog.unassign_ticked = !stateDialog.unassign_ticked }
         }
         Rectangle {
             objectName: "cancel-button"
