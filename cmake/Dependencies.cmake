@@ -11,6 +11,9 @@ pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# ICU's plain C interface: Unicode case mapping and character classes for the
+# Qt-free layers (Qt links the same library).
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 
 # cpp-httplib is Debian's shared library build, compiled with TLS support;
 # the bridge and the tests' mock servers both use it.

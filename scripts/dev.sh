@@ -15,7 +15,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   libsqlite3-dev nlohmann-json3-dev libtomlplusplus-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
-  libsecret-1-dev libxcb1-dev libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libsecret-1-dev libicu-dev libxcb1-dev libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-noto-color-emoji gh xdg-utils curl
   gnome-keyring dbus xvfb xauth clang-format
 )
