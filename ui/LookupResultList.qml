@@ -8,6 +8,13 @@ import Merrowin.Window
 // always be reached. "No products matched" and "Create New Product" end the
 // column. The content is at least 432 wide and widens to the widest entry
 // made so far, scrolling sideways.
+//
+// Keys: Down from the search comes in at the first entry Return can choose,
+// Up and Down go between such entries (Up from the first one back to the
+// search, `leave_rows`), and Return chooses the marked one as its click
+// would: a product opens or closes, a unit goes to the card (or asks to be
+// moved), "Create New Unit" opens the serial field. The rows are one tab
+// stop, shown by the mark on the current entry.
 ListView {
     id: list
     objectName: "lookup-result-list"
@@ -17,6 +24,7 @@ ListView {
     flickableDirection: Flickable.HorizontalAndVerticalFlick
     contentWidth: content_width
     property real content_width: 432
+    signal leave_rows()
 
     function note_width(width) {
         if (width > content_width)
@@ -38,7 +46,60 @@ ListView {
         onTriggered: list.measure_width()
     }
 
+    // Whether the rows have the keys: the body's key stop, which lies outside
+    // the view, tells. The view itself takes no focus, so it never hands it
+    // to its current entry behind a field's back.
+    property bool rows_focused: false
+    keyNavigationEnabled: false
+
+    // Down from the search always starts at the top; false when no entry
+    // can be chosen.
+    function enter_rows() {
+        currentIndex = entries.next_choice(-1, 1)
+        return currentIndex >= 0
+    }
+    function choose(index) {
+        const chosen = entries.entry(index)
+        if (chosen.kind === "product")
+            dialog.toggle_expand(chosen.product.product_id)
+        else if (chosen.kind === "available-unit")
+            dialog.unit_selected(chosen.unit.serial_id, chosen.unit.product_id, dialog.lookup_card_id)
+        else if (chosen.kind === "assigned-unit")
+            dialog.ask_to_move(chosen.unit)
+        else if (chosen.kind === "create-unit")
+            open_new_unit(chosen.product.product_id)
+    }
+    // The serial field comes in above the current entry; with no current
+    // entry the view has nothing to give the field's focus to as it shifts.
+    function open_new_unit(productId) {
+        currentIndex = -1
+        dialog.open_new_unit(productId)
+    }
+    function row_key(event) {
+        if (!entries.choosable(currentIndex))
+            currentIndex = entries.next_choice(-1, 1)
+        if (event.key === Qt.Key_Up) {
+            event.accepted = true
+            const up = entries.next_choice(currentIndex, -1)
+            if (up >= 0)
+                currentIndex = up
+            else
+                leave_rows()
+        } else if (event.key === Qt.Key_Down) {
+            event.accepted = true
+            const down = entries.next_choice(currentIndex, 1)
+            if (down >= 0)
+                currentIndex = down
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            choose(currentIndex)
+        }
+    }
+    onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
+    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+
     model: LookupEntriesModel {
+        id: entries
         objectName: "lookup-entries"
         results: list.dialog ? list.dialog.lookup_results : null
         expanded_product_id: MainWindow.lookup_expanded_product_id
@@ -55,6 +116,18 @@ ListView {
         required property bool new_serial_open
         width: ListView.view.contentWidth
         onImplicitWidthChanged: (ListView.view as LookupResultList).note_width(implicitWidth)
+
+        // The entry Return chooses, while the list has the keys.
+        Rectangle {
+            objectName: "lookup-current-mark"
+            z: 1
+            anchors.fill: parent
+            visible: entry.ListView.isCurrentItem && ((entry.ListView.view as LookupResultList)?.rows_focused ?? false)
+            radius: 4
+            color: Theme.transparent
+            border.width: 2
+            border.color: Theme.accent
+        }
         sourceComponent: kind === "product" ? productRow
                        : kind === "available-unit" || kind === "assigned-unit" ? unitRow
                        : kind === "new-serial" ? newSerial
@@ -175,7 +248,7 @@ ListView {
         }
         Connections {
             target: entry.kind === "create-unit" ? entry.item : null
-            function onCreate_unit() { (entry.ListView.view as LookupResultList).dialog.open_new_unit(entry.product.product_id) }
+            function onCreate_unit() { (entry.ListView.view as LookupResultList).open_new_unit(entry.product.product_id) }
         }
     }
 

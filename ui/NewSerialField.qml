@@ -4,7 +4,8 @@ import Merrowin.Window
 // The inline entry for a new unit's serial under the expanded product. The
 // text lives in MainWindow.lookup_new_unit_serial, so it survives the entry being
 // rebuilt. Enter or "OK" raises `create_unit` and closes the entry; Escape
-// only closes it. It takes no focus by itself.
+// only closes it. It opens with the caret in it, so the serial typed next
+// goes there and not into the search.
 Item {
     id: field
     // Not required: the result list hands them over after making the field;
@@ -23,6 +24,7 @@ Item {
 
         TextInput {
             objectName: "NewSerialInput"
+            Component.onCompleted: forceActiveFocus()
             x: 8; width: parent.width - 56 - 8; height: 36
             text: MainWindow.lookup_new_unit_serial
             clip: true

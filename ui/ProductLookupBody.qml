@@ -58,6 +58,7 @@ Item {
                     body.dialog.close_clicked()
                 }
             }
+            Keys.onDownPressed: if (resultList.enter_rows()) rowKeys.forceActiveFocus()
         }
         Loader {
             x: 10
@@ -75,11 +76,25 @@ Item {
         }
     }
 
+    // The result rows' tab stop and keys (Up, Down, Return), between the
+    // search and the list in the tab order; the list marks its current entry
+    // while this has the focus.
+    Item {
+        id: rowKeys
+        objectName: "lookup-row-keys"
+        x: 24; y: 44; width: 432; height: 444
+        activeFocusOnTab: resultList.count > 0
+        Keys.onPressed: (event) => resultList.row_key(event)
+    }
+
     Item {
         objectName: "lookup-list-area"
         x: 24; y: 44; width: 432; height: 444
 
         LookupResultList {
+            id: resultList
+            rows_focused: rowKeys.activeFocus
+            onLeave_rows: searchInput.forceActiveFocus()
             readonly property real bar_room: MainWindow.lookup_move_prompt_open ? 88 : 0
             x: 0; y: bar_room; width: 432; height: 444 - bar_room
             dialog: body.dialog

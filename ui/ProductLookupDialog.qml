@@ -79,9 +79,11 @@ Item {
         MainWindow.lookup_new_unit_product_id = productId
         MainWindow.lookup_new_unit_serial = ""
     }
+    // The field held the caret; it goes back to the search.
     function close_new_unit() {
         MainWindow.lookup_new_unit_product_id = ""
         MainWindow.lookup_new_unit_serial = ""
+        focus_search_input()
     }
     function accept_new_unit(productId) {
         create_unit(productId, MainWindow.lookup_new_unit_serial)
@@ -107,7 +109,8 @@ Item {
             id: keyScope
             objectName: "lookup-key-scope"
             anchors.fill: parent
-            activeFocusOnTab: true
+            // No tab stop: it draws nothing, so a stop here would be unseen.
+            activeFocusOnTab: false
             Keys.onPressed: (event) => {
                 if (event.text === "\u001b") {
                     event.accepted = true

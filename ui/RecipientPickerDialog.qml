@@ -5,6 +5,10 @@ import Merrowin.Window
 // of why there are none), a separator and "Create New Recipient". The list is
 // as tall as its rows until it fills the face, then scrolls; the separator
 // and the entry follow right under it. All state is the window root's.
+// Keys: Down in the search goes into the rows, Up and Down go between them
+// (Up from the first row back to the search), Return picks the row marked.
+// The tab stops are the search, the rows (while there are any) and "Create
+// New Recipient".
 Item {
     id: dialog
     objectName: "RecipientPickerDialog"
@@ -21,7 +25,13 @@ Item {
     // A fresh opening: the caret in the search box, the list at its top.
     function show_fresh() {
         searchInput.forceActiveFocus()
+        pickerList.currentIndex = 0
         pickerList.positionViewAtBeginning()
+    }
+    // Back from the create face by its "Back to List": the keys wait on the
+    // entry that opened it.
+    function focus_create_entry() {
+        createFocus.forceActiveFocus()
     }
 
     Rectangle {
@@ -54,6 +64,7 @@ Item {
                 dialog.windowRoot.picker_search_text = text
                 dialog.windowRoot.picker_search_edited(text)
             }
+            Keys.onDownPressed: pickerList.enter_rows()
         }
 
         Loader {
@@ -82,6 +93,30 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.windowRoot?.picker_rows ?? null
+        activeFocusOnTab: count > 0
+
+        function enter_rows() {
+            if (count === 0)
+                return
+            if (currentIndex < 0)
+                currentIndex = 0
+            forceActiveFocus(Qt.OtherFocusReason)
+        }
+        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        Keys.onUpPressed: {
+            if (currentIndex > 0)
+                decrementCurrentIndex()
+            else
+                searchInput.forceActiveFocus()
+        }
+        Keys.onDownPressed: if (currentIndex < count - 1) incrementCurrentIndex()
+        Keys.onReturnPressed: pick_current()
+        Keys.onEnterPressed: pick_current()
+        function pick_current() {
+            const row = currentItem as RecipientPickerItem
+            if (row)
+                dialog.windowRoot.picker_row_clicked(row.recipient_id)
+        }
         // The dialog is reached through the row's view, as the row may be made
         // in another context than the dialog's.
         delegate: RecipientPickerItem {
@@ -158,6 +193,7 @@ Item {
             onClicked: dialog.windowRoot.picker_show_create_form()
         }
         FocusRing {
+            id: createFocus
             objectName: "CreateRecipientEntry-focus"
             onPressed: dialog.windowRoot.picker_show_create_form()
         }

@@ -2,6 +2,7 @@ import QtQuick
 
 // One candidate row of the recipient picker: its label on one line, a hover
 // fill, and a click that picks the row's recipient for the picker's card.
+// The list's current row carries a ring while the list has the keys.
 Rectangle {
     id: item
     objectName: "RecipientPickerItem"
@@ -24,6 +25,17 @@ Rectangle {
         verticalAlignment: Text.AlignVCenter
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+
+    // The row Return picks, while the list has the keys.
+    Rectangle {
+        objectName: "RecipientPickerItemMark"
+        anchors.fill: parent
+        visible: item.ListView.isCurrentItem && (item.ListView.view?.activeFocus ?? false)
+        radius: 4
+        color: Theme.transparent
+        border.width: 2
+        border.color: Theme.accent
     }
 
     MouseArea {

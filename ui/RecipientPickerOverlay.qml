@@ -38,7 +38,10 @@ Item {
     function start_fresh() {
         windowRoot.clear_picker()
         overlay.list_face.show_fresh()
+        shown_once = true
     }
+    // Set at the first fresh start, after the list face's first making.
+    property bool shown_once: false
 
     Rectangle {
         objectName: "RecipientPickerFrame"
@@ -49,7 +52,8 @@ Item {
             objectName: "picker-key-handler"
             anchors.fill: parent
             enabled: overlay.windowRoot.picker_open
-            activeFocusOnTab: true
+            // No tab stop: it draws nothing, so a stop here would be unseen.
+            activeFocusOnTab: false
             Keys.onPressed: (event) => {
                 event.accepted = MainWindow.picker_key_closes(event.key, event.text)
                 if (event.accepted)
@@ -122,6 +126,8 @@ Item {
                 x: 16; y: 52; width: 368; height: 412
                 active: !overlay.windowRoot.picker_create_mode
                 sourceComponent: RecipientPickerDialog {}
+                // Made anew while the picker shows: back from the create face.
+                onLoaded: if (overlay.shown_once) overlay.list_face.focus_create_entry()
             }
             Loader {
                 id: createFace

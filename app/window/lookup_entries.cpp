@@ -100,6 +100,28 @@ std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, 
   return out;
 }
 
+bool lookup_entry_choosable(const LookupEntry& entry) {
+  switch (entry.kind) {
+    case LookupEntryKind::product:
+      return entry.product.needs_serial;
+    case LookupEntryKind::available_unit:
+    case LookupEntryKind::assigned_unit:
+      return !entry.unit.is_on_card;
+    case LookupEntryKind::create_unit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int next_lookup_choice(std::span<const LookupEntry> entries, int from, int step) {
+  if (step == 0) return -1;
+  const int count = static_cast<int>(entries.size());
+  for (int i = from + (step > 0 ? 1 : -1); i >= 0 && i<count; i += step> 0 ? 1 : -1)
+    if (lookup_entry_choosable(entries[static_cast<std::size_t>(i)])) return i;
+  return -1;
+}
+
 LookupEntriesModel::LookupEntriesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int LookupEntriesModel::rowCount(const QModelIndex& parent) const {
@@ -125,6 +147,20 @@ QVariant LookupEntriesModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+int LookupEntriesModel::next_choice(int from, int step) const {
+  return next_lookup_choice(entries_, std::clamp(from, -1, static_cast<int>(entries_.size())), step);
+}
+
+bool LookupEntriesModel::choosable(int index) const {
+  return index >= 0 && index < rowCount() && lookup_entry_choosable(entries_[static_cast<std::size_t>(index)]);
+}
+
+QVariant LookupEntriesModel::entry(int index) const {
+  if (index < 0 || index >= rowCount()) return QVariantMap();
+  const QModelIndex at = this->index(index);
+  return QVariantMap{{"kind", data(at, kind_role)}, {"product", data(at, product_role)}, {"unit", data(at, unit_role)}};
 }
 
 QHash<int, QByteArray> LookupEntriesModel::roleNames() const {

@@ -12,6 +12,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,16 @@ struct LookupEntry {
 std::vector<LookupEntry> lookup_entries(std::span<const LookupProduct> results, std::string_view expanded_product_id,
                                         std::string_view new_unit_product_id);
 
+// Whether a key can choose the entry: a product header the list shows, a unit
+// not on the card yet (its "+" assigns or moves it) and "Create New Unit".
+// Labels, hidden headers, units already on the card and the serial field
+// (which holds its own caret) are passed over.
+bool lookup_entry_choosable(const LookupEntry& entry);
+
+// Where Up (`step` -1) or Down (+1) goes from entry `from` (-1: above the
+// first): the nearest choosable entry that way, or -1 when there is none.
+int next_lookup_choice(std::span<const LookupEntry> entries, int from, int step);
+
 // The entries as a list model that follows the window's `lookup-results` and
 // the two product ids. Roles: `kind` (text: "product", "available-label",
 // "available-unit", "assigned-label", "assigned-unit", "new-serial",
@@ -68,6 +79,13 @@ class LookupEntriesModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
+
+  // `next_lookup_choice` over the current entries, for the list's keys.
+  Q_INVOKABLE int next_choice(int from, int step) const;
+  Q_INVOKABLE bool choosable(int index) const;
+  // The entry's `kind`, `product` and `unit` as one map, as its roles give
+  // them; an empty map for an index out of range.
+  Q_INVOKABLE QVariant entry(int index) const;
 
   QObject* results() const { return results_; }
   void set_results(QObject* results);

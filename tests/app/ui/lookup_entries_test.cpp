@@ -93,5 +93,27 @@ TEST(LookupEntries, ChangesReachTheViewAsInsertionsRemovalsAndInPlaceUpdates) {
   EXPECT_EQ(role(model, 3, "kind").toString(), "create-unit");
 }
 
+// The keys pass over what a key cannot choose: labels, the serial field, a
+// unit already on the card and a header the list does not show.
+TEST(LookupEntries, KeysStepOnlyOverEntriesAKeyCanChoose) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[0].units[0].is_on_card = true;
+  rows[1].needs_serial = false;
+  const std::vector<LookupEntry> entries = lookup_entries(rows, "p-headset", "p-headset");
+  // 0 headset, 1 label, 2 HS-001 (on the card), 3 HS-002, 4 label, 5 HS-104,
+  // 6 serial field, 7 Create New Unit, 8 pad (hidden header), 9 charger.
+  ASSERT_EQ(entries.size(), 10u);
+  const struct {
+    int from;
+    int step;
+    int to;
+  } cases[] = {
+      {-1, 1, 0}, {0, 1, 3},  {3, 1, 5},  {5, 1, 7},   {7, 1, 9},  {9, 1, -1},
+      {9, -1, 7}, {7, -1, 5}, {3, -1, 0}, {0, -1, -1}, {4, 0, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(next_lookup_choice(entries, c.from, c.step), c.to) << c.from << " by " << c.step;
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -119,13 +119,15 @@ TEST_F(LookupDialogTest, TheNewSerialFieldSendsTheTextAsTypedAndClosesItself) {
   click_on("CreateNewUnitArea");
   ASSERT_NE(item("NewSerialField"), nullptr);
   EXPECT_EQ(window->get_lookup_new_unit_product_id(), "p-charger");
-  EXPECT_FALSE(item("NewSerialInput")->hasActiveFocus());
+  // It opens with the caret: what is typed next is the serial, not a search.
+  EXPECT_TRUE(item("NewSerialInput")->hasActiveFocus());
   EXPECT_EQ(in_panel("NewSerialField").size(), QSizeF(416, 36));
   ASSERT_NE(item("NewSerialPlaceholder"), nullptr);
 
-  click_on("NewSerialInput");
   type(" CH-10 ");
   EXPECT_EQ(item("NewSerialPlaceholder"), nullptr);
+  EXPECT_EQ(window->get_lookup_search_text(), "");
+  EXPECT_EQ(window->get_lookup_new_unit_serial(), " CH-10 ");
   // Collapsing and expanding again keeps the text.
   window->set_lookup_expanded_product_id("");
   settle();

@@ -195,5 +195,92 @@ TEST_F(RecipientPicker, EveryOpeningStartsFreshAfterAnEscapeClose) {
   EXPECT_FALSE(window->get_show_recipient_picker());
 }
 
+// A keyboard user picks as a pointer user does: Down from the search into
+// the rows, Up and Down between them, Return picks; each Tab stop shows.
+TEST_F(RecipientPicker, TheKeysPickARowAndEveryTabStopShows) {
+  open_picker_for(1);
+  window->set_picker_recipients({{"Ann", "ann"}, {"Bo", "bo"}, {"Cy", "cy"}});
+  settle();
+  // The row ringed as the one Return picks, or "" when no row is.
+  const auto marked = [&] {
+    std::string out;
+    for (QQuickItem* row : items("RecipientPickerItem"))
+      if (QQuickItem* mark = find_item(row, "RecipientPickerItemMark"); mark && mark->isVisible())
+        out += (out.empty() ? "" : ",") + row->property("recipient_id").toString().toStdString();
+    return out;
+  };
+  const auto in_list = [&] { return item("PickerList")->hasActiveFocus(); };
+  ASSERT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
+  EXPECT_EQ(marked(), "");
+
+  const struct {
+    Qt::Key key;
+    bool in_list;
+    const char* marked;
+  } steps[] = {
+      {Qt::Key_Down, true, "ann"}, {Qt::Key_Down, true, "bo"},  {Qt::Key_Down, true, "cy"},
+      {Qt::Key_Down, true, "cy"},  {Qt::Key_Up, true, "bo"},    {Qt::Key_Up, true, "ann"},
+      {Qt::Key_Up, false, ""},     {Qt::Key_Down, true, "ann"}, {Qt::Key_Down, true, "bo"},
+  };
+  for (const auto& step : steps) {
+    key(step.key);
+    SCOPED_TRACE(std::string(step.key == Qt::Key_Up ? "Up to " : "Down to ") + step.marked);
+    EXPECT_EQ(in_list(), step.in_list);
+    EXPECT_EQ(marked(), step.marked);
+    if (!step.in_list) {
+      EXPECT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
+    }
+  }
+  EXPECT_TRUE(raised.empty());
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, (std::vector<std::string>{"assign 1 bo closed"}));
+
+  // The tab order: the search (caret), the rows (the ring on the current
+  // row), "Create New Recipient" (its ring), and round again.
+  raised.clear();
+  open_picker_for(1);
+  window->set_picker_recipients({{"Ann", "ann"}, {"Bo", "bo"}});
+  settle();
+  const auto ring_lit = [&] {
+    return item("CreateRecipientEntry-focus")
+               ->property("border")
+               .value<QObject*>()
+               ->property("color")
+               .value<QColor>() == QColor("#4a7cff");
+  };
+  key(Qt::Key_Tab);
+  EXPECT_TRUE(in_list());
+  EXPECT_EQ(marked(), "ann");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientEntry-focus"));
+  EXPECT_TRUE(ring_lit());
+  EXPECT_EQ(marked(), "");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientEntry-focus"));
+
+  // Through the create face and "Back to List" by keys: the keys wait on
+  // the entry that opened the form.
+  key(Qt::Key_Return);
+  ASSERT_NE(item("CreateRecipientForm"), nullptr);
+  EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientNameInput"));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), QStringLiteral("BackToListButton-focus"));
+  key(Qt::Key_Return);
+  ASSERT_NE(item("RecipientPickerDialog"), nullptr);
+  EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientEntry-focus"));
+  EXPECT_TRUE(ring_lit());
+  EXPECT_TRUE(raised.empty());
+
+  // With no rows the list is no stop.
+  window->set_picker_recipients({});
+  settle();
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientEntry-focus"));
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -1,0 +1,140 @@
+// The product lookup from the keyboard alone: Down from the search into the
+// rows, Up and Down between the rows a key can choose, Return choosing the
+// marked row as its click would, and a tab order whose every stop shows.
+#include "tests/app/ui/lookup_fixture.h"
+
+namespace mw::test {
+namespace {
+
+class LookupKeys : public LookupDialogTest {
+ protected:
+  std::string focused_name() const {
+    return root->activeFocusItem() ? root->activeFocusItem()->objectName().toStdString() : std::string();
+  }
+  // The marks drawn on the list's entries (the current one, while the list
+  // has the keys).
+  std::vector<QQuickItem*> marks() const { return shown("lookup-current-mark"); }
+  // What the marked entry shows: its unit's serial, its product's name or
+  // "Create New Unit".
+  std::string marked() const {
+    const std::vector<QQuickItem*> drawn = marks();
+    if (drawn.size() != 1) return std::to_string(drawn.size()) + " marks";
+    QQuickItem* entry = drawn[0]->parentItem();
+    for (const char* name : {"LookupUnitSerial", "LookupProductName"})
+      if (QQuickItem* text = find_item(entry, QString::fromLatin1(name)))
+        return text->property("text").toString().toStdString();
+    return holds_text(entry, "Create New Unit") ? "Create New Unit" : "?";
+  }
+};
+
+TEST_F(LookupKeys, DownUpAndReturnChooseProductsAndUnits) {
+  open();
+  ASSERT_EQ(focused_name(), "lookup-search-input");
+  EXPECT_TRUE(marks().empty());
+
+  const struct {
+    const char* name;
+    std::vector<Qt::Key> keys;  // from the search box of a fresh opening
+    const char* marked;         // "" while the search has the keys
+    const char* expanded;
+    const char* raised;  // "" for nothing
+  } cases[] = {
+      {"Down comes in at the first row", {Qt::Key_Down}, "Aurel Headset", "", ""},
+      {"Return opens a product", {Qt::Key_Down, Qt::Key_Return}, "Aurel Headset", "p-headset", ""},
+      {"and closes it again", {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return}, "Aurel Headset", "", ""},
+      {"Down passes the closed products' units by", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Dock Charger", "", ""},
+      {"Down stops at the last row", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, "Dock Charger", "", ""},
+      {"Up from the first row goes back to the search", {Qt::Key_Down, Qt::Key_Up}, "", "", ""},
+      {"Down skips the section label to the unit",
+       {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down},
+       "HS-001",
+       "p-headset",
+       ""},
+      {"Return on an available unit assigns it",
+       {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+       "HS-002",
+       "p-headset",
+       "unit_selected HS-002|p-headset|card-1"},
+      {"Up goes back over the label to the product",
+       {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up},
+       "Aurel Headset",
+       "p-headset",
+       ""},
+      {"the expanded product ends with Create New Unit",
+       {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
+       "Create New Unit",
+       "p-headset",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->set_lookup_expanded_product_id("");
+    window->focus_lookup_search();
+    settle();
+    raised.clear();
+    for (Qt::Key pressed : c.keys) key(pressed);
+    EXPECT_EQ(window->get_lookup_expanded_product_id(), c.expanded);
+    EXPECT_EQ(raised, *c.raised ? std::vector<std::string>{c.raised} : std::vector<std::string>{});
+    if (*c.marked) {
+      EXPECT_EQ(marked(), c.marked);
+    } else {
+      EXPECT_EQ(focused_name(), "lookup-search-input");
+      EXPECT_TRUE(marks().empty());
+    }
+    EXPECT_TRUE(window->get_lookup_modal_open());
+  }
+}
+
+TEST_F(LookupKeys, ReturnOnAHeldUnitAsksAndCreateNewUnitTakesTheSerial) {
+  window->set_lookup_expanded_product_id("p-headset");
+  open();
+  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) key(pressed);
+  ASSERT_EQ(marked(), "HS-104");
+  key(Qt::Key_Return);
+  EXPECT_TRUE(window->get_lookup_move_prompt_open());
+  EXPECT_EQ(dialog_value("lookup_move_serial").toString(), QStringLiteral("HS-104"));
+  EXPECT_TRUE(raised.empty());
+  window->set_lookup_move_prompt_open(false);
+
+  // "Create New Unit" opens the field with the caret, and the serial typed
+  // goes there rather than into the search.
+  window->focus_lookup_search();
+  settle();
+  for (int i = 0; i < 5; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(marked(), "Create New Unit");
+  key(Qt::Key_Return);
+  EXPECT_EQ(focused_name(), "NewSerialInput");
+  EXPECT_TRUE(marks().empty());
+  type("SN-NEW-1");
+  EXPECT_EQ(window->get_lookup_search_text(), "");
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, (std::vector<std::string>{"create_unit p-headset|SN-NEW-1"}));
+  // The caret goes back to the search with the field.
+  EXPECT_EQ(focused_name(), "lookup-search-input");
+}
+
+TEST_F(LookupKeys, EveryTabStopShowsAndTheOrderGoesRound) {
+  open();
+  const char* const stops[] = {"lookup-row-keys", "CreateNewProductFocus", "lookup-search-input", "lookup-row-keys"};
+  for (const char* stop : stops) {
+    SCOPED_TRACE(stop);
+    key(Qt::Key_Tab);
+    // The list shows its stop by the mark on one row, the button by its ring,
+    // the search by its caret.
+    EXPECT_EQ(focused_name(), stop);
+    EXPECT_EQ(marks().size(), std::string_view(stop) == "lookup-row-keys" ? 1u : 0u);
+    if (std::string_view(stop) == "CreateNewProductFocus") {
+      EXPECT_EQ(border_of(item(stop)), QColor("#4a7cff"));
+    }
+  }
+  // Shift+Tab goes back the same way.
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(focused_name(), "lookup-search-input");
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(focused_name(), "CreateNewProductFocus");
+  key(Qt::Key_Return);
+  EXPECT_TRUE(window->get_lookup_create_product_open());
+}
+
+}  // namespace
+}  // namespace mw::test
