@@ -24,6 +24,9 @@ Rectangle {
     radius: 12
     color: Theme.surface
 
+    // The card opens with the caret in the name, so what is typed goes there.
+    Component.onCompleted: nameGroup.field.forceActiveFocus()
+
     // Clicks on the card that hit no control end here, short of the
     // backdrop behind it.
     MouseArea {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 // The action menu of one card, opened by the tile's "..." button. It lists
 // the actions that apply to the card right now, in fixed groups closed off by
@@ -23,7 +24,17 @@ Popup {
     height: entries.implicitHeight
     padding: 0
     background: null
-    onClosed: destroy()
+    // While open the menu holds the keyboard, so nothing typed reaches the
+    // board behind it; Escape closes it (its close policy).
+    focus: true
+    // The focus goes home unless the click that closed the menu gave it to
+    // something else.
+    onClosed: {
+        const focused = tile.Window.activeFocusItem
+        if (!focused || focused === tile.Window.contentItem)
+            tile.windowRoot.focus_key_handler()
+        destroy()
+    }
 
     // The row's fields that only the menu reads, kept here rather than by
     // every tile.
@@ -48,6 +59,13 @@ Popup {
         border.width: 1
         border.color: Theme.border
         radius: 6
+        // Every key stops here; Escape closes the menu.
+        focus: true
+        Keys.onPressed: (event) => {
+            event.accepted = true
+            if (event.key === Qt.Key_Escape)
+                menu.close()
+        }
 
         MouseArea {
             anchors.fill: parent

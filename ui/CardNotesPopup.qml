@@ -18,10 +18,21 @@ Popup {
     // Read here rather than kept by every tile: only an open popup shows them.
     readonly property var notes: tile.row?.notes ?? []
 
-    // Placed once, when the tile opens it: just below the card.
+    // Placed once, when the tile opens it: just below the card, or just
+    // above it when the window has no room below, and never past the
+    // window's top or bottom edge.
     Component.onCompleted: {
         x = tile.width - 286
-        y = 200
+        const top = tile.mapToItem(null, 0, 0).y
+        const room = tile.Window.height
+        const below = tile.height + 4
+        const above = -4 - height
+        if (top + below + height <= room)
+            y = below
+        else if (top + above >= 0)
+            y = above
+        else
+            y = Math.max(-top, room - height - top)
     }
     width: 300
     height: 380
@@ -178,6 +189,11 @@ Popup {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: addButton.clicked()
+            }
+            // A tab stop of the popup: Return or Space opens the editor.
+            FocusRing {
+                objectName: "AddNoteButton-focus"
+                onPressed: addButton.clicked()
             }
         }
     }

@@ -3,7 +3,8 @@ import Merrowin.Window
 
 // The note editor of a card's notes popup: a multi-line input bound to the
 // draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
-// sends, Escape discards; Enter alone breaks the line. It opens with the
+// sends, Escape discards; Enter alone breaks the line, and Tab goes on to
+// "Send" (and back) rather than typing a tab. It opens with the
 // keyboard focus, caret after the draft, so what is typed right after "+ Add
 // note" goes into the note. Sending or discarding
 // closes the editor and hands the keyboard focus back to the notes popup. A
@@ -38,6 +39,7 @@ Rectangle {
     }
 
     TextEdit {
+        id: noteInput
         objectName: "NoteInput"
         x: 6
         y: 6
@@ -60,6 +62,11 @@ Rectangle {
                 editor.tile.set_note_draft(editor.popup.card_key, true, text)
         }
         Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                event.accepted = true
+                sendFocus.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
             const send = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                          && (event.modifiers & Qt.ControlModifier)
             event.accepted = send || event.key === Qt.Key_Escape
@@ -94,6 +101,13 @@ Rectangle {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: editor.send()
+        }
+        FocusRing {
+            id: sendFocus
+            objectName: "SendNoteButton-focus"
+            KeyNavigation.tab: noteInput
+            KeyNavigation.backtab: noteInput
+            onPressed: editor.send()
         }
     }
 }

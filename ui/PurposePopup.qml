@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
 // The list of Purpose options under the sidebar's Purpose pill. Each row is
 // one option of `sidebar.purpose_options`, in the model's order; a click on
 // a row chooses it through the sidebar, which saves and closes the popup.
-// Any other click, inside or outside, only closes it. It has no keys of its
-// own: Escape stays with the sidebar and the window.
+// Any other click, inside or outside, only closes it. While open it holds the
+// keyboard, so nothing typed reaches the board; Escape closes it, ends the
+// Purpose edit and gives the keys back to the sidebar.
 Popup {
     id: popup
     required property var sidebar
@@ -17,7 +19,15 @@ Popup {
     padding: 0
     background: null
     closePolicy: Popup.CloseOnPressOutside
-    onClosed: destroy()
+    focus: true
+    // The keys go back to the sidebar unless the click that closed the
+    // popup gave them to something else.
+    onClosed: {
+        const focused = sidebar.Window.activeFocusItem
+        if (!focused || focused === sidebar.Window.contentItem)
+            sidebar.take_focus()
+        destroy()
+    }
 
     // The panel carries the popup's name: the popup itself is no item, so
     // tests and the debug bridge find it here.
@@ -30,6 +40,14 @@ Popup {
         border.width: 1
         border.color: Theme.border
         radius: 6
+        focus: true
+        Keys.onPressed: (event) => {
+            event.accepted = true
+            if (event.key !== Qt.Key_Escape)
+                return
+            popup.sidebar.editing_purpose = false
+            popup.close()
+        }
 
         MouseArea {
             anchors.fill: parent

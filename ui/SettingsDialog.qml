@@ -117,6 +117,7 @@ Item {
                 password: true
                 input_enabled: !MainWindow.settings_saving
                 placeholder: "shpat_xxxxxxxxxxxxxxxxxxxx"
+                take_focus: MainWindow.shopify_token_changing
                 input_name: "shopify-token-text-input"
                 placeholder_name: "ShopifyTokenPlaceholder"
                 onEdited: (text) => MainWindow.shopify_token_input = text
@@ -162,6 +163,7 @@ Item {
                 text: MainWindow.discord_token_input
                 password: true
                 placeholder: "Paste bot token..."
+                take_focus: true
                 input_name: "discord-token-text-input"
                 placeholder_name: "DiscordTokenPlaceholder"
                 onEdited: (text) => MainWindow.discord_token_input = text

@@ -4,7 +4,7 @@ import Merrowin.Window
 // A framed one-line text input of the settings dialog with its placeholder.
 // The text lives with the caller: `text` is shown, typing raises `edited`.
 // Escape raises `escape_pressed` and goes no further; Enter goes on to the
-// dialog.
+// dialog. A box opened for typing (`take_focus`) starts with the caret.
 Rectangle {
     id: box
     property string text: ""
@@ -13,6 +13,7 @@ Rectangle {
     property string placeholder: ""
     property string input_name: ""
     property string placeholder_name: ""
+    property bool take_focus: false
     readonly property bool input_focused: input.activeFocus
     signal edited(string text)
     signal escape_pressed()
@@ -46,6 +47,7 @@ Rectangle {
         Accessible.role: Accessible.EditableText
         Accessible.ignored: box.password
         onTextEdited: box.edited(text)
+        Component.onCompleted: if (box.take_focus) forceActiveFocus()
         Keys.onPressed: (event) => {
             if (event.text === "\u001b") {
                 event.accepted = true

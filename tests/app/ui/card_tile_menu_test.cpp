@@ -267,5 +267,31 @@ TEST_F(CardMenuTest, RefreshEntryFollowsTheRefreshStateWhileOpen) {
   EXPECT_EQ(raised, std::vector<std::string>{"card_refresh 2"});
 }
 
+// While the menu is open it holds the keys: letters and arrows never reach
+// the board's search or the views behind it; Escape closes it and gives the
+// keys back to the window.
+TEST_F(CardMenuTest, TheOpenMenuHoldsTheKeysAndEscapeClosesIt) {
+  std::vector<std::string> board_keys;
+  window->on_character_pressed([&](const std::string& text) { board_keys.push_back("char " + text); });
+  window->on_mode_switch_down([&] { board_keys.push_back("mode down"); });
+  window->on_mode_switch_up([&] { board_keys.push_back("mode up"); });
+  window->on_esc_pressed([&] { board_keys.push_back("esc"); });
+  set_cards({CardData{}});
+  ASSERT_NE(open_menu(), nullptr);
+  for (const Qt::Key pressed : {Qt::Key_A, Qt::Key_B, Qt::Key_Down, Qt::Key_Up, Qt::Key_Home}) key(pressed);
+  EXPECT_TRUE(board_keys.empty());
+  EXPECT_TRUE(raised.empty());
+  ASSERT_NE(menu(), nullptr);
+  EXPECT_TRUE(menu()->property("opened").toBool());
+
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("menu-panel") == nullptr; }, 1000));
+  EXPECT_TRUE(board_keys.empty());
+  ASSERT_NE(root->activeFocusItem(), nullptr);
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+  key(Qt::Key_A);
+  EXPECT_EQ(board_keys, (std::vector<std::string>{"char a"}));
+}
+
 }  // namespace
 }  // namespace mw

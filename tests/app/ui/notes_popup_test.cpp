@@ -140,5 +140,76 @@ TEST_F(NotesPopupTest, ClosingThePopupGivesTheKeysBackToTheWindowUnlessTheClickT
   EXPECT_EQ(focused_name(), QStringLiteral("SearchInput"));
 }
 
+// The popup stays inside the 760 px window: below a card of the first row,
+// above one of the third, and against the window's bottom edge for the
+// second, which has room on neither side.
+TEST_F(NotesPopupTest, ThePopupOfACardInEachRowStaysInsideTheWindow) {
+  std::vector<CardData> cards;
+  for (int i = 0; i < 12; ++i) cards.push_back(card("c" + std::to_string(i), {note("one"), note("two")}));
+  set_cards(std::move(cards));
+  // The first tile of each row, top to bottom.
+  std::vector<int> firsts;
+  double last_top = -1;
+  for (int i = 0; i < 12; ++i) {
+    const double top = geometry(tile(i)).top();
+    if (top > last_top + 1) firsts.push_back(i);
+    last_top = std::max(last_top, top);
+  }
+  ASSERT_GE(firsts.size(), 3u);
+  const struct {
+    const char* row;
+    const char* place;
+  } rows[] = {{"first", "below"}, {"second", "bottom edge"}, {"third", "above"}};
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(rows[r].row);
+    const int index = firsts[static_cast<std::size_t>(r)];
+    const QRectF card_box = geometry(tile(index));
+    ASSERT_LE(card_box.bottom(), 760);
+    open_notes(index);
+    ASSERT_NE(popup(index), nullptr);
+    const QRectF box_rect = geometry(box());
+    EXPECT_EQ(box_rect.size(), QSizeF(300, 380));
+    EXPECT_GE(box_rect.top(), 0);
+    EXPECT_LE(box_rect.bottom(), 760);
+    const std::string_view place = rows[r].place;
+    if (place == "below") {
+      EXPECT_EQ(box_rect.top(), card_box.top() + 200);
+    } else if (place == "above") {
+      EXPECT_EQ(box_rect.bottom(), card_box.top() - 4);
+    } else {
+      EXPECT_EQ(box_rect.bottom(), 760);
+    }
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup(index) == nullptr; }, 1000));
+  }
+}
+
+// The note entry from the keyboard: "+ Add note" is a tab stop that Return
+// opens, Tab in the editor goes on to "Send" instead of typing a tab, and
+// Return there sends.
+TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
+  set_cards({card("c1")});
+  open_notes();
+  ASSERT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
+  EXPECT_EQ(item("AddNoteButton-focus")->property("border").value<QObject*>()->property("color").value<QColor>(),
+            QColor("#4a7cff"));
+  key(Qt::Key_Return);
+  ASSERT_TRUE(adding());
+  EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
+  type("Boxed");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(draft(), QStringLiteral("Boxed"));
+  EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
+  key(Qt::Key_Backtab);
+  EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
+  key(Qt::Key_Tab);
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised.back(), "card_post_note 0 Boxed @c1");
+  EXPECT_FALSE(adding());
+  EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
+}
+
 }  // namespace
 }  // namespace mw

@@ -73,8 +73,8 @@ TEST_F(AddProductDialogTest, CardSitsCentredOnTheDimmedWindow) {
   EXPECT_EQ(color_of(item("add-product-submit-button")), QColor::fromRgba(0xff4a7cff));
   EXPECT_EQ(item("AddProductErrorLine"), nullptr);
   EXPECT_EQ(item("AddProductSuggestions"), nullptr);
-  // No field takes the focus on opening.
-  EXPECT_FALSE(item("add-product-name-input")->hasActiveFocus());
+  // The name takes the focus on opening.
+  EXPECT_TRUE(item("add-product-name-input")->hasActiveFocus());
   EXPECT_FALSE(item("add-product-url-input")->hasActiveFocus());
 
   hover(centre(item("add-product-close-button")));
@@ -338,6 +338,24 @@ TEST_F(AddProductDialogTest, ChoosingARowRaisesItsValueAndTheHighlightFollowsThe
   EXPECT_EQ(row_colour(0).alpha(), 0);
   hover({600, 700});
   ASSERT_TRUE(QTest::qWaitFor([&] { return row_colour(1).alpha() == 0; }, 2000));
+}
+
+// The card opens with the caret in the name: what is typed there is the
+// name, and Return adds it.
+TEST_F(AddProductDialogTest, TheNameHasTheCaretWhenTheCardOpens) {
+  std::vector<std::string> names;
+  window->on_add_product_name_changed([&](const std::string& text) { names.push_back(text); });
+  bool submitted = false;
+  window->on_add_product_submit([&] { submitted = true; });
+  open_dialog();
+  ASSERT_NE(root->activeFocusItem(), nullptr);
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("add-product-name-input"));
+  type("Wipes");
+  EXPECT_EQ(window->get_add_product_name(), "Wipes");
+  EXPECT_EQ(names.back(), "Wipes");
+  key(Qt::Key_Return);
+  EXPECT_TRUE(submitted);
+  EXPECT_EQ(window->get_add_product_name(), "Wipes");
 }
 
 }  // namespace

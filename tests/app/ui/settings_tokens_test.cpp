@@ -153,7 +153,7 @@ TEST_F(Tokens, DiscordSectionMovesBetweenItsThreeStates) {
   EXPECT_EQ(panel_geometry("discord-token-save-button"), QRectF(24, 416, 100, 28));
   EXPECT_EQ(panel_geometry("discord-token-discard-button"), QRectF(24 + 108, 416, 130, 28));
   EXPECT_EQ(item("DiscordTokenPlaceholder"), nullptr);
-  EXPECT_NE(root->activeFocusItem()->objectName(), QStringLiteral("discord-token-text-input"));
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("discord-token-text-input"));
 
   // Discard empties the text and raises nothing.
   click_item("discord-token-discard-button");
@@ -232,6 +232,26 @@ TEST_F(Tokens, TypedTokensNeverReachTheBridge) {
     EXPECT_EQ(window->read_bridge_property(name), std::nullopt) << name;
   for (const auto& property : kBridgeProperties)
     EXPECT_EQ(std::string_view(property.name).find("token-input"), std::string_view::npos);
+}
+
+// An entry opened for typing has the caret: the token typed right after
+// "Add Token" or Shopify's "Change" goes into it, and Return there saves
+// the Discord token rather than the settings.
+TEST_F(Tokens, AnEntryOpenedForTypingTakesTheCaret) {
+  window->set_shopify_token_configured(true);
+  open();
+  click_item("AddDiscordTokenButton");
+  settle();
+  type("bot-2");
+  EXPECT_EQ(window->get_discord_token_input(), "bot-2");
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"discord-save bot-2 editing"});
+
+  click_item("token-change-button");
+  settle();
+  ASSERT_NE(item("ShopifyTokenInput"), nullptr);
+  type("shpat_9");
+  EXPECT_EQ(window->get_shopify_token_input(), "shpat_9");
 }
 
 }  // namespace

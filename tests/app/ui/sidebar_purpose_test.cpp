@@ -88,5 +88,28 @@ TEST_F(SidebarPurpose, RowUnderThePointerIsHighlightedAndNoOptionsGiveAnEmptyPop
   EXPECT_TRUE(rows().empty());
 }
 
+// While open the popup holds the keys, so typing does not filter the board
+// behind it; Escape closes it, ends the edit and leaves the sidebar open
+// with the keys.
+TEST_F(SidebarPurpose, TheOpenPopupHoldsTheKeysAndEscapeClosesIt) {
+  std::vector<std::string> board_keys;
+  window->on_mode_switch_down([&] { board_keys.push_back("mode down"); });
+  open_popup();
+  for (const Qt::Key pressed : {Qt::Key_X, Qt::Key_Y, Qt::Key_Down}) key(pressed);
+  EXPECT_TRUE(board_keys.empty());
+  EXPECT_NE(item("PurposePopup"), nullptr);
+  EXPECT_TRUE(window->get_editing_purpose());
+
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(popup_gone());
+  EXPECT_FALSE(window->get_editing_purpose());
+  EXPECT_TRUE(board_keys.empty());
+  EXPECT_TRUE(raised.empty());  // no typed letter, no window Escape
+  EXPECT_EQ(active_focus_name(), QStringLiteral("sidebar-focus-scope"));
+  // The sidebar's own Escape comes next.
+  key(Qt::Key_Escape);
+  EXPECT_EQ(raised, (std::vector<std::string>{"breadcrumb_back"}));
+}
+
 }  // namespace
 }  // namespace mw::test
