@@ -13,8 +13,10 @@ import Merrowin.Window
 // Up and Down go between such entries (Up from the first one back to the
 // search, `leave_rows`), and Return chooses the marked one as its click
 // would: a product opens or closes, a unit goes to the card (or asks to be
-// moved), "Create New Unit" opens the serial field. The rows are one tab
-// stop, shown by the mark on the current entry.
+// moved), "Create New Unit" opens the serial field. Right on a product
+// marks its "+" instead, and Return then adds the product without a serial;
+// Left goes back to the row. The rows are one tab stop, shown by the mark
+// on the current entry (or its "+").
 ListView {
     id: list
     objectName: "lookup-result-list"
@@ -50,6 +52,8 @@ ListView {
     // the view, tells. The view itself takes no focus, so it never hands it
     // to its current entry behind a field's back.
     property bool rows_focused: false
+    // The current product's "+" is marked rather than its row.
+    property bool add_marked: false
     keyNavigationEnabled: false
 
     // Down from the search always starts at the top; false when no entry
@@ -60,7 +64,9 @@ ListView {
     }
     function choose(index) {
         const chosen = entries.entry(index)
-        if (chosen.kind === "product")
+        if (chosen.kind === "product" && add_marked)
+            dialog.product_selected(chosen.product.product_id, chosen.product.name, "")
+        else if (chosen.kind === "product")
             dialog.toggle_expand(chosen.product.product_id)
         else if (chosen.kind === "available-unit")
             dialog.unit_selected(chosen.unit.serial_id, chosen.unit.product_id, dialog.lookup_card_id)
@@ -90,13 +96,20 @@ ListView {
             const down = entries.next_choice(currentIndex, 1)
             if (down >= 0)
                 currentIndex = down
+        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
+            event.accepted = true
+            add_marked = event.key === Qt.Key_Right && entries.has_add(currentIndex)
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             event.accepted = true
             choose(currentIndex)
         }
     }
     onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
-    onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+    onCurrentIndexChanged: {
+        add_marked = false
+        if (currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
 
     model: LookupEntriesModel {
         id: entries
@@ -117,13 +130,20 @@ ListView {
         width: ListView.view.contentWidth
         onImplicitWidthChanged: (ListView.view as LookupResultList).note_width(implicitWidth)
 
-        // The entry Return chooses, while the list has the keys.
+        // The entry Return chooses, while the list has the keys: the whole
+        // entry, or a product row's "+" (24 px square, 8 px from the right
+        // edge, centred in the 32 px header), ringed as a button is.
+        readonly property bool keyed: ListView.isCurrentItem && ((ListView.view as LookupResultList)?.rows_focused ?? false)
+        readonly property bool keyed_add: keyed && ((ListView.view as LookupResultList)?.add_marked ?? false)
         Rectangle {
             objectName: "lookup-current-mark"
             z: 1
-            anchors.fill: parent
-            visible: entry.ListView.isCurrentItem && ((entry.ListView.view as LookupResultList)?.rows_focused ?? false)
-            radius: 4
+            x: entry.keyed_add ? entry.width - 8 - 24 - 3 : 0
+            y: entry.keyed_add ? 4 - 3 : 0
+            width: entry.keyed_add ? 30 : entry.width
+            height: entry.keyed_add ? 30 : entry.height
+            visible: entry.keyed
+            radius: entry.keyed_add ? 7 : 4
             color: Theme.transparent
             border.width: 2
             border.color: Theme.accent

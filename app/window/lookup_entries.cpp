@@ -157,6 +157,12 @@ bool LookupEntriesModel::choosable(int index) const {
   return index >= 0 && index < rowCount() && lookup_entry_choosable(entries_[static_cast<std::size_t>(index)]);
 }
 
+bool LookupEntriesModel::has_add(int index) const {
+  if (!choosable(index)) return false;
+  const LookupEntry& entry = entries_[static_cast<std::size_t>(index)];
+  return entry.kind == LookupEntryKind::product && !entry.product.is_on_card;
+}
+
 QVariant LookupEntriesModel::entry(int index) const {
   if (index < 0 || index >= rowCount()) return QVariantMap();
   const QModelIndex at = this->index(index);

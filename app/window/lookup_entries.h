@@ -83,6 +83,8 @@ class LookupEntriesModel : public QAbstractListModel {
   // `next_lookup_choice` over the current entries, for the list's keys.
   Q_INVOKABLE int next_choice(int from, int step) const;
   Q_INVOKABLE bool choosable(int index) const;
+  // Whether the entry is a product row that shows its "+" (not on the card).
+  Q_INVOKABLE bool has_add(int index) const;
   // The entry's `kind`, `product` and `unit` as one map, as its roles give
   // them; an empty map for an index out of range.
   Q_INVOKABLE QVariant entry(int index) const;

@@ -60,6 +60,16 @@ TEST_F(LookupKeys, DownUpAndReturnChooseProductsAndUnits) {
        "Aurel Headset",
        "p-headset",
        ""},
+      {"Right and Return add the product without a serial",
+       {Qt::Key_Down, Qt::Key_Right, Qt::Key_Return},
+       "Aurel Headset",
+       "",
+       "product_selected 2|p-headset|Aurel Headset|"},
+      {"Left goes back from the plus to the row",
+       {Qt::Key_Down, Qt::Key_Right, Qt::Key_Left, Qt::Key_Return},
+       "Aurel Headset",
+       "p-headset",
+       ""},
       {"the expanded product ends with Create New Unit",
        {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
        "Create New Unit",
@@ -88,6 +98,18 @@ TEST_F(LookupKeys, DownUpAndReturnChooseProductsAndUnits) {
 TEST_F(LookupKeys, ReturnOnAHeldUnitAsksAndCreateNewUnitTakesTheSerial) {
   window->set_lookup_expanded_product_id("p-headset");
   open();
+  // The mark rings the whole row, or with Right the row's "+" only.
+  key(Qt::Key_Down);
+  ASSERT_EQ(marks().size(), 1u);
+  QQuickItem* current = list()->property("currentItem").value<QQuickItem*>();
+  EXPECT_EQ(geometry(marks()[0]), geometry(current));
+  key(Qt::Key_Right);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(geometry(marks()[0]), geometry(find_item(current, "LookupProductAddAction")).adjusted(-3, -3, 3, 3));
+  key(Qt::Key_Up);
+  window->focus_lookup_search();
+  settle();
+
   for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) key(pressed);
   ASSERT_EQ(marked(), "HS-104");
   key(Qt::Key_Return);
