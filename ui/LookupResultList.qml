@@ -138,9 +138,11 @@ ListView {
         Rectangle {
             objectName: "lookup-current-mark"
             z: 1
-            x: entry.keyed_add ? entry.width - 8 - 24 - 3 : 0
+            // Unit rows and "Create New Unit" stand 16 px into the list.
+            readonly property real inset: entry.kind === "product" ? 0 : 16
+            x: entry.keyed_add ? entry.width - 8 - 24 - 3 : inset
             y: entry.keyed_add ? 4 - 3 : 0
-            width: entry.keyed_add ? 30 : entry.width
+            width: entry.keyed_add ? 30 : entry.width - inset
             height: entry.keyed_add ? 30 : entry.height
             visible: entry.keyed
             radius: entry.keyed_add ? 7 : 4

@@ -1,8 +1,11 @@
 // The product lookup dialog: its results, an expanded product with the move
-// question open, and the create-product form.
+// question open, the rows worked from the keyboard, and the create-product
+// form.
 #include <QQuickItem>
+#include <QTest>
 
 #include "app/dashboard/lookup_helpers.h"
+
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -68,6 +71,16 @@ const bool expanded = mw::test::register_scene("lookup_expanded.png", [](MainWin
   const QVariantMap in_transit{{"serial_id", "HS-0107"}, {"assigned_card_name", "Mara Velde"}, {"product_id", "p-1"}};
   QMetaObject::invokeMethod(dialog, "ask_to_move", Q_ARG(QVariant, in_transit));
   mw::test::settle();
+});
+
+// Worked from the keyboard: the first product opened with Return, the mark
+// on its second unit.
+const bool keys = mw::test::register_scene("lookup_keys.png", [](MainWindow& window) {
+  open_lookup(window);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Down, Qt::Key_Down}) {
+    QTest::keyClick(window.quick_window(), key);
+    mw::test::settle();
+  }
 });
 
 const bool create_product = mw::test::register_scene("lookup_create_product.png", [](MainWindow& window) {

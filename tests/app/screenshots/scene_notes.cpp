@@ -1,6 +1,6 @@
-// A card's notes popup with two notes, and with its note editor opened by
-// "+ Add note" and typed into at once; a warning toast with Undo, and the
-// start-return dialog.
+// A card's notes popup with two notes (also for a card low in the window),
+// and with its note editor opened by "+ Add note" and typed into at once; a
+// warning toast with Undo, and the start-return dialog.
 #include <QQuickItem>
 #include <QTest>
 
@@ -38,6 +38,30 @@ const bool notes_popup = mw::test::register_scene("notes_popup.png", [](MainWind
   window.set_cards(fixture_cards());
   mw::test::settle();
   QMetaObject::invokeMethod(first_tile(window), "open_notes");
+  mw::test::settle();
+});
+
+// The popup of a card in the third row opens above the card, inside the
+// window.
+const bool notes_popup_low = mw::test::register_scene("notes_popup_low.png", [](MainWindow& window) {
+  std::vector<CardData> cards;
+  for (int i = 0; i < 12; ++i) {
+    CardData card = fixture_cards()[i % 2];
+    card.package_id = "card-" + std::to_string(i + 1);
+    cards.push_back(std::move(card));
+  }
+  window.set_cards(std::move(cards));
+  mw::test::settle();
+  // The first card of the lowest row that shows whole.
+  QQuickItem* low = nullptr;
+  const auto above = [](QQuickItem* a, QQuickItem* b) {
+    const QPointF pa = mw::test::window_pos(a), pb = mw::test::window_pos(b);
+    return pa.y() < pb.y() || (pa.y() == pb.y() && pa.x() > pb.x());
+  };
+  for (QQuickItem* tile : mw::test::card_tiles(window))
+    if (mw::test::window_pos(tile).y() + tile->height() <= 700 && (!low || above(low, tile))) low = tile;
+  if (!low) return;
+  QMetaObject::invokeMethod(low, "open_notes");
   mw::test::settle();
 });
 

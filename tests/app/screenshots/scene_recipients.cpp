@@ -1,12 +1,15 @@
-// The by-recipient grid, the recipient picker and its create-recipient form,
-// from fixture cards and recipients.
+// The by-recipient grid, the recipient picker (also with a row marked from
+// the keyboard) and its create-recipient form, from fixture cards and
+// recipients.
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QTest>
 
 #include "app/board/recipient_tiles.h"
 #include "tests/app/board/test_support.h"
+
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -88,6 +91,15 @@ const bool tiles = mw::test::register_scene("recipient_tiles.png", [](MainWindow
 });
 
 const bool picker = mw::test::register_scene("recipient_picker.png", [](MainWindow& window) { open_picker(window); });
+
+// Down twice from the search: the second row is the one Return picks.
+const bool picker_keys = mw::test::register_scene("recipient_picker_keys.png", [](MainWindow& window) {
+  open_picker(window);
+  for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down}) {
+    QTest::keyClick(window.quick_window(), key);
+    mw::test::settle();
+  }
+});
 
 const bool create = mw::test::register_scene("create_recipient.png", [](MainWindow& window) {
   open_picker(window);

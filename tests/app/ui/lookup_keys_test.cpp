@@ -98,7 +98,7 @@ TEST_F(LookupKeys, DownUpAndReturnChooseProductsAndUnits) {
 TEST_F(LookupKeys, ReturnOnAHeldUnitAsksAndCreateNewUnitTakesTheSerial) {
   window->set_lookup_expanded_product_id("p-headset");
   open();
-  // The mark rings the whole row, or with Right the row's "+" only.
+  // The mark rings the whole product row, or with Right the row's "+" only.
   key(Qt::Key_Down);
   ASSERT_EQ(marks().size(), 1u);
   QQuickItem* current = list()->property("currentItem").value<QQuickItem*>();
