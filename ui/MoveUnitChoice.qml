@@ -3,7 +3,8 @@ import Merrowin.Window
 
 // The question before a unit held by another card moves to this one: the
 // dialog's `lookup_move_prompt_message` with "Move it" and "Keep Here", over
-// the top of the result list.
+// the top of the result list. Both buttons are tab stops; the question opens
+// on "Keep Here", so a second Return never moves a unit by accident.
 Rectangle {
     id: bar
     objectName: "MoveUnitChoice"
@@ -15,6 +16,13 @@ Rectangle {
     color: Theme.raised
     border.width: 1
     border.color: Theme.warning
+
+    Component.onCompleted: keepFocus.forceActiveFocus()
+    // The bar loses its dialog as it goes: ask for the search's focus first.
+    function keep_here() {
+        dialog?.focus_search_input()
+        MainWindow.lookup_move_prompt_open = false
+    }
 
     Text {
         objectName: "MoveUnitQuestion"
@@ -38,6 +46,10 @@ Rectangle {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: bar.dialog?.move_unit()
+        }
+        FocusRing {
+            objectName: "MoveItButton-focus"
+            onPressed: bar.dialog?.move_unit()
         }
         Text {
             anchors.fill: parent
@@ -63,7 +75,12 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: MainWindow.lookup_move_prompt_open = false
+            onClicked: bar.keep_here()
+        }
+        FocusRing {
+            id: keepFocus
+            objectName: "KeepHereButton-focus"
+            onPressed: bar.keep_here()
         }
         Text {
             anchors.fill: parent

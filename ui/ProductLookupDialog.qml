@@ -46,7 +46,10 @@ Item {
         if (MainWindow.lookup_create_product_open)
             submit_create_form()
     }
+    // Only while shown: a hidden dialog must not take the keys back.
     function focus_search_input() {
+        if (!MainWindow.lookup_modal_open)
+            return
         if (lookup_search_focus_counter < 2147483647)
             lookup_search_focus_counter += 1
     }
@@ -57,10 +60,12 @@ Item {
         lookup_move_serial = unit.serial_id
         lookup_move_product_id = unit.product_id
     }
-    // The handler runs to its end inside the signal, then the bar closes.
+    // The handler runs to its end inside the signal, then the bar closes and
+    // its focus goes back to the search, while the dialog stays.
     function move_unit() {
         unit_force_reassign(lookup_move_serial, lookup_move_product_id, lookup_card_id)
         MainWindow.lookup_move_prompt_open = false
+        focus_search_input()
     }
     function open_create_form() {
         MainWindow.lookup_create_product_open = true

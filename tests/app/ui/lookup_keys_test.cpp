@@ -95,7 +95,7 @@ TEST_F(LookupKeys, DownUpAndReturnChooseProductsAndUnits) {
   }
 }
 
-TEST_F(LookupKeys, ReturnOnAHeldUnitAsksAndCreateNewUnitTakesTheSerial) {
+TEST_F(LookupKeys, AHeldUnitAsksFirstAndCreateNewUnitTakesTheSerial) {
   window->set_lookup_expanded_product_id("p-headset");
   open();
   // The mark rings the whole product row, or with Right the row's "+" only.
@@ -115,8 +115,20 @@ TEST_F(LookupKeys, ReturnOnAHeldUnitAsksAndCreateNewUnitTakesTheSerial) {
   key(Qt::Key_Return);
   EXPECT_TRUE(window->get_lookup_move_prompt_open());
   EXPECT_EQ(dialog_value("lookup_move_serial").toString(), QStringLiteral("HS-104"));
+  // The question waits on "Keep Here": a second Return moves nothing.
+  EXPECT_EQ(focused_name(), "KeepHereButton-focus");
+  key(Qt::Key_Return);
+  EXPECT_FALSE(window->get_lookup_move_prompt_open());
   EXPECT_TRUE(raised.empty());
-  window->set_lookup_move_prompt_open(false);
+  EXPECT_EQ(focused_name(), "lookup-search-input");
+  // "Move it" is the stop before it.
+  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Backtab})
+    key(pressed);
+  EXPECT_EQ(focused_name(), "MoveItButton-focus");
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, (std::vector<std::string>{"force_reassign HS-104|p-headset|card-1"}));
+  EXPECT_FALSE(window->get_lookup_move_prompt_open());
+  raised.clear();
 
   // "Create New Unit" opens the field with the caret, and the serial typed
   // goes there rather than into the search.
