@@ -4,6 +4,8 @@
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/product_actions.h"
+#include "app/actions/unit_issues.h"
 #include "app/core/today_date.h"
 #include "app/remote/recipient_writes.h"
 #include "integrations/github/issue_bodies.h"
@@ -87,29 +89,31 @@ struct Overloaded : Ts... {
 std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database) {
   return std::visit(
-      Overloaded{[&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
-                 [&](const UpdateCardBody& body) {
-                   return gh_result(issues.update_issue_body(issue(body.issue_number), body.body),
-                                    "GH body edit failed: ");
-                 },
-                 [&](const UpdateCardTitle& title) {
-                   return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
-                                    "GH title edit failed: ");
-                 },
-                 [&](const UpdateUnitState& unit) {
-                   return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
-                                    "UpdateUnitState GH edit failed: ");
-                 },
-                 [&](const UpdateProductBody& product) {
-                   return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
-                                    "GH product body edit failed: ");
-                 },
-                 [&](const UpdateRecipientField& field) {
-                   return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
-                 },
-                 [&](const CreateRecipientItem& create) {
-                   return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
-                 }},
+      Overloaded{
+          [&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+          [&](const UpdateCardBody& body) {
+            return gh_result(issues.update_issue_body(issue(body.issue_number), body.body), "GH body edit failed: ");
+          },
+          [&](const UpdateCardTitle& title) {
+            return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
+                             "GH title edit failed: ");
+          },
+          [&](const UpdateUnitState& unit) {
+            return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
+                             "UpdateUnitState GH edit failed: ");
+          },
+          [&](const UpdateProductBody& product) {
+            return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
+                             "GH product body edit failed: ");
+          },
+          [&](const UpdateRecipientField& field) {
+            return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateRecipientItem& create) {
+            return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateProductIssue& create) { return create_queued_product_issue(create, issues, database); },
+          [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); }},
       edit);
 }
 

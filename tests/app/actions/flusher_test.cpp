@@ -71,6 +71,8 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
       {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
+      {"CreateProductIssue", R"({"product_id":"p1"})"},
+      {"CreateUnitIssue", R"({"product_id":"p1","serial_id":"L-2"})"},
   };
   for (const auto& [kind, payload] : stored) {
     const auto edit = read_queued_edit(kind, payload);
