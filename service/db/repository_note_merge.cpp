@@ -34,7 +34,8 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
       const std::size_t shown = listed[pair];
       if (ids.size() > shown) ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(shown));
     }
-    std::string keep_ids = "[";
+    std::string keep_ids;
+    const auto keep = [&](std::int64_t id) { keep_ids += (keep_ids.empty() ? "" : ",") + std::to_string(id); };
     std::map<Pair, std::size_t> matched;
     for (const Note& note : notes) {
       const Pair pair{note.author.value_or(""), note.content};
@@ -45,23 +46,24 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
         const std::int64_t id = ids[next++];
         written = sqlite::run(db, "UPDATE notes SET note_date = ?1, author = COALESCE(author, ?2) WHERE id = ?3",
                               note.note_date, note.author, id);
-        keep_ids += (keep_ids.size() > 1 ? "," : "") + std::to_string(id);
+        keep(id);
       } else {
-        written = sqlite::run(
-            db, "INSERT INTO notes (card_id, note_date, content, author, synced_at) VALUES (?1, ?2, ?3, ?4, ?2)",
-            card_id, note.note_date, note.content, note.author);
-        if (written) keep_ids += (keep_ids.size() > 1 ? "," : "") + std::to_string(sqlite3_last_insert_rowid(db));
+        // Posted on the day its comment was made: the date part of GitHub's time.
+        written = sqlite::run(db,
+                              "INSERT INTO notes (card_id, note_date, content, author, synced_at) VALUES (?1, ?2, ?3, "
+                              "?4, substr(?2, 1, 10))",
+                              card_id, note.note_date, note.content, note.author);
+        if (written) keep(sqlite3_last_insert_rowid(db));
       }
       if (!written) return written;
     }
-    keep_ids += "]";
     if (auto blank = sqlite::run(db, "DELETE FROM notes WHERE card_id = ?1 AND TRIM(content) = ''", card_id); !blank) {
       return blank;
     }
     return sqlite::run(db,
                        "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL AND id NOT IN (SELECT value "
                        "FROM json_each(?2))",
-                       card_id, keep_ids);
+                       card_id, "[" + keep_ids + "]");
   });
 }
 
