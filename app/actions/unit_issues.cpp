@@ -48,9 +48,12 @@ void first_unit_issue_try(const std::shared_ptr<SqliteRepository>& database, con
                           const std::string& product_id, const std::string& serial, std::int64_t edit_id,
                           const UnitSubIssueLog& log, const std::function<void()>& on_left_queued) {
   const github::SharedIssuesClient& issues = found.get();
-  auto tried = issues
-                   ? try_queued_edit(*database, **issues, edit_id)
-                   : std::expected<bool, std::string>(std::unexpect, "GhIssuesClient init failed: " + issues.error());
+  if (!issues) {
+    logf("{} GhIssuesClient init failed: {}", log.tag, issues.error());
+    if (on_left_queued) on_left_queued();
+    return;
+  }
+  auto tried = try_queued_edit(*database, **issues, edit_id);
   if (!tried) {
     logf("{} Failed to create subissue: {}", log.tag, tried.error());
     if (on_left_queued) on_left_queued();
