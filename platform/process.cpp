@@ -227,7 +227,7 @@ bool move_fd(int from, int to) {
     ::_exit(127);
   }
   (void)::setpgid(0, 0);
-  const int in = start.stdin_fd >= 0 ? start.stdin_fd : ::open("/dev/null", O_RDONLY);
+  const int in = start.stdin_fd >= 0 ? start.stdin_fd : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (in < 0 || !move_fd(in, STDIN_FILENO) || !move_fd(start.stdout_fd, STDOUT_FILENO) ||
       !move_fd(start.stderr_fd, STDERR_FILENO)) {
     error = errno;
