@@ -4,19 +4,27 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "platform/debug_form.h"
+#include "platform/known_folders.h"
+#include "platform/log.h"
+#include "platform/temp_file.h"
 
 extern char** environ;
 
@@ -77,11 +85,14 @@ int decode_status(int status) {
 }
 
 // The children run_process waits on, each the leader of its own process
-// group. A child leaves the set only after it has ended and before it is
-// reaped, so its number can never name another process while it is here.
+// group, with its start time. A child leaves the set only after it has ended
+// and before it is reaped, so its number can never name another process while
+// it is here. With a record file, the set is written there on every change:
+// a run killed outright leaves it for the next start.
 struct RunningChildren {
   std::mutex mutex;
-  std::set<pid_t> groups;
+  std::map<pid_t, std::uint64_t> groups;
+  std::optional<std::filesystem::path> record;
 };
 
 // Never destroyed: a detached thread may still wait on a child while the
@@ -89,6 +100,56 @@ struct RunningChildren {
 RunningChildren& running() {
   static auto* const children = new RunningChildren;
   return *children;
+}
+
+// A process as /proc/PID/stat shows it: its process group (field 5) and its
+// start time in clock ticks since boot (field 22), which tells it from a
+// later process given the same number.
+struct ProcessStat {
+  pid_t group = 0;
+  std::uint64_t started = 0;
+};
+
+std::optional<ProcessStat> stat_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  // The command name, in parentheses, may hold spaces and parentheses.
+  const auto name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(line).substr(name_end + 1);
+  ProcessStat stat;
+  for (int field = 3; field <= 22; ++field) {
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    const std::string_view value = rest.substr(0, rest.find(' '));
+    rest.remove_prefix(value.size());
+    if (field != 5 && field != 22) continue;
+    std::uint64_t number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (field == 5)
+      stat.group = static_cast<pid_t>(number);
+    else
+      stat.started = number;
+  }
+  return stat;
+}
+
+std::optional<std::uint64_t> start_time_of(pid_t pid) {
+  auto stat = stat_of(pid);
+  if (!stat) return std::nullopt;
+  return stat->started;
+}
+
+// Writes the running set to the record file; the caller holds the mutex. A
+// failed write is not worth failing a gh run for: the child still dies with
+// the program through its death signal.
+void write_record(const RunningChildren& children) {
+  if (!children.record) return;
+  std::string lines;
+  for (const auto& [group, started] : children.groups)
+    lines += std::to_string(group) + ' ' + std::to_string(started) + '\n';
+  (void)write_file_atomically(*children.record, lines);
 }
 
 void forget_and_reap(pid_t pid, int& exit_code) {
@@ -100,6 +161,7 @@ void forget_and_reap(pid_t pid, int& exit_code) {
   {
     std::lock_guard lock(running().mutex);
     running().groups.erase(pid);
+    write_record(running());
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -119,41 +181,112 @@ int wait_child(pid_t pid) {
   return decode_status(status);
 }
 
+// Where `program` may be: itself when it holds a "/", else each folder of
+// PATH in turn, as execvp looks. Made before the fork, so the child only
+// calls execve.
+std::vector<std::string> exec_candidates(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  const char* path = std::getenv("PATH");
+  const std::string_view folders = path && *path ? path : "/bin:/usr/bin";
+  std::vector<std::string> candidates;
+  for (std::size_t begin = 0; begin <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', begin), folders.size());
+    const std::string_view folder = folders.substr(begin, end - begin);
+    candidates.push_back((folder.empty() ? std::string(".") : std::string(folder)) + "/" + program);
+    begin = end + 1;
+  }
+  return candidates;
+}
+
+// What the child does between fork and exec, with values made before the
+// fork: async-signal-safe calls only, since other threads of the program may
+// have held locks when it forked.
+struct ChildStart {
+  int stdin_fd = -1;  // -1: /dev/null
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+  int error_fd = -1;  // where a failed exec writes its errno
+  pid_t parent = -1;
+  const std::vector<char*>* candidates = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+};
+
+bool move_fd(int from, int to) {
+  if (from == to) return ::fcntl(to, F_SETFD, 0) == 0;
+  return ::dup2(from, to) == to;
+}
+
+[[noreturn]] void start_child(const ChildStart& start) {
+  int error = ESRCH;
+  // Killed with the thread that forked it (which waits for it to end), so a
+  // program killed outright takes its child along; a program that died
+  // before this line leaves the child with another parent, and it stops here.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != start.parent) {
+    (void)!::write(start.error_fd, &error, sizeof error);
+    ::_exit(127);
+  }
+  (void)::setpgid(0, 0);
+  const int in = start.stdin_fd >= 0 ? start.stdin_fd : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (in < 0 || !move_fd(in, STDIN_FILENO) || !move_fd(start.stdout_fd, STDOUT_FILENO) ||
+      !move_fd(start.stderr_fd, STDERR_FILENO)) {
+    error = errno;
+    (void)!::write(start.error_fd, &error, sizeof error);
+    ::_exit(127);
+  }
+  error = ENOENT;
+  for (char* candidate : *start.candidates) {
+    ::execve(candidate, start.argv, start.envp);
+    // As execvp: a folder without the program is passed over, a found one
+    // that cannot run is what is reported.
+    if (errno != ENOENT && errno != ENOTDIR) error = errno;
+  }
+  (void)!::write(start.error_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
 }  // namespace
 
 std::expected<ProcessResult, std::string> run_process(const ProcessRequest& request) {
-  Pipe in, out, err;
-  if (!out.open() || !err.open() || (request.stdin_data && !in.open())) return std::unexpected(errno_text(errno));
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (request.stdin_data) {
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], STDIN_FILENO);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.fd[1], STDERR_FILENO);
-
-  // Its own process group: a time-out or a quit kills whatever it started too.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
+  Pipe in, out, err, exec_error;
+  if (!out.open() || !err.open() || !exec_error.open() || (request.stdin_data && !in.open()))
+    return std::unexpected(errno_text(errno));
 
   auto argv = make_argv(request.program, request.args);
   ChildEnvironment child_env;
+  std::vector<std::string> candidates = exec_candidates(request.program);
+  std::vector<char*> candidate_pointers;
+  for (auto& candidate : candidates) candidate_pointers.push_back(candidate.data());
+  const ChildStart start{.stdin_fd = request.stdin_data ? in.fd[0] : -1,
+                         .stdout_fd = out.fd[1],
+                         .stderr_fd = err.fd[1],
+                         .error_fd = exec_error.fd[1],
+                         .parent = ::getpid(),
+                         .candidates = &candidate_pointers,
+                         .argv = argv.data(),
+                         .envp = child_env.data()};
   pid_t pid = -1;
-  int rc = 0;
   {
-    // Entered into the set before a quit could miss it.
+    // Entered into the set before a quit could miss it. Its own process
+    // group: a time-out or a quit kills whatever it started too.
     std::lock_guard lock(running().mutex);
-    rc = ::posix_spawnp(&pid, request.program.c_str(), &actions, &attributes, argv.data(), child_env.data());
-    if (rc == 0) running().groups.insert(pid);
+    pid = ::fork();
+    if (pid == 0) start_child(start);
+    if (pid < 0) return std::unexpected(errno_text(errno));
+    (void)::setpgid(pid, pid);
+    running().groups.emplace(pid, start_time_of(pid).value_or(0));
+    write_record(running());
   }
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return std::unexpected(errno_text(rc));
+  exec_error.close_write();
+  int exec_errno = 0;
+  ssize_t got = 0;
+  while ((got = ::read(exec_error.fd[0], &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  }
+  if (got > 0) {
+    int ignored = 0;
+    forget_and_reap(pid, ignored);
+    return std::unexpected(errno_text(exec_errno));
+  }
 
   in.close_read();
   out.close_write();
@@ -227,9 +360,78 @@ std::vector<std::string> child_environment() {
   return entries;
 }
 
+std::optional<std::uint64_t> process_start_time(int pid) { return start_time_of(static_cast<pid_t>(pid)); }
+
 void kill_running_children() {
   std::lock_guard lock(running().mutex);
-  for (const pid_t group : running().groups) ::kill(-group, SIGKILL);
+  for (const auto& [group, started] : running().groups) ::kill(-group, SIGKILL);
+  // Killed outright: nothing of them is left for a later start to end.
+  if (running().record) {
+    std::error_code ignored;
+    std::filesystem::remove(*running().record, ignored);
+    running().record.reset();
+  }
+}
+
+namespace {
+
+// "PID-STARTED": a run's record, or its children's "PID STARTED" lines.
+std::optional<std::pair<pid_t, std::uint64_t>> read_pid_and_start(std::string_view text, char separator) {
+  const auto split = text.find(separator);
+  if (split == std::string_view::npos) return std::nullopt;
+  const std::string_view pid_text = text.substr(0, split);
+  const std::string_view start_text = text.substr(split + 1);
+  pid_t pid = 0;
+  std::uint64_t started = 0;
+  const auto [pid_end, pid_ec] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+  const auto [start_end, start_ec] = std::from_chars(start_text.data(), start_text.data() + start_text.size(), started);
+  if (pid_ec != std::errc() || pid_end != pid_text.data() + pid_text.size() || start_ec != std::errc() ||
+      start_end != start_text.data() + start_text.size() || pid <= 1)
+    return std::nullopt;
+  return std::pair{pid, started};
+}
+
+bool still_running(pid_t pid, std::uint64_t started) {
+  const auto now = start_time_of(pid);
+  return now && *now == started;
+}
+
+// Ends the children an earlier run recorded, each only while its number
+// still names the recorded process: a number the system gave to another
+// process since is left alone, and so is a group whose leader is gone (its
+// number may lead someone else's group by now).
+void end_recorded_children(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  for (std::size_t read = 0; read < kMaxRecordedChildren && std::getline(in, line); ++read) {
+    const auto child = read_pid_and_start(line, ' ');
+    if (!child) continue;
+    const auto stat = stat_of(child->first);
+    if (!stat || stat->started != child->second) continue;
+    ::kill(stat->group == child->first ? -child->first : child->first, SIGKILL);
+    logf("[process] Ended child {} left running by an earlier run", child->first);
+  }
+}
+
+}  // namespace
+
+void keep_children_record_in(const std::filesystem::path& folder) {
+  if (create_private_folders(folder)) return;
+  const pid_t self = ::getpid();
+  const auto self_started = start_time_of(self);
+  if (!self_started) return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const auto owner = read_pid_and_start(entry.path().filename().string(), '-');
+    if (!owner || !entry.is_regular_file(error)) continue;
+    // Another copy of the program, still running, ends its own.
+    if (owner->first != self && still_running(owner->first, owner->second)) continue;
+    end_recorded_children(entry.path());
+    std::filesystem::remove(entry.path(), error);
+  }
+  std::lock_guard lock(running().mutex);
+  running().record = folder / (std::to_string(self) + "-" + std::to_string(*self_started));
+  write_record(running());
 }
 
 std::size_t running_children() {

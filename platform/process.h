@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +42,8 @@ struct ProcessResult {
 
 // Runs the child to its end, reading both output pipes together so neither
 // can fill and stall it. The child leads a process group of its own, so
-// whatever it starts ends with it when it is killed. The error value says
+// whatever it starts ends with it when it is killed, and it is killed when
+// the calling thread ends (which then is only when the program dies). The error value says
 // why the child could not start.
 std::expected<ProcessResult, std::string> run_process(const ProcessRequest& request);
 
@@ -48,6 +51,24 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
 // program calls it on its way out, so no child outlives a quit; the threads
 // waiting on those children see them end as killed.
 void kill_running_children();
+
+// A child dies with the program however the program dies: it is killed when
+// the thread that started it ends, and that thread waits for it. For what a
+// run killed outright may still leave (a child's own children in its
+// group), the process groups running now are written to a file of this run
+// in `folder`. Called once at start, before any child and before any queued
+// edit is tried: ends the groups that runs no longer alive left recorded
+// there, each only while its leader is the recorded process (same number and
+// start time), so a number the system has given to another process since is
+// never killed; then keeps this run's record there. A run that quits through
+// kill_running_children removes its record.
+void keep_children_record_in(const std::filesystem::path& folder);
+// The start time of process `pid` in clock ticks since boot, which tells it
+// from a later process given the same number; none when there is no such
+// process.
+std::optional<std::uint64_t> process_start_time(int pid);
+// The most lines read from one record file.
+inline constexpr std::size_t kMaxRecordedChildren = 4096;
 
 // The environment every child gets: the program's own without the
 // variables that hold a secret, so no child (nor what it starts) reads them.

@@ -4,6 +4,9 @@
 
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/product_actions.h"
+#include "app/actions/unit_issues.h"
+#include "app/core/today_date.h"
 #include "app/remote/recipient_writes.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/log.h"
@@ -23,10 +26,10 @@ std::expected<void, std::string> gh_result(const github::GhIssuesResult<void>& r
 
 std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }
 
-// True when the issue shows the note more often than the store holds it as
-// posted: an earlier attempt that was ended at its deadline reached GitHub
-// all the same. A note saved twice with the same text
-// is posted twice.
+// True when the issue shows the note's text more often than the card holds
+// posted notes of it: an earlier attempt that was ended at its deadline
+// reached GitHub all the same. Two notes with one text are two notes: a
+// second one is posted although the issue carries the first.
 std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& issues, std::int64_t number,
                                                SqliteRepository& database, const std::string& card_id,
                                                const std::string& content) {
@@ -42,6 +45,18 @@ std::expected<bool, std::string> note_on_issue(const github::GhIssuesClient& iss
   return on_issue > posted;
 }
 
+// An edit queued by an older version names no note row; the card's oldest
+// unposted note of its text is the one it carried. Marked as posted, it is
+// counted among the notes the issue shows, and a refresh does not show it
+// twice. An edit naming its row is marked by whoever applies it.
+void mark_carried_note(SqliteRepository& database, const SaveNote& note) {
+  if (note.note_rowid || !note.card_id || !note.content) return;
+  auto unposted = database.unsynced_notes_for_card(*note.card_id);
+  if (!unposted) return;
+  const auto carried = std::ranges::find(*unposted, *note.content, &UnsyncedNote::content);
+  if (carried != unposted->end()) (void)database.mark_note_synced(carried->rowid, today_date());
+}
+
 std::expected<void, std::string> apply_save_note(const SaveNote& note, const github::GhIssuesClient& issues,
                                                  SqliteRepository& database, bool tried_before) {
   auto number = note.issue_number;
@@ -54,11 +69,14 @@ std::expected<void, std::string> apply_save_note(const SaveNote& note, const git
     if (!there) return std::unexpected(std::move(there.error()));
     if (*there) {
       logf("[flusher] Note of {} is on issue #{} already; not posted again", *note.card_id, *number);
+      mark_carried_note(database, note);
       return {};
     }
   }
-  return gh_result(issues.add_comment(issue(*number), github::format_note_comment(*note.content)),
-                   "GH comment failed: ");
+  auto posted =
+      gh_result(issues.add_comment(issue(*number), github::format_note_comment(*note.content)), "GH comment failed: ");
+  if (posted) mark_carried_note(database, note);
+  return posted;
 }
 
 template <typename... Ts>
@@ -71,29 +89,31 @@ struct Overloaded : Ts... {
 std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
                                                    const github::GhIssuesClient& issues, SqliteRepository& database) {
   return std::visit(
-      Overloaded{[&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
-                 [&](const UpdateCardBody& body) {
-                   return gh_result(issues.update_issue_body(issue(body.issue_number), body.body),
-                                    "GH body edit failed: ");
-                 },
-                 [&](const UpdateCardTitle& title) {
-                   return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
-                                    "GH title edit failed: ");
-                 },
-                 [&](const UpdateUnitState& unit) {
-                   return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
-                                    "UpdateUnitState GH edit failed: ");
-                 },
-                 [&](const UpdateProductBody& product) {
-                   return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
-                                    "GH product body edit failed: ");
-                 },
-                 [&](const UpdateRecipientField& field) {
-                   return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
-                 },
-                 [&](const CreateRecipientItem& create) {
-                   return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
-                 }},
+      Overloaded{
+          [&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+          [&](const UpdateCardBody& body) {
+            return gh_result(issues.update_issue_body(issue(body.issue_number), body.body), "GH body edit failed: ");
+          },
+          [&](const UpdateCardTitle& title) {
+            return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
+                             "GH title edit failed: ");
+          },
+          [&](const UpdateUnitState& unit) {
+            return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
+                             "UpdateUnitState GH edit failed: ");
+          },
+          [&](const UpdateProductBody& product) {
+            return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
+                             "GH product body edit failed: ");
+          },
+          [&](const UpdateRecipientField& field) {
+            return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateRecipientItem& create) {
+            return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateProductIssue& create) { return create_queued_product_issue(create, issues, database); },
+          [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); }},
       edit);
 }
 

@@ -95,6 +95,24 @@ std::expected<QueuedEdit, std::string> recipient_create_of(const json& payload) 
   return edit;
 }
 
+// The issue creates: every key a text.
+template <typename Edit, std::size_t N>
+std::expected<QueuedEdit, std::string> create_of(const json& payload, std::string_view kind,
+                                                 const std::pair<const char*, std::string Edit::*> (&keys)[N]) {
+  Edit edit;
+  for (const auto& [key, text] : keys) {
+    auto found = text_field(payload, key);
+    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kind, key));
+    edit.*text = std::move(*found);
+  }
+  return edit;
+}
+
+constexpr std::pair<const char*, std::string CreateProductIssue::*> kProductCreateKeys[] = {
+    {"product_id", &CreateProductIssue::product_id}};
+constexpr std::pair<const char*, std::string CreateUnitIssue::*> kUnitCreateKeys[] = {
+    {"product_id", &CreateUnitIssue::product_id}, {"serial_id", &CreateUnitIssue::serial_id}};
+
 }  // namespace
 
 std::string recipient_field_entity(std::string_view recipient_id, std::string_view field) {
@@ -111,7 +129,9 @@ std::string_view edit_type_of(const QueuedEdit& edit) {
                  [](const UpdateUnitState&) { return kUpdateUnitState; }, [](const SaveNote&) { return kSaveNote; },
                  [](const UpdateProductBody&) { return kUpdateProductBody; },
                  [](const UpdateRecipientField&) { return kUpdateRecipientField; },
-                 [](const CreateRecipientItem&) { return kCreateRecipientItem; }},
+                 [](const CreateRecipientItem&) { return kCreateRecipientItem; },
+                 [](const CreateProductIssue&) { return kCreateProductIssue; },
+                 [](const CreateUnitIssue&) { return kCreateUnitIssue; }},
       edit);
 }
 
@@ -141,6 +161,12 @@ std::string payload_of(const QueuedEdit& edit) {
                                  if (e.customer_url) payload["customer_url"] = *e.customer_url;
                                  return one_line(payload);
                                },
+                               [](const CreateProductIssue& e) {
+                                 return one_line({{"product_id", e.product_id}});
+                               },
+                               [](const CreateUnitIssue& e) {
+                                 return one_line({{"product_id", e.product_id}, {"serial_id", e.serial_id}});
+                               },
                                [](const SaveNote& e) {
                                  json payload = json::object();
                                  if (e.card_id) payload["card_id"] = *e.card_id;
@@ -167,6 +193,18 @@ NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
             .edit_type = std::string(kCreateRecipientItem),
             .payload = payload_of(edit)};
   }
+  if (const auto* create = std::get_if<CreateProductIssue>(&edit)) {
+    return {.entity_type = std::string(kProductEntity),
+            .entity_id = create->product_id,
+            .edit_type = std::string(kCreateProductIssue),
+            .payload = payload_of(edit)};
+  }
+  if (const auto* create = std::get_if<CreateUnitIssue>(&edit)) {
+    return {.entity_type = std::string(kUnitEntity),
+            .entity_id = unit_entity_id(create->product_id, create->serial_id),
+            .edit_type = std::string(kCreateUnitIssue),
+            .payload = payload_of(edit)};
+  }
   return {.entity_type = std::string(unit      ? kUnitEntity
                                      : product ? kProductEntity
                                                : kCardEntity),
@@ -189,6 +227,8 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
   if (edit_type == kUpdateRecipientField) return recipient_field_of(value);
   if (edit_type == kCreateRecipientItem) return recipient_create_of(value);
   if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
+  if (edit_type == kCreateProductIssue) return create_of(value, kCreateProductIssue, kProductCreateKeys);
+  if (edit_type == kCreateUnitIssue) return create_of(value, kCreateUnitIssue, kUnitCreateKeys);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
 

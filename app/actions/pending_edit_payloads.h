@@ -26,6 +26,8 @@ inline constexpr std::string_view kUpdateProductBody = "UpdateProductBody";
 inline constexpr std::string_view kRecipientEntity = "recipient";
 inline constexpr std::string_view kUpdateRecipientField = "UpdateRecipientField";
 inline constexpr std::string_view kCreateRecipientItem = "CreateRecipientItem";
+inline constexpr std::string_view kCreateProductIssue = "CreateProductIssue";
+inline constexpr std::string_view kCreateUnitIssue = "CreateUnitIssue";
 
 // The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
 // its product's serial, so two products' units with one serial keep an edit
@@ -89,8 +91,21 @@ struct CreateRecipientItem {
   std::string project_id;
   bool operator==(const CreateRecipientItem&) const = default;
 };
+// {"product_id"}: the "mw-product" issue of a product stored without one,
+// made from what is stored when it is applied.
+struct CreateProductIssue {
+  std::string product_id;
+  bool operator==(const CreateProductIssue&) const = default;
+};
+// {"product_id", "serial_id"}: the "mw-product-unit" sub-issue of a unit
+// stored without one, under its product's issue.
+struct CreateUnitIssue {
+  std::string product_id;
+  std::string serial_id;
+  bool operator==(const CreateUnitIssue&) const = default;
+};
 using QueuedEdit = std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody,
-                                UpdateRecipientField, CreateRecipientItem>;
+                                UpdateRecipientField, CreateRecipientItem, CreateProductIssue, CreateUnitIssue>;
 
 // The entity id of a recipient field's edits, "field/recipient_id": one live
 // edit per recipient and field. Field names hold no "/", so the first one
@@ -104,7 +119,8 @@ std::string payload_of(const QueuedEdit& edit);
 // The queue row of the edit for the entity: "serial_instance" for a unit's
 // edit, "product" for a product's, "recipient" for a recipient field's (under
 // recipient_field_entity, whatever `entity_id` says) and for a recipient's
-// create (under its "Title"), "card" for the others.
+// create (under its "Title"), "card" for the others. A product's or a unit's
+// issue create goes under the id its payload names.
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);
 // A stored row's edit. Errors: "Invalid payload JSON: …", "Unknown edit_type:
 // {kind}", "{kind} payload missing {field}" (an issue number that is not a

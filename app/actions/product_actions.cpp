@@ -70,9 +70,70 @@ void store_added_product(SqliteRepository& database, const Product& product) {
     logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
 }
 
+namespace {
+
+// Queues the stored product's issue create, written as tried: the try that
+// follows may be cut short by a quit. None when the product is not stored
+// (the form's own store failed) or the queue cannot be written.
+std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, const Product& product) {
+  if (auto stored = database.get_product(product.product_id); !stored || !*stored) return std::nullopt;
+  auto queued =
+      database.queue_pending_edit(pending_row({}, CreateProductIssue{product.product_id}), now_unix_secs_text());
+  if (!queued) {
+    logf("[add-product] Failed to queue the product's GH Issue: {}", to_string(queued.error()));
+    return std::nullopt;
+  }
+  return *queued;
+}
+
+std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const github::SharedIssuesClient& issues,
+                                                                          SqliteRepository& database,
+                                                                          const Product& product, std::int64_t id) {
+  if (!issues) {
+    logf("GhIssuesClient init failed: {}", issues.error());
+    return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
+  }
+  auto tried = try_queued_edit(database, **issues, id);
+  if (!tried) {
+    logf("Failed to create product GH Issue: {}", tried.error());
+    return std::unexpected(
+        ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(tried.error())));
+  }
+  // Also when the flusher took the edit first.
+  auto stored = database.get_product(product.product_id);
+  if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
+  const std::string left = "the product's issue create is still queued";
+  logf("Failed to create product GH Issue: {}", left);
+  return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(left)));
+}
+
+}  // namespace
+
+std::expected<void, std::string> create_queued_product_issue(const CreateProductIssue& create,
+                                                             const github::GhIssuesClient& issues,
+                                                             SqliteRepository& database) {
+  auto stored = database.get_product(create.product_id);
+  if (!stored) return std::unexpected("SQLite read error: " + to_string(stored.error()));
+  if (!*stored || (*stored)->github_issue_number) return {};
+  const Product& product = **stored;
+  auto issue = issues.create_product_issue(
+      product.name, product_issue_body(product.product_id, product.image_url, product.shopify_product_url));
+  if (!issue) return std::unexpected("GH product issue create failed: " + github::debug_form(issue.error()));
+  const auto number = static_cast<std::int64_t>(issue->number);
+  // Unstored, the mark stays: the next attempt takes this issue.
+  if (auto numbered = database.set_product_issue_number(product.product_id, number); !numbered)
+    return std::unexpected("SQLite write error: " + to_string(numbered.error()));
+  github::clear_unsure(issue->mark);
+  return {};
+}
+
 std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
                                                                     SqliteRepository* database,
                                                                     const Product& product) {
+  if (database) {
+    if (const auto queued = queue_product_issue(*database, product))
+      return try_queued_product_issue(issues, *database, product, *queued);
+  }
   auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
   if (!created) {
     if (const auto* no_client = std::get_if<std::string>(&created.error()))

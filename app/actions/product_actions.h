@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issues_client.h"
 #include "service/api/product_refs.h"
 #include "service/db/records.h"
@@ -55,10 +56,23 @@ void store_added_product(SqliteRepository& database, const Product& product);
 // The form's worker: creates the product's issue and stores its number
 // (none stored without a `database`): only the number, unless the form's
 // own store failed and there is no row, when the whole product is stored
-// with it. A refusal is logged ("GhIssuesClient init failed: {}", "Failed to
-// create product GH Issue: {}") and given back, nothing stored.
+// with it. A stored product's create is queued first ("CreateProductIssue",
+// written as tried) and this is its first try: refused, it stays queued and
+// the flusher retries it with back-off, so the product reaches GitHub
+// whatever the form does next. A refusal is logged ("GhIssuesClient init
+// failed: {}", "Failed to create product GH Issue: {}") and given back,
+// nothing stored.
 std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
                                                                     SqliteRepository* database, const Product& product);
+
+// Applies a queued "CreateProductIssue" (the first try and the flusher): the
+// stored product's issue, made from what is stored now, and its number stored
+// with it. A product gone or given its issue meanwhile needs none. An earlier
+// attempt whose outcome is unknown is looked for on GitHub before another
+// issue is made (unsure_writes.h). Any thread.
+std::expected<void, std::string> create_queued_product_issue(const CreateProductIssue& create,
+                                                             const github::GhIssuesClient& issues,
+                                                             SqliteRepository& database);
 
 // The lookup's choice of a product: records it on the stored card `card_id`
 // (its reference when it has one, else only its name) with the card issue's

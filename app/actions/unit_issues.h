@@ -1,15 +1,18 @@
 #pragma once
 // Adding a new unit, for the product detail's "+" and the lookup's "create
-// unit": the unit is stored at once, and a worker creates its GitHub issue
-// as a sub-issue of its product's and stores the number. Each caller keeps
-// its own log lines.
+// unit": the unit is stored at once, and its GitHub issue, a sub-issue of its
+// product's, is queued and given a first try by a worker, which stores the
+// number. Each caller keeps its own log lines.
 
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/actions/pending_edit_payloads.h"
 #include "integrations/github/issues_client.h"
 #include "service/db/repository.h"
 
@@ -29,20 +32,26 @@ struct UnitSubIssueLog {
 // UI thread.
 DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id, std::string_view serial);
 
-// Starts a worker creating the unit's sub-issue (create_unit_sub_issue)
-// when it may have one now (claim_unit_issue); otherwise logs "{tag} No
-// subissue for '{}': {}". The worker waits for `issues` (a live client's
-// probe may still be looking for gh). Anything thrown in the worker ends only the worker,
-// logged as "{tag} PANIC caught: {}".
+// When the unit may have a sub-issue now (claim_unit_issue; otherwise logs
+// "{tag} No subissue for '{}': {}"), queues its create ("CreateUnitIssue")
+// and starts a worker giving it its first try. The worker waits for `issues`
+// (a live client's probe may still be looking for gh). Refused, the create
+// stays queued and the flusher retries it with back-off; `on_left_queued`
+// (on the worker) says so once. A unit of a product whose own issue create
+// is queued waits in the queue behind it; of a product with neither, it gets
+// none ("{tag} Product {} {no_product_issue}, skipping subissue"). Anything
+// thrown in the worker ends only the worker, logged as "{tag} PANIC caught: {}".
 void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
-                          const Product& product, const std::string& serial, const UnitSubIssueLog& log);
+                          const Product& product, const std::string& serial, const UnitSubIssueLog& log,
+                          std::function<void()> on_left_queued = {});
 
-// Creates the unit's issue as a sub-issue of the product's through `issues`
-// and stores its number with the unit (none stored without a `database`),
-// logging each outcome in the caller's words.
-void create_unit_sub_issue(std::optional<std::int64_t> product_issue_number, const std::string& product_id,
-                           const std::string& product_name, const std::string& serial,
-                           const github::SharedIssuesClient& issues, SqliteRepository* database,
-                           const UnitSubIssueLog& log);
+// Applies a queued "CreateUnitIssue" (the first try and the flusher): the
+// stored unit's sub-issue under its product's issue, its number stored with
+// it. A unit or product gone, or a unit given its issue meanwhile, needs none;
+// a product still without an issue fails the attempt. An earlier attempt whose
+// outcome is unknown is looked for on GitHub first (unsure_writes.h).
+std::expected<void, std::string> create_queued_unit_issue(const CreateUnitIssue& create,
+                                                          const github::GhIssuesClient& issues,
+                                                          SqliteRepository& database);
 
 }  // namespace mw::actions

@@ -7,6 +7,7 @@
 #include "app/handlers/item_commands.h"
 #include "app/handlers/lookup_card_updates.h"
 #include "app/handlers/lookup_handlers.h"
+#include "app/handlers/unit_creation.h"
 #include "app/window/main_window.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -123,7 +124,8 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     logf("[create-unit] Unit {} written to SQLite, UI refreshing", serial);
     actions::start_unit_sub_issue(
         worker->database, worker->issues, **product, serial,
-        {.tag = "[create-unit]", .no_product_issue = "has no GH issue", .thread = "create-unit"});
+        {.tag = "[create-unit]", .no_product_issue = "has no GH issue", .thread = "create-unit"},
+        warn_unit_issue_queued(session.window));
   };
 }
 

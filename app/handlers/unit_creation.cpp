@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include "app/actions/unit_issues.h"
+#include "app/core/ui_thread.h"
 #include "app/dashboard/product_detail.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "service/db/repository.h"
@@ -39,6 +41,12 @@ std::optional<std::uint32_t> numeric_suffix(std::string_view serial) {
 }
 
 }  // namespace
+
+std::function<void()> warn_unit_issue_queued(WeakWindow window) {
+  return [window = std::move(window)] {
+    (void)post_to_ui([window] { show_toast(window, std::string(kUnitIssueQueuedToast), false, true); });
+  };
+}
 
 std::string made_up_serial(std::string_view product_name, std::span<const SerialInstance> units) {
   // Counted in 64 bits: a suffix at the 32-bit limit still gets a larger,
@@ -76,7 +84,8 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     set_detail_unit_rows(*window, detail_unit_rows(repository, product_id, session.board.cards.models()));
     actions::start_unit_sub_issue(
         context->database, context->issues, **product, serial,
-        {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"});
+        {.tag = "[unit-create]", .no_product_issue = "has no GH issue number", .thread = "unit-create"},
+        warn_unit_issue_queued(window_handle));
   };
 }
 

@@ -69,10 +69,13 @@ void run_program(int argc, char** argv) {
   // Before any of the program's files is read or written.
   keep_program_files_private();
 
-  // Creates an earlier run left without an answer are looked for before
-  // anything can make them again.
-  if (const auto database = database_path())
+  // A gh an earlier run left running (a run killed outright) is ended
+  // before anything could send its write again; creates an earlier run left
+  // without an answer are looked for before anything can make them again.
+  if (const auto database = database_path()) {
+    platform::keep_children_record_in(database->parent_path() / "running_children");
     github::keep_unsure_writes_in(database->parent_path() / "unsure_writes.txt");
+  }
 
   // The stored cards of a configured start load while the window is made.
   std::optional<EarlyBoard> early = begin_first_board();

@@ -1,47 +1,69 @@
-#include "service/db/json_text.h"
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "service/db/repository.h"
 
 namespace mw {
 
 // Brings a card's stored notes in line with the notes read from its issue,
-// matched by (author or empty text, content). Notes not yet posted
-// (synced_at NULL) are not on the issue yet and are never removed for
-// missing from it.
+// matched by (author or empty text, content). Two notes with one text are two
+// notes: the card keeps as many posted notes of a pair as the issue shows
+// comments of it, so the flusher can tell a note already on the issue from
+// one still to go out by counting. A note read from the issue is stored as
+// posted, on the day its comment carries. Notes not yet posted (synced_at
+// NULL) are not on the issue yet and are never removed here.
 DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes) {
+  using Pair = std::pair<std::string, std::string>;
   return atomically([&](sqlite::Db db) -> DbResult<void> {
+    auto posted = sqlite::query_all(
+        db,
+        "SELECT id, COALESCE(author,''), content FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL ORDER BY id",
+        [](sqlite::ColumnReader& r) {
+          return std::pair{r.int64(0), Pair{r.text(1), r.text(2)}};
+        },
+        card_id);
+    if (!posted) return std::unexpected(std::move(posted.error()));
+    std::map<Pair, std::size_t> listed;
+    for (const Note& note : notes) ++listed[Pair{note.author.value_or(""), note.content}];
+    // Of more posted notes than the issue shows, the newest stay.
+    std::map<Pair, std::vector<std::int64_t>> kept;
+    for (const auto& [id, pair] : *posted) kept[pair].push_back(id);
+    for (auto& [pair, ids] : kept) {
+      const std::size_t shown = listed[pair];
+      if (ids.size() > shown) ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(shown));
+    }
+    std::string keep_ids;
+    const auto keep = [&](std::int64_t id) { keep_ids += (keep_ids.empty() ? "" : ",") + std::to_string(id); };
+    std::map<Pair, std::size_t> matched;
     for (const Note& note : notes) {
-      auto matches = sqlite::count(
-          db,
-          "SELECT COUNT(*) FROM notes WHERE card_id = ?1 AND COALESCE(author,'') = COALESCE(?2,'') AND content = ?3",
-          card_id, note.author, note.content);
-      if (!matches) return std::unexpected(std::move(matches.error()));
-      auto written =
-          *matches > 0
-              ? sqlite::run(db,
-                            "UPDATE notes SET note_date = ?1, author = COALESCE(author, ?2) WHERE card_id = ?3 AND "
-                            "COALESCE(author,'') = COALESCE(?2,'') AND content = ?4",
-                            note.note_date, note.author, card_id, note.content)
-              : sqlite::run(db, "INSERT INTO notes (card_id, note_date, content, author) VALUES (?1, ?2, ?3, ?4)",
-                            card_id, note.note_date, note.content, note.author);
+      const Pair pair{note.author.value_or(""), note.content};
+      const auto& ids = kept[pair];
+      std::size_t& next = matched[pair];
+      DbResult<void> written;
+      if (next < ids.size()) {
+        const std::int64_t id = ids[next++];
+        written = sqlite::run(db, "UPDATE notes SET note_date = ?1, author = COALESCE(author, ?2) WHERE id = ?3",
+                              note.note_date, note.author, id);
+        keep(id);
+      } else {
+        // Posted on the day its comment was made: the date part of GitHub's time.
+        written = sqlite::run(db,
+                              "INSERT INTO notes (card_id, note_date, content, author, synced_at) VALUES (?1, ?2, ?3, "
+                              "?4, substr(?2, 1, 10))",
+                              card_id, note.note_date, note.content, note.author);
+        if (written) keep(sqlite3_last_insert_rowid(db));
+      }
       if (!written) return written;
     }
     if (auto blank = sqlite::run(db, "DELETE FROM notes WHERE card_id = ?1 AND TRIM(content) = ''", card_id); !blank) {
       return blank;
     }
-    auto gone =
-        notes.empty()
-            ? sqlite::run(db, "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL", card_id)
-            : sqlite::run(db,
-                          "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL AND id NOT IN ( SELECT n.id "
-                          "FROM notes n WHERE n.card_id = ?1 AND EXISTS ( SELECT 1 FROM json_each(?2) AS j WHERE "
-                          "json_extract(j.value, '$.a') = COALESCE(n.author, '') AND json_extract(j.value, '$.c') = "
-                          "n.content ) )",
-                          card_id, note_match_list(notes));
-    if (!gone) return gone;
     return sqlite::run(db,
-                       "DELETE FROM notes WHERE card_id = ?1 AND id NOT IN ( SELECT MAX(id) FROM notes WHERE "
-                       "card_id = ?1 GROUP BY COALESCE(author,''), content )",
-                       card_id);
+                       "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL AND id NOT IN (SELECT value "
+                       "FROM json_each(?2))",
+                       card_id, "[" + keep_ids + "]");
   });
 }
 

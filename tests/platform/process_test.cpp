@@ -1,11 +1,15 @@
 #include "platform/process.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "tests/support/fake_gh_harness.h"
@@ -141,6 +145,87 @@ TEST(Process, ChildrenGetTheEnvironmentWithoutTheShopifyToken) {
     EXPECT_TRUE(environment.contains("SHOPIFY_SHOP_DOMAIN=s1.example\n"));
     EXPECT_TRUE(environment.contains("GH_TOKEN=gho_for_gh\n"));
   }
+}
+
+// A process of the test's own that sleeps, leading its own group or not.
+pid_t sleeper(bool own_group) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (own_group) ::setpgid(0, 0);
+    ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void end(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+TEST(Process, AChildNeverOutlivesAProgramKilledOutright) {
+  test::TempEnv env;
+  test::FakeGh gh(env);
+  // gh holds its answer well past the kill.
+  gh.on({.args_prefix = {"issue", "comment"}, .delay_ms = 20000});
+  const pid_t program = ::fork();
+  if (program == 0) {
+    (void)run_process({"gh", {"issue", "comment", "71"}});
+    ::_exit(0);
+  }
+  std::vector<test::GhCall> calls;
+  for (int i = 0; i < 500 && (calls = gh.calls()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(calls.size(), 1u);
+  end(program);
+  EXPECT_TRUE(gone_soon(static_cast<pid_t>(calls[0].pid)));
+}
+
+TEST(Process, AStartEndsOnlyTheChildrenOfRunsNoLongerAlive) {
+  test::TempEnv env;
+  const auto folder = env.data_home() / "running_children";
+  const auto started = [](pid_t pid) { return process_start_time(pid).value_or(0); };
+  // A run that has ended: its number is free, or another process's.
+  const pid_t dead_run = ::fork();
+  if (dead_run == 0) ::_exit(0);
+  ::waitpid(dead_run, nullptr, 0);
+  const std::string dead_record = fmt::format("{}-{}", dead_run, 1);
+
+  struct Case {
+    const char* name;
+    std::string record;  // the run that recorded the child
+    bool right_start;    // the child's start time as recorded
+    bool ended;
+  };
+  const Case cases[] = {
+      {"left by a dead run", dead_record, true, true},
+      {"number reused by another process", dead_record, false, false},
+      {"of another copy still running", fmt::format("{}-{}", ::getppid(), started(::getppid())), true, false},
+  };
+  std::vector<pid_t> children;
+  std::map<std::string, std::string> records;
+  for (const Case& c : cases) {
+    const pid_t child = sleeper(true);
+    ASSERT_GT(child, 0);
+    for (int i = 0; i < 100 && !process_start_time(child); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    children.push_back(child);
+    records[c.record] += fmt::format("{} {}\n", child, started(child) + (c.right_start ? 0 : 1));
+  }
+  for (const auto& [name, lines] : records) test::write_text(folder / name, lines);
+
+  keep_children_record_in(folder);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(gone_soon(children[i]), cases[i].ended);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / dead_record));
+  EXPECT_TRUE(std::filesystem::exists(folder / cases[2].record));
+  EXPECT_TRUE(std::filesystem::exists(folder / fmt::format("{}-{}", ::getpid(), started(::getpid()))));
+  // A quit takes this run's record with it, and the next test writes none.
+  kill_running_children();
+  EXPECT_FALSE(std::filesystem::exists(folder / fmt::format("{}-{}", ::getpid(), started(::getpid()))));
+  for (const pid_t child : children) end(child);
 }
 
 TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {

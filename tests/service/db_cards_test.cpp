@@ -335,9 +335,10 @@ TEST_F(NoteMerge, MatchesByAuthorAndContent) {
   stored("x", std::nullopt);
   stored("kept", std::nullopt);
   merge({{"d1", "x", "alice"}, {"d2", "kept", std::nullopt}});
-  // (alice, x) does not match (NULL, x): inserted, and the posted (NULL, x)
-  // is gone; (none, kept) matches and takes the new date only.
-  EXPECT_EQ(notes(), (Rows{{"d2", "kept", "NULL", "s"}, {"d1", "x", "alice", "NULL"}}));
+  // (alice, x) does not match (NULL, x): inserted as posted on its comment's
+  // day, and the posted (NULL, x) is gone; (none, kept) matches and takes the
+  // new date only.
+  EXPECT_EQ(notes(), (Rows{{"d2", "kept", "NULL", "s"}, {"d1", "x", "alice", "d1"}}));
 }
 
 TEST_F(NoteMerge, BlankContentAndDuplicates) {
@@ -351,14 +352,37 @@ TEST_F(NoteMerge, UnpostedNotesSurvive) {
   stored("waiting", "alice", false);
   stored("posted, then deleted on the issue", "alice");
   merge({{"d1", "remote", "bob"}});
-  EXPECT_EQ(notes(), (Rows{{"d0", "waiting", "alice", "NULL"}, {"d1", "remote", "bob", "NULL"}}));
+  EXPECT_EQ(notes(), (Rows{{"d0", "waiting", "alice", "NULL"}, {"d1", "remote", "bob", "d1"}}));
+}
+
+// Two notes with one text are two notes: the card keeps as many posted ones
+// as the issue shows, and every unposted one.
+TEST_F(NoteMerge, NotesWithOneTextKeepTheirCount) {
+  struct Case {
+    const char* name;
+    int posted, unposted, listed;
+  };
+  const Case cases[] = {
+      {"a second note waiting beside a posted one", 1, 1, 1}, {"both posted", 2, 0, 2},
+      {"one of two comments deleted on the issue", 2, 0, 1},  {"a second comment made elsewhere", 1, 0, 2},
+      {"waiting while the issue shows none", 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM notes");
+    for (int i = 0; i < c.posted; ++i) stored("Called", "ann");
+    for (int i = 0; i < c.unposted; ++i) stored("Called", "ann", false);
+    merge(std::vector<Note>(static_cast<std::size_t>(c.listed), Note{"d1", "Called", "ann"}));
+    EXPECT_EQ(repo->notes_for_card("c1")->size(), static_cast<std::size_t>(c.listed + c.unposted));
+    EXPECT_EQ(repo->unsynced_notes_for_card("c1")->size(), static_cast<std::size_t>(c.unposted));
+  }
 }
 
 TEST_F(NoteMerge, ControlCharactersAndQuotesNeverFailTheMerge) {
   const std::string odd = "form\ffeed \x01 \"quoted\" back\\slash\ttab\r\n";
   stored(odd, "al\"ice");
   merge({{"d1", odd, "al\"ice"}, {"d1", "plain", std::nullopt}});
-  EXPECT_EQ(notes(), (Rows{{"d1", odd, "al\"ice", "s"}, {"d1", "plain", "NULL", "NULL"}}));
+  EXPECT_EQ(notes(), (Rows{{"d1", odd, "al\"ice", "s"}, {"d1", "plain", "NULL", "d1"}}));
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
       {"SaveNote", R"({"card_id":"c","content":"hi","issue_number":12,"note_rowid":3})"},
       {"SaveNote", R"({"card_id":"c","content":"hi"})"},  // queued before notes carried their row
       {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
+      {"CreateProductIssue", R"({"product_id":"p1"})"},
+      {"CreateUnitIssue", R"({"product_id":"p1","serial_id":"L-2"})"},
   };
   for (const auto& [kind, payload] : stored) {
     const auto edit = read_queued_edit(kind, payload);
@@ -264,6 +266,73 @@ TEST_F(FlusherTest, ANoteWhosePostWasCutShortIsPostedOnceAfterARestart) {
     int posts = 0;
     for (const test::GhCall& call : fake.calls()) posts += call.args.at(1) == "comment";
     EXPECT_EQ(posts + (c.reached_github ? 1 : 0), 1);
+  }
+}
+
+// The user writes "Called customer, no answer" a second time while GitHub
+// refuses comments; the earlier one was posted from here or read from the
+// issue. Both stay in the notes, and once comments work again the second is
+// posted: the issue ends with two comments where the user wrote two notes.
+TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
+  const std::string text = "Called customer, no answer";
+  const auto comment = [&](const char* date) {
+    return nlohmann::json{
+        {"author", {{"login", "octo"}}}, {"body", github::format_note_comment(text)}, {"createdAt", date}};
+  };
+  const auto shown = [](const std::vector<nlohmann::json>& comments) {
+    return nlohmann::json{{"comments", comments}}.dump();
+  };
+  for (const bool posted_from_here : {true, false}) {
+    SCOPED_TRACE(posted_from_here ? "first note posted from here" : "first note read from the issue");
+    test::TempEnv env;
+    auto opened = SqliteRepository::open(env.root() / "merrowin.db");
+    ASSERT_TRUE(opened);
+    const std::shared_ptr<SqliteRepository> store = *opened;
+    const auto gh_issues = std::make_shared<const github::GhIssuesClient>("gh");
+    ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ann"}));
+    ASSERT_TRUE(store->set_card_issue_number("Ann", 71));
+    const auto save = [&] {
+      auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("octo")}, true, true);
+      ASSERT_TRUE(stored && stored->first_try);
+      sync::post_note_worker("Ann", 71, *stored->first_try, store, gh_issues);
+    };
+    {
+      test::FakeGh working(env);
+      working.ok({"issue", "comment", "71"}, "");
+      working.ok({"issue", "view", "71"}, shown({comment("2026-01-01T09:00:00Z")}));
+      if (posted_from_here) save();
+      ASSERT_TRUE(sync::refresh_notes_from_issue(*store, "Ann", gh_issues.get()));
+    }
+    {
+      test::FakeGh refusing(env);
+      refusing.fail({"issue", "comment", "71"}, "HTTP 502: Bad Gateway\n");
+      refusing.ok({"issue", "view", "71"}, shown({comment("2026-01-01T09:00:00Z")}));
+      save();
+      ASSERT_TRUE(sync::refresh_notes_from_issue(*store, "Ann", gh_issues.get()));
+      EXPECT_EQ(store->notes_for_card("Ann")->size(), 2u);
+      ASSERT_EQ(store->list_pending_edits()->size(), 1u);
+    }
+    {
+      test::FakeGh recovered(env);
+      recovered.ok({"issue", "comment", "71"}, "");
+      recovered.ok({"issue", "view", "71"}, shown({comment("2026-01-01T09:00:00Z")}));
+      // The back-off is over.
+      const PendingEdit waiting = store->list_pending_edits()->front();
+      ASSERT_TRUE(store->record_pending_edit_failure(waiting.id, "0"));
+      flush_pending_edits(*store, *gh_issues);
+      EXPECT_TRUE(store->list_pending_edits()->empty());
+      EXPECT_TRUE(store->unsynced_notes_for_card("Ann")->empty());
+    }
+    test::FakeGh after(env);
+    after.ok({"issue", "view", "71"}, shown({comment("2026-01-01T09:00:00Z"), comment("2026-01-02T09:00:00Z")}));
+    ASSERT_TRUE(sync::refresh_notes_from_issue(*store, "Ann", gh_issues.get()));
+    EXPECT_EQ(store->notes_for_card("Ann")->size(), 2u);
+    EXPECT_TRUE(store->unsynced_notes_for_card("Ann")->empty());
+    // Every phase logs to the one file. Posted from here: both notes, or only
+    // the second beside the one read; one more call was refused.
+    int comments = 0;
+    for (const test::GhCall& call : after.calls()) comments += call.args.at(1) == "comment";
+    EXPECT_EQ(comments, (posted_from_here ? 2 : 1) + 1);
   }
 }
 

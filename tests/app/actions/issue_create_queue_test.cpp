@@ -1,0 +1,115 @@
+// A product and a unit made while GitHub refuses issue creates: both creates
+// wait in the queue, survive a restart, and reach GitHub once each when it
+// answers again, against a real store file and the fake gh.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+
+#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/product_actions.h"
+#include "app/actions/unit_issues.h"
+#include "integrations/github/unsure_writes.h"
+#include "integrations/http/deadlines.h"
+#include "service/db/repository.h"
+#include "tests/support/fake_gh_harness.h"
+#include "tests/support/temp_env.h"
+
+namespace mw::actions {
+namespace {
+
+constexpr std::string_view kIssues = "https://github.com/Harbrook/lumet-dispatch/issues/";
+
+// The issue creates of one label from call `from` on.
+int creations(const std::vector<test::GhCall>& calls, const std::string& label, std::size_t from) {
+  int count = 0;
+  for (std::size_t i = from; i < calls.size(); ++i) {
+    const test::GhCall& call = calls[i];
+    count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create" &&
+             std::ranges::find(call.args, label) != call.args.end();
+  }
+  return count;
+}
+
+TEST(IssueCreateQueue, AProductAndAUnitMadeWhileCreatesFailGetOneIssueEachAfterARestart) {
+  struct Case {
+    const char* name;
+    bool taken_by_github;  // the refused create was made all the same, its answer lost
+  };
+  for (const Case c : {Case{"refused", false}, Case{"taken, answer lost", true}}) {
+    SCOPED_TRACE(c.name);
+    test::TempEnv env;
+    const auto file = env.root() / "merrowin.db";
+    const auto marks = env.root() / "unsure_writes.txt";
+    github::keep_unsure_writes_in(marks);
+    const Product kit = new_product("p-kit", "Kit Case", std::nullopt);
+    std::atomic<int> warnings = 0;
+    std::size_t refused_calls = 0;
+    {
+      test::FakeGh refusing(env);
+      if (c.taken_by_github)
+        refusing.on(
+            {.args_prefix = {"issue", "create"}, .stdout_text = std::string(kIssues) + "200\n", .delay_ms = 5000});
+      else
+        refusing.fail({"issue", "create"}, "HTTP 422: Validation Failed\n");
+      remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+                                 std::chrono::milliseconds(300));
+      auto before = SqliteRepository::open(file);
+      ASSERT_TRUE(before);
+      const std::shared_ptr<SqliteRepository> store = *before;
+      const github::SharedIssuesClient issues = std::make_shared<const github::GhIssuesClient>("gh");
+      store_added_product(*store, kit);
+      EXPECT_FALSE(file_added_product(issues, store.get(), kit));
+      ASSERT_TRUE(add_unit(*store, "p-kit", "L-2"));
+      start_unit_sub_issue(store, github::found_issues_client(issues), store->get_product("p-kit").value().value(),
+                           "L-2", {.tag = "[t]", .no_product_issue = "has none"}, [&] { ++warnings; });
+      remote::set_test_deadlines({}, {}, {});
+      EXPECT_EQ(store->list_pending_edits()->size(), 2u);
+      refused_calls = refusing.calls().size();
+    }
+    EXPECT_EQ(warnings, 1);
+
+    // The restart: the store and the unsure marks read again from their files.
+    github::forget_unsure_writes();
+    github::keep_unsure_writes_in(marks);
+    auto after = SqliteRepository::open(file);
+    ASSERT_TRUE(after);
+    SqliteRepository& restarted = **after;
+    test::FakeGh working(env);
+    const nlohmann::json made = {{"number", 200},
+                                 {"title", "Kit Case"},
+                                 {"body", product_issue_body("p-kit", std::nullopt, std::nullopt)},
+                                 {"url", std::string(kIssues) + "200"}};
+    working.on({.args_prefix = {"issue", "list"},
+                .stdout_text = (c.taken_by_github ? nlohmann::json::array({made}) : nlohmann::json::array()).dump(),
+                .contains = {"mw-product"}});
+    working.on({.args_prefix = {"issue", "create"},
+                .stdout_text = std::string(kIssues) + "200\n",
+                .contains = {"mw-product"}});
+    working.on({.args_prefix = {"issue", "create"},
+                .stdout_text = std::string(kIssues) + "201\n",
+                .contains = {"mw-product-unit"}});
+    working.ok({"api"}, "9002\n");
+    const github::GhIssuesClient issues("gh");
+    // Both passes run after the first try's back-off.
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::vector<PendingEdit> waiting = restarted.list_pending_edits().value();
+      for (const PendingEdit& edit : waiting) ASSERT_TRUE(restarted.record_pending_edit_failure(edit.id, "0"));
+      flush_pending_edits(restarted, issues);
+    }
+    EXPECT_TRUE(restarted.list_pending_edits()->empty());
+    EXPECT_EQ(restarted.get_product("p-kit").value()->github_issue_number, 200);
+    EXPECT_EQ(restarted.get_product_unit("p-kit", "L-2").value()->github_issue_number, 201);
+    // One issue each: the product's made before the restart is taken, not
+    // made again.
+    const auto calls = working.calls();
+    EXPECT_EQ(creations(calls, "mw-product", refused_calls) + (c.taken_by_github ? 1 : 0), 1);
+    EXPECT_EQ(creations(calls, "mw-product-unit", 0), 1);
+    github::forget_unsure_writes();
+  }
+}
+
+}  // namespace
+}  // namespace mw::actions
