@@ -588,6 +588,8 @@ TEST_F(WindowShell, LookupDialogRequestsBecomeWindowCallbacks) {
   QMetaObject::invokeMethod(dialog, "toggle_expand", Q_ARG(QString, "p1"));
   EXPECT_EQ(window->get_lookup_expanded_product_id(), "");
 
+  // The counter saturates; only a shown dialog takes the focus back.
+  window->set_lookup_modal_open(true);
   dialog->setProperty("lookup_search_focus_counter", 2147483646);
   window->focus_lookup_search();
   window->focus_lookup_search();
