@@ -32,10 +32,11 @@ FlushSignal& flush_signal() {
   return *signal;
 }
 
-// The edits whose first try runs on a worker right now: the flusher leaves
-// them alone, so a try that outlasts its back-off is never joined by a second.
-// A try of an entity's newer edit waits for the try of its older one, which
-// may already be sending: the last saved value is the last to reach GitHub.
+// The edits under way, and their entities: the lock the first try and the
+// flusher take before they read an edit's row and apply it. A try of an
+// entity's newer edit waits for the older one under way, which may already be
+// sending, and the flusher leaves an entity that is under way to its next
+// pass: the last saved value is the last to reach GitHub.
 struct EditsInTry {
   std::mutex mutex;
   std::condition_variable entity_free;
@@ -48,10 +49,27 @@ EditsInTry& edits_in_try() {
   return *edits;
 }
 
-bool in_try(std::int64_t id) {
+// Takes the entity's lock for edit `id`, waiting while another edit of the
+// entity is under way when `wait`, else giving up at once. False when edit
+// `id` is under way already or the entity is busy and no wait was asked for.
+bool take_entity(std::int64_t id, const std::string& entity, bool wait) {
   EditsInTry& edits = edits_in_try();
-  std::lock_guard lock(edits.mutex);
-  return edits.ids.contains(id);
+  std::unique_lock lock(edits.mutex);
+  if (edits.ids.contains(id) || (!wait && edits.entities.contains(entity))) return false;
+  edits.ids.insert(id);
+  edits.entity_free.wait(lock, [&] { return !edits.entities.contains(entity); });
+  edits.entities.insert(entity);
+  return true;
+}
+
+void release_entity(std::int64_t id, const std::string& entity) {
+  EditsInTry& edits = edits_in_try();
+  {
+    std::lock_guard lock(edits.mutex);
+    edits.ids.erase(id);
+    edits.entities.erase(entity);
+  }
+  edits.entity_free.notify_all();
 }
 
 void wait_for_wake() {
@@ -112,6 +130,55 @@ std::optional<std::int64_t> parse_i64(std::string_view text) {
   return value;
 }
 
+// Who applies an edit: its first try, right after the change that queued it
+// (already counted as an attempt), or a flusher pass.
+enum class Applier { first_try, flusher };
+
+// Applies edit `id` under its entity's lock, read again by id there: gone
+// means applied or replaced meanwhile, and it is skipped; the flusher also
+// skips it while it waits out its back-off. Applied: deleted. True when it was
+// applied now.
+std::expected<bool, std::string> apply_held_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                 std::int64_t id, Applier who) {
+  auto read = database.get_pending_edit(id);
+  if (!read) return std::unexpected("queue unreadable: " + to_string(read.error()));
+  if (!*read) return false;
+  const PendingEdit& row = **read;
+  const bool flusher = who == Applier::flusher;
+  if (flusher && in_backoff(row, unix_seconds_now())) return false;
+  auto edit = read_queued_edit(row.edit_type, row.payload);
+  auto applied = edit ? apply_and_mark(row, *edit, flusher && row.retry_count > 0, issues, database)
+                      : std::expected<void, std::string>(std::unexpect, std::move(edit.error()));
+  if (!applied) {
+    if (flusher) {
+      logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error());
+      (void)database.record_pending_edit_failure(row.id, now_unix_secs_text());
+    }
+    return std::unexpected(std::move(applied.error()));
+  }
+  if (auto deleted = database.delete_pending_edit(row.id); !deleted) {
+    logf("[flusher] Failed to delete flushed edit {}: {}", row.id, to_string(deleted.error()));
+  } else if (flusher) {
+    logf("[flusher] Flushed {} for {} (id={})", row.edit_type, row.entity_id, row.id);
+  }
+  return true;
+}
+
+// The one path of an edit, for the first try and the flusher alike: the
+// entity's lock (the first try waits for it, the flusher leaves a busy entity
+// to its next pass), the row read by id, the edit applied, the row deleted.
+std::expected<bool, std::string> apply_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                            std::int64_t id, Applier who) {
+  auto queued = database.get_pending_edit(id);
+  if (!queued) return std::unexpected("queue unreadable: " + to_string(queued.error()));
+  if (!*queued) return false;
+  const std::string entity = (*queued)->entity_type + '/' + (*queued)->entity_id;
+  if (!take_entity(id, entity, who == Applier::first_try)) return false;
+  auto applied = apply_held_edit(database, issues, id, who);
+  release_entity(id, entity);
+  return applied;
+}
+
 }  // namespace
 
 std::expected<void, std::string> spawn_pending_edit_flusher(std::shared_ptr<SqliteRepository> database,
@@ -152,56 +219,15 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
       }
       continue;
     }
-    if (in_backoff(row, unix_seconds_now()) || in_try(row.id)) continue;
-    auto applied = edit ? apply_and_mark(row, *edit, row.retry_count > 0, issues, database)
-                        : std::expected<void, std::string>(std::unexpect, std::move(edit.error()));
-    if (!applied) {
-      logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error());
-      (void)database.record_pending_edit_failure(row.id, now_unix_secs_text());
-      continue;
-    }
-    if (auto deleted = database.delete_pending_edit(row.id); !deleted) {
-      logf("[flusher] Failed to delete flushed edit {}: {}", row.id, to_string(deleted.error()));
-    } else {
-      logf("[flusher] Flushed {} for {} (id={})", row.edit_type, row.entity_id, row.id);
-    }
+    if (in_backoff(row, unix_seconds_now())) continue;
+    // A failure is logged and counted there; the pass goes on.
+    (void)apply_edit(database, issues, row.id, Applier::flusher);
   }
 }
 
 std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
                                                  std::int64_t id) {
-  EditsInTry& edits = edits_in_try();
-  auto queued = database.get_pending_edit(id);
-  if (!queued) return std::unexpected("queue unreadable: " + to_string(queued.error()));
-  if (!*queued) return false;
-  const std::string entity = (*queued)->entity_type + '/' + (*queued)->entity_id;
-  {
-    std::unique_lock lock(edits.mutex);
-    if (!edits.ids.insert(id).second) return false;
-    edits.entity_free.wait(lock, [&] { return !edits.entities.contains(entity); });
-    edits.entities.insert(entity);
-  }
-  auto applied = [&]() -> std::expected<bool, std::string> {
-    auto row = database.get_pending_edit(id);
-    if (!row) return std::unexpected("queue unreadable: " + to_string(row.error()));
-    // Gone: the flusher applied it, or a newer edit replaced it.
-    if (!*row) return false;
-    auto edit = read_queued_edit((*row)->edit_type, (*row)->payload);
-    if (!edit) return std::unexpected(std::move(edit.error()));
-    auto done = apply_and_mark(**row, *edit, /*tried_before=*/false, issues, database);
-    if (!done) return std::unexpected(std::move(done.error()));
-    if (auto deleted = database.delete_pending_edit(id); !deleted) {
-      logf("[flusher] Failed to delete flushed edit {}: {}", id, to_string(deleted.error()));
-    }
-    return true;
-  }();
-  {
-    std::lock_guard lock(edits.mutex);
-    edits.ids.erase(id);
-    edits.entities.erase(entity);
-  }
-  edits.entity_free.notify_all();
-  return applied;
+  return apply_edit(database, issues, id, Applier::first_try);
 }
 
 std::uint64_t backoff_secs(std::int32_t retry_count) {

@@ -35,7 +35,10 @@ std::expected<void, std::string> spawn_pending_edit_flusher(std::shared_ptr<Sqli
 void wake_flusher();
 
 // One pass: every queued edit, oldest first, that is not waiting out its
-// back-off is applied; success deletes it, failure counts an attempt. A unit
+// back-off is applied as try_queued_edit applies it, under its entity's lock
+// and read again by id there (an edit applied or replaced since the pass
+// listed the queue is skipped, and so is an entity whose edit is under way
+// elsewhere); success deletes it, failure counts an attempt. A unit
 // edit queued under its bare serial (the older form) whose unit has an edit
 // under its (product, serial) id is out of date and deleted unapplied.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
@@ -53,7 +56,9 @@ std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool 
 // on the calling thread: applied as the flusher would apply it, and deleted
 // once applied. The edit was written as tried, so a failure here is already
 // counted and a quit mid-try leaves the flusher to look before it sends
-// again; while the try runs the flusher leaves the edit alone. True when it
+// again. The try takes the entity's lock, waiting while the flusher or
+// another try applies an older edit of the entity, and reads the row by id
+// under it; while the try runs the flusher leaves the entity alone. True when it
 // was applied now; false when it was no longer queued (applied or replaced
 // meanwhile) or is being tried already; the error text of a failed try.
 std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,

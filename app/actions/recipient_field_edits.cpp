@@ -1,6 +1,7 @@
 #include "app/actions/recipient_field_edits.h"
 
 #include <array>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -43,6 +44,28 @@ const EditedField* edited_field(std::string_view name) {
     if (field.field == name) return &field;
   }
   return nullptr;
+}
+
+// Every field save of this process, numbered in the order made: the number
+// of the last save of each field (by its queue entity). A project read keeps
+// what was saved after its mark, also once the save's edit has landed and
+// left the queue. Never destroyed: sync threads and workers may use it while
+// the process exits.
+struct FieldSaves {
+  std::mutex mutex;
+  std::uint64_t count = 0;
+  std::unordered_map<std::string, std::uint64_t> last;
+};
+
+FieldSaves& field_saves() {
+  static auto* const saves = new FieldSaves;
+  return *saves;
+}
+
+void count_field_save(std::string entity) {
+  FieldSaves& saves = field_saves();
+  std::lock_guard lock(saves.mutex);
+  saves.last.insert_or_assign(std::move(entity), ++saves.count);
 }
 
 }  // namespace
@@ -92,6 +115,9 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
       return;
     }
     id = *queued;
+    // Counted before the commit, so a project read's store, which waits for
+    // it, sees the save.
+    count_field_save(row.entity_id);
   });
   if (!committed) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(committed.error())));
   if (failed) return std::unexpected(std::move(*failed));
@@ -100,6 +126,30 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
 
 std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database) {
   return database.entities_with_pending_edits(kRecipientEntity).value_or(std::unordered_set<std::string>{});
+}
+
+RecipientReadStart begin_recipient_read(SqliteRepository& database) {
+  RecipientReadStart start;
+  {
+    FieldSaves& saves = field_saves();
+    std::lock_guard lock(saves.mutex);
+    start.saves = saves.count;
+  }
+  start.queued = queued_recipient_fields(database);
+  start.profile_urls = queued_profile_urls(database);
+  return start;
+}
+
+std::unordered_set<std::string> recipient_fields_to_keep(SqliteRepository& database, const RecipientReadStart& start) {
+  std::unordered_set<std::string> keep = queued_recipient_fields(database);
+  keep.insert(start.queued.begin(), start.queued.end());
+  FieldSaves& saves = field_saves();
+  std::lock_guard lock(saves.mutex);
+  if (saves.count <= start.saves) return keep;
+  for (const auto& [entity, number] : saves.last) {
+    if (number > start.saves) keep.insert(entity);
+  }
+  return keep;
 }
 
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued) {

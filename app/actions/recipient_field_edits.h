@@ -5,7 +5,8 @@
 // into the stored recipient and its "UpdateRecipientField" edit into the
 // queue in one transaction, one live edit per recipient and field, so the
 // last save wins in the store and on GitHub whatever GitHub answers meanwhile.
-// The project ingest keeps a field whose edit is queued.
+// The project ingest keeps a field whose edit is queued, or was queued or
+// saved after the read it stores began.
 
 #include <cstdint>
 #include <expected>
@@ -55,9 +56,28 @@ std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepositor
 // The ids recipient_field_entity gives for the fields with live queued edits.
 std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& database);
 
+// What a project read may not show, taken just before it begins: the fields
+// queued then (an edit that lands during the read may land after GitHub was
+// asked), the picker's queued profile addresses, and a mark of the saves so
+// far, after which every save counts as made during the read. The default is
+// a read that keeps only what is queued when its values are stored.
+struct RecipientReadStart {
+  std::uint64_t saves = UINT64_MAX;
+  std::unordered_set<std::string> queued;
+  std::unordered_map<std::string, std::string> profile_urls;
+};
+RecipientReadStart begin_recipient_read(SqliteRepository& database);
+
+// The fields (as queued_recipient_fields names them) whose stored value a
+// read begun at `start` keeps: queued when it began or now, or saved since.
+// Called in the transaction that stores the read, so a save lands before it,
+// and is seen, or after it.
+std::unordered_set<std::string> recipient_fields_to_keep(SqliteRepository& database, const RecipientReadStart& start);
+
 // Puts the stored values of `row`'s fields whose edits are queued (`queued`,
-// as queued_recipient_fields gives) back on the row the ingest is about to
-// store; the stored recipient is read only when it has such a field.
+// as queued_recipient_fields or recipient_fields_to_keep gives) back on the
+// row the ingest is about to store; the stored recipient is read only when
+// it has such a field.
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued);
 
 }  // namespace mw::actions

@@ -1,6 +1,7 @@
 #include "app/sync/products_sync.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -64,15 +65,58 @@ void store_units(SqliteRepository& database, const std::vector<SerialInstance>& 
   }
 }
 
+// What the store held when the product listing began: each product with the
+// issue number it had, and each unit by its entity id. Only these can the
+// listing have seen.
+struct StoredAtListing {
+  std::map<std::string, std::optional<std::int64_t>> products;
+  std::set<std::string> units;
+};
+
+// None when the store cannot be read: then nothing is taken for stale.
+std::optional<StoredAtListing> stored_at_listing(SqliteRepository& database) {
+  StoredAtListing stored;
+  auto products = database.list_products();
+  if (!products) {
+    logf("[sync] Cannot read stored products, so none is removed this cycle: {}", products.error().message);
+    return std::nullopt;
+  }
+  for (Product& product : *products)
+    stored.products.emplace(std::move(product.product_id), product.github_issue_number);
+  auto units = database.for_each_serial_instance(
+      [&](SerialInstance& unit) { stored.units.insert(actions::unit_entity_id(unit.product_id, unit.serial_id)); });
+  if (!units) {
+    logf("[sync] Cannot read stored units, so no product is removed this cycle: {}", units.error().message);
+    return std::nullopt;
+  }
+  return stored;
+}
+
+// True when the listing could have seen the product: it was stored, with this
+// issue, before the listing began, and so was every unit it has now.
+bool listed_as_stored(SqliteRepository& database, const StoredAtListing& before, const Product& product) {
+  const auto was = before.products.find(product.product_id);
+  if (was == before.products.end() || was->second != product.github_issue_number) return false;
+  auto units = database.serials_for_product(product.product_id);
+  if (!units) return false;
+  return std::ranges::all_of(*units, [&](const SerialInstance& unit) {
+    return before.units.contains(actions::unit_entity_id(unit.product_id, unit.serial_id));
+  });
+}
+
 // Removes stored products whose issue is gone. A product whose issue is still
-// open stays even when its body could not be read this time.
+// open stays even when its body could not be read this time, and so does one
+// stored, given its issue or given a unit after the listing began (`before`):
+// the listing is older than it.
 std::expected<void, std::string> remove_stale_products(SqliteRepository& database, const std::set<std::string>& seen,
-                                                       const std::set<std::int64_t>& open_issues) {
+                                                       const std::set<std::int64_t>& open_issues,
+                                                       const std::optional<StoredAtListing>& before) {
+  if (!before) return {};
   auto products = database.list_products();
   if (!products) return std::unexpected(products.error().message);
   for (const Product& product : *products) {
     if (!product.github_issue_number || seen.contains(product.product_id) ||
-        open_issues.contains(*product.github_issue_number)) {
+        open_issues.contains(*product.github_issue_number) || !listed_as_stored(database, *before, product)) {
       continue;
     }
     logf("[sync] Removed stale product: {} (GH Issue no longer open)", product.name);
@@ -153,6 +197,8 @@ std::optional<std::string> shopify_product_id(std::string_view shopify_product_u
 
 std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
                                                       const shopify::ShopifyClient* store) {
+  // Read before GitHub is asked: what is stored after this, the listing cannot show.
+  const std::optional<StoredAtListing> before = stored_at_listing(database);
   auto listed = issues.list_issues(github::kProductLabel);
   if (!listed) return std::unexpected("Failed to list mw-product issues: " + debug_form(listed.error()));
   // Everything is read from GitHub first, so the store is held only for the
@@ -194,7 +240,7 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
       store_units(database, p.units);
       ++*count;
     }
-    if (auto removed = remove_stale_products(database, seen, open_issues); !removed) {
+    if (auto removed = remove_stale_products(database, seen, open_issues, before); !removed) {
       count = std::unexpected(removed.error());
     }
   };

@@ -27,10 +27,12 @@ using github::ProjectRecipient;
 
 constexpr std::string_view kOrderTag = "merro-win";
 
-void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+void write_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
+                      const actions::RecipientReadStart& start) {
   // A field the user saved keeps its value until its queued edit reaches
-  // the project: the project still shows the older one.
-  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
+  // the project: the project still shows the older one. So does a field
+  // saved while the project was read, whose edit may have landed since.
+  const std::unordered_set<std::string> queued = actions::recipient_fields_to_keep(database, start);
   for (const ProjectRecipient& r : recipients) {
     Recipient row = stored_recipient(r);
     actions::keep_queued_fields(database, row, queued);
@@ -42,9 +44,12 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
 
 }  // namespace
 
-void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients) {
-  const std::unordered_map<std::string, std::string> urls = actions::queued_profile_urls(database);
-  const std::unordered_set<std::string> queued = actions::queued_recipient_fields(database);
+void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient>& recipients,
+                        const actions::RecipientReadStart& start) {
+  // The addresses queued when the read began, unless a newer one is queued now.
+  std::unordered_map<std::string, std::string> urls = actions::queued_profile_urls(database);
+  urls.insert(start.profile_urls.begin(), start.profile_urls.end());
+  const std::unordered_set<std::string> queued = actions::recipient_fields_to_keep(database, start);
   if (queued.empty()) return;
   for (ProjectRecipient& r : recipients) {
     // The picker's link files the recipient's orders under them from now on.
@@ -257,7 +262,8 @@ std::optional<std::string> last_url_segment(std::string_view url) {
   return std::string(segment);
 }
 
-CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients) {
+CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
+                                   const actions::RecipientReadStart& start) {
   CustomerIds ids;
   ids.reserve(recipients.size());
   for (std::size_t i = 0; i < recipients.size(); ++i) {
@@ -273,7 +279,7 @@ CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector
     ids.try_emplace(*id, i);
   }
   logf("[sync] Built customer-ID map with {} entries from {} GH recipients", ids.size(), recipients.size());
-  in_one_transaction(database, "Recipients", [&] { write_recipients(database, recipients); });
+  in_one_transaction(database, "Recipients", [&] { write_recipients(database, recipients, start); });
   logf("[sync] Wrote {} recipients to SQLite (early — before Shopify)", recipients.size());
   return ids;
 }
@@ -303,7 +309,7 @@ CycleCards cards_from_orders(const std::vector<ProjectRecipient>& recipients, co
 }
 
 StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
-                              const CycleCards& cards) {
+                              const CycleCards& cards, const actions::RecipientReadStart& start) {
   logf("[sync] Step 4: Writing {} matched + {} unassigned cards to SQLite", cards.matched.size(),
        cards.unassigned.size());
   StoredCards stored;
@@ -314,12 +320,12 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
       logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
     }
     if (!stored.stored_before) {
-      write_recipients(database, recipients);
+      write_recipients(database, recipients, start);
       return;
     }
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
     const WrittenStatuses written = write_cards(database, rows);
-    write_recipients(database, recipients);
+    write_recipients(database, recipients, start);
     actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
   });
   stored.entries.reserve(recipients.size());
@@ -331,6 +337,9 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
                                                            const AppConfig& config) {
   if (!clients.project) return std::unexpected(std::string("No GitHub client available"));
   logf("[sync] Fetching GH Project rows for project_id={}", config.github_project_node_id);
+  // Taken before GitHub is asked: what is saved from here on keeps its saved
+  // value over what the read answers.
+  const actions::RecipientReadStart read_start = actions::begin_recipient_read(database);
   auto ingest = sync::ingest_project_recipients(*clients.project, config.github_project_node_id, "", {});
   if (!ingest) {
     logf("[sync] GitHub ingest FAILED: {}", debug_form(ingest.error()));
@@ -338,12 +347,12 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   }
   log_ingest(*ingest);
 
-  show_queued_fields(database, ingest->recipients);
-  const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients);
+  show_queued_fields(database, ingest->recipients, read_start);
+  const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients, read_start);
   const std::vector<OrderShipment> orders = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, orders, now);
-  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards);
+  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start);
 
   if (clients.issues) sync_issues(database, clients, stored);
   sync_returns(database, clients, cards);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/actions/recipient_field_edits.h"
 #include "app/core/config.h"
 #include "app/core/service_client.h"
 #include "integrations/github/issues_client.h"
@@ -79,9 +80,13 @@ using CustomerIds = std::unordered_map<std::string, std::size_t>;
 // orders then become cards, which are written, and changed statuses cascade.
 // The cycle's recipients show what the user saved, not the older value the
 // project still holds, for each field whose edit is queued ("Shopify Profile
-// URL" included, so a customer the picker linked stays filed under them).
-void show_queued_fields(SqliteRepository& database, std::vector<github::ProjectRecipient>& recipients);
-CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients);
+// URL" included, so a customer the picker linked stays filed under them),
+// and for each field saved after the project read began (`start`, taken just
+// before it), whose edit may have reached GitHub after the read was answered.
+void show_queued_fields(SqliteRepository& database, std::vector<github::ProjectRecipient>& recipients,
+                        const actions::RecipientReadStart& start = {});
+CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients,
+                                   const actions::RecipientReadStart& start = {});
 CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipients, const CustomerIds& customer_ids,
                              const std::vector<OrderShipment>& orders, std::chrono::sys_seconds now);
 
@@ -94,7 +99,7 @@ struct StoredCards {
   std::vector<ProjectRecipientEntry> entries;
 };
 StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients,
-                              const CycleCards& cards);
+                              const CycleCards& cards, const actions::RecipientReadStart& start = {});
 
 // The numeric id at the end of a Shopify customer URL (query, fragment and
 // trailing slashes ignored); none unless it is all ASCII digits.
