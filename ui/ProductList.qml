@@ -1,12 +1,15 @@
 import QtQuick
 
 // The product grid: tiles four to a row in a vertical scroll area that clips
-// them, a two-line notice while there are no products, and the bar with the
-// "Add Product" button along the bottom. It sees only its own properties.
+// them, a two-line notice while there are no products (one line when a
+// search left none), and the bar with the "Add Product" button along the
+// bottom. It sees only its own properties.
 Rectangle {
     id: list
     objectName: "ProductList"
     required property var tiles
+    // A search narrows the tiles: an empty grid then means no product matches.
+    property bool searching: false
     signal add_clicked()
     signal tile_clicked(string name)
 
@@ -66,13 +69,14 @@ Rectangle {
                 Line {
                     width: emptyState.width
                     objectName: "product-list-empty-title"
-                    text: "No products yet"
+                    text: list.searching ? "No products match your search" : "No products yet"
                     font.pixelSize: 13
                     color: Theme.text_body
                 }
                 Line {
                     width: emptyState.width
                     objectName: "product-list-empty-hint"
+                    visible: !list.searching
                     text: "Add your first product to start tracking inventory."
                     font.pixelSize: 11
                     color: Theme.text_muted
