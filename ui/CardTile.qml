@@ -113,7 +113,7 @@ Item {
     function open_menu() {
         menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
     }
-    // The menu's entries close it through here once their action is done.
+    // The menu's entries close it through here before their action runs.
     function close_menu() {
         const popup = menu_popup
         menu_popup = null

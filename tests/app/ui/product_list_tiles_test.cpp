@@ -72,6 +72,12 @@ TEST_F(ProductGrid, EmptyListShowsTheNoticeUntilRowsArrive) {
   settle();
   EXPECT_NE(item("ProductListEmptyState"), nullptr);
   EXPECT_EQ(items("ProductTileView").size(), 0u);
+
+  // A search that leaves no product says so, and invites no first product.
+  window->set_search_text("zzz");
+  settle();
+  EXPECT_EQ(text_of("product-list-empty-title"), QStringLiteral("No products match your search"));
+  EXPECT_FALSE(item("product-list-empty-hint")->isVisible());
 }
 
 TEST_F(ProductGrid, TilesSitFourToARowAndTheContentGrowsAQuarterRowPerProduct) {
