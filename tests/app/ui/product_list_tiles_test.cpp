@@ -76,8 +76,9 @@ TEST_F(ProductGrid, EmptyListShowsTheNoticeUntilRowsArrive) {
   // A search that leaves no product says so, and invites no first product.
   window->set_search_text("zzz");
   settle();
-  EXPECT_EQ(text_of("product-list-empty-title"), QStringLiteral("No products match your search"));
-  EXPECT_FALSE(item("product-list-empty-hint")->isVisible());
+  EXPECT_EQ(item("ProductListEmptyState"), nullptr);
+  EXPECT_EQ(relative("ProductSearchEmptyNotice", "ProductList"), QRectF(0, 0.5, 1128, 80));
+  EXPECT_EQ(text_of("product-search-empty-title"), QStringLiteral("No products match your search"));
 }
 
 TEST_F(ProductGrid, TilesSitFourToARowAndTheContentGrowsAQuarterRowPerProduct) {
