@@ -165,7 +165,8 @@ Item {
                 objectName: "recipient-header-area"
                 width: cardTile.width
                 height: 38
-                cursorShape: Qt.PointingHandCursor
+                // A card without a recipient has no recipient view to lead to.
+                cursorShape: cardTile.is_unassigned ? Qt.ArrowCursor : Qt.PointingHandCursor
                 onClicked: cardTile.jump_to_recipient(cardTile.row?.recipient_id ?? "")
             }
             CardRoundButton {
