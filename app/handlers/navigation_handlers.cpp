@@ -65,10 +65,11 @@ void show_mode_panel(MainWindow& window, Session& session) {
   const DiscoveryState& discovery = session.board.dashboard.discovery;
   const ViewMode mode = discovery.mode();
   const std::optional<std::string>& tile = discovery.current().selected_tile;
+  const bool sidebar_closed = discovery.current().panel_closed;
   window.set_detail_selected_unit_index(-1);
   window.set_breadcrumb_label("");
   const std::optional<WorkerContext> worker = session.connection.worker();
-  if (mode == ViewMode::ByRecipient && tile && worker) {
+  if (mode == ViewMode::ByRecipient && tile && !sidebar_closed && worker) {
     load_sidebar(window, *worker, *tile);
   } else {
     window.set_sidebar_visible(false);

@@ -6,6 +6,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/refresh_handlers.h"
+#include "app/handlers/sidebar_handlers.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/handlers/product_fixture.h"
 #include "tests/app/session_fixture.h"
@@ -205,6 +206,20 @@ TEST_F(Navigation, EachViewShowsOnlyItsOwnPanel) {
     EXPECT_FALSE(window->get_sidebar_visible());
     EXPECT_FALSE(window->get_product_detail_visible());
   }
+
+  // A sidebar closed by its own button stays closed when the view comes
+  // back, over the recipient's cards; a jump to the recipient opens it.
+  discovery().select_tab(2);
+  discovery().select_tile("Bea");
+  window->invoke_tab_clicked(2);
+  ASSERT_TRUE(window->get_sidebar_visible());
+  make_sidebar_close(session)();
+  window->invoke_tab_clicked(0);
+  window->invoke_tab_clicked(2);
+  EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_EQ(discovery().current().selected_tile, "Bea");
+  window->invoke_card_jump_to_recipient("Bea");
+  EXPECT_TRUE(window->get_sidebar_visible());
 }
 
 // The header of a card without a recipient carries its order's key: it
