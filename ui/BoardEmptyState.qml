@@ -2,7 +2,7 @@ import QtQuick
 import Merrowin.Window
 
 // The message that stands in an empty board: why there is nothing to show,
-// from the connection status. The board creates it while it has no cards, no
+// the filters when they hide every card, else the connection status. The board creates it while it has no cards, no
 // search text and no option grid, and centres it on its content.
 Rectangle {
     objectName: "BoardEmptyState"
@@ -18,7 +18,8 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        text: MainWindow.connection_status === 0 ? "Open Settings to connect your GitHub project"
+        text: MainWindow.filters_hide_all_cards ? "No cards match the filters"
+            : MainWindow.connection_status === 0 ? "Open Settings to connect your GitHub project"
             : MainWindow.connection_status === 1 ? "Syncing..."
             : MainWindow.connection_status === 4 ? "Connect Shopify to see orders"
             : "No orders to show"

@@ -1,9 +1,9 @@
 import QtQuick
 
 // One entry of a card's action menu: a 28-high row whose background lights
-// up under the pointer. A click runs `action` (a function of the card tile,
-// or null for none) with the key of the menu's card, and then closes the
-// menu through the tile.
+// up under the pointer. A click closes the menu through the tile, then runs
+// `action` (a function of the card tile, or null for none) with the key of
+// the menu's card.
 Rectangle {
     id: entry
     // Not required: a `CardMenuSlot` hands them over after making the entry.
@@ -13,7 +13,7 @@ Rectangle {
     property color text_color: Theme.link
     property bool pointing: true
     property var action: null
-    // Raised on a click, after `action` and before the menu closes.
+    // Raised on a click, before the menu closes and `action` runs.
     signal chosen()
 
     width: 152
@@ -37,11 +37,15 @@ Rectangle {
         height: 28
         hoverEnabled: true
         cursorShape: entry.pointing ? Qt.PointingHandCursor : Qt.ArrowCursor
+        // The menu closes before the action runs: an action that moves the
+        // card (Archive Now) may take the tile's menu, and this entry, away.
         onClicked: {
-            if (entry.action)
-                entry.action.call(null, entry.card_key)
+            const action = entry.action
+            const key = entry.card_key
             entry.chosen()
             entry.tile.close_menu()
+            if (action)
+                action.call(null, key)
         }
     }
 }

@@ -113,7 +113,7 @@ Item {
     function open_menu() {
         menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
     }
-    // The menu's entries close it through here once their action is done.
+    // The menu's entries close it through here before their action runs.
     function close_menu() {
         const popup = menu_popup
         menu_popup = null
@@ -165,7 +165,8 @@ Item {
                 objectName: "recipient-header-area"
                 width: cardTile.width
                 height: 38
-                cursorShape: Qt.PointingHandCursor
+                // A card without a recipient has no recipient view to lead to.
+                cursorShape: cardTile.is_unassigned ? Qt.ArrowCursor : Qt.PointingHandCursor
                 onClicked: cardTile.jump_to_recipient(cardTile.row?.recipient_id ?? "")
             }
             CardRoundButton {

@@ -247,7 +247,10 @@ Window {
                 mode_hint_visible: MainWindow.mode_hint_visible
                 onTab_clicked: (index) => MainWindow.raise_tab_clicked(index)
             }
+            // Over every dialog: a dialog's own failure (a token the
+            // keyring refused) is told while the dialog stays open.
             Loader {
+                z: 1
                 active: MainWindow.toast_visible
                 sourceComponent: Toast {
                     y: 668; height: 32

@@ -33,6 +33,9 @@ Item {
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
             onTextEdited: row.detail.unit_search_changed(text)
+            // Escape leaves the box, as it leaves the header's search; the
+            // detail stays open.
+            Keys.onEscapePressed: MainWindow.reset_focus_from_ui()
             Accessible.role: Accessible.EditableText
             Accessible.name: text
         }

@@ -1,12 +1,15 @@
 import QtQuick
 
 // The product grid: tiles four to a row in a vertical scroll area that clips
-// them, a two-line notice while there are no products, and the bar with the
-// "Add Product" button along the bottom. It sees only its own properties.
+// them, a two-line notice while there are no products (a one-line one when
+// a search left none), and the bar with the "Add Product" button along the
+// bottom. It sees only its own properties.
 Rectangle {
     id: list
     objectName: "ProductList"
     required property var tiles
+    // A search narrows the tiles: an empty grid then means no product matches.
+    property bool searching: false
     signal add_clicked()
     signal tile_clicked(string name)
 
@@ -49,13 +52,18 @@ Rectangle {
     }
 
     // Nothing scrolls while the list is empty, so the notice can stand over
-    // the scroll area at the place it would take in its content.
+    // the scroll area at the place it would take in its content. A search
+    // that leaves no product has a notice of its own.
     Loader {
         y: (list.content_height - 80) / 2
         width: list.width
         height: 80
         active: list.row_count === 0
-        sourceComponent: Item {
+        sourceComponent: list.searching ? searchEmptyNotice : emptyNotice
+    }
+    Component {
+        id: emptyNotice
+        Item {
             id: emptyState
             objectName: "ProductListEmptyState"
 
@@ -77,6 +85,22 @@ Rectangle {
                     font.pixelSize: 11
                     color: Theme.text_muted
                 }
+            }
+        }
+    }
+    Component {
+        id: searchEmptyNotice
+        Item {
+            id: searchEmpty
+            objectName: "ProductSearchEmptyNotice"
+
+            Line {
+                y: 24 + (56 - height) / 2
+                width: searchEmpty.width
+                objectName: "product-search-empty-title"
+                text: "No products match your search"
+                font.pixelSize: 13
+                color: Theme.text_body
             }
         }
     }

@@ -13,6 +13,7 @@ Item {
         width: parent.width
         height: parent.height
         tiles: MainWindow.product_tiles
+        searching: MainWindow.search_text !== ""
         onAdd_clicked: MainWindow.raise_product_add_clicked()
         onTile_clicked: (name) => MainWindow.raise_tile_clicked(name)
     }

@@ -108,8 +108,8 @@ Item {
             anchors.fill: parent
             onClicked: lookup.close_clicked()
         }
-        // A press outside the panel first takes the focus from the search
-        // input; the next click closes the dialog.
+        // One click outside the panel closes the dialog, as the picker's and
+        // the settings' backdrops do.
         FocusScope {
             id: keyScope
             objectName: "lookup-key-scope"
@@ -121,11 +121,6 @@ Item {
                     event.accepted = true
                     lookup.close_clicked()
                 }
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: !keyScope.activeFocus
-                onPressed: keyScope.forceActiveFocus()
             }
         }
 

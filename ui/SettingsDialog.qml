@@ -222,8 +222,10 @@ Item {
             function onChange_clicked() { dialog.modal.change_discord_token() }
             function onClear_clicked() { dialog.modal.clear_discord_token() }
         }
+        // Below the Discord token's edit bar (to y 444) with a gap, so a
+        // message never touches its buttons.
         Loader {
-            x: 24; y: 440
+            x: 24; y: 452
             active: MainWindow.settings_status !== ""
             sourceComponent: SettingsLabel {
                 objectName: "SettingsStatusLine"

@@ -57,10 +57,12 @@ Item {
         discord_token_clear()
         discord_clear_confirming = false
     }
-    // The save handler reads the typed token before the entry closes.
+    // The save handler reads the typed token before the entry closes, and
+    // empties it once the token is stored: a token the keyring refused stays
+    // in the open entry, to be saved again.
     function save_discord_token() {
         discord_token_save()
-        discord_token_editing = false
+        discord_token_editing = MainWindow.discord_token_input !== ""
     }
     function discard_discord_token() {
         discord_token_editing = false

@@ -67,6 +67,7 @@ void DiscoveryState::select_tile(std::string tile) {
   ModeState& state = current_mut();
   state.selected_tile = std::move(tile);
   state.tile_selected = true;
+  state.panel_closed = false;
 }
 
 void DiscoveryState::set_search_text(std::string text) { current_mut().search_text = std::move(text); }

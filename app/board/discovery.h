@@ -39,6 +39,9 @@ struct ModeState {
   // cards are shown and false while the grid is.
   std::optional<bool> tile_selected;
   std::optional<std::string> selected_tile;
+  // The tile's panel (the recipient sidebar) was closed with its cards left
+  // shown: coming back to the view keeps it closed. A tile chosen opens it.
+  bool panel_closed = false;
   bool show_archived = false;
 
   bool operator==(const ModeState&) const = default;

@@ -7,7 +7,6 @@
 #include "app/board/unit_display.h"
 #include "app/dashboard/product_images.h"
 #include "app/window/main_window.h"
-#include "integrations/github/gh_runner.h"
 #include "platform/text.h"
 #include "platform/unicode_case.h"
 #include "service/db/repository.h"
@@ -31,6 +30,8 @@ bool holds(const CardViewModel& card, const std::string& product, const std::opt
 
 }  // namespace
 
+std::string product_issue_page(std::int64_t issue_number) { return fmt::format("{}{}", kCardIssuesUrl, issue_number); }
+
 bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardViewModel> cards,
                          std::string_view product_name) {
   const auto products = repository.list_products();
@@ -46,10 +47,8 @@ bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::
   window.set_detail_has_image(image.has_value());
   window.set_detail_image(image.value_or(QImage()));
   window.set_detail_shopify_url(product->shopify_product_url.value_or(""));
-  window.set_detail_issue_url(
-      product->github_issue_number
-          ? fmt::format("{}/{}#{}", github::kRepoOwner, github::kRepoName, *product->github_issue_number)
-          : std::string());
+  window.set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
+                                                           : std::string());
 
   show_detail_units(window, repository, product->product_id, cards);
   return true;

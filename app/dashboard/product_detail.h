@@ -3,8 +3,10 @@
 // units written into the window, and the board narrowed to the cards that
 // hold a chosen unit. UI thread only.
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,10 @@ namespace mw {
 
 class MainWindow;
 class SqliteRepository;
+
+// The issue page of an issue of the program's repository: the one form the
+// detail's issue link shows, for a product and for a unit alike.
+std::string product_issue_page(std::int64_t issue_number);
 
 // Fills the detail properties and `detail-units` for the first product whose
 // trimmed name equals the trimmed text ignoring ASCII letter case; each

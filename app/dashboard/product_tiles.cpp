@@ -91,6 +91,8 @@ void show_product_tiles(MainWindow& window, std::vector<Product> products, CardB
                         const DashboardState& state) {
   board.set_catalogue(std::move(products));
   if (auto tiles = product_grid(board, nullptr, state.discovery)) {
+    if (state.discovery.mode() == ViewMode::ByProductShipped && window.get_show_option_grid())
+      window.set_search_result_count(static_cast<int>(tiles->size()));
     window.set_product_tiles(std::move(*tiles));
   } else {
     apply_filters(window, board, state.discovery);

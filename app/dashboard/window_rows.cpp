@@ -21,6 +21,7 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
 
   window.set_hidden_archived_count(board.hidden_archived);
   window.set_current_show_archived(board.show_archived);
+  int result_count = board.search_result_count();
   switch (board.shape) {
     case BoardShape::Grid: {
       window.set_show_option_grid(true);
@@ -31,7 +32,10 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
         window.set_recipient_tiles(std::move(tiles));
         window.set_recipient_tiles_row_count(row_count);
       } else {
-        window.set_product_tiles(*product_grid(cards, &board, discovery));
+        std::vector<ProductTile> tiles = *product_grid(cards, &board, discovery);
+        // The product view counts the products it shows, not the cards behind them.
+        result_count = static_cast<int>(tiles.size());
+        window.set_product_tiles(std::move(tiles));
       }
       break;
     }
@@ -45,7 +49,8 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
       window.set_show_filtered_breadcrumb(false);
       break;
   }
-  window.set_search_result_count(board.search_result_count());
+  window.set_search_result_count(result_count);
+  window.set_filters_hide_all_cards(board.cards.empty() && cards.size() > 0);
   // A card's row is made when a view first reads it: the grid asks only for
   // the cards on screen. The board outlives the window's rows (the session
   // holds both), and every change of its cards writes them again.
@@ -64,6 +69,7 @@ void apply_filters(MainWindow& window, const CardBoard& cards, const DiscoverySt
 
 void show_board_cards(MainWindow& window, const CardBoard& board, std::span<const std::size_t> positions) {
   window.set_search_result_count(static_cast<int>(positions.size()));
+  window.set_filters_hide_all_cards(positions.empty() && board.size() > 0);
   window.get_cards().replace(board.rows_at(positions));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/dashboard/product_detail.h"
@@ -40,10 +41,44 @@ void load_sidebar(MainWindow& window, const WorkerContext& worker, const std::st
   window.set_sidebar_visible(true);
 }
 
-void load_detail(MainWindow& window, const Session& session, const std::string& product) {
-  if (!session.connection.worker()) return;
-  if (load_product_detail(window, *session.connection.worker()->database, session.board.cards.models(), product))
-    window.set_product_detail_visible(true);
+// False, with the panel untouched, without a configuration or such a product.
+bool load_detail(MainWindow& window, const Session& session, const std::string& product) {
+  if (!session.connection.worker()) return false;
+  if (!load_product_detail(window, *session.connection.worker()->database, session.board.cards.models(), product))
+    return false;
+  window.set_product_detail_visible(true);
+  return true;
+}
+
+void close_sidebar_editors(MainWindow& window) {
+  window.set_editing_purpose(false);
+  window.set_editing_rx_od(false);
+  window.set_editing_rx_os(false);
+  window.set_editing_discord_username(false);
+}
+
+// Each view shows only its own panel: the recipient view the sidebar of its
+// selected recipient, the product view the detail of its selected product,
+// the others none. A unit singled out in the detail narrows that view only,
+// so it goes with every change of view.
+void show_mode_panel(MainWindow& window, Session& session) {
+  const DiscoveryState& discovery = session.board.dashboard.discovery;
+  const ViewMode mode = discovery.mode();
+  const std::optional<std::string>& tile = discovery.current().selected_tile;
+  const bool sidebar_closed = discovery.current().panel_closed;
+  window.set_detail_selected_unit_index(-1);
+  window.set_breadcrumb_label("");
+  const std::optional<WorkerContext> worker = session.connection.worker();
+  if (mode == ViewMode::ByRecipient && tile && !sidebar_closed && worker) {
+    load_sidebar(window, *worker, *tile);
+  } else {
+    window.set_sidebar_visible(false);
+    close_sidebar_editors(window);
+  }
+  // Hidden only when it is not shown again, so a detail that stays keeps
+  // what the panel holds of its own.
+  if (mode != ViewMode::ByProductShipped || !tile || !load_detail(window, session, *tile))
+    window.set_product_detail_visible(false);
 }
 
 std::function<void()> make_mode_switch(Session& session, bool up) {
@@ -53,17 +88,11 @@ std::function<void()> make_mode_switch(Session& session, bool up) {
     MainWindow* window = session.window.upgrade();
     if (!window) return;
     window->set_active_mode_index(mode_index(mode));
+    show_mode_panel(*window, session);
     sync_search_ui(*window, session.board.cards, discovery);
     if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, session);
     show_mode_hint(*window);
   };
-}
-
-void close_sidebar_editors(MainWindow& window) {
-  window.set_editing_purpose(false);
-  window.set_editing_rx_od(false);
-  window.set_editing_rx_os(false);
-  window.set_editing_discord_username(false);
 }
 
 }  // namespace
@@ -135,6 +164,7 @@ std::function<void()> make_esc_pressed(Session& session) {
         session.board.redraw();
         break;
       case EscapeAction::BackToGrid:
+        show_mode_panel(*window, session);
         session.board.redraw();
         break;
       case EscapeAction::FiltersCleared:
@@ -145,6 +175,7 @@ std::function<void()> make_esc_pressed(Session& session) {
         break;
       case EscapeAction::BackToStatusUpdated:
         window->set_active_mode_index(mode_index(ViewMode::ByStatusUpdated));
+        show_mode_panel(*window, session);
         show_mode_hint(*window);
         sync_search_ui(*window, session.board.cards, discovery);
         break;
@@ -163,23 +194,14 @@ std::function<void()> make_esc_pressed(Session& session) {
 std::function<void(int)> make_tab_clicked(Session& session) {
   return [&session](int index) {
     DiscoveryState& discovery = session.board.dashboard.discovery;
-    const ViewMode old_mode = discovery.mode();
     const ViewMode mode = discovery.select_tab(index);
     logf("[on_tab_clicked] index={} mode={} all_cards_count={}", index, mode_name(mode), session.board.cards.size());
     MainWindow* window = session.window.upgrade();
     if (!window) return;
-    if (index != mode_index(ViewMode::ByRecipient)) window->set_sidebar_visible(false);
-    if (old_mode == ViewMode::ByProductShipped && mode != ViewMode::ByProductShipped)
-      window->set_product_detail_visible(false);
     window->set_active_mode_index(mode_index(mode));
+    show_mode_panel(*window, session);
     sync_search_ui(*window, session.board.cards, discovery);
-    const std::optional<std::string> tile = discovery.current().selected_tile;
-    if (mode == ViewMode::ByProductShipped) {
-      refresh_tiles(*window, session);
-      if (tile) load_detail(*window, session, *tile);
-    } else if (mode == ViewMode::ByRecipient && tile && session.connection.worker()) {
-      load_sidebar(*window, *session.connection.worker(), *tile);
-    }
+    if (mode == ViewMode::ByProductShipped) refresh_tiles(*window, session);
   };
 }
 
@@ -224,16 +246,18 @@ std::function<void()> make_breadcrumb_back(Session& session) {
 
 std::function<void(const std::string&)> make_card_jump_to_recipient(Session& session) {
   return [&session](const std::string& recipient_id) {
-    const WeakWindow& window = session.window;
-    DashboardState& dashboard_state = session.board.dashboard;
-    const std::optional<WorkerContext> worker = session.connection.worker();
+    // A card without a recipient (an order nobody was matched to) carries
+    // its order's key: there is no recipient view to lead to.
+    const bool names_an_order = std::ranges::any_of(session.board.cards.models(), [&](const CardViewModel& card) {
+      return card.is_unassigned && card.recipient_id() == recipient_id;
+    });
+    if (recipient_id.empty() || names_an_order) return;
+    DiscoveryState& discovery = session.board.dashboard.discovery;
     const int recipients = mode_index(ViewMode::ByRecipient);
-    dashboard_state.discovery.select_tab(recipients);
-    dashboard_state.discovery.select_tile(recipient_id);
-    MainWindow* w = window.upgrade();
-    if (!w) return;
-    w->invoke_tab_clicked(recipients);
-    if (worker) load_sidebar(*w, *worker, recipient_id);
+    discovery.select_tab(recipients);
+    discovery.select_tile(recipient_id);
+    // The tab's handler shows the recipient view with this recipient's sidebar.
+    if (MainWindow* window = session.window.upgrade()) window->invoke_tab_clicked(recipients);
   };
 }
 

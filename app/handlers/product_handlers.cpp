@@ -78,9 +78,15 @@ void refresh_item_pictures(CardBoard& board, const std::map<std::string, std::st
       });
 }
 
-}  // namespace
+// The board narrowed to the cards that hold the unit, its own card first.
+void show_unit_cards(MainWindow& window, const Session& session, const std::optional<SerialInstance>& unit,
+                     std::string_view product_id, std::string_view serial) {
+  std::optional<std::string_view> card_id;
+  if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
+  show_board_cards(window, session.board.cards, cards_holding_unit(session.board.cards, product_id, serial, card_id));
+}
 
-std::string product_issue_page(std::int64_t issue_number) { return fmt::format("{}{}", kCardIssuesUrl, issue_number); }
+}  // namespace
 
 std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session) {
   return [&session](const std::string& product_id, const std::string& serial) {
@@ -102,11 +108,18 @@ std::function<void(const std::string&, const std::string&)> make_on_product_unit
       window->set_detail_issue_url(product->github_issue_number ? product_issue_page(*product->github_issue_number)
                                                                 : std::string());
     }
-    std::optional<std::string_view> card_id;
-    if (unit && unit->assigned_card_id) card_id = *unit->assigned_card_id;
-    show_board_cards(*window, session.board.cards,
-                     cards_holding_unit(session.board.cards, product_id, serial, card_id));
+    show_unit_cards(*window, session, unit, product_id, serial);
   };
+}
+
+void redraw_keeping_unit(MainWindow& window, Session& session) {
+  const std::string serial = window.get_breadcrumb_label();
+  const std::string product_id = window.get_detail_product_id();
+  if (serial.empty() || product_id.empty() || !window.get_product_detail_visible()) {
+    session.board.redraw();
+    return;
+  }
+  show_unit_cards(window, session, stored_unit(session.connection.worker(), product_id, serial), product_id, serial);
 }
 
 std::function<void(const std::string&)> make_detail_unit_search_changed(Session& session) {

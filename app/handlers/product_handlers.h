@@ -14,8 +14,9 @@
 
 namespace mw {
 
-// The issue page of an issue of the program's repository.
-std::string product_issue_page(std::int64_t issue_number);
+// The board again after a change: narrowed to the cards holding the unit the
+// product detail singles out while it does, else the filtered board.
+void redraw_keeping_unit(MainWindow& window, Session& session);
 
 // `on-product-unit-selection-changed` (product id, serial; empty for the product).
 std::function<void(const std::string&, const std::string&)> make_on_product_unit_selection_changed(Session& session);

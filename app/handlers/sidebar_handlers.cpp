@@ -194,9 +194,12 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
   };
 }
 
-std::function<void()> make_sidebar_close(WeakWindow window) {
-  return [window = std::move(window)] {
-    MainWindow* w = window.upgrade();
+std::function<void()> make_sidebar_close(Session& session) {
+  return [&session] {
+    // The recipient's cards stay on the board; the view keeps its sidebar
+    // closed until a tile is chosen again.
+    session.board.dashboard.discovery.current_mut().panel_closed = true;
+    MainWindow* w = session.window.upgrade();
     if (!w) return;
     w->set_sidebar_visible(false);
     w->set_editing_purpose(false);

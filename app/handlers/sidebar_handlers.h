@@ -36,8 +36,9 @@ SidebarEdit make_sidebar_save_purpose(Session& session);
 // token is read from `secrets`.
 SidebarEdit make_sidebar_save_discord_username(Session& session);
 
-// `sidebar-close`: hides the sidebar and closes its four editors.
-std::function<void()> make_sidebar_close(WeakWindow window);
+// `sidebar-close`: hides the sidebar and closes its four editors; the
+// recipient view keeps it closed until a tile is chosen again.
+std::function<void()> make_sidebar_close(Session& session);
 
 // `sidebar-copy-rx`: "OD <od> / OS <os>" on the clipboard; the argument is ignored.
 std::function<void(const std::string&)> make_sidebar_copy_rx(WeakWindow window);

@@ -6,6 +6,7 @@
 #include "app/board/item_squares.h"
 #include "app/dashboard/product_detail.h"
 #include "app/handlers/lookup_card_updates.h"
+#include "app/handlers/product_handlers.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 #include "platform/log.h"
@@ -88,7 +89,8 @@ std::function<void(const std::string&, const std::string&, bool)> make_state_mod
     window->set_pending_edit_count(static_cast<int>(repository.count_pending_edits().value_or(0)));
     if (const std::string product_id = window->get_detail_product_id(); !product_id.empty())
       show_detail_units(*window, repository, product_id, session.board.cards.models());
-    session.board.redraw();
+    // A unit still selected in the detail keeps the board to its cards.
+    redraw_keeping_unit(*window, session);
   };
 }
 

@@ -36,7 +36,12 @@ const CardViewModel* BoardState::card(std::string_view key) const {
 }
 
 void BoardState::redraw() const {
-  if (MainWindow* w = window_.upgrade()) apply_filters(*w, cards, dashboard.discovery);
+  MainWindow* w = window_.upgrade();
+  if (!w) return;
+  // The chips count the whole list: a change worth a redraw (an archive, a
+  // purpose, a unit released) may have moved a card from one chip to another.
+  update_status_chips(*w, dashboard.discovery, cards);
+  apply_filters(*w, cards, dashboard.discovery);
 }
 
 Session::Session(WeakWindow window_handle, ArchiveStore archive, std::shared_ptr<const SecretStore> secret_store)

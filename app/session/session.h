@@ -139,8 +139,8 @@ class BoardState {
   // The board's card with the key (the first, should two share it), or none;
   // valid until the board next changes.
   const CardViewModel* card(std::string_view key) const;
-  // Draws the window's cards again from the board and the filters, after a
-  // handler changed either.
+  // Draws the window's cards and the chips' counts again from the board and
+  // the filters, after a handler changed either.
   void redraw() const;
   // The lookup's catalogue is read again when the dialog next opens: a
   // store write changed what it lists.

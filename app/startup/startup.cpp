@@ -146,7 +146,7 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   window.on_sidebar_copy_rx(make_sidebar_copy_rx(weak));
   window.on_sidebar_view_profile(make_sidebar_view_profile(weak));
   window.on_sidebar_view_link(make_sidebar_view_link(weak));
-  window.on_sidebar_close(make_sidebar_close(weak));
+  window.on_sidebar_close(make_sidebar_close(session));
   window.on_card_jump_to_recipient(make_card_jump_to_recipient(session));
   window.on_refresh_all_clicked(make_refresh_all_clicked(session));
   window.on_card_refresh(make_card_refresh(session));

@@ -191,7 +191,7 @@ TEST_F(ProductsWindow, DetailFillsThePanelForATrimmedCaseFoldedName) {
   EXPECT_TRUE(window.get_detail_has_image());
   EXPECT_EQ(window.get_detail_image().pixelColor(0, 0), QColor(Qt::green));
   EXPECT_EQ(window.get_detail_shopify_url(), "https://shop/p/1");
-  EXPECT_EQ(window.get_detail_issue_url(), "Harbrook/lumet-dispatch#42");
+  EXPECT_EQ(window.get_detail_issue_url(), "https://github.com/Harbrook/lumet-dispatch/issues/42");
   const std::vector<DetailUnit> want = {
       {.assigned_card_name = "", .serial_id = "SN-1", .state = "Processing", .state_color = Argb{0xff2a5a6a}},
       {.assigned_card_name = "Bo", .serial_id = "SN-2", .state = "In Transit", .state_color = Argb{0xff7a6520}},

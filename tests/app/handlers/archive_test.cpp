@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include <functional>
+#include <map>
+
+#include "app/handlers/sidebar_handlers.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/session_fixture.h"
 #include "tests/support/temp_env.h"
@@ -100,6 +104,62 @@ TEST_F(ArchiveHandlers, UnarchiveThenUndoResetsTheCardArchivedLast) {
 
   make_toast_undo(session)();
   EXPECT_EQ(record("Ann"), ArchiveRecord{});  // the override is gone too
+}
+
+// The chips count the whole board: every change that moves a card from one
+// chip to another shows in their counts at once, and a board the chips empty
+// says so.
+TEST_F(ArchiveHandlers, ChipCountsFollowEveryChangeThatMovesACard) {
+  std::vector<CardViewModel> cards = {card("Ann"), card("Bo"), card("Cy", "Preparing")};
+  for (CardViewModel& c : cards) {
+    test::set_recipient_id(c, c.recipient_name);
+    c.set_purpose("Demo", "#336699");
+  }
+  show(std::move(cards));
+  session.board.redraw();
+  const auto counts = [&] {
+    std::map<std::string, int> by_label;
+    for (const StatusChip& chip : window->get_status_chips().rows())
+      if (chip.count > 0) by_label[chip.label] = chip.count;
+    return by_label;
+  };
+  using Counts = std::map<std::string, int>;
+  ASSERT_EQ(counts(), (Counts{{"Delivered", 2}, {"Preparing", 1}, {"Demo", 3}}));
+
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    Counts after;
+  } steps[] = {
+      {"Archive Now",
+       [&] { make_card_archive_now(session)(0, "Ann"); },
+       {{"Delivered", 1}, {"Preparing", 1}, {"Show archived", 1}, {"Demo", 2}}},
+      {"another Archive Now",
+       [&] { make_card_archive_now(session)(-1, "Cy"); },
+       {{"Delivered", 1}, {"Show archived", 2}, {"Demo", 1}}},
+      {"a Purpose",
+       [&] { make_sidebar_save_purpose(session)("Bo", "Work"); },
+       {{"Delivered", 1}, {"Show archived", 2}, {"Work", 1}}},
+      {"an unarchive",
+       [&] { make_card_unarchive(session)(-1, "Cy"); },
+       {{"Delivered", 1}, {"Preparing", 1}, {"Show archived", 1}, {"Demo", 1}, {"Work", 1}}},
+      {"an undo",
+       [&] {
+         make_card_archive_now(session)(-1, "Bo");
+         make_toast_undo(session)();
+       },
+       {{"Delivered", 1}, {"Preparing", 1}, {"Show archived", 1}, {"Demo", 1}, {"Work", 1}}},
+  };
+  for (const auto& step : steps) {
+    step.make();
+    EXPECT_EQ(counts(), step.after) << step.change;
+  }
+
+  EXPECT_FALSE(window->get_filters_hide_all_cards());
+  session.board.dashboard.discovery.toggle_status("Returned");
+  session.board.redraw();
+  EXPECT_TRUE(window->get_cards().rows().empty());
+  EXPECT_TRUE(window->get_filters_hide_all_cards());
 }
 
 TEST_F(ArchiveHandlers, ARowIndexWithoutARowDoesNothing) {

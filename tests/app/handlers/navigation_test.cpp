@@ -6,6 +6,7 @@
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/refresh_handlers.h"
+#include "app/handlers/sidebar_handlers.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/handlers/product_fixture.h"
 #include "tests/app/session_fixture.h"
@@ -128,36 +129,115 @@ TEST_F(Navigation, ChipsGoDarkWhenEscapeClearsTheFilters) {
   EXPECT_EQ(window->get_cards().rows().size(), 2u);
 }
 
-TEST_F(Navigation, TabsClampAndCloseWhatTheNewModeDoesNotShow) {
-  window->set_sidebar_visible(true);
+TEST_F(Navigation, TabsClampAndLogTheModeTheyChose) {
   testing::internal::CaptureStderr();
   window->invoke_tab_clicked(7);
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               testing::HasSubstr("[on_tab_clicked] index=7 mode=ByProductShipped all_cards_count=1\n"));
   EXPECT_EQ(window->get_active_mode_index(), 3);
-  EXPECT_FALSE(window->get_sidebar_visible());
   ASSERT_EQ(window->get_product_tiles().rows().size(), 1u);  // read from the store
   EXPECT_EQ(window->get_product_tiles().rows()[0].name, "Lens");
-
-  window->set_product_detail_visible(true);
-  window->set_sidebar_visible(true);
-  window->invoke_tab_clicked(2);
-  EXPECT_TRUE(window->get_sidebar_visible());
-  EXPECT_FALSE(window->get_product_detail_visible());
 }
 
-TEST_F(Navigation, JumpingToARecipientOpensTheSidebarAndKeepsTheProductDetail) {
-  discovery().select_tab(3);
-  window->set_product_detail_visible(true);
-  make_card_jump_to_recipient(session)("Ann");
-  EXPECT_EQ(discovery().mode(), ViewMode::ByRecipient);
-  EXPECT_EQ(discovery().current().selected_tile, "Ann");
+// Each view shows only its own panel, as it was left there: the recipient
+// view Bea's sidebar, the product view the Lens detail. Whichever way the
+// view changes, from a view with its panel open (an Rx editor in the sidebar,
+// a unit singled out in the detail), the new view shows its own panel or
+// none, the unit stays behind, and Escape closes what is shown.
+TEST_F(Navigation, EachViewShowsOnlyItsOwnPanel) {
+  add_recipient("Bea");
+  session.board.cards.assign({test::board_card("Ann", "Ann"), test::board_card("Bea", "Bea")});
+  window->on_mode_switch_up(make_mode_switch_up(session));
+  window->on_mode_switch_down(make_mode_switch_down(session));
+  window->on_card_jump_to_recipient(make_card_jump_to_recipient(session));
+  enum Panel { None, Sidebar, Detail };
+  const struct {
+    const char* move;
+    std::function<void()> go;
+    int from_mode;
+    Panel shown;
+    const char* sidebar_name;
+  } cases[] = {
+      {"Down from the recipients", [&] { window->invoke_mode_switch_down(); }, 2, Detail, ""},
+      {"Up from the recipients", [&] { window->invoke_mode_switch_up(); }, 2, None, ""},
+      {"Down from the products", [&] { window->invoke_mode_switch_down(); }, 3, None, ""},
+      {"Up from the products", [&] { window->invoke_mode_switch_up(); }, 3, Sidebar, "Bea"},
+      {"Status tab from the recipients", [&] { window->invoke_tab_clicked(0); }, 2, None, ""},
+      {"Ship date tab from the products", [&] { window->invoke_tab_clicked(1); }, 3, None, ""},
+      {"Recipients tab from the recipients", [&] { window->invoke_tab_clicked(2); }, 2, Sidebar, "Bea"},
+      {"Recipients tab from the products", [&] { window->invoke_tab_clicked(2); }, 3, Sidebar, "Bea"},
+      {"Products tab from the recipients", [&] { window->invoke_tab_clicked(3); }, 2, Detail, ""},
+      {"Products tab from the products", [&] { window->invoke_tab_clicked(3); }, 3, Detail, ""},
+      {"a jump to Ann from the products", [&] { window->invoke_card_jump_to_recipient("Ann"); }, 3, Sidebar, "Ann"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.move);
+    discovery().select_tab(3);
+    discovery().select_tile("Lens");
+    discovery().select_tab(2);
+    discovery().select_tile("Bea");
+    window->invoke_tab_clicked(c.from_mode);
+    if (c.from_mode == 2) {
+      ASSERT_TRUE(window->get_sidebar_visible());
+      window->set_editing_rx_od(true);
+    } else {
+      ASSERT_TRUE(window->get_product_detail_visible());
+      window->set_breadcrumb_label("SN-LENS-2");
+      window->set_detail_selected_unit_index(0);
+    }
+
+    c.go();
+    EXPECT_EQ(window->get_sidebar_visible(), c.shown == Sidebar);
+    EXPECT_EQ(window->get_product_detail_visible(), c.shown == Detail);
+    if (c.shown == Sidebar) {
+      EXPECT_EQ(window->get_sidebar_name(), c.sidebar_name);
+    }
+    if (c.shown == Detail) {
+      EXPECT_EQ(window->get_detail_product_name(), "Lens");
+    }
+    EXPECT_EQ(window->get_breadcrumb_label(), "");
+    EXPECT_EQ(window->get_detail_selected_unit_index(), -1);
+    // An editor (and its draft) stays only with the sidebar it was opened in.
+    const bool same_sidebar = c.from_mode == 2 && c.shown == Sidebar;
+    EXPECT_EQ(window->get_editing_rx_od(), same_sidebar);
+
+    if (same_sidebar) escape();  // the editor first
+    if (c.shown != None) escape();
+    EXPECT_FALSE(window->get_sidebar_visible());
+    EXPECT_FALSE(window->get_product_detail_visible());
+  }
+
+  // A sidebar closed by its own button stays closed when the view comes
+  // back, over the recipient's cards; a jump to the recipient opens it.
+  discovery().select_tab(2);
+  discovery().select_tile("Bea");
+  window->invoke_tab_clicked(2);
+  ASSERT_TRUE(window->get_sidebar_visible());
+  make_sidebar_close(session)();
+  window->invoke_tab_clicked(0);
+  window->invoke_tab_clicked(2);
+  EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_EQ(discovery().current().selected_tile, "Bea");
+  window->invoke_card_jump_to_recipient("Bea");
   EXPECT_TRUE(window->get_sidebar_visible());
-  EXPECT_EQ(window->get_sidebar_name(), "Ann");
-  EXPECT_TRUE(window->get_product_detail_visible());
+}
+
+// The header of a card without a recipient carries its order's key: it
+// leads nowhere.
+TEST_F(Navigation, AJumpFromACardWithoutARecipientLeadsNowhere) {
+  CardViewModel order = test::board_card("Cy", "unassigned:order:4103");
+  order.is_unassigned = true;
+  test::set_recipient_id(order, order.package_id);
+  session.board.cards.assign({test::board_card("Ann", "Ann"), order});
+  window->on_card_jump_to_recipient(make_card_jump_to_recipient(session));
+  for (const char* id : {"unassigned:order:4103", ""}) {
+    window->invoke_card_jump_to_recipient(id);
+    EXPECT_EQ(discovery().mode(), ViewMode::ByStatusUpdated) << id;
+    EXPECT_FALSE(window->get_sidebar_visible()) << id;
+  }
 
   // Without a configuration a tile only changes the selection.
-  window->set_sidebar_visible(false);
+  discovery().select_tab(2);
   connection.worker.reset();
   make_tile_clicked(session)("Ann");
   EXPECT_FALSE(window->get_sidebar_visible());
@@ -236,6 +316,8 @@ TEST_F(ProductGridPaths, TheSearchNarrowsTheGridToTheProductsNamedByIt) {
     window->set_search_text(c.search);
     searched(c.search);
     EXPECT_EQ(grid(), c.shown) << c.search;
+    // The product view counts the products it shows.
+    EXPECT_EQ(window->get_search_result_count(), static_cast<int>(c.shown.size())) << c.search;
   }
 
   // Without a catalogue the grid comes from the cards' items.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/board/item_squares.h"
+#include "app/handlers/product_handlers.h"
 #include "app/window/main_window.h"
 #include "service/api/product_refs.h"
 #include "tests/app/board/test_support.h"
@@ -122,6 +123,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, StateConfirmed,
                          ::testing::Values(StateCase{"Available", false, "Available", "NULL", true},
                                            StateCase{"Processing", true, "Processing", "NULL", true},
                                            StateCase{"Delivered", false, "Delivered", "C1", false}));
+
+// A state confirmed for the unit the detail singles out leaves the board
+// narrowed to the cards that hold that unit, as the breadcrumb says.
+TEST_F(UnitDialogs, AConfirmedStateKeepsTheBoardToTheSelectedUnitsCards) {
+  add_card_with("C1", {unit_ref("HEA-001")});
+  add_card_with("C2", {unit_ref("HEA-002")});
+  add_unit("HEA-001", "C1", 7);
+  add_unit("HEA-002", "C2", 8);
+  window->set_detail_product_id("P1");
+  window->set_product_detail_visible(true);
+  const auto shown = [&] {
+    std::vector<std::string> ids;
+    for (const CardData& row : window->get_cards().rows()) ids.push_back(row.package_id);
+    return ids;
+  };
+  window->set_breadcrumb_label("HEA-002");
+  make_on_product_unit_selection_changed(session)("P1", "HEA-002");
+  ASSERT_EQ(shown(), std::vector<std::string>{"C2"});
+
+  make_state_modal_confirmed(session)("HEA-002", "Delivered", false);
+  EXPECT_EQ(window->get_breadcrumb_label(), "HEA-002");
+  EXPECT_EQ(shown(), std::vector<std::string>{"C2"});
+  EXPECT_EQ(window->get_search_result_count(), 1);
+
+  // With no unit singled out the whole board comes back.
+  window->set_breadcrumb_label("");
+  make_state_modal_confirmed(session)("HEA-001", "Delivered", false);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"C1", "C2"}));
+}
 
 TEST_F(UnitDialogs, AUnitWithoutAnIssueOrARowIsStoredButNothingIsQueued) {
   add_unit("HEA-001", "C1", std::nullopt);

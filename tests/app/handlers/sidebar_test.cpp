@@ -227,7 +227,7 @@ TEST_F(SidebarEdits, CloseHidesTheSidebarAndItsEditors) {
   window->set_editing_rx_od(true);
   window->set_editing_rx_os(true);
   window->set_editing_discord_username(true);
-  make_sidebar_close(window->as_weak())();
+  make_sidebar_close(session)();
   EXPECT_FALSE(window->get_sidebar_visible());
   EXPECT_FALSE(window->get_editing_purpose());
   EXPECT_FALSE(window->get_editing_rx_od());

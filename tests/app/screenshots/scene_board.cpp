@@ -1,5 +1,5 @@
 // The board with a few cards in its three columns, one with a name too long
-// for its card.
+// for its card, and the board that chips have emptied.
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -44,6 +44,16 @@ const bool board = mw::test::register_scene("board.png", [](mw::MainWindow& wind
   cards[1].is_stale = true;
   cards[1].stale_label = "Stale 9d";
   window.set_cards(std::move(cards));
+  mw::test::settle();
+});
+
+// Chips that hide every card: the board says so, whatever the connection.
+const bool filtered_out = mw::test::register_scene("board_filtered_out.png", [](mw::MainWindow& window) {
+  window.set_connection_status(4);
+  window.set_status_chips(
+      {mw::StatusChip{.color = mw::Argb{0xff4a7cff}, .count = 0, .label = "Returned", .selected = true},
+       mw::StatusChip{.color = mw::Argb{0xff4a7cff}, .count = 3, .label = "Delivered"}});
+  window.set_filters_hide_all_cards(true);
   mw::test::settle();
 });
 }  // namespace

@@ -60,6 +60,15 @@ void show_products(MainWindow& window) {
 
 const bool product_list = mw::test::register_scene("product_list.png", show_products);
 
+// A search that leaves no product of the four.
+const bool product_search_empty = mw::test::register_scene("product_search_empty.png", [](MainWindow& window) {
+  show_products(window);
+  window.set_search_text("zzz");
+  window.set_search_result_count(0);
+  window.set_product_tiles({});
+  mw::test::settle();
+});
+
 void open_add_product(MainWindow& window) {
   show_products(window);
   window.set_add_product_name("Halo Stand");

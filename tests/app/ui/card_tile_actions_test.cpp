@@ -1,5 +1,6 @@
 // What a click on a card does: the header strip, the add slot, the retry
 // button, the notes popup, and the functions its parts call.
+#include <QCursor>
 #include <QQmlProperty>
 
 #include "tests/app/ui/card_tile_fixture.h"
@@ -17,6 +18,9 @@ TEST_F(CardTileTest, HeaderStripJumpsToTheRecipientButNotThroughTheButtons) {
   click(at(316, 18, 0));  // "i"
   EXPECT_EQ(raised,
             (std::vector<std::string>{"card_jump_to_recipient rec-1", "card_jump_to_recipient ", "card_load_notes 0"}));
+  // The handler takes the unassigned card's jump nowhere; its header shows no link.
+  EXPECT_EQ(part("recipient-header-area", 0)->cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(part("recipient-header-area", 1)->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(CardTileTest, AddSlotFollowsTheSquaresAndShowsWhileTheCardIsHovered) {

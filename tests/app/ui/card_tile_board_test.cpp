@@ -24,6 +24,12 @@ TEST_F(CardTileTest, EmptyBoardSaysWhyFromTheConnectionStatus) {
     settle();
     EXPECT_EQ(text_of(message), QString::fromLatin1(c.message)) << c.status;
   }
+  // Cards there are, but the chips hide every one of them.
+  window->set_filters_hide_all_cards(true);
+  settle();
+  EXPECT_EQ(text_of(message), QStringLiteral("No cards match the filters"));
+  window->set_filters_hide_all_cards(false);
+  settle();
   EXPECT_EQ(color_of(message), QColor("#6b7590"));
   EXPECT_EQ(message->property("horizontalAlignment").toInt(), Qt::AlignHCenter);
   EXPECT_EQ(message->property("verticalAlignment").toInt(), Qt::AlignVCenter);

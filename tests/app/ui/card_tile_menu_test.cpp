@@ -1,5 +1,6 @@
 // A card's action menu: which entries show for which row, their order and
 // the menu's size, what each entry raises, and how the menu closes.
+#include "app/handlers/archive_handlers.h"
 #include "app/handlers/link_handlers.h"
 #include "app/session/session.h"
 #include "tests/app/board/test_support.h"
@@ -147,6 +148,28 @@ TEST_F(CardMenuTest, ArchiveEntryFollowsTheArchiveState) {
     EXPECT_EQ(raised, std::vector<std::string>{c.raised});
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu(1) == nullptr && panel() == nullptr; }, 1000)) << c.state;
   }
+}
+
+// Archive Now takes the card off the board while its menu entry is still
+// handling the click: the menu is closed first, so nothing is left to call.
+TEST_F(CardMenuTest, ArchiveNowClosesTheMenuOfTheCardItTakesAway) {
+  test::TempEnv env;
+  Session session{window->as_weak()};
+  session.board.dashboard.archive = ArchiveStore::load(env.root() / "archive_store.json");
+  CardViewModel ann = test::board_card("Ann", "k-ann");
+  ann.archive_state = ArchiveState::ToBeArchived;
+  test::show_board(*window, session, {ann, test::board_card("Bo", "k-bo")});
+  window->on_card_archive_now(make_card_archive_now(session));
+  settle();
+  open_menu(0);
+  testing::internal::CaptureStderr();
+  click_entry("archive-entry");
+  settle();
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(window->get_cards().rows().size(), 1u);
+  EXPECT_EQ(window->get_cards().rows()[0].recipient_name, "Bo");
+  EXPECT_EQ(panel(), nullptr);
+  EXPECT_EQ(log.find("TypeError"), std::string::npos) << log;
 }
 
 TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {

@@ -19,19 +19,19 @@ TEST_F(LookupDialogTest, OpensOverADimmedWindowWithTheCardsName) {
   EXPECT_TRUE(item("lookup-search-input")->hasActiveFocus());
 }
 
-TEST_F(LookupDialogTest, CloseButtonEscapeAndASecondBackdropClickClose) {
+TEST_F(LookupDialogTest, CloseButtonEscapeAndOneBackdropClickClose) {
   open();
   click_on("lookup-close-area");
   key(Qt::Key_Escape);  // in the search input
   EXPECT_EQ(raised, (std::vector<std::string>{"close", "close"}));
 
   raised.clear();
-  click(QPointF(100, 100));  // the first press only takes the focus away from the input
-  EXPECT_TRUE(raised.empty());
-  EXPECT_FALSE(item("lookup-search-input")->hasActiveFocus());
-  key(Qt::Key_Escape);  // in the key scope
-  click(QPointF(100, 100));
+  click(QPointF(100, 100));  // one click on the dimmed window, with the input focused
+  EXPECT_EQ(raised, std::vector<std::string>{"close"});
   click(QPointF(600, 100));  // inside the panel, on no control
+  EXPECT_EQ(raised, std::vector<std::string>{"close"});
+  item("lookup-key-scope")->forceActiveFocus();
+  key(Qt::Key_Escape);  // in the key scope
   EXPECT_EQ(raised, (std::vector<std::string>{"close", "close"}));
 }
 

@@ -173,4 +173,21 @@ TEST_F(ProductDetailTest, HidingThePanelKeepsTheSelectionButNotTheSearchOrTheEnt
 }
 
 }  // namespace
+// Escape in "Find serial units" leaves the box, as it leaves the header's
+// search: the keys go home and the detail stays, with the text typed.
+TEST_F(ProductDetailTest, EscapeInTheUnitSearchLeavesTheBoxOnly) {
+  bool escaped = false;
+  window->on_esc_pressed([&] { escaped = true; });
+  show_product({test::detail_unit("SN-1")});
+  click_item("unit-search-input");
+  type("SN");
+  ASSERT_TRUE(item("unit-search-input")->hasActiveFocus());
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(escaped);
+  EXPECT_FALSE(item("unit-search-input")->hasActiveFocus());
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+  EXPECT_EQ(text_of("unit-search-input"), "SN");
+  EXPECT_TRUE(window->get_product_detail_visible());
+}
+
 }  // namespace mw

@@ -72,6 +72,13 @@ TEST_F(ProductGrid, EmptyListShowsTheNoticeUntilRowsArrive) {
   settle();
   EXPECT_NE(item("ProductListEmptyState"), nullptr);
   EXPECT_EQ(items("ProductTileView").size(), 0u);
+
+  // A search that leaves no product says so, and invites no first product.
+  window->set_search_text("zzz");
+  settle();
+  EXPECT_EQ(item("ProductListEmptyState"), nullptr);
+  EXPECT_EQ(relative("ProductSearchEmptyNotice", "ProductList"), QRectF(0, 0.5, 1128, 80));
+  EXPECT_EQ(text_of("product-search-empty-title"), QStringLiteral("No products match your search"));
 }
 
 TEST_F(ProductGrid, TilesSitFourToARowAndTheContentGrowsAQuarterRowPerProduct) {

@@ -52,7 +52,7 @@ TEST_F(Dialog, RowsSitAtTheirPlaces) {
       {"StoreSlugPlaceholder", {32, 78, 416, 36}},    {"settings-project-url-box", {24, 144, 432, 36}},
       {"ProjectUrlPlaceholder", {32, 144, 416, 36}},  {"settings-project-url-hint", {24, 184, 432, 28}},
       {"ShopifyTokenInput", {24, 252, 432, 36}},      {"shopify-token-text-input", {32, 252, 416, 36}},
-      {"AddDiscordTokenButton", {24, 394, 96, 28}},   {"SettingsStatusLine", {24, 440, 432, 22}},
+      {"AddDiscordTokenButton", {24, 394, 96, 28}},   {"SettingsStatusLine", {24, 452, 432, 22}},
       {"settings-button-row", {24, 530, 432, 36}},    {"settings-cancel-button", {244, 530, 80, 36}},
       {"settings-save-button", {336, 530, 120, 36}},
   };
@@ -65,6 +65,12 @@ TEST_F(Dialog, RowsSitAtTheirPlaces) {
   EXPECT_EQ(text_of("ShopifyTokenPlaceholder"), QStringLiteral("shpat_xxxxxxxxxxxxxxxxxxxx"));
   EXPECT_EQ(text_of("DiscordTokenHint"), QStringLiteral("Add a Discord bot token to enable real avatar images."));
   EXPECT_EQ(color_of(item("SettingsStatusLine")), QColor("#e05050"));
+  // The line keeps clear of the Discord token's edit bar and its buttons.
+  modal()->setProperty("discord_token_editing", true);
+  settle();
+  EXPECT_GT(panel_geometry("SettingsStatusLine").top(), panel_geometry("DiscordTokenEditBar").bottom());
+  modal()->setProperty("discord_token_editing", false);
+  settle();
 
   // Switching the token sections moves nothing else.
   window->set_discord_token_configured(true);

@@ -187,7 +187,10 @@ TEST_F(Tokens, DiscordSectionMovesBetweenItsThreeStates) {
   EXPECT_NE(item("DiscordTokenPlaceholder"), nullptr);
 }
 
-TEST_F(Tokens, SaveTokenClosesTheEntryWhateverTheHandlerDid) {
+// The entry closes once the handler took the token (it empties the input),
+// and stays open with the typed token when the keyring refused it; the
+// warning then shows over the dialog.
+TEST_F(Tokens, SaveTokenClosesTheEntryOnlyWhenTheTokenWasTaken) {
   open();
   click_item("AddDiscordTokenButton");
   click_item("discord-token-save-button");  // empty: the handler stores nothing
@@ -195,14 +198,23 @@ TEST_F(Tokens, SaveTokenClosesTheEntryWhateverTheHandlerDid) {
   EXPECT_FALSE(modal_flag("discord_token_editing"));
   EXPECT_NE(item("AddDiscordTokenButton"), nullptr);
 
-  // A failed store keeps the typed text: "Add Token" shows it again.
+  window->on_discord_token_save([&] {
+    window->set_toast_message("Failed to store Discord token: no keyring");
+    window->set_toast_is_warning(true);
+    window->set_toast_visible(true);
+  });
   window->set_discord_token_input("typed");
   click_item("AddDiscordTokenButton");
   click_item("discord-token-save-button");
-  EXPECT_EQ(raised.back(), "discord-save typed editing");
-  click_item("AddDiscordTokenButton");
+  EXPECT_TRUE(modal_flag("discord_token_editing"));
+  ASSERT_NE(item("DiscordTokenInput"), nullptr);
   EXPECT_EQ(window->get_discord_token_input(), "typed");
-  EXPECT_EQ(item("DiscordTokenPlaceholder"), nullptr);
+  QQuickItem* toast = item("Toast");
+  QQuickItem* modal = item("SettingsModal");
+  ASSERT_NE(toast, nullptr);
+  ASSERT_NE(modal, nullptr);
+  ASSERT_EQ(toast->parentItem()->parentItem(), modal->parentItem());
+  EXPECT_GT(toast->parentItem()->z(), modal->z());
 }
 
 TEST_F(Tokens, EditBarButtonsFollowTheirHover) {

@@ -32,7 +32,7 @@ TEST(WindowContract, TableHasTheSystemsCounts) {
   // The system's 101, the keys of the cards and item the picker and the
   // delete dialog were opened for, and whether the sidebar's name has a
   // project recipient.
-  EXPECT_EQ(kWindowProperties.size(), 105u);
+  EXPECT_EQ(kWindowProperties.size(), 106u);
   EXPECT_EQ(kWindowCallbacks.size(), 77u);
   int reads = 0, writes = 0, raises = 0;
   for (const auto& p : kWindowProperties) reads += p.bridge_reads, writes += p.bridge_writes;
