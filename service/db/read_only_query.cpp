@@ -88,6 +88,50 @@ int check_deadline(void* data) {
   return deadline->passed ? 1 : 0;
 }
 
+// LIKE and GLOB as SQLite's own (the same matcher, sqlite3_strlike and
+// sqlite3_strglob), but each call looks at the time limit first. One
+// expression may hold many calls, and the time limit is otherwise looked at
+// only between steps: thirty calls of the costliest kind in one row took
+// fourteen seconds.
+void match_pattern(sqlite3_context* context, int argc, sqlite3_value** argv, bool glob) {
+  if (check_deadline(sqlite3_user_data(context))) {
+    sqlite3_result_error(context, "interrupted", -1);
+    return;
+  }
+  sqlite3* db = sqlite3_context_db_handle(context);
+  if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+    return;
+  }
+  const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  unsigned int escape = 0;
+  if (argc == 3) {
+    const auto* given = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    if (!given) return;  // NULL
+    const std::string_view one(given, static_cast<size_t>(sqlite3_value_bytes(argv[2])));
+    size_t at = 0;
+    escape = text::decode_one(one, at);
+    if (one.empty() || at != one.size()) {
+      sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+  }
+  if (!pattern || !text) return;  // NULL
+  const int differs = glob ? sqlite3_strglob(pattern, text) : sqlite3_strlike(pattern, text, escape);
+  sqlite3_result_int(context, differs == 0 ? 1 : 0);
+}
+
+void like(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, false); }
+void glob(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, true); }
+
+void bound_pattern_functions(sqlite3* db, Deadline& deadline) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db, "like", 2, kFlags, &deadline, like, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "like", 3, kFlags, &deadline, like, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "glob", 2, kFlags, &deadline, glob, nullptr, nullptr, nullptr);
+}
+
 // A wide result row is held by SQLite whole before it is handed over; this
 // many columns of the longest value each bound it.
 constexpr int kMaxResultColumns = 128;
@@ -196,6 +240,10 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   auto db = open_read_only(database_file, limits, refusal);
   if (!db) return std::unexpected(std::move(db.error()));
   sqlite3* raw = db->get();
+  // Set when the first step starts; the functions that look at it are bound
+  // into the statement as it is compiled.
+  Deadline deadline{.at = std::chrono::steady_clock::time_point::max()};
+  bound_pattern_functions(raw, deadline);
 
   sqlite3_stmt* compiled = nullptr;
   const char* tail = nullptr;
@@ -224,7 +272,7 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
     names.emplace_back(name ? text::to_utf8_lossy(name) : "?");
   }
 
-  Deadline deadline{.at = std::chrono::steady_clock::now() + limits.time_limit};
+  deadline.at = std::chrono::steady_clock::now() + limits.time_limit;
   // Often enough that no run of steps between two looks takes long.
   sqlite3_progress_handler(raw, kStepsBetweenClockChecks, check_deadline, &deadline);
   QueryResult rows;

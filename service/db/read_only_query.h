@@ -25,9 +25,10 @@ using QueryResult = std::vector<QueryRow>;
 // or blob may grow while it runs, how long a LIKE or GLOB pattern may be and
 // how many bytes its answer may hold before it is stopped with an error;
 // protects the bridge thread and memory. The time limit is looked at between
-// steps only, so the value and pattern lengths bound what one function call
-// can cost: a LIKE or GLOB call's time grows with their product (1 MiB by 256
-// bytes is a fraction of a second).
+// steps and before each LIKE or GLOB call, never during one, so the value
+// and pattern lengths bound what one call can cost: a LIKE or GLOB call's
+// time grows with their product (1 MiB by 256 bytes is a fraction of a
+// second).
 struct ReadOnlyQueryLimits {
   std::chrono::milliseconds time_limit{5000};
   std::size_t max_rows = 10000;

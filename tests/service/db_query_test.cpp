@@ -171,6 +171,37 @@ TEST_F(Query, OneLikeOrGlobCallEndsWellWithinTheTimeLimit) {
   }
 }
 
+TEST_F(Query, ManyCallsInOneRowStopAtTheTimeLimit) {
+  // Thirty of the costliest calls in one expression: one step, fourteen
+  // seconds, were the time limit looked at only between steps.
+  const std::string one = "(t LIKE ('%' || hex(zeroblob(126)) || '1%'))";
+  std::string sum = one;
+  for (int i = 1; i < 30; ++i) sum += " + " + one;
+  const std::string many = "SELECT " + sum + " FROM (SELECT hex(zeroblob(524287)) || value AS t FROM json_each('[1]'))";
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(repo->run_read_only_query(many, {.time_limit = std::chrono::milliseconds(300)}).error(),
+            "Row error: the query ran longer than 300 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+
+  // LIKE and GLOB match as SQLite's own do.
+  const std::pair<const char*, const char*> cases[] = {
+      {"'ABC' LIKE 'a%'", "1"},
+      {"'abc' GLOB 'A*'", "0"},
+      {"'abc' GLOB '[a-c]?c'", "1"},
+      {"'a_c' LIKE 'a!_c' ESCAPE '!'", "1"},
+      {"'abc' LIKE 'a!_c' ESCAPE '!'", "0"},
+      {"'a%c' LIKE 'a\u00e9%c' ESCAPE '\u00e9'", "1"},
+      {"NULL LIKE 'a'", "NULL"},
+      {"'a' LIKE 'a' ESCAPE NULL", "NULL"},
+      {"'a' NOT LIKE 'b'", "1"},
+      {"'a' LIKE 'a' ESCAPE 'xy'", "Row error: ESCAPE expression must be a single character"},
+  };
+  for (const auto& [expr, answer] : cases) {
+    const auto result = repo->run_read_only_query(std::string("SELECT ") + expr + " AS v");
+    EXPECT_EQ(result ? result->at(0).at(0).second : result.error(), answer) << expr;
+  }
+}
+
 TEST_F(Query, AWideRowIsRefusedAsAWhole) {
   // Twenty distinct cells of 1 MB each, one row: over the answer cap before
   // any of it is copied out of SQLite.
