@@ -54,7 +54,7 @@ std::string log_escaped(std::string_view text) {
     const std::string_view bytes = text.substr(start, pos - start);
     if (c == U'\uFFFD' && bytes != "\xEF\xBF\xBD") {
       for (const char b : bytes) fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(b));
-    } else if (text::is_control_char(c) || text::is_bidi_format_char(c)) {
+    } else if (text::is_control_char(c) || text::is_format_char(c)) {
       append_escape(out, c);
     } else {
       out += bytes;

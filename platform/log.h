@@ -21,8 +21,8 @@ void logf(fmt::format_string<Args...> format, Args&&... args) {
   log_line(fmt::format(format, std::forward<Args>(args)...));
 }
 
-// `text` with every C0 control, DEL, C1 control and bidirectional
-// formatting character written as an escape ("\n", "\r", "\t", "\0", else
+// `text` with every C0 control, DEL, C1 control and format character
+// (text::is_format_char) written as an escape ("\n", "\r", "\t", "\0", else
 // "\x1b", "\u0085", "\u202e") and every byte that is not part of well-formed
 // UTF-8 as "\xNN". Everything else, backslashes included, is kept as it is.
 std::string log_escaped(std::string_view text);

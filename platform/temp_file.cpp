@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <limits>
 #include <system_error>
 
 #include "platform/debug_form.h"
@@ -61,6 +64,48 @@ int write_whole(const std::filesystem::path& target, std::string_view contents) 
   return 0;
 }
 
+// The regular file at `path` into `out`: all of it, or EFBIG when it holds
+// more than `max_bytes` (`whole`), else its first `max_bytes` bytes. 0, or the
+// errno of the failure (EINVAL when it is no regular file). O_NONBLOCK: the
+// open of a FIFO waits for no writer, and fstat refuses it before any read.
+int read_regular(const std::filesystem::path& path, std::size_t max_bytes, bool whole, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = 0;
+  // The file may grow while it is read: one byte past the cap tells.
+  const std::size_t limit = whole && max_bytes < std::numeric_limits<std::size_t>::max() ? max_bytes + 1 : max_bytes;
+  if (::fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = EINVAL;
+  } else if (whole && static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+    err = EFBIG;
+  } else {
+    out.reserve(std::min(limit, static_cast<std::size_t>(st.st_size)));
+    char buf[65536];
+    while (out.size() < limit) {
+      const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        err = errno;
+        break;
+      }
+      if (n == 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    if (err == 0 && whole && out.size() > max_bytes) err = EFBIG;
+  }
+  ::close(fd);
+  return err;
+}
+
+std::string read_error_text(int err, std::size_t max_bytes) {
+  if (err == EINVAL) return "not a regular file";
+  if (err == EFBIG) return fmt::format("larger than {} bytes", max_bytes);
+  return errno_text(err);
+}
+
 }  // namespace
 
 std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix, std::string_view suffix,
@@ -100,23 +145,10 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
   return {};
 }
 
-std::error_code copy_file_privately(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {errno, std::system_category()};
+std::error_code copy_file_privately(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    std::size_t max_bytes) {
   std::string contents;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return {err, std::system_category()};
-    }
-    if (n == 0) break;
-    contents.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (const int err = read_regular(from, max_bytes, true, contents)) return {err, std::system_category()};
   if (const int err = write_whole(to, contents)) return {err, std::system_category()};
   return {};
 }
@@ -129,13 +161,18 @@ std::error_code create_private_file(const std::filesystem::path& path) {
   return {};
 }
 
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(errno_text(errno ? errno : ENOENT));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::unexpected(std::string("read failed"));
-  return std::move(buf).str();
+std::expected<std::string, std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  std::string contents;
+  if (const int err = read_regular(path, max_bytes, true, contents))
+    return std::unexpected(read_error_text(err, max_bytes));
+  return contents;
+}
+
+std::expected<std::string, std::string> read_file_start(const std::filesystem::path& path, std::size_t max_bytes) {
+  std::string contents;
+  if (const int err = read_regular(path, max_bytes, false, contents))
+    return std::unexpected(read_error_text(err, max_bytes));
+  return contents;
 }
 
 }  // namespace mw::platform

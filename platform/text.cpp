@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <locale.h>
+#include <unicode/uchar.h>
 #include <wctype.h>
 #include <algorithm>
 
@@ -202,14 +203,35 @@ std::string to_utf8_lossy(std::string_view bytes) {
 
 bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-bool is_bidi_format_char(char32_t c) {
-  return c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+namespace {
+bool is_joiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+}  // namespace
+
+bool is_format_char(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_FORMAT_CHAR:
+      return !is_joiner(c);
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool has_control_or_format_chars(std::string_view s) {
   for (size_t pos = 0; pos < s.size();) {
     const char32_t c = decode_one(s, pos);
-    if (is_control_char(c) || is_bidi_format_char(c)) return true;
+    if (is_control_char(c) || is_format_char(c)) return true;
+  }
+  return false;
+}
+
+bool has_non_id_chars(std::string_view s) {
+  for (size_t pos = 0; pos < s.size();) {
+    const char32_t c = decode_one(s, pos);
+    if (is_control_char(c) || is_format_char(c) || is_joiner(c)) return true;
+    if (c != U' ' && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) return true;
   }
   return false;
 }

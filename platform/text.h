@@ -41,13 +41,21 @@ void append_utf8(std::string& out, char32_t c);
 bool has_control_chars(std::string_view s);
 // Whether the code point is one of those controls.
 bool is_control_char(char32_t c);
-// The bidirectional formatting characters (U+200E, U+200F, U+202A to U+202E,
-// U+2066 to U+2069): invisible, they reorder the text around them, so a value
-// holding one can pass itself off as another on screen or in a log line.
-bool is_bidi_format_char(char32_t c);
-// True when `s` holds a control character or a bidirectional formatting
-// character: text that may not become a key.
+// The Unicode format characters (general category Cf: the bidirectional
+// marks, embeddings, overrides and isolates, U+061C, the zero-width space,
+// U+FEFF, the soft hyphen) and the line and paragraph separators (U+2028,
+// U+2029). Invisible, or breaking a line where none is seen, they let a value
+// pass itself off as another on screen or in a log line. The zero-width
+// joiner and non-joiner (U+200D, U+200C) are not among them: emoji and the
+// spelling of some scripts are built with them, so names hold them.
+bool is_format_char(char32_t c);
+// True when `s` holds a control or format character: text that may not
+// become a key. Spaces stay: keys are names, "Zelda Quartermain" among them.
 bool has_control_or_format_chars(std::string_view s);
+// True when `s` holds a control or format character, a zero-width joiner or
+// a space other than U+0020 (a no-break or ideographic space, alike to it on
+// screen): text that may not become an id read from a peer.
+bool has_non_id_chars(std::string_view s);
 
 // Only A to Z change; every other byte is kept (names compared the way the
 // catalogue's "ignoring letter case" rules compare them).

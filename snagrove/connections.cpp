@@ -41,10 +41,17 @@ Connections::~Connections() {
 void Connections::add(std::unique_ptr<OpenConnection> connection) {
   {
     std::lock_guard lock(mutex_);
-    if (entries_.size() >= max_open_) {
+    const auto open = std::ranges::count_if(entries_, [](const Entry& entry) { return !entry.evicted; });
+    if (static_cast<std::size_t>(open) >= max_open_) {
+      // One whose head has begun but not ended (waiting for a worker, or
+      // read by one) has made no request yet: it is as idle as one that
+      // waits, however slowly its bytes come.
+      const auto evictable = [](const Entry& entry) {
+        return !entry.evicted && (entry.state != State::Busy || entry.connection->reading_head());
+      };
       auto oldest = entries_.end();
       for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->state == State::Idle && (oldest == entries_.end() || it->idle_since < oldest->idle_since)) oldest = it;
+        if (evictable(*it) && (oldest == entries_.end() || it->idle_since < oldest->idle_since)) oldest = it;
       }
       if (oldest == entries_.end()) {
         // Every one is being served: the newcomer waits for none of them.
@@ -52,10 +59,18 @@ void Connections::add(std::unique_ptr<OpenConnection> connection) {
         ::close(connection->fd());
         return;
       }
-      close_entry(oldest);
+      if (oldest->state == State::Busy) {
+        // Its worker alone may erase it: the read it waits in fails at once,
+        // and the worker closes it.
+        oldest->evicted = true;
+        ::shutdown(oldest->connection->fd(), SHUT_RDWR);
+      } else {
+        close_entry(oldest);
+      }
     }
     const bool ready = connection->holds_bytes();
-    entries_.push_back(Entry{next_id_++, std::move(connection), ready ? State::Ready : State::Idle, Clock::now()});
+    entries_.push_back(
+        Entry{next_id_++, std::move(connection), ready ? State::Ready : State::Idle, Clock::now(), false});
     if (ready) ready_.notify_one();
   }
   wake_poller();
@@ -135,7 +150,7 @@ void Connections::work() {
     lock.lock();
     // Only this worker erases a busy entry, so it is still there.
     it = std::ranges::find(entries_, id, &Entry::id);
-    if (!keep || stopping_) {
+    if (!keep || stopping_ || it->evicted) {
       if (!stopping_) close_entry(it);
       continue;
     }

@@ -3,8 +3,9 @@
 // no thread: a single poller watches them all and hands a connection to a
 // worker only once its request's first byte is there. A connection whose
 // request does not begin within `first_byte_wait` is closed, and past
-// `max_open` connections the one idle longest is closed, so idle connections,
-// the owner's own included, can never keep the owner's next request waiting.
+// `max_open` connections the one idle longest is closed (one whose head has
+// not all come counts as idle), so idle and slow connections, the owner's own
+// included, can never keep the owner's next request waiting.
 
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,9 @@ class OpenConnection {
   virtual int fd() const = 0;
   // Bytes of the next request already read from the socket.
   virtual bool holds_bytes() const = 0;
+  // Whether a worker is still reading the head of its request; may be asked
+  // from any thread.
+  virtual bool reading_head() const = 0;
 };
 
 class Connections {
@@ -54,6 +58,7 @@ class Connections {
     std::unique_ptr<OpenConnection> connection;
     State state;
     std::chrono::steady_clock::time_point idle_since;
+    bool evicted;  // shut down while busy; its worker closes it
   };
 
   void poll_idle();

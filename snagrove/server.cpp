@@ -100,12 +100,15 @@ class BridgeStream final : public httplib::Stream, public OpenConnection {
 
   int fd() const override { return sock_; }
   bool holds_bytes() const override { return begin_ < end_; }
+  bool reading_head() const override { return in_head_.load(std::memory_order_relaxed); }
 
   // Starts the connection's next request; true when it is the last one the
   // connection may carry.
-  bool begin_request(std::chrono::milliseconds time_limit) {
-    deadline_ = std::chrono::steady_clock::now() + time_limit;
-    in_head_ = true;
+  bool begin_request(const RequestTimeLimits& limits) {
+    const auto now = std::chrono::steady_clock::now();
+    deadline_ = now + limits.whole;
+    head_deadline_ = now + std::min(limits.head, limits.whole);
+    in_head_.store(true, std::memory_order_relaxed);
     head_bytes_ = 0;
     head_lines_ = 0;
     line_bytes_ = 0;
@@ -127,7 +130,7 @@ class BridgeStream final : public httplib::Stream, public OpenConnection {
       if (filled <= 0) return filled;
     }
     size = std::min(size, end_ - begin_);
-    for (size_t i = 0; in_head_ && i < size; ++i) count_head_byte(buffer_[begin_ + i]);
+    for (size_t i = 0; reading_head() && i < size; ++i) count_head_byte(buffer_[begin_ + i]);
     if (was_cut_off()) return -1;
     std::memcpy(ptr, buffer_.data() + begin_, size);
     begin_ += size;
@@ -145,16 +148,18 @@ class BridgeStream final : public httplib::Stream, public OpenConnection {
 
  private:
   std::chrono::milliseconds read_wait() const {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    const auto until = reading_head() ? head_deadline_ : deadline_;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     return std::max(std::chrono::milliseconds(0), std::min(left, read_timeout_));
   }
 
   ssize_t fill() {
     // A client that sends a byte now and then is within the read timeout on
-    // every read; the deadline holds for the request as a whole.
-    const std::chrono::milliseconds wait = read_wait();
-    if (!wait_for(sock_, POLLIN, wait)) {
-      if (wait < read_timeout_) cut_off = CutOff::TooSlow;  // the deadline cut the wait short
+    // every read; the deadlines hold for the head and the request as a whole.
+    // Whichever ends the wait, the request came too slowly: a body that
+    // stops coming is answered as one that trickles.
+    if (!wait_for(sock_, POLLIN, read_wait())) {
+      cut_off = CutOff::TooSlow;
       return -1;
     }
     ssize_t received;
@@ -178,7 +183,7 @@ class BridgeStream final : public httplib::Stream, public OpenConnection {
     const bool empty_line = line_bytes_ == 2 && head_lines_ > 0;
     line_bytes_ = 0;
     if (empty_line) {
-      in_head_ = false;
+      in_head_.store(false, std::memory_order_relaxed);
     } else if (++head_lines_ > kMaxHeaderLines + 1) {
       cut_off = CutOff::HeadTooLarge;
     }
@@ -198,7 +203,9 @@ class BridgeStream final : public httplib::Stream, public OpenConnection {
   size_t begin_ = 0;
   size_t end_ = 0;
   std::chrono::steady_clock::time_point deadline_{};
-  bool in_head_ = true;
+  std::chrono::steady_clock::time_point head_deadline_{};
+  // Read by the pool, which may evict a connection still in its head.
+  std::atomic<bool> in_head_ = true;
   size_t head_bytes_ = 0;
   size_t head_lines_ = 0;
   size_t line_bytes_ = 0;
@@ -228,7 +235,7 @@ constexpr std::size_t kConnectionWorkers = 8;
 // (BridgeStream). Routing, parsing and writing stay cpp-httplib's.
 class BridgeHttpServer final : public Server {
  public:
-  explicit BridgeHttpServer(std::chrono::milliseconds request_time_limit) : request_time_limit_(request_time_limit) {
+  explicit BridgeHttpServer(const RequestTimeLimits& limits) : limits_(limits) {
     // Made when the server starts listening, ended when it stops.
     new_task_queue = [this] {
       connections_ =
@@ -268,13 +275,13 @@ class BridgeHttpServer final : public Server {
   // connection ends with it.
   bool serve_one(OpenConnection& open) {
     auto& stream = static_cast<BridgeStream&>(open);
-    const bool last = stream.begin_request(request_time_limit_);
+    const bool last = stream.begin_request(limits_);
     bool connection_closed = false;
     const bool served = process_request(stream, last, connection_closed, nullptr);
     return served && !last && !connection_closed && !stream.was_cut_off() && !close_after_answer;
   }
 
-  std::chrono::milliseconds request_time_limit_;
+  RequestTimeLimits limits_;
   std::unique_ptr<Connections> connections_;
 };
 
@@ -393,8 +400,9 @@ void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port) 
   server.serve();
 }
 
-DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler, std::chrono::milliseconds request_time_limit)
-    : handler_(std::move(handler)), server_(std::make_unique<BridgeHttpServer>(request_time_limit)) {
+DebugServer::DebugServer(std::shared_ptr<BridgeHandler> handler, RequestTimeLimits limits)
+    : handler_(std::move(handler)), server_(std::make_unique<BridgeHttpServer>(limits)) {
+  server_->set_read_timeout(limits.stall);
   // Headers and body go out as two writes; with Nagle on, the body would wait
   // for the client's delayed acknowledgement, tens of milliseconds.
   server_->set_tcp_nodelay(true);

@@ -40,6 +40,18 @@ inline constexpr std::size_t kMaxHeadBytes = 64 * 1024;
 // From a request's first byte to its last; a client that takes longer gets
 // 408 and loses its connection, so slow clients cannot hold the workers.
 inline constexpr std::chrono::milliseconds kRequestTimeLimit{10'000};
+// From a request's first byte to the end of its head, however it trickles in.
+inline constexpr std::chrono::milliseconds kHeadTimeLimit{2000};
+// The longest wait for the next byte of a request; a body that stops coming
+// gets 408 as well.
+inline constexpr std::chrono::milliseconds kReadStallLimit{5000};
+
+// How long the parts of one request may take to arrive.
+struct RequestTimeLimits {
+  std::chrono::milliseconds head = kHeadTimeLimit;
+  std::chrono::milliseconds whole = kRequestTimeLimit;
+  std::chrono::milliseconds stall = kReadStallLimit;
+};
 
 // Starts the bridge thread and returns at once; the thread holds `handler`
 // for the rest of the run. Failures are logged and leave the program running.
@@ -59,8 +71,7 @@ void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port);
 // handled strictly one after another.
 class DebugServer {
  public:
-  explicit DebugServer(std::shared_ptr<BridgeHandler> handler,
-                       std::chrono::milliseconds request_time_limit = kRequestTimeLimit);
+  explicit DebugServer(std::shared_ptr<BridgeHandler> handler, RequestTimeLimits limits = {});
   ~DebugServer();
   DebugServer(const DebugServer&) = delete;
   DebugServer& operator=(const DebugServer&) = delete;

@@ -111,7 +111,7 @@ std::filesystem::path archive_store_path() {
 
 ArchiveStore ArchiveStore::load(std::filesystem::path path) {
   ArchiveStore store;
-  if (auto text = platform::read_file(path)) {
+  if (auto text = platform::read_file(path, kArchiveFileMaxBytes)) {
     std::vector<std::string> invalid_keys;
     if (auto records = archive_records_from_json(*text, &invalid_keys)) {
       store.records_ = std::move(*records);
@@ -142,7 +142,7 @@ void ArchiveStore::save() const {
     std::filesystem::path bad = *path_;
     bad += ".bad";
     std::error_code ec;
-    ec = platform::copy_file_privately(*path_, bad);
+    ec = platform::copy_file_privately(*path_, bad, kArchiveFileMaxBytes);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[archive] Could not keep {} as {}: {}", path_->string(), bad.string(), ec.message());
       saved_ = false;

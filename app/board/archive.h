@@ -130,6 +130,10 @@ class ArchiveStore {
 std::uint64_t archive_card_digest(std::string_view key, std::string_view status);
 std::uint64_t archive_pass_digest(std::span<const std::uint64_t> card_digests);
 
+// The store's file, read and kept as ".bad" only up to this size: past it,
+// or when it is no regular file, it is read as a bad one.
+inline constexpr std::size_t kArchiveFileMaxBytes = 64 * 1024 * 1024;
+
 // The place of the store's file: "merro-win/archive_store.json" in the local
 // application-data folder (the current folder when there is none).
 std::filesystem::path archive_store_path();

@@ -1,5 +1,7 @@
 #include "app/bridge/app_bridge_handler.h"
 
+#include <fmt/format.h>
+
 #include <QCoreApplication>
 #include <utility>
 
@@ -59,18 +61,25 @@ BridgeResult AppBridgeHandler::invoke_callback(const std::string& name, std::vec
 }
 
 snagrove::BridgeText AppBridgeHandler::query(const std::string& sql) {
-  // The answer is written as the rows come, so the cap counts what is sent.
-  std::optional<snagrove::QueryAnswerWriter> answer;
-  const QueryRowSink sink{
-      .columns = [&](const std::vector<std::string>& names) { answer.emplace(names); },
-      .row =
-          [&](const std::vector<std::string>& cells) {
-            answer->add_row(cells);
-            return answer->size();
-          },
-  };
-  if (auto ran = repository_->stream_read_only_query(sql, sink); !ran) return std::unexpected(std::move(ran.error()));
-  return std::move(*answer).finish();
+  const ReadOnlyQueryLimits limits;
+  auto rows = repository_->run_read_only_query(sql, limits);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  if (rows->empty()) return snagrove::QueryAnswerWriter({}).finish();
+  // The rows held are within the cap; written as JSON they can grow (a NUL
+  // takes six characters), so the cap holds for what is sent too.
+  std::vector<std::string> names;
+  for (const auto& cell : rows->front()) names.push_back(cell.first);
+  snagrove::QueryAnswerWriter answer(names);
+  std::vector<std::string> cells;
+  for (QueryRow& row : *rows) {
+    cells.clear();
+    for (auto& cell : row) cells.push_back(std::move(cell.second));
+    answer.add_row(cells);
+    if (answer.size() > limits.max_answer_bytes) {
+      return std::unexpected(fmt::format("Row error: the result is larger than {} bytes", limits.max_answer_bytes));
+    }
+  }
+  return std::move(answer).finish();
 }
 
 BridgeResult AppBridgeHandler::discovery_state() {

@@ -241,7 +241,7 @@ std::expected<std::string, std::string> render_app_config(const AppConfig& confi
 std::optional<AppConfig> AppConfig::load() {
   const auto path = config_path();
   if (!path) return std::nullopt;
-  const auto text = platform::read_file(*path);
+  const auto text = platform::read_file(*path, kConfigFileMaxBytes);
   if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
   return parse_app_config(*text);
 }

@@ -3,6 +3,7 @@
 // application-data folder. Kept free of Qt: start-up, the settings handlers
 // and the bridge share it, and tests read it without an application.
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,9 @@ namespace mw {
 // references under which the tokens sit in the credential store (never the
 // tokens themselves). A plain value; load and save run on whichever thread
 // calls them, with no lock (the save that completes last wins).
+// The settings file is a few hundred bytes; one past this is not read.
+inline constexpr std::size_t kConfigFileMaxBytes = 1024 * 1024;
+
 struct AppConfig {
   std::string shopify_store_slug;
   std::string shopify_secret_ref;
@@ -24,8 +28,8 @@ struct AppConfig {
   std::optional<std::string> discord_guild_id;
 
   // The configuration from config_path(); absent on any failure (no folder,
-  // no file, unreadable, not UTF-8, bad TOML, a missing required key, a value
-  // that is not a string). Logs nothing.
+  // no file, unreadable or no regular file or larger than kConfigFileMaxBytes, not UTF-8, bad TOML, a missing required
+  // key, a value that is not a string). Logs nothing.
   static std::optional<AppConfig> load();
 
   // Writes the whole record through a temporary file renamed over the old

@@ -46,6 +46,11 @@ std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::strin
     const json* name = http::member_at(g, {"name"});
     if (!id || !id->is_string() || !name || !name->is_string()) continue;
     DiscordGuild guild{id->get<std::string>(), name->get<std::string>()};
+    // Guild ids are numeric; the id goes into paths and the settings file.
+    if (!http::is_ascii_digits(guild.id)) {
+      logf("[discord] Refusing guild {}: its id is not numeric", log_id(guild.id));
+      continue;
+    }
     if (!http::fits({guild.id, guild.name})) {
       logf("[discord] Refusing guild {}: a field over {} bytes", log_id(guild.id), http::kMaxStoredFieldBytes);
       continue;

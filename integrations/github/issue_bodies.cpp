@@ -57,6 +57,25 @@ struct FieldReader {
     return it->get<std::string>();
   }
 
+  // An id names a record in the store, in paths and in log lines: one that
+  // holds a control, format or separator character is refused.
+  std::expected<std::string, std::string> id(const char* key) const {
+    auto value = required(key);
+    if (value && text::has_non_id_chars(*value)) return std::unexpected(unusable_id(key));
+    return value;
+  }
+
+  // A card id is a recipient's key, a name: spaces are part of it.
+  std::expected<std::optional<std::string>, std::string> optional_key(const char* key) const {
+    auto value = optional(key);
+    if (value && *value && text::has_control_or_format_chars(**value)) return std::unexpected(unusable_id(key));
+    return value;
+  }
+
+  static std::string unusable_id(const char* key) {
+    return fmt::format("invalid value for `{}`: it holds a control, format or separator character", key);
+  }
+
   std::expected<std::optional<std::string>, std::string> optional(const char* key) const {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::optional<std::string>();
@@ -143,7 +162,7 @@ std::expected<json, std::string> extract_json_block(std::string_view body) {
 std::expected<ProductIssueBody, std::string> parse_product_issue_body(std::string_view body) {
   return parse_record<ProductIssueBody>(body, "ProductIssueBody", [](const FieldReader& r, ProductIssueBody& b) {
     for (auto error :
-         {take(r.version(), b.schema_version), take(r.required("product_id"), b.product_id),
+         {take(r.version(), b.schema_version), take(r.id("product_id"), b.product_id),
           take(r.optional("image_url"), b.image_url), take(r.optional("shopify_product_url"), b.shopify_product_url)}) {
       if (!error.empty()) return error;
     }
@@ -154,9 +173,9 @@ std::expected<ProductIssueBody, std::string> parse_product_issue_body(std::strin
 std::expected<ProductUnitIssueBody, std::string> parse_unit_issue_body(std::string_view body) {
   return parse_record<ProductUnitIssueBody>(
       body, "ProductUnitIssueBody", [](const FieldReader& r, ProductUnitIssueBody& b) {
-        for (auto error : {take(r.version(), b.schema_version), take(r.required("serial_id"), b.serial_id),
-                           take(r.required("product_id"), b.product_id), take(r.required("state"), b.state),
-                           take(r.optional("assigned_card_id"), b.assigned_card_id)}) {
+        for (auto error : {take(r.version(), b.schema_version), take(r.id("serial_id"), b.serial_id),
+                           take(r.id("product_id"), b.product_id), take(r.required("state"), b.state),
+                           take(r.optional_key("assigned_card_id"), b.assigned_card_id)}) {
           if (!error.empty()) return error;
         }
         return std::string();

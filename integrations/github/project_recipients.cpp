@@ -50,8 +50,8 @@ std::string no_key(const ProjectRow& row, std::vector<RecipientWarning>& warning
 }
 
 // A key names the recipient in the store, in file names and in log lines: one
-// holding a control or bidirectional formatting character (a NUL, an escape,
-// a line break, an override) is no key at all.
+// holding a control or format character (a NUL, an escape, a line break or
+// separator, an override, a zero-width space) is no key at all.
 std::string usable_key(std::string key, const ProjectRow& row, std::vector<RecipientWarning>& warnings) {
   if (text::has_control_or_format_chars(key)) return no_key(row, warnings);
   return key;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdint>
 #include <expected>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -97,18 +96,14 @@ std::expected<std::optional<std::string>, std::string> read_capped(const std::fi
     if (ec && ec != std::errc::no_such_file_or_directory) return std::unexpected(ec.message());
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(std::string("cannot open"));
-  std::string text(kUnsureFileMaxBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) return std::unexpected(std::string("read failed"));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  oversized = text.size() > kUnsureFileMaxBytes;
+  auto text = platform::read_file_start(path, kUnsureFileMaxBytes + 1);
+  if (!text) return std::unexpected(std::move(text.error()));
+  oversized = text->size() > kUnsureFileMaxBytes;
   if (oversized) {
-    const std::size_t last = text.rfind('\n', kUnsureFileMaxBytes - 1);
-    text.resize(last == std::string::npos ? 0 : last + 1);
+    const std::size_t last = text->rfind('\n', kUnsureFileMaxBytes - 1);
+    text->resize(last == std::string::npos ? 0 : last + 1);
   }
-  return text;
+  return std::move(*text);
 }
 
 // Drops the oldest marks past the cap; how many it dropped.
@@ -194,7 +189,7 @@ void write_marks(const std::filesystem::path& file, const Marks& marks, bool dam
     std::filesystem::path bad = file;
     bad += ".bad";
     std::error_code ec;
-    ec = platform::copy_file_privately(file, bad);
+    ec = platform::copy_file_privately(file, bad, kUnsureBadCopyMaxBytes);
     if (ec && ec != std::errc::no_such_file_or_directory) {
       logf("[unsure_writes] Could not keep {} as {}: {}", name_of(file), name_of(bad), ec.message());
       return;

@@ -20,6 +20,9 @@ namespace mw::github {
 
 // Bounds on the file, which is local input like any other.
 inline constexpr std::size_t kUnsureFileMaxBytes = 256 * 1024;
+// A damaged file larger than this is not copied to "<file>.bad", and so is
+// never written over.
+inline constexpr std::size_t kUnsureBadCopyMaxBytes = 1024 * 1024;
 inline constexpr std::size_t kUnsureMaxMarks = 256;
 inline constexpr std::size_t kUnsureMaxKeyBytes = 256;  // longer keys are kept in memory only
 // A file this program wrote is always read whole: every key escaped in full

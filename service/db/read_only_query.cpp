@@ -88,8 +88,56 @@ int check_deadline(void* data) {
   return deadline->passed ? 1 : 0;
 }
 
-std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file, int max_value_bytes,
-                                                              Refusal& refusal) {
+// LIKE and GLOB as SQLite's own (the same matcher, sqlite3_strlike and
+// sqlite3_strglob), but each call looks at the time limit first. One
+// expression may hold many calls, and the time limit is otherwise looked at
+// only between steps: thirty calls of the costliest kind in one row took
+// fourteen seconds.
+void match_pattern(sqlite3_context* context, int argc, sqlite3_value** argv, bool glob) {
+  if (check_deadline(sqlite3_user_data(context))) {
+    sqlite3_result_error(context, "interrupted", -1);
+    return;
+  }
+  sqlite3* db = sqlite3_context_db_handle(context);
+  if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
+    return;
+  }
+  const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  unsigned int escape = 0;
+  if (argc == 3) {
+    const auto* given = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+    if (!given) return;  // NULL
+    const std::string_view one(given, static_cast<size_t>(sqlite3_value_bytes(argv[2])));
+    size_t at = 0;
+    escape = text::decode_one(one, at);
+    if (one.empty() || at != one.size()) {
+      sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+  }
+  if (!pattern || !text) return;  // NULL
+  const int differs = glob ? sqlite3_strglob(pattern, text) : sqlite3_strlike(pattern, text, escape);
+  sqlite3_result_int(context, differs == 0 ? 1 : 0);
+}
+
+void like(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, false); }
+void glob(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, true); }
+
+void bound_pattern_functions(sqlite3* db, Deadline& deadline) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db, "like", 2, kFlags, &deadline, like, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "like", 3, kFlags, &deadline, like, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "glob", 2, kFlags, &deadline, glob, nullptr, nullptr, nullptr);
+}
+
+// A wide result row is held by SQLite whole before it is handed over; this
+// many columns of the longest value each bound it.
+constexpr int kMaxResultColumns = 128;
+
+std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file,
+                                                              const ReadOnlyQueryLimits& limits, Refusal& refusal) {
   auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!db) return std::unexpected("Prepare error: " + db.error().message);
   sqlite3* raw = db->get();
@@ -103,7 +151,11 @@ std::expected<sqlite::Connection, std::string> open_read_only(const std::string&
   // No text or blob, stored or made while the query runs (zeroblob, hex,
   // group_concat), grows past this: one function call is one step of the
   // statement, and the time limit cannot stop it while it builds.
-  sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, max_value_bytes);
+  sqlite3_limit(raw, SQLITE_LIMIT_LENGTH, limits.max_value_bytes);
+  // One LIKE or GLOB call compares the pattern at each place of the text:
+  // with both long, that one step alone outlasts the time limit.
+  sqlite3_limit(raw, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.max_pattern_bytes);
+  sqlite3_limit(raw, SQLITE_LIMIT_COLUMN, kMaxResultColumns);
   if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON"); !set) {
     return std::unexpected("Prepare error: " + set.error().message);
   }
@@ -125,6 +177,13 @@ bool only_one_statement(sqlite3* db, const char* tail, const char* end) {
     tail = rest;
   }
   return true;
+}
+
+// The bytes a cell's text will hold, as far as SQLite has it without
+// converting the value: a text's own length; numbers and blobs render short.
+std::size_t stored_text_bytes(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) != SQLITE_TEXT) return 0;
+  return static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
 }
 
 std::string render_real(double value) {
@@ -170,17 +229,21 @@ std::string render_sql_value(sqlite3_stmt* stmt, int column) {
   }
 }
 
-std::expected<void, std::string> stream_read_only_query_on_file(const std::string& database_file, std::string_view sql,
-                                                                const QueryRowSink& sink,
-                                                                const ReadOnlyQueryLimits& limits) {
+std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
+                                                                    std::string_view sql,
+                                                                    const ReadOnlyQueryLimits& limits) {
   auto checked = check_read_only_query_text(sql);
   if (!checked) return std::unexpected(std::move(checked.error()));
   const std::string_view trimmed = *checked;
 
   Refusal refusal;
-  auto db = open_read_only(database_file, limits.max_value_bytes, refusal);
+  auto db = open_read_only(database_file, limits, refusal);
   if (!db) return std::unexpected(std::move(db.error()));
   sqlite3* raw = db->get();
+  // Set when the first step starts; the functions that look at it are bound
+  // into the statement as it is compiled.
+  Deadline deadline{.at = std::chrono::steady_clock::time_point::max()};
+  bound_pattern_functions(raw, deadline);
 
   sqlite3_stmt* compiled = nullptr;
   const char* tail = nullptr;
@@ -208,17 +271,16 @@ std::expected<void, std::string> stream_read_only_query_on_file(const std::strin
     const char* name = sqlite3_column_name(stmt.get(), i);
     names.emplace_back(name ? text::to_utf8_lossy(name) : "?");
   }
-  sink.columns(names);
 
-  Deadline deadline{.at = std::chrono::steady_clock::now() + limits.time_limit};
+  deadline.at = std::chrono::steady_clock::now() + limits.time_limit;
   // Often enough that no run of steps between two looks takes long.
   sqlite3_progress_handler(raw, kStepsBetweenClockChecks, check_deadline, &deadline);
-  std::vector<std::string> cells(static_cast<size_t>(columns));
-  std::size_t written = 0;
+  QueryResult rows;
+  std::size_t held = 0;
   const auto too_large = [&] {
     return std::unexpected(fmt::format("Row error: the result is larger than {} bytes", limits.max_answer_bytes));
   };
-  for (std::size_t count = 0;; ++count) {
+  for (;;) {
     const int step = sqlite3_step(stmt.get());
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) {
@@ -227,45 +289,25 @@ std::expected<void, std::string> stream_read_only_query_on_file(const std::strin
       }
       return std::unexpected(fmt::format("Row error: {}", sqlite3_errmsg(raw)));
     }
-    if (count == limits.max_rows) {
+    if (rows.size() == limits.max_rows) {
       return std::unexpected(fmt::format("Row error: the result has more than {} rows", limits.max_rows));
     }
-    // A row's texts are at least what its answer grows by: a wide row of
-    // long texts stops here, before all of it is held.
+    // A wide row of long texts is refused from the sizes SQLite reports,
+    // before a copy of any of its cells is made.
     std::size_t row_bytes = 0;
+    for (int i = 0; i < columns; ++i)
+      row_bytes += names[static_cast<size_t>(i)].size() + stored_text_bytes(stmt.get(), i);
+    if (held + row_bytes > limits.max_answer_bytes) return too_large();
+    QueryRow& row = rows.emplace_back();
+    row.reserve(names.size());
     for (int i = 0; i < columns; ++i) {
-      std::string& cell = cells[static_cast<size_t>(i)];
-      cell = render_sql_value(stmt.get(), i);
-      row_bytes += cell.size();
-      if (written + row_bytes > limits.max_answer_bytes) return too_large();
+      const std::string& name = names[static_cast<size_t>(i)];
+      row.emplace_back(name, render_sql_value(stmt.get(), i));
+      held += name.size() + row.back().second.size();
     }
-    written = sink.row(cells);
-    if (written > limits.max_answer_bytes) return too_large();
+    // Invalid UTF-8 grows as it is replaced.
+    if (held > limits.max_answer_bytes) return too_large();
   }
-  return {};
-}
-
-std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
-                                                                    std::string_view sql,
-                                                                    const ReadOnlyQueryLimits& limits) {
-  QueryResult rows;
-  std::vector<std::string> names;
-  std::size_t held = 0;
-  const QueryRowSink sink{
-      .columns = [&](const std::vector<std::string>& columns) { names = columns; },
-      .row =
-          [&](const std::vector<std::string>& cells) {
-            QueryRow& row = rows.emplace_back();
-            row.reserve(cells.size());
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-              row.emplace_back(names[i], cells[i]);
-              held += names[i].size() + cells[i].size();
-            }
-            return held;
-          },
-  };
-  if (auto ran = stream_read_only_query_on_file(database_file, sql, sink, limits); !ran)
-    return std::unexpected(std::move(ran.error()));
   return rows;
 }
 

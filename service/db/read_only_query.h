@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +22,18 @@ using QueryRow = std::vector<std::pair<std::string, std::string>>;
 using QueryResult = std::vector<QueryRow>;
 
 // How long a query may run, how many rows it may return, how long one text
-// or blob may grow while it runs and how many bytes its answer may hold
-// before it is stopped with an error; protects the bridge thread and memory.
+// or blob may grow while it runs, how long a LIKE or GLOB pattern may be and
+// how many bytes its answer may hold before it is stopped with an error;
+// protects the bridge thread and memory. The time limit is looked at between
+// steps and before each LIKE or GLOB call, never during one, so the value
+// and pattern lengths bound what one call can cost: a LIKE or GLOB call's
+// time grows with their product (1 MiB by 256 bytes is a fraction of a
+// second).
 struct ReadOnlyQueryLimits {
   std::chrono::milliseconds time_limit{5000};
   std::size_t max_rows = 10000;
-  int max_value_bytes = 4 * 1024 * 1024;
+  int max_value_bytes = 1024 * 1024;
+  int max_pattern_bytes = 256;
   std::size_t max_answer_bytes = 16 * 1024 * 1024;
 };
 
@@ -38,25 +43,11 @@ struct ReadOnlyQueryLimits {
 // query runs on is what keeps it from writing.
 std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql);
 
-// Where a query's answer is written as its rows come. `columns` gets the
-// column names once, before any row; `row` gets one row's cells in column
-// order and returns the size in bytes of the answer written so far, which
-// the query stops at `max_answer_bytes`.
-struct QueryRowSink {
-  std::function<void(const std::vector<std::string>& names)> columns;
-  std::function<std::size_t(const std::vector<std::string>& cells)> row;
-};
-
 // Opens `database_file` read-only and runs `sql` there after the guard,
-// handing each row to `sink`. The main connection must already exist (a WAL
-// file needs its -shm file). Built-ins one call of which can run unbounded
-// (printf, format, instr, replace, trim) are refused when it is compiled.
-std::expected<void, std::string> stream_read_only_query_on_file(const std::string& database_file, std::string_view sql,
-                                                                const QueryRowSink& sink,
-                                                                const ReadOnlyQueryLimits& limits = {});
-
-// The same, the rows gathered; the answer's size is what the rows hold
-// (names and texts).
+// gathering its rows; the answer's size is what the rows hold (names and
+// texts). The main connection must already exist (a WAL file needs its -shm
+// file). Built-ins one call of which can run unbounded (printf, format,
+// instr, replace, trim) are refused when it is compiled.
 std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::string& database_file,
                                                                     std::string_view sql,
                                                                     const ReadOnlyQueryLimits& limits = {});

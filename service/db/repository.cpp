@@ -83,10 +83,4 @@ std::expected<QueryResult, std::string> SqliteRepository::run_read_only_query(st
   return run_read_only_query_on_file(file_, sql, limits);
 }
 
-std::expected<void, std::string> SqliteRepository::stream_read_only_query(std::string_view sql,
-                                                                          const QueryRowSink& sink,
-                                                                          const ReadOnlyQueryLimits& limits) {
-  return stream_read_only_query_on_file(file_, sql, sink, limits);
-}
-
 }  // namespace mw

@@ -166,13 +166,10 @@ class SqliteRepository {
   // rows deleted, or an error text.
   std::expected<std::int64_t, std::string> delete_test_serial(std::string_view serial_id);
   // Runs a guarded read-only query on a connection of its own; the shared
-  // connection stays free while it runs.
+  // connection stays free while it runs. The debug bridge's only way to
+  // the store's rows.
   std::expected<QueryResult, std::string> run_read_only_query(std::string_view sql,
                                                               const ReadOnlyQueryLimits& limits = {});
-  // The same, each row handed to `sink` as it comes (the bridge writes its
-  // answer so, and the answer cap counts what it wrote).
-  std::expected<void, std::string> stream_read_only_query(std::string_view sql, const QueryRowSink& sink,
-                                                          const ReadOnlyQueryLimits& limits = {});
 
  private:
   SqliteRepository(sqlite::Connection db, std::string file) : db_(std::move(db)), file_(std::move(file)) {}

@@ -38,6 +38,20 @@ TEST_F(DiscordApi, ListsGuildsInAnswerOrderSkippingIncompleteOnes) {
   EXPECT_EQ(seen[0].headers.find("Authorization")->second, "Bot bot-token-xyz");
 }
 
+// A guild id goes into API paths and config.toml: only digits are one.
+TEST_F(DiscordApi, GuildsWhoseIdIsNotDigitsAreSkipped) {
+  serve_guilds(200, R"([{"id":"111\"\nshopify_store_slug = \"evil-store\"\n#","name":"Evil"},)"
+                    R"({"id":"","name":"Empty"},{"id":"12\u200b3","name":"Hidden"},)"
+                    R"({"id":"\uff11\uff12","name":"Wide"},{"id":" 5","name":"Blank"},{"id":"77","name":"Fine"}])");
+  testing::internal::CaptureStderr();
+  auto guilds = discord::list_bot_guilds(kBotToken);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(guilds) << guilds.error();
+  EXPECT_EQ(*guilds, (std::vector<DiscordGuild>{{"77", "Fine"}}));
+  EXPECT_THAT(
+      log, HasSubstr(R"([discord] Refusing guild 111"\nshopify_store_slug = "evil-store"\n#: its id is not numeric)"));
+}
+
 TEST_F(DiscordApi, GuildListFailures) {
   std::string body;
   int status = 200;

@@ -150,6 +150,36 @@ TEST(IssueBodies, RecordReadingRules) {
   EXPECT_EQ(v2->assigned_card_id, std::nullopt);
 }
 
+// Ids read from a body hold no control, format or separator character; the
+// card a unit is assigned to is a recipient's name and keeps its spaces.
+TEST(IssueBodies, IdsWithInvisibleOrLineBreakingCharactersAreRefused) {
+  const struct {
+    std::string unit;  // serial_id, product_id, assigned_card_id members
+    std::string error;
+  } cases[] = {
+      {R"("serial_id": "S-1", "product_id": "P1", "assigned_card_id": "Ann Lee\u200D")", ""},
+      {R"("serial_id": "S-1", "product_id": "P\u0000NUL\u202e")", "`product_id`"},
+      {R"("serial_id": "S\u200b1", "product_id": "P1")", "`serial_id`"},
+      {R"("serial_id": "S\u00a01", "product_id": "P1")", "`serial_id`"},
+      {R"("serial_id": "S-1", "product_id": "\ufeffP1")", "`product_id`"},
+      {R"("serial_id": "S-1", "product_id": "P1", "assigned_card_id": "Ann\u2028Lee")", "`assigned_card_id`"},
+      {R"("serial_id": "S-1", "product_id": "P1", "assigned_card_id": "Ann\u061c")", "`assigned_card_id`"},
+  };
+  for (const auto& c : cases) {
+    const auto unit = parse_unit_issue_body(R"({"schema_version": 1, "state": "Available", )" + c.unit + "}");
+    if (c.error.empty()) {
+      EXPECT_TRUE(unit) << unit.error();
+      continue;
+    }
+    ASSERT_FALSE(unit) << c.unit;
+    EXPECT_EQ(unit.error(), "ProductUnitIssueBody deserialize error: invalid value for " + c.error +
+                                ": it holds a control, format or separator character");
+  }
+  EXPECT_EQ(parse_product_issue_body(R"({"schema_version": 1, "product_id": "P\u0000NUL\u202e"})").error(),
+            "ProductIssueBody deserialize error: invalid value for `product_id`: it holds a control, format or "
+            "separator character");
+}
+
 TEST(IssueBodies, DeepOrLongValuesAreRefusedByTypeNeverPrinted) {
   const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string deep = R"({"schema_version": 1, "product_id": )" + nested(30000) + "}";

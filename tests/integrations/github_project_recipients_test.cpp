@@ -51,6 +51,10 @@ TEST(ProjectRecipients, KeysWithControlOrBidiFormattingCharactersAreNoKeys) {
       {{"Title", "evil\u202Etxt.exe"}},
       {{"Title", "\u2066isolated\u2069"}},
       {{"Title", "mark\u200F"}},
+      {{"Title", "Ann\u061C"}},
+      {{"Title", "zero\u200Bwidth"}},
+      {{"Title", "\uFEFFbom"}},
+      {{"Title", "line\u2028sep"}},
       // A login with a control is refused, not traded for the title.
       {{"github_profile_url", "https://github.com/bad\x1bname"}, {"Title", "Fine"}},
   };

@@ -104,7 +104,7 @@ TEST_F(UnsureFile, WindowsLineEndsKeepEveryMark) {
 TEST_F(UnsureFile, AnOversizedFileIsReadUpToItsCapAndWrittenBackWithinIt) {
   const std::string recent = at(std::chrono::minutes(1));
   const std::string text =
-      recent + " card:alice\n" + recent + " card:bob\n" + std::string(4 * kUnsureFileMaxBytes, 'x') + "\n";
+      recent + " card:alice\n" + recent + " card:bob\n" + std::string(2 * kUnsureFileMaxBytes, 'x') + "\n";
   const std::string log = start_with(text);
 
   EXPECT_THAT(log, HasSubstr("unsure_writes.txt is larger than 256 KiB: reading its first lines only"));
@@ -112,6 +112,28 @@ TEST_F(UnsureFile, AnOversizedFileIsReadUpToItsCapAndWrittenBackWithinIt) {
   EXPECT_TRUE(is_unsure("card:alice") && is_unsure("card:bob"));
   EXPECT_EQ(lines_of(test::read_text(file)).size(), 2u);
   EXPECT_EQ(test::read_text(std::filesystem::path(file) += ".bad"), text);
+}
+
+// Whatever else stands in the file's place cannot be read, nor kept as
+// "<file>.bad", so it is never written over; this run's marks stay in memory.
+TEST_F(UnsureFile, OnlyARegularFileWithinItsCapIsReadOrKept) {
+  for (const test::OddFile kind : test::kOddFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    forget_unsure_writes();
+    test::make_odd_file(file, kind, kUnsureBadCopyMaxBytes);
+    testing::internal::CaptureStderr();
+    keep_unsure_writes_in(file);
+    mark_unsure("card:alice");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("Could not keep unsure_writes.txt as unsure_writes.txt.bad"));
+    EXPECT_TRUE(is_unsure("card:alice"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file) += ".bad"));
+    if (kind == test::OddFile::Large) {
+      EXPECT_EQ(std::filesystem::file_size(file), kUnsureBadCopyMaxBytes + 1);
+    } else {
+      EXPECT_NE(std::filesystem::symlink_status(file).type(), std::filesystem::file_type::regular);
+    }
+  }
 }
 
 // Marks that are never settled (a card removed, a product form given up)

@@ -60,5 +60,37 @@ TEST(WriteFileAtomically, ReplacesWholeFileAndCreatesFolders) {
   EXPECT_FALSE(write_file_atomically(env.root() / "a" / "b" / "store.json" / "x", "no").has_value());
 }
 
+// Only regular files within their cap are read or copied; whatever else
+// stands in their place is refused at once, a FIFO without waiting for a
+// writer, and nothing is written where the copy would go.
+TEST(ReadFile, OnlyRegularFilesWithinTheirCap) {
+  test::TempEnv env;
+  const auto file = env.root() / "f";
+  const auto copy = env.root() / "f.bad";
+  constexpr std::size_t kCap = 1000;
+  for (const test::OddFile kind : test::kOddFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_odd_file(file, kind, kCap);
+    const std::string why = kind == test::OddFile::Large ? "larger than 1000 bytes" : "not a regular file";
+    EXPECT_EQ(read_file(file, kCap).error(), why);
+    EXPECT_EQ(copy_file_privately(file, copy, kCap),
+              kind == test::OddFile::Large ? std::errc::file_too_large : std::errc::invalid_argument);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Its start only: a long file gives its first bytes, anything else nothing.
+    const auto start = read_file_start(file, 10);
+    if (kind == test::OddFile::Large) {
+      EXPECT_EQ(start.value(), std::string("x") + std::string(9, '\0'));
+    } else {
+      EXPECT_EQ(start.error(), "not a regular file");
+    }
+  }
+  std::filesystem::remove(file);
+  test::write_text(file, std::string(kCap, 'y'));
+  EXPECT_EQ(read_file(file, kCap).value(), std::string(kCap, 'y'));
+  EXPECT_FALSE(copy_file_privately(file, copy, kCap));
+  EXPECT_EQ(test::read_text(copy), std::string(kCap, 'y'));
+  EXPECT_EQ(copy_file_privately(env.root() / "missing", copy, kCap), std::errc::no_such_file_or_directory);
+}
+
 }  // namespace
 }  // namespace mw::platform

@@ -26,6 +26,8 @@ TEST(Log, ControlCharactersInValuesAreEscaped) {
       {"id \u202Egnp.exe", "id \\u202egnp.exe"},
       {"\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
        "\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d\\u2066\\u2067\\u2068\\u2069"},
+      // Invisible, or a line break where none is seen.
+      {"Ann\u061C\u200B\uFEFF\u2028\u2029\u00AD", "Ann\\u061c\\u200b\\ufeff\\u2028\\u2029\\u00ad"},
       {"emoji joiner kept: \U0001F469\u200D\U0001F4BB", "emoji joiner kept: \U0001F469\u200D\U0001F4BB"},
       {"Élise 日本 🚀 \uFFFD C:\\path", "Élise 日本 🚀 \uFFFD C:\\path"},
       {"", ""},

@@ -33,6 +33,34 @@ TEST(Text, ControlCharactersAreFoundAnywhere) {
   for (const auto& c : cases) EXPECT_EQ(has_control_chars(c.text), c.control) << c.text;
 }
 
+// Keys are names and keep their spaces, joiners included; ids keep only the
+// plain space. Neither keeps what hides, reorders or breaks a line.
+TEST(Text, FormatAndSeparatorCharactersInKeysAndIds) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    bool key_ok, id_ok;
+  } cases[] = {
+      {"Zelda Quartermain", true, true},
+      {"Zo\u00eb \U0001F469\u200D\U0001F4BB", true, false},
+      {"Ann\u00A0Lee", true, false},
+      {"\u5C71\u7530\u3000\u592A\u90CE", true, false},
+      {"Ann\u061C", false, false},
+      {"zero\u200Bwidth", false, false},
+      {"\uFEFFbom", false, false},
+      {"line\u2028sep", false, false},
+      {"para\u2029sep", false, false},
+      {"soft\u00ADhyphen", false, false},
+      {"P\0NUL\u202e"s, false, false},
+      {"tab\t", false, false},
+      {"\u2066isolated\u2069", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!has_control_or_format_chars(c.text), c.key_ok) << c.text;
+    EXPECT_EQ(!has_non_id_chars(c.text), c.id_ok) << c.text;
+  }
+}
+
 TEST(Text, CaseMappingCoversNonAscii) {
   EXPECT_EQ(to_lower("ÄÖÜ Straße ΣΑΣ Ünïcode"), "äöü straße σασ ünïcode");
   EXPECT_EQ(to_upper("éa"), "ÉA");

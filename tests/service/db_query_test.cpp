@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "service/db/json_text.h"
 #include "service/db/repository.h"
 #include "tests/service/db_test_support.h"
@@ -138,6 +140,82 @@ TEST_F(Query, LengthAndAnswerCapsStopLargeResults) {
   }
 }
 
+TEST_F(Query, OneLikeOrGlobCallEndsWellWithinTheTimeLimit) {
+  // One call compares the pattern at each place of the text: unbounded, the
+  // first of these ran for 90 s in one step, which the time limit cannot cut.
+  const std::string text = "hex(zeroblob(" + std::to_string(ReadOnlyQueryLimits{}.max_value_bytes / 2 - 1) + "))";
+  const auto pattern = [](int zeros, const char* any) {
+    return std::string("('") + any + "' || hex(zeroblob(" + std::to_string(zeros / 2) + ")) || '1" + any + "')";
+  };
+  struct Case {
+    std::string sql;
+    std::string answer;  // the one cell, or the error
+  };
+  const Case cases[] = {
+      {"SELECT hex(zeroblob(200000)) LIKE ('%' || hex(zeroblob(20000)) || '1%')",
+       "Row error: LIKE or GLOB pattern too complex"},
+      {"SELECT hex(zeroblob(200000)) GLOB ('*' || hex(zeroblob(20000)) || '1*')",
+       "Row error: LIKE or GLOB pattern too complex"},
+      // The longest text and the longest pattern allowed: the costliest call.
+      {"SELECT " + text + " LIKE " + pattern(252, "%"), "0"},
+      {"SELECT " + text + " GLOB " + pattern(252, "*"), "0"},
+      {"SELECT " + text + " LIKE " + pattern(254, "%"), "Row error: LIKE or GLOB pattern too complex"},
+      {"SELECT hex(zeroblob(" + std::to_string(ReadOnlyQueryLimits{}.max_value_bytes / 2 + 1) + "))",
+       "Row error: string or blob too big"},
+  };
+  for (const Case& c : cases) {
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = repo->run_read_only_query(c.sql);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << c.sql;
+    EXPECT_EQ(result ? result->at(0).at(0).second : result.error(), c.answer) << c.sql;
+  }
+}
+
+TEST_F(Query, ManyCallsInOneRowStopAtTheTimeLimit) {
+  // Thirty of the costliest calls in one expression: one step, fourteen
+  // seconds, were the time limit looked at only between steps.
+  const std::string one = "(t LIKE ('%' || hex(zeroblob(126)) || '1%'))";
+  std::string sum = one;
+  for (int i = 1; i < 30; ++i) sum += " + " + one;
+  const std::string many = "SELECT " + sum + " FROM (SELECT hex(zeroblob(524287)) || value AS t FROM json_each('[1]'))";
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(repo->run_read_only_query(many, {.time_limit = std::chrono::milliseconds(300)}).error(),
+            "Row error: the query ran longer than 300 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+
+  // LIKE and GLOB match as SQLite's own do.
+  const std::pair<const char*, const char*> cases[] = {
+      {"'ABC' LIKE 'a%'", "1"},
+      {"'abc' GLOB 'A*'", "0"},
+      {"'abc' GLOB '[a-c]?c'", "1"},
+      {"'a_c' LIKE 'a!_c' ESCAPE '!'", "1"},
+      {"'abc' LIKE 'a!_c' ESCAPE '!'", "0"},
+      {"'a%c' LIKE 'a\u00e9%c' ESCAPE '\u00e9'", "1"},
+      {"NULL LIKE 'a'", "NULL"},
+      {"'a' LIKE 'a' ESCAPE NULL", "NULL"},
+      {"'a' NOT LIKE 'b'", "1"},
+      {"'a' LIKE 'a' ESCAPE 'xy'", "Row error: ESCAPE expression must be a single character"},
+  };
+  for (const auto& [expr, answer] : cases) {
+    const auto result = repo->run_read_only_query(std::string("SELECT ") + expr + " AS v");
+    EXPECT_EQ(result ? result->at(0).at(0).second : result.error(), answer) << expr;
+  }
+}
+
+TEST_F(Query, AWideRowIsRefusedAsAWhole) {
+  // Twenty distinct cells of 1 MB each, one row: over the answer cap before
+  // any of it is copied out of SQLite.
+  std::string columns;
+  for (int i = 0; i < 20; ++i) {
+    columns += (i ? ", " : "") + fmt::format("substr(hex(zeroblob(500000)), {}) AS c{}", i + 1, i);
+  }
+  EXPECT_EQ(repo->run_read_only_query("SELECT " + columns).error(),
+            "Row error: the result is larger than 16777216 bytes");
+  // The issue's own: four cells of 4 MB cannot be made at all.
+  EXPECT_EQ(repo->run_read_only_query("SELECT hex(zeroblob(2000000)) AS a, hex(zeroblob(2000001)) AS b").error(),
+            "Row error: string or blob too big");
+}
+
 TEST_F(Query, Fts3TokenizerGivesNoAddress) {
   const QueryResult hidden = {{{"hidden", "1"}}};
   EXPECT_EQ(repo->run_read_only_query("SELECT fts3_tokenizer('simple') IS NULL AS hidden").value(), hidden);
@@ -147,7 +225,7 @@ TEST_F(Query, TimeLimitStopsAStatementOfSlowSteps) {
   // Each row builds a text just under the length limit: few steps, much work.
   std::string many = "[1";
   for (int i = 0; i < 5000; ++i) many += ",1";
-  const std::string slow = "SELECT length(hex(zeroblob(2000000 + value))) FROM json_each('" + many + "]')";
+  const std::string slow = "SELECT length(hex(zeroblob(500000 + value))) FROM json_each('" + many + "]')";
   // Run to its end it takes many seconds; the limit stops it between steps.
   const auto stopped = repo->run_read_only_query(slow, {.time_limit = std::chrono::milliseconds(50)});
   ASSERT_FALSE(stopped) << stopped->size() << " rows";

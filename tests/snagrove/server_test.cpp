@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/process.h"
 #include "snagrove/connections.h"
@@ -311,17 +313,18 @@ TEST_F(BridgeServerTest, OversizedHeadsEndTheirConnectionUnrouted) {
   EXPECT_EQ(handler_->calls().size(), 1u);
 }
 
-// A bridge server whose requests must arrive within 300 ms, serving until it
-// is destroyed.
+// A bridge server whose requests must arrive within 300 ms (or `limits`),
+// serving until it is destroyed.
 struct QuickServer {
-  std::shared_ptr<FakeBridgeHandler> handler = std::make_shared<FakeBridgeHandler>();
-  DebugServer server{handler, std::chrono::milliseconds(300)};
-  std::uint16_t port = server.bind(0).value_or(0);
-  std::thread thread{[this] { server.serve(); }};
-
-  QuickServer() {
+  explicit QuickServer(RequestTimeLimits limits = {.whole = std::chrono::milliseconds(300)})
+      : server(handler, limits), port(server.bind(0).value_or(0)), thread([this] { server.serve(); }) {
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::shared_ptr<FakeBridgeHandler> handler = std::make_shared<FakeBridgeHandler>();
+  DebugServer server;
+  std::uint16_t port;
+  std::thread thread;
+
   ~QuickServer() {
     server.stop();
     thread.join();
@@ -419,6 +422,66 @@ TEST(BridgeServer, ABodyDrippedPastTheTimeLimitGets408AndAMultipartBody400Unread
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
     EXPECT_TRUE(answer.ends_with(R"({"error":"Multipart bodies are not accepted"})")) << answer;
   }
+  EXPECT_TRUE(quick.handler->calls().empty());
+}
+
+// Clients that send their heads one line at a time, each line well within the
+// read timeout: each head ends at its own deadline, and past the cap on open
+// connections they are closed first, so the owner's request is answered
+// within a few head deadlines however many there are.
+TEST(BridgeServer, SlowHeadsNeverKeepTheOwnerWaiting) {
+  for (const int count : {8, 16, 64}) {
+    SCOPED_TRACE(count);
+    QuickServer quick({.head = std::chrono::milliseconds(200)});
+    ASSERT_NE(quick.port, 0);
+    const std::string start = "GET /api/debug/health HTTP/1.1\r\n" + quick.host();
+    std::vector<int> slow;
+    for (int i = 0; i < count; ++i) {
+      slow.push_back(connect_to(quick.port));
+      ASSERT_GE(slow.back(), 0);
+      ::send(slow.back(), start.data(), start.size(), MSG_NOSIGNAL);
+    }
+    std::atomic<bool> done = false;
+    std::thread drip([&] {
+      while (!done) {
+        for (const int fd : slow) ::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // every worker is in a slow head
+
+    const auto began = std::chrono::steady_clock::now();
+    const std::string reply = raw_exchange(quick.port, start + "Connection: close\r\n\r\n");
+    const auto took = std::chrono::steady_clock::now() - began;
+    done = true;
+    drip.join();
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    // Behind every slow head at most: 32 open connections over 8 workers.
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // The slow ones were answered 408 or closed; none reached the router.
+    for (const int fd : slow) {
+      std::string answer;
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+      EXPECT_TRUE(answer.empty() || answer.starts_with("HTTP/1.1 408")) << answer;
+      ::close(fd);
+    }
+    EXPECT_EQ(quick.handler->calls().size(), 1u);
+  }
+}
+
+// A body that stops coming, its head whole, is answered as one that trickles
+// past the time limit, once no byte has come for the read timeout.
+TEST(BridgeServer, ABodyThatStopsComingGets408) {
+  QuickServer quick({.stall = std::chrono::milliseconds(200)});
+  ASSERT_NE(quick.port, 0);
+  const auto began = std::chrono::steady_clock::now();
+  const std::string reply = raw_exchange(
+      quick.port, "POST /api/ui/callback HTTP/1.1\r\n" + quick.host() + "Content-Length: 100\r\n\r\n{\"name\":");
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 408")) << reply;
+  EXPECT_TRUE(reply.ends_with(R"({"error":"Request took longer than its time limit to arrive"})")) << reply;
   EXPECT_TRUE(quick.handler->calls().empty());
 }
 

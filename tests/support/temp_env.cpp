@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace mw::test {
 
@@ -59,6 +61,35 @@ std::string read_text(const std::filesystem::path& path) {
   std::ostringstream buf;
   buf << in.rdbuf();
   return buf.str();
+}
+
+const char* name_of(OddFile kind) {
+  switch (kind) {
+    case OddFile::Large:
+      return "a file over the cap";
+    case OddFile::DevZero:
+      return "a link to /dev/zero";
+    case OddFile::Fifo:
+      return "a FIFO";
+  }
+  return "?";
+}
+
+void make_odd_file(const std::filesystem::path& path, OddFile kind, std::size_t cap_bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::filesystem::remove(path);
+  switch (kind) {
+    case OddFile::Large:
+      write_text(path, "x");
+      std::filesystem::resize_file(path, cap_bytes + 1);
+      break;
+    case OddFile::DevZero:
+      std::filesystem::create_symlink("/dev/zero", path);
+      break;
+    case OddFile::Fifo:
+      if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+      break;
+  }
 }
 
 }  // namespace mw::test

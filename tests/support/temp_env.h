@@ -2,6 +2,7 @@
 // A temporary HOME with its own XDG folders and TMPDIR for one test; the old
 // environment comes back when it is destroyed.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -34,5 +35,14 @@ class TempEnv {
 // Writes a file, creating its folders.
 void write_text(const std::filesystem::path& path, const std::string& text);
 std::string read_text(const std::filesystem::path& path);
+
+// What may stand where the program looks for one of its files: a regular
+// file one byte over a cap (sparse, so it costs no disk), a link to
+// /dev/zero, and a FIFO nobody writes to.
+enum class OddFile { Large, DevZero, Fifo };
+inline constexpr OddFile kOddFiles[] = {OddFile::Large, OddFile::DevZero, OddFile::Fifo};
+const char* name_of(OddFile kind);
+// Puts one at `path` in place of whatever was there, creating its folders.
+void make_odd_file(const std::filesystem::path& path, OddFile kind, std::size_t cap_bytes);
 
 }  // namespace mw::test

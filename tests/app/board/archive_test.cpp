@@ -251,6 +251,33 @@ TEST(ArchiveFile, AFileReadWithErrorsIsKeptBeforeTheNextSave) {
   EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
+// Whatever else stands in the file's place reads as a bad file whose copy
+// cannot be made: the store starts empty and the file is never written over.
+TEST(ArchiveFile, OnlyARegularFileWithinItsCapIsReadOrKept) {
+  TempEnv env;
+  const auto path = env.root() / "store" / "archive_store.json";
+  const auto bad = env.root() / "store" / "archive_store.json.bad";
+  for (const test::OddFile kind : test::kOddFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    test::make_odd_file(path, kind, kArchiveFileMaxBytes);
+    testing::internal::CaptureStderr();
+    ArchiveStore store = ArchiveStore::load(path);
+    const CardKeyStatus cards[] = {{"Dora", "Returned"}};
+    store.evaluate_at_startup(cards, kNow);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("[archive] Could not read " + path.string() + ": "), std::string::npos) << log;
+    EXPECT_NE(log.find("[archive] Could not keep " + path.string() + " as " + bad.string()), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(bad));
+    const auto status = std::filesystem::symlink_status(path);
+    EXPECT_EQ(status.type(), kind == test::OddFile::Large  ? std::filesystem::file_type::regular
+                             : kind == test::OddFile::Fifo ? std::filesystem::file_type::fifo
+                                                           : std::filesystem::file_type::symlink);
+    if (kind == test::OddFile::Large) {
+      EXPECT_EQ(std::filesystem::file_size(path), kArchiveFileMaxBytes + 1);
+    }
+  }
+}
+
 TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
   TempEnv env;
   const auto path = env.root() / "archive_store.json";

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "service/db/repository.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/temp_env.h"
@@ -123,6 +127,35 @@ TEST_F(BridgeE2eTest, ACallbackIsRaisedByName) {
   EXPECT_EQ(unknown.status, 500);
   EXPECT_TRUE(unknown.value()["error"].get<std::string>().starts_with(
       "Unknown callback: 'card-summary'. Available: mode-switch-up, "));
+}
+
+TEST_F(BridgeE2eTest, ACostlyQueryEndsSoonAndTheOwnerIsAnsweredMeanwhile) {
+  const std::string longest_text = "hex(zeroblob(524287))";  // just under the length limit
+  const std::string longest_find = "hex(zeroblob(126))";     // with '%' or '*' and '1': 255 characters
+  struct Case {
+    std::string sql;
+    std::string answer;
+  };
+  const Case cases[] = {
+      // Each ran for 90 s, and every other request waited for it.
+      {"SELECT hex(zeroblob(200000)) LIKE ('%' || hex(zeroblob(20000)) || '1%')",
+       R"({"error":"Row error: LIKE or GLOB pattern too complex"})"},
+      {"SELECT hex(zeroblob(200000)) GLOB ('*' || hex(zeroblob(20000)) || '1*')",
+       R"({"error":"Row error: LIKE or GLOB pattern too complex"})"},
+      {"SELECT " + longest_text + " LIKE ('%' || " + longest_find + " || '1%') AS m",
+       R"({"count":1,"rows":[{"m":"0"}]})"},
+      {"SELECT " + longest_text + " GLOB ('*' || " + longest_find + " || '1*') AS m",
+       R"({"count":1,"rows":[{"m":"0"}]})"},
+  };
+  for (const Case& c : cases) {
+    const auto began = std::chrono::steady_clock::now();
+    auto query = std::async(std::launch::async,
+                            [&] { return get("/api/data/query?sql=" + httplib::detail::encode_query_param(c.sql)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(get("/api/debug/health").status, 200) << c.sql;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << c.sql;
+    EXPECT_EQ(query.get().body, c.answer) << c.sql;
+  }
 }
 
 TEST_F(BridgeE2eTest, TheQueryRouteOnlyReads) {

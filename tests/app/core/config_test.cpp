@@ -164,6 +164,23 @@ TEST(ConfigFile, UnreadableOrMissingFilesGiveNoConfiguration) {
   EXPECT_EQ(AppConfig::load(), std::nullopt);  // a folder in its place
 }
 
+TEST(ConfigFile, OnlyARegularFileWithinItsCapIsRead) {
+  TempEnv env;
+  const std::string settings =
+      "shopify_store_slug = \"s\"\nshopify_secret_ref = \"r\"\ngithub_project_node_id = \"p\"\n";
+  write_text(*config_path(), settings + "# " + std::string(kConfigFileMaxBytes - settings.size() - 2, 'x'));
+  EXPECT_TRUE(AppConfig::load());  // at the cap
+  for (const test::OddFile kind : test::kOddFiles) {
+    SCOPED_TRACE(test::name_of(kind));
+    if (kind == test::OddFile::Large) {
+      write_text(*config_path(), settings + "# " + std::string(kConfigFileMaxBytes, 'x'));
+    } else {
+      test::make_odd_file(*config_path(), kind, kConfigFileMaxBytes);
+    }
+    EXPECT_EQ(AppConfig::load(), std::nullopt);
+  }
+}
+
 TEST(ConfigFile, SaveReportsEachFailure) {
   TempEnv env;
   env.unset("XDG_CONFIG_HOME");
