@@ -89,10 +89,12 @@ std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool 
                                     "GH product body edit failed: ");
                  },
                  [&](const UpdateRecipientField& field) {
-                   return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+                   return write_recipient_field(database, field.project_id, field.recipient_id, field.field,
+                                                field.value, field.option_id, github::GhCliClient(issues.gh_path()));
                  },
                  [&](const CreateRecipientItem& create) {
-                   return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
+                   return create_recipient_item(create.project_id, create.name, create.customer_url, tried_before,
+                                                github::GhCliClient(issues.gh_path()));
                  }},
       edit);
 }

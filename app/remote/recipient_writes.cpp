@@ -84,40 +84,42 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   return {};
 }
 
-WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
-                                  const github::GhCliClient& gh) {
+WriteResult write_recipient_field(SqliteRepository& repository, std::string_view project_id,
+                                  std::string_view recipient_id, std::string_view field, std::string_view value,
+                                  const std::optional<std::string>& option_id, const github::GhCliClient& gh) {
   AppConfig config;
-  config.github_project_node_id = edit.project_id;
-  if (edit.option_id) {
-    const github::ProjectFieldOption option{.id = *edit.option_id, .name = edit.value, .color = ""};
-    return write_recipient_purpose(repository, config, edit.recipient_id, edit.value, std::span(&option, 1), gh);
+  config.github_project_node_id = project_id;
+  if (option_id) {
+    const github::ProjectFieldOption option{.id = *option_id, .name = std::string(value), .color = ""};
+    return write_recipient_purpose(repository, config, recipient_id, value, std::span(&option, 1), gh);
   }
-  return write_recipient_project_field(repository, config, edit.recipient_id, edit.field, edit.value, gh);
+  return write_recipient_project_field(repository, config, recipient_id, field, value, gh);
 }
 
-WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
+WriteResult create_recipient_item(std::string_view project_id, std::string_view name,
+                                  const std::optional<std::string>& customer_url, bool look_first,
                                   const github::GhCliClient& gh) {
   std::optional<std::string> item;
   if (look_first) {
-    auto rows = gh.fetch_project_rows(edit.project_id, "");
+    auto rows = gh.fetch_project_rows(project_id, "");
     if (!rows)
       return std::unexpected(fmt::format("GH project read before create failed: {}", debug_form(rows.error())));
     const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
       const auto title = row.fields.find("Title");
-      return title != row.fields.end() && title->second == edit.name;
+      return title != row.fields.end() && title->second == name;
     });
     if (made != rows->end()) item = made->item_id;
   }
   if (!item) {
-    auto created = gh.create_draft_item(edit.project_id, edit.name);
+    auto created = gh.create_draft_item(project_id, name);
     if (!created)
       return std::unexpected(fmt::format("Failed to create GH Project item: {}", debug_form(created.error())));
     item = std::move(*created);
   }
-  if (!edit.customer_url || edit.customer_url->empty()) return {};
-  auto field = field_id(gh, edit.project_id, kProfileUrlField);
+  if (!customer_url || customer_url->empty()) return {};
+  auto field = field_id(gh, project_id, kProfileUrlField);
   if (!field) return std::unexpected(std::move(field.error()));
-  if (auto done = gh.update_field_text(edit.project_id, *item, *field, *edit.customer_url); !done) {
+  if (auto done = gh.update_field_text(project_id, *item, *field, *customer_url); !done) {
     return std::unexpected(fmt::format("Failed to set Shopify Profile URL on new item: {}", debug_form(done.error())));
   }
   return {};
