@@ -86,7 +86,7 @@ std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool 
                  },
                  [&](const UpdateProductBody& product) {
                    return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
-                                    "GH product body edit failed: ");
+                                    "Failed to update product issue body: ");
                  },
                  [&](const UpdateRecipientField& field) {
                    return write_recipient_field(database, field.project_id, field.recipient_id, field.field,

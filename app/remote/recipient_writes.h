@@ -53,6 +53,17 @@ WriteResult write_recipient_field(SqliteRepository& repository, std::string_view
                                   std::string_view recipient_id, std::string_view field, std::string_view value,
                                   const std::optional<std::string>& option_id, const github::GhCliClient& gh);
 
+// The step a recipient write failed at, read from its message (every message
+// of this file names its step in its first words), for the callers whose log
+// lines and toasts differ by step. `detail` is what follows the step's words:
+// the error of the call that failed.
+enum class FailedStep { other, item_create, field_lookup, field_missing, field_write };
+struct WriteFailure {
+  FailedStep step = FailedStep::other;
+  std::string_view detail;
+};
+WriteFailure failed_step(std::string_view message);
+
 // The queued create of a recipient's project item: the draft item titled
 // with the name, then its "Shopify Profile URL" when the edit carries one.
 // With `look_first` (a try before this one may have made the item before it
