@@ -393,6 +393,25 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   EXPECT_FALSE(sync_now->load());
 }
 
+// The item is made; a project without the customer field, or whose fields
+// cannot be read, is only logged.
+TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
+         .contains = {"title=Dana"}});
+  project_fields(false, 1);
+  gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
+  for (const std::string logged :
+       {"\nShopify Profile URL field not found in GH Project\n", "\nFailed to fetch field ID for create: "}) {
+    make_create_recipient(session)(index_of("c1"), "Dana");
+    EXPECT_TRUE(log.wait_for(logged)) << logged;
+    ASSERT_TRUE(test::wait_for_first_tries());
+    QTest::qWait(50);  // a toast posted by the try has landed
+    EXPECT_FALSE(window->get_toast_visible()) << logged;
+  }
+  EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH create failed")));
+}
+
 TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
   gh.fail({"api", "graphql"}, "GraphQL: forbidden", 1);
   make_create_recipient(session)(index_of("c1"), "Dana");
