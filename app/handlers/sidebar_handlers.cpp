@@ -60,7 +60,8 @@ void save_field(const WorkerContext& worker, std::string_view job_name, std::str
                   [worker, id = *queued, failed = std::string(failed)] { (void)try_field(worker, id, failed); });
 }
 
-// The Rx edits differ only in the property shown, the field written and the tag.
+// The Rx edits differ only in the property shown, the field written and the
+// words of their failure line.
 struct RxField {
   void (MainWindow::*show)(const std::string&);
   std::string_view field;
