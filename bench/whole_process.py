@@ -15,14 +15,19 @@ the window with its cards (the first frame with cards), the peak resident
 memory, the slowest bridge answer (window summary and `search-result-count`)
 while the program starts (and, but with the hanging gh, publishes its first
 sync), and how long a quit took. Then it prints the ratios the targets name.
-The machine's load moves every figure: compare figures from one run only.
+The machine's load moves every figure, so each one is the median of several
+starts (five unless told), taken in turns (the bare window and every kind of
+start once, then again) so a change of load meets them all alike, and its
+spread (lowest to highest) is printed beside it. Compare figures from one
+run only.
 
-usage: bench/whole_process.py <build dir> [cards]
+usage: bench/whole_process.py <build dir> [cards] [starts]
 """
 import json
 import os
 import shutil
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -200,8 +205,40 @@ def measure(build, cards, gh_kind="at-once"):
         shutil.rmtree(home, ignore_errors=True)
 
 
+FIGURES = ("first_frame_s", "peak_mib", "slowest_bridge_s", "quit_s")
+
+
+def median_of(starts):
+    """One start's figures from several: each figure's median over the starts
+    that measured it (None when none did), its lowest and highest value under
+    "spread", how many starts measured it under "measured", and whether any
+    start left a gh child running."""
+    merged = dict(starts[0], spread={}, measured={})
+    for figure in FIGURES:
+        if figure not in merged:
+            continue
+        values = sorted(start[figure] for start in starts if start[figure] is not None)
+        merged[figure] = statistics.median(values) if values else None
+        merged["spread"][figure] = (values[0], values[-1]) if values else None
+        merged["measured"][figure] = len(values)
+    if "gh_left" in merged:
+        merged["gh_left"] = any(start["gh_left"] for start in starts)
+    return merged
+
+
+def spread_text(run, figure, scale, unit, digits):
+    spread = run["spread"].get(figure)
+    if spread is None:
+        return ""
+    low, high = (f"{value * scale:.{digits}f}" for value in spread)
+    measured = run["measured"][figure]
+    return f" ({low} to {high}{unit} over {measured} start{'s' if measured != 1 else ''})"
+
+
 def frame_text(run):
-    return f"{run['first_frame_s']:.3f} s" if run["first_frame_s"] is not None else "none within 300 s"
+    if run["first_frame_s"] is None:
+        return "none within 300 s"
+    return f"{run['first_frame_s']:.3f} s" + spread_text(run, "first_frame_s", 1, " s", 3)
 
 
 def main():
@@ -210,16 +247,27 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     cards = int(sys.argv[2]) if len(sys.argv) > 2 else 10000
-    bare = measure_bare(build)
-    print(f"bare window: first frame {frame_text(bare)}, peak memory {bare['peak_mib']:.0f} MiB")
+    count = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    kinds = ((0, "at-once"), (1000, "at-once"), (cards, "at-once"), (1000, "hang"), (cards, "hang"), (cards, "slow"))
+    bare_starts, starts = [], {kind: [] for kind in kinds}
+    for _ in range(count):
+        bare_starts.append(measure_bare(build))
+        for size, gh_kind in kinds:
+            starts[(size, gh_kind)].append(measure(build, size, gh_kind))
+    bare = median_of(bare_starts)
+    print(f"medians of {count} starts each, with their spread")
+    print(f"bare window: first frame {frame_text(bare)}, peak memory {bare['peak_mib']:.0f} MiB"
+          f"{spread_text(bare, 'peak_mib', 1, ' MiB', 0)}")
     runs = {}
-    for size, gh_kind in ((0, "at-once"), (1000, "at-once"), (cards, "at-once"), (1000, "hang"), (cards, "hang"),
-                          (cards, "slow")):
-        run = measure(build, size, gh_kind)
+    for size, gh_kind in kinds:
+        run = median_of(starts[(size, gh_kind)])
         runs[(size, gh_kind)] = run
         print(f"{size:>6} cards, gh {gh_kind:>7}: first frame with cards {frame_text(run)}, "
-              f"peak memory {run['peak_mib']:.0f} MiB, slowest bridge answer {run['slowest_bridge_s'] * 1000:.0f} ms, "
-              f"quit {run['quit_s']:.2f} s{', a gh child left running' if run['gh_left'] else ''}")
+              f"peak memory {run['peak_mib']:.0f} MiB{spread_text(run, 'peak_mib', 1, ' MiB', 0)}, "
+              f"slowest bridge answer {run['slowest_bridge_s'] * 1000:.0f} ms"
+              f"{spread_text(run, 'slowest_bridge_s', 1000, ' ms', 0)}, "
+              f"quit {run['quit_s']:.2f} s{spread_text(run, 'quit_s', 1, ' s', 2)}"
+              f"{', a gh child left running' if run['gh_left'] else ''}")
 
     def ratio(label, value, limit, text):
         if value is None or limit is None:
@@ -250,7 +298,8 @@ def main():
     print(f"peak memory: {large['peak_mib']:.0f} MiB against {empty['peak_mib']:.0f} MiB empty: "
           f"{per_card:.2f} KiB per card (target at most 2), bare window {bare['peak_mib']:.0f} MiB")
     slowest = max(run["slowest_bridge_s"] for run in runs.values())
-    print(f"bridge: slowest answer {slowest * 1000:.0f} ms in any start (target at most 100 ms)")
+    print(f"bridge: slowest answer {slowest * 1000:.0f} ms, the highest median of any kind of start "
+          f"(target at most 100 ms)")
     slowest_quit = max(runs[(size, "hang")]["quit_s"] for size in (1000, cards))
     print(f"quit while gh hangs: {slowest_quit:.2f} s (target at most 2 s)")
     return 0

@@ -1,8 +1,7 @@
 #include "platform/text.h"
 
-#include <locale.h>
 #include <unicode/uchar.h>
-#include <wctype.h>
+
 #include <algorithm>
 
 namespace mw::text {
@@ -48,14 +47,6 @@ int sequence_length(std::string_view s, size_t pos, char32_t& out) {
   }
   out = cp;
   return need + 1;
-}
-
-locale_t utf8_locale() {
-  static const locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return l;
-  }();
-  return loc;
 }
 
 template <class Map>
@@ -157,18 +148,16 @@ std::string_view trim_end(std::string_view s) {
 std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 std::string to_lower(std::string_view s) {
-  const locale_t loc = utf8_locale();
-  return map_case(s, [loc](char32_t c) -> char32_t {
+  return map_case(s, [](char32_t c) -> char32_t {
     if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return loc ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc)) : c;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
   });
 }
 
 std::string to_upper(std::string_view s) {
-  const locale_t loc = utf8_locale();
-  return map_case(s, [loc](char32_t c) -> char32_t {
+  return map_case(s, [](char32_t c) -> char32_t {
     if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(c), loc)) : c;
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
   });
 }
 

@@ -15,8 +15,9 @@ std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 
-// Case mapping of every code point (simple, one-to-one Unicode mapping);
-// invalid sequences pass through unchanged.
+// Case mapping of every code point (ICU's simple, one-to-one mapping: the
+// Unicode version of the full mapping in unicode_case.h); invalid sequences
+// pass through unchanged.
 std::string to_lower(std::string_view s);
 std::string to_upper(std::string_view s);
 

@@ -1,8 +1,9 @@
 #pragma once
 // Full Unicode case mapping: the one-to-many mappings (ß to SS, İ to i̇) and
-// the final form of sigma that the simple mapping of text.h leaves out. Used
+// the final form of sigma that the simple mapping of text.h leaves out, both
+// ICU's (root locale), so one Unicode version answers every comparison. Used
 // where a rule asks for full lower- or upper-casing (searches, sort keys,
-// avatar letters). Invalid UTF-8 bytes pass through unchanged.
+// avatar letters). Invalid UTF-8 bytes pass through unchanged. Any thread.
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,9 @@
-// The one symbol the bridge's server module exports; everything else in it,
+// The two symbols the bridge's server module exports; everything else in it,
 // cpp-httplib's use included, stays hidden inside the module.
 #include "snagrove/server_entry.h"
 
 #include "snagrove/server.h"
+#include "snagrove/server_stamp.h"
 
 namespace {
 
@@ -15,4 +16,8 @@ constexpr mw::snagrove::ServerModule kModule{
 
 extern "C" __attribute__((visibility("default"))) const mw::snagrove::ServerModule* merrowin_bridge_server_module() {
   return &kModule;
+}
+
+extern "C" __attribute__((visibility("default"))) const char* merrowin_bridge_server_stamp() {
+  return mw::snagrove::kServerModuleStamp;
 }

@@ -1,5 +1,7 @@
 #include "snagrove/server_module.h"
 
+#include <fmt/format.h>
+
 #include <condition_variable>
 #include <expected>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "platform/shared_library.h"
 #include "platform/thread.h"
 #include "snagrove/server_entry.h"
+#include "snagrove/server_stamp.h"
 
 namespace mw::snagrove {
 namespace {
@@ -20,11 +23,7 @@ using Loaded = std::expected<const ServerModule*, std::string>;
 Loaded open_module() {
   const auto path = platform::beside_executable(kServerModuleFile);
   if (!path) return std::unexpected(path.error());
-  ServerModuleEntry entry = nullptr;
-  const auto library =
-      platform::SharedLibrary::open_resolved(path->string(), platform::Symbol{kServerModuleEntry, entry});
-  if (!library) return std::unexpected(library.error());
-  return entry();
+  return open_server_module(*path);
 }
 
 // The one load of the process: begun by begin_loading_server_module or by
@@ -58,6 +57,21 @@ bool claim_load() {
 }
 
 }  // namespace
+
+std::expected<const ServerModule*, std::string> open_server_module(const std::filesystem::path& path) {
+  ServerModuleStampEntry stamp = nullptr;
+  ServerModuleEntry entry = nullptr;
+  const auto library = platform::SharedLibrary::open_resolved(
+      path.string(), platform::Symbol{kServerModuleStampEntry, stamp}, platform::Symbol{kServerModuleEntry, entry});
+  if (!library) return std::unexpected(library.error());
+  // Compared before the table is read: another build's table may differ.
+  const char* theirs = stamp();
+  if (theirs == nullptr || std::string_view(theirs) != kServerModuleStamp) {
+    return std::unexpected(fmt::format("{} is of another build (stamp {}, the program's {})", path.string(),
+                                       theirs ? std::string_view(theirs).substr(0, 64) : "none", kServerModuleStamp));
+  }
+  return entry();
+}
 
 void begin_loading_server_module() {
   if (!claim_load()) return;

@@ -6,11 +6,20 @@
 // the port cannot be bound.
 
 #include <chrono>
+#include <expected>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "snagrove/bridge_handler.h"
+#include "snagrove/server_entry.h"
 
 namespace mw::snagrove {
+
+// Opens the server module at `path` and checks that its stamp is the
+// program's own: its table, or why it was refused (the loader's text, a
+// missing entry, or a stamp of another build).
+std::expected<const ServerModule*, std::string> open_server_module(const std::filesystem::path& path);
 
 // Starts opening the module beside the executable on the "snagrove-load"
 // thread and returns at once; later calls do nothing.

@@ -127,14 +127,14 @@ ListView {
         required property int shown_available
         required property int shown_assigned
         required property bool new_serial_open
-        width: ListView.view.contentWidth
-        onImplicitWidthChanged: (ListView.view as LookupResultList).note_width(implicitWidth)
+        width: entry.ListView.view.contentWidth
+        onImplicitWidthChanged: (entry.ListView.view as LookupResultList).note_width(implicitWidth)
 
         // The entry Return chooses, while the list has the keys: the whole
         // entry, or a product row's "+" (24 px square, 8 px from the right
         // edge, centred in the 32 px header), ringed as a button is.
-        readonly property bool keyed: ListView.isCurrentItem && ((ListView.view as LookupResultList)?.rows_focused ?? false)
-        readonly property bool keyed_add: keyed && ((ListView.view as LookupResultList)?.add_marked ?? false)
+        readonly property bool keyed: entry.ListView.isCurrentItem && ((entry.ListView.view as LookupResultList)?.rows_focused ?? false)
+        readonly property bool keyed_add: keyed && ((entry.ListView.view as LookupResultList)?.add_marked ?? false)
         Rectangle {
             objectName: "lookup-current-mark"
             z: 1

@@ -120,8 +120,9 @@ Item {
         // The dialog is reached through the row's view, as the row may be made
         // in another context than the dialog's.
         delegate: RecipientPickerItem {
+            id: pickerRow
             width: 368
-            windowRoot: (ListView.view.parent as RecipientPickerDialog).windowRoot
+            windowRoot: (pickerRow.ListView.view.parent as RecipientPickerDialog).windowRoot
         }
     }
 

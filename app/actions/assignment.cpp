@@ -50,8 +50,7 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
     return;
   }
   std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
-  std::vector<NewPendingEdit> edits;
-  std::vector<std::string_view> serials;  // of `edits`, for their log lines
+  std::vector<UnitStateToQueue> edits;
   for (const StatusChange& change : changes) {
     if (!is_cascading_status(change.status)) continue;
     const std::vector<std::string>& shipped_ids = change.shipped_product_ids ? *change.shipped_product_ids : kNone;
@@ -64,26 +63,11 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes) 
       if (shopify_id == shopify_ids.end())
         shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
       if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped)) continue;
-      if (unit.github_issue_number) {
-        edits.push_back(unit_state_edit(unit.serial_id, unit.product_id, change.status, unit.assigned_card_id,
-                                        *unit.github_issue_number));
-        serials.push_back(unit.serial_id);
-      } else {
-        logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
-      }
+      edits.push_back({.unit = &unit, .new_state = change.status, .assigned_card_id = unit.assigned_card_id});
       logf("[cascade] {} -> {} (card {})", unit.serial_id, change.status, change.card_id);
     }
   }
-  // Queued in one go: queuing them one by one would read the whole queue
-  // once per unit.
-  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    if (!queued[i]) {
-      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serials[i],
-           to_string(queued[i].error()));
-    }
-  }
-  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
+  queue_unit_state_edits(database, edits);
 }
 
 bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,

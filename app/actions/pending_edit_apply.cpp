@@ -104,13 +104,15 @@ std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool 
           },
           [&](const UpdateProductBody& product) {
             return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
-                             "GH product body edit failed: ");
+                             "Failed to update product issue body: ");
           },
           [&](const UpdateRecipientField& field) {
-            return write_recipient_field(database, field, github::GhCliClient(issues.gh_path()));
+            return write_recipient_field(database, field.project_id, field.recipient_id, field.field, field.value,
+                                         field.option_id, github::GhCliClient(issues.gh_path()));
           },
           [&](const CreateRecipientItem& create) {
-            return create_recipient_item(create, tried_before, github::GhCliClient(issues.gh_path()));
+            return create_recipient_item(create.project_id, create.name, create.customer_url, tried_before,
+                                         github::GhCliClient(issues.gh_path()));
           },
           [&](const CreateProductIssue& create) { return create_queued_product_issue(create, issues, database); },
           [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); }},
@@ -128,18 +130,33 @@ void queue_unit_state_edit(SqliteRepository& database, std::string_view product_
     logf("[queue_unit_state_edit] Unit {} not found", serial_id);
     return;
   }
-  if (!(*unit)->github_issue_number) {
-    logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", serial_id);
-    return;
+  const UnitStateToQueue change{.unit = &**unit, .new_state = new_state, .assigned_card_id = assigned_card_id};
+  queue_unit_state_edits(database, std::span(&change, 1));
+}
+
+void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStateToQueue> changes) {
+  std::vector<NewPendingEdit> edits;
+  std::vector<std::string_view> serials;  // of `edits`, for their log lines
+  for (const UnitStateToQueue& change : changes) {
+    const SerialInstance& unit = *change.unit;
+    if (!unit.github_issue_number) {
+      logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);
+      continue;
+    }
+    edits.push_back(unit_state_edit(unit.serial_id, unit.product_id, change.new_state, change.assigned_card_id,
+                                    *unit.github_issue_number));
+    serials.push_back(unit.serial_id);
   }
-  const NewPendingEdit edit =
-      unit_state_edit(serial_id, (*unit)->product_id, new_state, assigned_card_id, *(*unit)->github_issue_number);
-  if (auto queued = database.enqueue_pending_edit(edit.entity_type, edit.entity_id, edit.edit_type, edit.payload);
-      !queued) {
-    logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serial_id, to_string(queued.error()));
-    return;
+  // Queued in one go: queuing them one by one would read the whole queue
+  // once per unit.
+  const std::vector<DbResult<void>> queued = database.enqueue_pending_edits(edits);
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    if (!queued[i]) {
+      logf("[queue_unit_state_edit] Failed to insert pending edit for {}: {}", serials[i],
+           to_string(queued[i].error()));
+    }
   }
-  wake_flusher();
+  if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
 }
 
 }  // namespace mw::actions

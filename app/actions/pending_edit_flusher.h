@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -85,5 +86,17 @@ bool note_already_posted(SqliteRepository& database, std::string_view card_id, s
 // its own issue and its own queued edit (entity id "product_id/serial_id").
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
                            std::string_view new_state, const std::optional<std::string>& assigned_card_id);
+
+// A unit's stored new state, for queuing several units' edits in one go.
+struct UnitStateToQueue {
+  const SerialInstance* unit;  // as stored, read by the caller
+  std::string_view new_state;
+  std::optional<std::string> assigned_card_id;
+};
+
+// Queues each unit's edit as queue_unit_state_edit does once the unit is read (a
+// unit without an issue is skipped with the same line), reading the queue
+// once for all of them.
+void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStateToQueue> changes);
 
 }  // namespace mw::actions

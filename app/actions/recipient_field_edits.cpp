@@ -8,7 +8,6 @@
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/recipient_fields.h"
-#include "app/remote/recipient_writes.h"
 #include "platform/debug_form.h"
 #include "service/db/repository.h"
 

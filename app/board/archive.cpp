@@ -176,21 +176,16 @@ ArchiveStore::Records::iterator ArchiveStore::apply_rule(Records::iterator at, b
   return at;
 }
 
-std::vector<const ArchiveRecord*> ArchiveStore::apply_rule_to_all(std::span<const CardKeyStatus> cards,
-                                                                  std::chrono::sys_seconds now, bool& changed,
-                                                                  std::vector<ArchiveState>& states) {
+void ArchiveStore::apply_rule_to_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now, bool& changed,
+                                     std::vector<ArchiveState>& states) {
   PassIndex index(records_, cards.size());
-  std::vector<const ArchiveRecord*> result;
-  result.reserve(cards.size());
   states.reserve(states.size() + cards.size());
   for (const CardKeyStatus& card : cards) {
     const std::optional<Records::iterator> found = index.find(card.key);
     const auto at = apply_rule(found.value_or(records_.end()), found.has_value(), card.key, card.status, now, changed);
     if (!found) index.fill(card.key, at);
-    result.push_back(&at->second);
     states.push_back(at->second.state);
   }
-  return result;
 }
 
 ArchiveRecord ArchiveStore::evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
@@ -298,12 +293,12 @@ std::vector<ArchiveState> ArchiveStore::evaluate_at_startup(std::span<const Card
   // Writing 10,000 records costs more than the rule; the pass writes them once.
   bool changed = false;
   std::vector<ArchiveState> states;
-  const std::vector<const ArchiveRecord*> records = apply_rule_to_all(cards, now, changed, states);
+  apply_rule_to_all(cards, now, changed, states);
   if (changed) saved_ = false;
   complete_pending();
   // Each card's state as the store now holds it (a later card of the same
   // key may have changed its record).
-  std::ranges::transform(records, states.begin(), [](const ArchiveRecord* record) { return record->state; });
+  std::ranges::transform(cards, states.begin(), [this](const CardKeyStatus& card) { return state_of(card.key); });
   return states;
 }
 

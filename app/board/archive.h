@@ -103,11 +103,9 @@ class ArchiveStore {
   Records::iterator apply_rule(Records::iterator at, bool found, std::string_view key, std::string_view status,
                                std::chrono::sys_seconds now, bool& changed);
   // `apply_rule` for each card in order: appends to `states` the state each
-  // card got, and returns where each card's record stays in the map (a
-  // later card of the same key changes it).
-  std::vector<const ArchiveRecord*> apply_rule_to_all(std::span<const CardKeyStatus> cards,
-                                                      std::chrono::sys_seconds now, bool& changed,
-                                                      std::vector<ArchiveState>& states);
+  // card got (a later card of the same key may change its record again).
+  void apply_rule_to_all(std::span<const CardKeyStatus> cards, std::chrono::sys_seconds now, bool& changed,
+                         std::vector<ArchiveState>& states);
 
   // A pass of `evaluate_all` that changed nothing: a digest of its cards,
   // the count of record changes it ended at, and the states it returned.

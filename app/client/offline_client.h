@@ -23,8 +23,6 @@ class OfflineClient final : public ServiceClient {
   std::expected<void, std::string> save_note(std::string_view card_id, std::string_view content) override;
   // Returns at once; the completion is dropped without being called.
   void fetch_notes(std::string_view card_id, std::function<void()> on_done) override;
-  // The demonstration items whose lower-cased name contains the lower-cased
-  // query, in catalogue order; the empty query keeps them all.
 };
 
 }  // namespace mw

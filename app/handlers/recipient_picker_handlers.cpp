@@ -30,22 +30,43 @@ struct LinkTry {
 
 // The first try of the queued link; whatever it answers, a sync is asked
 // for, and the cycle files the customer's orders under the recipient while
-// the link waits in the queue.
+// the link waits in the queue. A project without the field is only logged:
+// no toast can help there.
 void try_link(const LinkTry& link) {
   if (auto tried = try_edit_now(link.worker, link.edit_id); !tried) {
-    logf("Failed to update Shopify Profile URL, left queued: {}", tried.error());
-    warn_write_back_failed(link.window);
+    const WriteFailure failure = failed_step(tried.error());
+    switch (failure.step) {
+      case FailedStep::field_missing:
+        log_line("Shopify Profile URL field not found in GH Project");
+        break;
+      case FailedStep::field_lookup:
+        logf("Failed to fetch field ID: {}", failure.detail);
+        break;
+      case FailedStep::field_write:
+        logf("Failed to update Shopify Profile URL: {}", failure.detail);
+        break;
+      case FailedStep::item_create:
+      case FailedStep::other:
+        logf("GH write-back failed: {}", tried.error());
+        break;
+    }
+    if (failure.step != FailedStep::field_missing) warn_write_back_failed(link.window);
   }
   if (link.sync_now) link.sync_now->store(true, std::memory_order_relaxed);
 }
 
 // The first try of the queued create. The new recipient shows once the
 // project holds its item: a sync is asked for only when there is a customer
-// to file under it.
+// to file under it. The field's look-up is only logged, as the item is made.
 void try_create(const LinkTry& create, bool with_customer) {
   if (auto tried = try_edit_now(create.worker, create.edit_id); !tried) {
-    logf("GH create failed, left queued: {}", tried.error());
-    warn_write_back_failed(create.window);
+    const WriteFailure failure = failed_step(tried.error());
+    if (failure.step == FailedStep::other)
+      logf("GH create failed: {}", tried.error());
+    else
+      log_line(tried.error());  // the step's own line
+    if (failure.step != FailedStep::field_missing && failure.step != FailedStep::field_lookup)
+      warn_write_back_failed(create.window);
     return;
   }
   if (with_customer && create.sync_now) create.sync_now->store(true, std::memory_order_relaxed);

@@ -27,30 +27,46 @@ namespace mw {
 namespace {
 
 constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
+constexpr std::string_view kDiscordWriteFailed = "[discord] GH write-back FAILED";
 
-// Stores the saved value with its queued edit, then tries the edit at once.
-// True when the edit is queued.
-bool save_field(const WorkerContext& worker, std::string_view job_name, std::string_view tag,
-                actions::RecipientFieldSave save) {
+// Stores the saved value with its queued edit: the edit's id, or nothing,
+// logged as `failed` and the error.
+std::optional<std::int64_t> queue_field(const WorkerContext& worker, std::string_view failed,
+                                        actions::RecipientFieldSave save) {
   save.project_id = worker.config->github_project_node_id;
   auto queued = actions::save_recipient_field(*worker.database, save);
   if (!queued) {
-    logf("{} GH write-back failed: {}", tag, queued.error());
-    return false;
+    logf("{}: {}", failed, queued.error());
+    return std::nullopt;
   }
-  start_first_try(std::string(job_name), [worker, id = *queued, tag = std::string(tag)] {
-    if (auto tried = try_edit_now(worker, id); !tried)
-      logf("{} GH write-back failed, left queued: {}", tag, tried.error());
-  });
-  return true;
+  return *queued;
 }
 
-// The Rx edits differ only in the property shown, the field written and the tag.
+// Tries the queued edit now, on the calling worker; a failure is logged as
+// `failed` and the error, and leaves the edit to the flusher.
+bool try_field(const WorkerContext& worker, std::int64_t edit_id, std::string_view failed) {
+  auto tried = try_edit_now(worker, edit_id);
+  if (!tried) logf("{}: {}", failed, tried.error());
+  return tried.has_value();
+}
+
+// Stores the saved value with its queued edit, then tries the edit at once
+// on the worker `job_name`.
+void save_field(const WorkerContext& worker, std::string_view job_name, std::string_view failed,
+                actions::RecipientFieldSave save) {
+  const std::optional<std::int64_t> queued = queue_field(worker, failed, std::move(save));
+  if (!queued) return;
+  start_first_try(std::string(job_name),
+                  [worker, id = *queued, failed = std::string(failed)] { (void)try_field(worker, id, failed); });
+}
+
+// The Rx edits differ only in the property shown, the field written and the
+// words of their failure line.
 struct RxField {
   void (MainWindow::*show)(const std::string&);
   std::string_view field;
   std::string_view job_name;
-  std::string_view tag;
+  std::string_view failed;  // the failure line's words
 };
 
 SidebarEdit make_rx_edit(Session& session, RxField rx) {
@@ -59,8 +75,8 @@ SidebarEdit make_rx_edit(Session& session, RxField rx) {
     const std::optional<WorkerContext> worker = session.connection.worker();
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
-    (void)save_field(*worker, rx.job_name, rx.tag,
-                     {.recipient_id = recipient_id, .field = std::string(rx.field), .value = value});
+    save_field(*worker, rx.job_name, rx.failed,
+               {.recipient_id = recipient_id, .field = std::string(rx.field), .value = value});
   };
 }
 
@@ -112,10 +128,7 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
   if (edit_id) {
     // The log names the recipient by id; the Discord handle is theirs.
     logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
-    if (auto tried = try_edit_now(worker, *edit_id))
-      log_line("[discord] GH write-back succeeded");
-    else
-      logf("[discord] GH write-back FAILED, left queued: {}", tried.error());
+    if (try_field(worker, *edit_id, kDiscordWriteFailed)) log_line("[discord] GH write-back succeeded");
   }
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
@@ -137,11 +150,13 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
 }  // namespace
 
 SidebarEdit make_sidebar_save_rx_od(Session& session) {
-  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od", "[sidebar-save-rx-od]"});
+  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_od, kRxOdField, "sidebar-rx-od",
+                                "[sidebar-save-rx-od] GH write-back failed"});
 }
 
 SidebarEdit make_sidebar_save_rx_os(Session& session) {
-  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os", "[sidebar-save-rx-os]"});
+  return make_rx_edit(session, {&MainWindow::set_sidebar_rx_os, kRxOsField, "sidebar-rx-os",
+                                "[sidebar-save-rx-os] GH write-back failed"});
 }
 
 SidebarEdit make_sidebar_save_purpose(Session& session) {
@@ -165,11 +180,11 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
       logf("[sidebar-save-purpose] GH write-back failed: Purpose option '{}' not found", name);
       return;
     }
-    (void)save_field(*worker, "sidebar-purpose", "[sidebar-save-purpose]",
-                     {.recipient_id = recipient_id,
-                      .field = std::string(kPurposeField),
-                      .value = name,
-                      .option = std::move(option)});
+    save_field(*worker, "sidebar-purpose", "[sidebar-save-purpose] GH write-back failed",
+               {.recipient_id = recipient_id,
+                .field = std::string(kPurposeField),
+                .value = name,
+                .option = std::move(option)});
   };
 }
 
@@ -180,13 +195,9 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);
     if (!worker) return;
-    auto queued =
-        actions::save_recipient_field(*worker->database, {.recipient_id = recipient_id,
-                                                          .field = std::string(kDiscordUsernameField),
-                                                          .value = username,
-                                                          .project_id = worker->config->github_project_node_id});
-    if (!queued) logf("[discord] GH write-back FAILED: {}", queued.error());
-    const std::optional<std::int64_t> edit = queued ? std::optional(*queued) : std::nullopt;
+    const std::optional<std::int64_t> edit =
+        queue_field(*worker, kDiscordWriteFailed,
+                    {.recipient_id = recipient_id, .field = std::string(kDiscordUsernameField), .value = username});
     // The resolution is a read; it runs behind the first try on the same worker.
     start_first_try("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
       write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);

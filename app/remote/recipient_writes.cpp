@@ -11,6 +11,14 @@
 namespace mw {
 namespace {
 
+// The words each failed step's message starts with, as failed_step reads them.
+constexpr std::string_view kFieldLookupFailed = "fetch_field_id error: ";
+constexpr std::string_view kFieldWriteFailed = "update_field_text error: ";
+constexpr std::string_view kItemCreateFailed = "Failed to create GH Project item: ";
+constexpr std::string_view kCreateFieldLookupFailed = "Failed to fetch field ID for create: ";
+constexpr std::string_view kCreateFieldWriteFailed = "Failed to set Shopify Profile URL on new item: ";
+constexpr std::string_view kProfileUrlMissing = "Shopify Profile URL field not found in GH Project";
+
 // What every write needs: a gh client and the recipient's project item.
 struct ItemWrite {
   github::GhCliClient client;
@@ -35,7 +43,7 @@ std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repos
 std::expected<std::string, std::string> field_id(const github::GhCliClient& client, std::string_view project_id,
                                                  std::string_view field_name) {
   auto id = client.fetch_field_id(project_id, field_name);
-  if (!id) return std::unexpected(fmt::format("fetch_field_id error: {}", debug_form(id.error())));
+  if (!id) return std::unexpected(fmt::format("{}{}", kFieldLookupFailed, debug_form(id.error())));
   if (!*id) return std::unexpected(fmt::format("Field '{}' not found in GH Project", field_name));
   return std::move(**id);
 }
@@ -56,7 +64,7 @@ WriteResult write_recipient_project_field(SqliteRepository& repository, const Ap
   auto field = field_id(write->client, project, field_name);
   if (!field) return std::unexpected(std::move(field.error()));
   if (auto done = write->client.update_field_text(project, write->item_id, *field, value); !done) {
-    return std::unexpected(fmt::format("update_field_text error: {}", debug_form(done.error())));
+    return std::unexpected(fmt::format("{}{}", kFieldWriteFailed, debug_form(done.error())));
   }
   return {};
 }
@@ -84,43 +92,61 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   return {};
 }
 
-WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
-                                  const github::GhCliClient& gh) {
+WriteResult write_recipient_field(SqliteRepository& repository, std::string_view project_id,
+                                  std::string_view recipient_id, std::string_view field, std::string_view value,
+                                  const std::optional<std::string>& option_id, const github::GhCliClient& gh) {
   AppConfig config;
-  config.github_project_node_id = edit.project_id;
-  if (edit.option_id) {
-    const github::ProjectFieldOption option{.id = *edit.option_id, .name = edit.value, .color = ""};
-    return write_recipient_purpose(repository, config, edit.recipient_id, edit.value, std::span(&option, 1), gh);
+  config.github_project_node_id = project_id;
+  if (option_id) {
+    const github::ProjectFieldOption option{.id = *option_id, .name = std::string(value), .color = ""};
+    return write_recipient_purpose(repository, config, recipient_id, value, std::span(&option, 1), gh);
   }
-  return write_recipient_project_field(repository, config, edit.recipient_id, edit.field, edit.value, gh);
+  if (field == kDiscordUsernameField) return write_discord_username(repository, config, recipient_id, value, gh);
+  return write_recipient_project_field(repository, config, recipient_id, field, value, gh);
 }
 
-WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
+WriteResult create_recipient_item(std::string_view project_id, std::string_view name,
+                                  const std::optional<std::string>& customer_url, bool look_first,
                                   const github::GhCliClient& gh) {
   std::optional<std::string> item;
   if (look_first) {
-    auto rows = gh.fetch_project_rows(edit.project_id, "");
+    auto rows = gh.fetch_project_rows(project_id, "");
     if (!rows)
       return std::unexpected(fmt::format("GH project read before create failed: {}", debug_form(rows.error())));
     const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
       const auto title = row.fields.find("Title");
-      return title != row.fields.end() && title->second == edit.name;
+      return title != row.fields.end() && title->second == name;
     });
     if (made != rows->end()) item = made->item_id;
   }
   if (!item) {
-    auto created = gh.create_draft_item(edit.project_id, edit.name);
-    if (!created)
-      return std::unexpected(fmt::format("Failed to create GH Project item: {}", debug_form(created.error())));
+    auto created = gh.create_draft_item(project_id, name);
+    if (!created) return std::unexpected(fmt::format("{}{}", kItemCreateFailed, debug_form(created.error())));
     item = std::move(*created);
   }
-  if (!edit.customer_url || edit.customer_url->empty()) return {};
-  auto field = field_id(gh, edit.project_id, kProfileUrlField);
-  if (!field) return std::unexpected(std::move(field.error()));
-  if (auto done = gh.update_field_text(edit.project_id, *item, *field, *edit.customer_url); !done) {
-    return std::unexpected(fmt::format("Failed to set Shopify Profile URL on new item: {}", debug_form(done.error())));
+  if (!customer_url || customer_url->empty()) return {};
+  auto field = gh.fetch_field_id(project_id, kProfileUrlField);
+  if (!field) return std::unexpected(fmt::format("{}{}", kCreateFieldLookupFailed, debug_form(field.error())));
+  if (!*field) return std::unexpected(std::string(kProfileUrlMissing));
+  if (auto done = gh.update_field_text(project_id, *item, **field, *customer_url); !done) {
+    return std::unexpected(fmt::format("{}{}", kCreateFieldWriteFailed, debug_form(done.error())));
   }
   return {};
+}
+
+WriteFailure failed_step(std::string_view message) {
+  static constexpr std::pair<std::string_view, FailedStep> kSteps[] = {
+      {kFieldLookupFailed, FailedStep::field_lookup}, {kCreateFieldLookupFailed, FailedStep::field_lookup},
+      {kFieldWriteFailed, FailedStep::field_write},   {kCreateFieldWriteFailed, FailedStep::field_write},
+      {kItemCreateFailed, FailedStep::item_create},
+  };
+  for (const auto& [words, step] : kSteps) {
+    if (message.starts_with(words)) return {step, message.substr(words.size())};
+  }
+  if (message == kProfileUrlMissing ||
+      (message.starts_with("Field '") && message.ends_with("' not found in GH Project")))
+    return {FailedStep::field_missing, {}};
+  return {FailedStep::other, message};
 }
 
 }  // namespace mw

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/actions/pending_edit_payloads.h"
 #include "app/core/recipient_fields.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
@@ -48,17 +47,30 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
                                     const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // The queued edit of a recipient's project field, as the flusher and the
-// save's first try apply it: the single-select option when it carries one,
-// else the text.
-WriteResult write_recipient_field(SqliteRepository& repository, const actions::UpdateRecipientField& edit,
-                                  const github::GhCliClient& gh);
+// save's first try apply it: the single-select option `option_id` when it
+// carries one, else the text `value`.
+WriteResult write_recipient_field(SqliteRepository& repository, std::string_view project_id,
+                                  std::string_view recipient_id, std::string_view field, std::string_view value,
+                                  const std::optional<std::string>& option_id, const github::GhCliClient& gh);
+
+// The step a recipient write failed at, read from its message (every message
+// of this file names its step in its first words), for the callers whose log
+// lines and toasts differ by step. `detail` is what follows the step's words:
+// the error of the call that failed.
+enum class FailedStep { other, item_create, field_lookup, field_missing, field_write };
+struct WriteFailure {
+  FailedStep step = FailedStep::other;
+  std::string_view detail;
+};
+WriteFailure failed_step(std::string_view message);
 
 // The queued create of a recipient's project item: the draft item titled
 // with the name, then its "Shopify Profile URL" when the edit carries one.
 // With `look_first` (a try before this one may have made the item before it
 // was ended or failed later) an item whose "Title" is the name is looked for
 // among the project's rows and used instead of making a second one.
-WriteResult create_recipient_item(const actions::CreateRecipientItem& edit, bool look_first,
+WriteResult create_recipient_item(std::string_view project_id, std::string_view name,
+                                  const std::optional<std::string>& customer_url, bool look_first,
                                   const github::GhCliClient& gh);
 
 }  // namespace mw

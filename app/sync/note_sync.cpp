@@ -65,7 +65,11 @@ void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64
                       std::shared_ptr<const github::GhIssuesClient> issues) {
   auto posted = actions::try_queued_edit(*database, *issues, edit_id);
   if (!posted) {
-    logf("[note-sync] GH comment failed, left queued: {}", posted.error());
+    // The apply names the failed post for the flusher's line; this line names it itself.
+    constexpr std::string_view kPostFailed = "GH comment failed: ";
+    std::string_view why = posted.error();
+    if (why.starts_with(kPostFailed)) why.remove_prefix(kPostFailed.size());
+    logf("[note-sync] GH comment failed, queueing: {}", why);
   } else if (*posted) {
     logf("[note-sync] Posted comment on issue #{} for {}", issue_number, card_id);
   }

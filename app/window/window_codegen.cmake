@@ -205,13 +205,16 @@ foreach(line IN LISTS callback_lines)
     math(EXPR index "${index} + 1")
   endforeach()
 
+  # The raiser is named after the system's name, "on-" prefix and all; the
+  # installer and QML's raiser after the code's name.
+  string(REPLACE "-" "_" invoker "invoke_${system_name}")
   string(APPEND api "  // ${system_name}\n")
   string(APPEND api "  void on_${name}(std::function<void(${params})> handler) { m_on_${name} = std::move(handler); }\n")
-  string(APPEND api "  void invoke_${name}(${named_params}) {\n    if (auto handler = m_on_${name}) handler(${forward});\n  }\n")
-  string(APPEND api "  Q_INVOKABLE void raise_${name}(${qt_params}) { invoke_${name}(${qt_forward}); }\n")
+  string(APPEND api "  void ${invoker}(${named_params}) {\n    if (auto handler = m_on_${name}) handler(${forward});\n  }\n")
+  string(APPEND api "  Q_INVOKABLE void raise_${name}(${qt_params}) { ${invoker}(${qt_forward}); }\n")
   string(APPEND members "  std::function<void(${params})> m_on_${name};\n")
   if(flag STREQUAL "bridge")
-    string(APPEND bridge_invoke "  if (name == \"${system_name}\") {\n${bridge_checks}    invoke_${name}(${bridge_args});\n    return BridgeInvoke::invoked;\n  }\n")
+    string(APPEND bridge_invoke "  if (name == \"${system_name}\") {\n${bridge_checks}    ${invoker}(${bridge_args});\n    return BridgeInvoke::invoked;\n  }\n")
     set(by_bridge true)
   else()
     set(by_bridge false)
@@ -270,8 +273,9 @@ struct WindowCallbackName {
   std::string_view args;  // argument types joined by commas: \"int,text\"
   bool bridge_raises;
   // The C++ and QML identifier (\"card_post_note\": on_card_post_note,
-  // invoke_…, raise_…); the system name with `_` for `-`, but for the
-  // callbacks whose system name begins with \"on-\", which drop that prefix.
+  // raise_…); the system name with `_` for `-`, but for the callbacks whose
+  // system name begins with \"on-\", which drop that prefix there. The raiser
+  // invoke_… keeps it: invoke_ and the system name with `_` for `-`.
   std::string_view identifier;
 };
 

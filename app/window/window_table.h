@@ -10,8 +10,9 @@
 // Names use underscores; the system's name replaces each `_` with `-`. A
 // callback whose system name is not that (the add-product form's and the
 // product detail's, which the system starts with "on-") is an
-// MW_CALLBACK_NAMED line with its system name second: the code's identifiers
-// never carry the prefix that the installer `on_…` adds.
+// MW_CALLBACK_NAMED line with its system name second: the installer `on_…`
+// and QML's `raise_…` never carry that prefix twice, while the raiser
+// `invoke_…` is named after the system's name (`invoke_on_product_add_clicked`).
 //
 // Property types: text, int, bool, length, color (ARGB), image, texts (a list
 // of texts), or a row type (a list model of those rows, see rows.h).

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -229,6 +230,25 @@ TEST_F(BridgeE2eTest, QuitEndsTheEventLoopAndTheProgramExitsCleanly) {
   EXPECT_EQ(quit.status, 200);
   EXPECT_EQ(quit.body, R"({"status":"quitting"})");
   EXPECT_EQ(program_.wait_exit(std::chrono::seconds(10)), 0) << program_.stderr_text();
+}
+
+// A program whose server module is not beside it runs on without the bridge
+// and says so once.
+TEST(BridgeE2e, WithoutItsServerModuleTheProgramRunsWithoutTheBridge) {
+  test::TempEnv env;
+  const std::filesystem::path alone = env.root() / "alone";
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(MW_PROGRAM_PATH, alone / "merrowin");
+  test::ProgramRunner program(env, alone / "merrowin");
+  ASSERT_TRUE(program.start());
+  ASSERT_TRUE(program.wait_for_log("[snagrove] Failed to load the bridge's server: ")) << program.stderr_text();
+  EXPECT_FALSE(program.wait_for_bridge(std::chrono::seconds(2)));
+  EXPECT_TRUE(program.running()) << program.stderr_text();
+  const std::string log = program.stderr_text();
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("[snagrove]"); at != std::string::npos; at = log.find("[snagrove]", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+  EXPECT_EQ(program.stop(), 0) << program.stderr_text();
 }
 
 }  // namespace

@@ -280,8 +280,9 @@ TEST_F(Picker, AssignmentsWithoutAWriteBackOnlyRelabel) {
   EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH")));
 }
 
-// Whatever stops the link, it stays queued for the flusher, warns and asks
-// for a sync (the cycle files the customer under the recipient meanwhile).
+// Whatever stops the link, it stays queued for the flusher and asks for a
+// sync (the cycle files the customer under the recipient meanwhile); each
+// step logs its own line, and all but a project without the field warn.
 TEST_F(Picker, AssignmentFailuresWarnAndLeaveTheLinkQueued) {
   // Each case's answers are used up by its own calls.
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
@@ -292,19 +293,23 @@ TEST_F(Picker, AssignmentFailuresWarnAndLeaveTheLinkQueued) {
          .contains = {"itemId=PVTI_jo"},
          .times = 1});
   project_fields(true, 1);
-  const std::vector<std::string> cases = {
-      "Failed to update Shopify Profile URL, left queued: fetch_field_id error: ",
-      "Failed to update Shopify Profile URL, left queued: Field 'Shopify Profile URL' not found in GH Project\n",
-      "Failed to update Shopify Profile URL, left queued: update_field_text error: ",
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Failed to fetch field ID: ", true},
+      {"\nShopify Profile URL field not found in GH Project\n", false},
+      {"Failed to update Shopify Profile URL: ", true},
   };
-  for (const std::string& logged : cases) {
+  for (const auto& [logged, warns] : cases) {
     window->set_toast_visible(false);
     make_assign_recipient(session)(index_of("c1"), "Joanne");
     EXPECT_TRUE(log.wait_for(logged)) << logged;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << logged;
-    EXPECT_EQ(window->get_toast_message(), kToast);
-    EXPECT_TRUE(window->get_toast_is_warning());
+    if (warns) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return window->get_toast_visible(); }, 5000)) << logged;
+      EXPECT_EQ(window->get_toast_message(), kToast);
+      EXPECT_TRUE(window->get_toast_is_warning());
+    }
     ASSERT_TRUE(test::wait_for_first_tries());
+    QTest::qWait(50);  // a toast posted by the try has landed
+    EXPECT_EQ(window->get_toast_visible(), warns) << logged;
     EXPECT_TRUE(sync_now->exchange(false)) << logged;
     // One live link per recipient: a newer one replaces the older.
     EXPECT_EQ(repo->list_pending_edits()->size(), 1u) << logged;
@@ -337,7 +342,7 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
   make_assign_recipient(session)(index_of("c1"), "Joanne");
   ASSERT_TRUE(test::wait_for_first_tries());
   make_create_recipient(session)(index_of("Bob"), "Dana Ray");
-  ASSERT_TRUE(log.wait_for("GH create failed, left queued: Failed to create GH Project item: "));
+  ASSERT_TRUE(log.wait_for("\nFailed to create GH Project item: "));
   ASSERT_TRUE(test::wait_for_first_tries());
   const std::vector<PendingEdit> queued = repo->list_pending_edits().value();
   ASSERT_EQ(queued.size(), 2u);  // the link, the create
@@ -386,6 +391,25 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   QTest::qWait(200);
   EXPECT_EQ(test::gh_work(gh).size(), 1u);
   EXPECT_FALSE(sync_now->load());
+}
+
+// The item is made; a project without the customer field, or whose fields
+// cannot be read, is only logged.
+TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
+         .contains = {"title=Dana"}});
+  project_fields(false, 1);
+  gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
+  for (const std::string logged :
+       {"\nShopify Profile URL field not found in GH Project\n", "\nFailed to fetch field ID for create: "}) {
+    make_create_recipient(session)(index_of("c1"), "Dana");
+    EXPECT_TRUE(log.wait_for(logged)) << logged;
+    ASSERT_TRUE(test::wait_for_first_tries());
+    QTest::qWait(50);  // a toast posted by the try has landed
+    EXPECT_FALSE(window->get_toast_visible()) << logged;
+  }
+  EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH create failed")));
 }
 
 TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {

@@ -100,7 +100,7 @@ TEST_F(Notes, ASavedNoteIsQueuedWithItsEditBeforeItsPostRuns) {
   testing::internal::CaptureStderr();
   first_try("c", stored);
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[note-sync] GH comment failed, left queued: GH comment failed: Transport(\"timeout\")\n"));
+              HasSubstr("[note-sync] GH comment failed, queueing: Transport(\"timeout\")\n"));
   // The failure is the attempt counted with the edit: one write, not two.
   edits = queued();
   ASSERT_EQ(edits.size(), 1u);

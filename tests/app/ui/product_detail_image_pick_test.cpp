@@ -43,7 +43,7 @@ TEST_F(ProductImagePick, AChosenFileIsShownAndUploaded) {
   EXPECT_TRUE(dialog()->property("visible").toBool());
   EXPECT_EQ(dialog()->property("currentFolder").toUrl().toLocalFile(), QDir::homePath());  // no Pictures folder
   // A second pick while the dialog is open opens no second one.
-  window->invoke_product_sidecar_set_image("P1");
+  window->invoke_on_product_sidecar_set_image("P1");
   EXPECT_EQ(root->findChildren<QObject*>(QStringLiteral("OpenFileDialog")).size(), 1u);
 
   dialog()->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(picked.string())));

@@ -275,6 +275,31 @@ TEST(WindowContract, InstallingReplacesAndAnEmptySlotDoesNothing) {
   EXPECT_EQ(calls, std::vector<std::string>{"second 2"});
 }
 
+// The raisers of the callbacks whose system name begins with "on-" keep the
+// prefix, as tools call them by the system's name; their installers do not.
+TEST(WindowContract, RaisersOfOnCallbacksKeepTheSystemsName) {
+  MainWindow window;
+  std::vector<std::string> calls;
+  window.on_product_add_clicked([&] { calls.push_back("add"); });
+  window.on_product_unit_selection_changed(
+      [&](const std::string& product, const std::string& serial) { calls.push_back(product + "/" + serial); });
+  window.invoke_on_product_add_clicked();
+  window.invoke_on_product_unit_selection_changed("P1", "S1");
+  EXPECT_EQ(calls, (std::vector<std::string>{"add", "P1/S1"}));
+  static_assert(requires(MainWindow & w) {
+    w.invoke_on_add_product_submit();
+    w.invoke_on_add_product_discard();
+    w.invoke_on_product_sidecar_set_image("");
+    w.invoke_on_product_sidecar_view_shopify("");
+    w.invoke_on_product_sidecar_view_issue("");
+    w.invoke_on_product_sidecar_archive("");
+    w.invoke_on_add_product_name_changed("");
+    w.invoke_on_add_product_shopify_url_changed("");
+    w.invoke_on_add_product_suggestion_selected("");
+    w.invoke_on_product_create_unit_with_serial("", "");
+  });
+}
+
 TEST(WindowContract, BridgeReadsAndWritesOnlyItsProperties) {
   MainWindow window;
   for (const auto& info : kWindowProperties) {
