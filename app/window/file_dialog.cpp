@@ -70,7 +70,7 @@ bool open_file_dialog(MainWindow& window, const OpenFileRequest& request,
   if (!engine) return false;
   if (parent->findChild<QObject*>(kDialogName, Qt::FindDirectChildrenOnly)) return false;
 
-  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Merrowin/OpenFileDialog.qml")));
+  QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/Merrowin/dialogs/OpenFileDialog.qml")));
   QObject* dialog = component.beginCreate(engine->rootContext());
   if (!dialog) {
     logf("[file-dialog] Could not make the dialog: {}", component.errorString().toStdString());

@@ -43,6 +43,10 @@ std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   // window through it (of_engine).
   window->engine_ = std::make_unique<QQmlApplicationEngine>(window.get());
   window->engine_->addImageProvider(QStringLiteral("mw"), new WindowImageProvider);
+  // The module lives at qrc:/Merrowin/; its components in folders by role
+  // import it by name, which Qt 6.4 finds only with the resource root on the
+  // import path.
+  window->engine_->addImportPath(QStringLiteral("qrc:/"));
   window->engine_->load(QUrl(QStringLiteral("qrc:/Merrowin/Main.qml")));
   const auto roots = window->engine_->rootObjects();
   window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

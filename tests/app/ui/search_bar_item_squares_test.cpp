@@ -23,7 +23,7 @@ class ItemSquares : public test::ShownWindow {
     window->on_card_item_clicked([this](int card, const std::string& item_id, const std::string&) {
       clicks.push_back(std::to_string(card) + " " + item_id);
     });
-    QQmlComponent component(qmlEngine(root), QUrl(QStringLiteral("qrc:/Merrowin/CardItemSquares.qml")));
+    QQmlComponent component(qmlEngine(root), QUrl(QStringLiteral("qrc:/Merrowin/card/CardItemSquares.qml")));
     squares.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
         {{"item_squares", QVariantList{}}, {"card_index", 5}, {"tile_width", kTileWidth}})));
     ASSERT_NE(squares, nullptr) << component.errorString().toStdString();

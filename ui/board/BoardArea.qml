@@ -1,0 +1,108 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// The board's frame: the option grids, the side panels and the card board,
+// whose cards sit on a grid of 2 or 3 columns.
+Rectangle {
+    id: area
+    objectName: "BoardArea"
+    required property var windowRoot
+
+    width: 1128
+    height: windowRoot.board_height
+    color: Theme.board_bg
+    radius: 8
+
+    readonly property int columns: windowRoot.board_columns
+    readonly property real board_width: windowRoot.board_width
+    readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
+    readonly property real content_height: (MainWindow.cards.count + columns - 1) / columns * 208 + 12
+
+    function scroll_board(toEnd) {
+        cardBoard.contentY = toEnd ? Math.max(0, cardBoard.contentHeight - cardBoard.height) : 0
+    }
+
+    Loader {
+        active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
+        sourceComponent: RecipientTilePanel {}
+    }
+    // Made from its file, so the window root fills its required property as
+    // it is made: the sidebar's links start from the window's values.
+    Loader {
+        active: MainWindow.sidebar_visible
+        Component.onCompleted: setSource("../sidebar/RecipientSidebarOverlay.qml", { windowRoot: area.windowRoot })
+    }
+    // A loader given a size sizes its item, so the loaded parts take the
+    // board's size from it.
+    Loader {
+        width: 1128
+        height: area.height
+        active: MainWindow.show_option_grid && !MainWindow.show_recipient_grid
+        sourceComponent: ProductListView {}
+    }
+    Loader {
+        x: 802; y: 6; width: 320
+        height: area.height - 12
+        active: MainWindow.product_detail_visible && !MainWindow.show_option_grid
+        sourceComponent: ProductDetailPanel {}
+    }
+
+    // Only the tiles in and near the viewport exist; each cell holds its tile
+    // 12 px in from the cell's top-left corner, so tiles sit at
+    // 12 + column × (width + 12) and rows 208 apart. The footer makes up the
+    // board's real-valued content height.
+    GridView {
+        id: cardBoard
+        objectName: "CardBoard"
+        width: area.board_width
+        height: area.height
+        visible: !MainWindow.show_option_grid
+        enabled: !MainWindow.show_option_grid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        cellWidth: area.card_width + 12
+        cellHeight: 208
+        cacheBuffer: 208
+        model: MainWindow.cards
+        footer: Item { width: 1 }
+        // The footer's height, from outside its component.
+        Binding {
+            target: cardBoard.footerItem
+            property: "height"
+            value: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
+        }
+        delegate: Item {
+            id: cell
+            required property int index
+            required property var model
+            // The board the view stands in, as it is a direct child of it.
+            readonly property BoardArea board: GridView.view.parent as BoardArea
+            width: (GridView.view as GridView).cellWidth
+            height: 208
+            CardTile {
+                card_index: cell.index
+                row: cell.model
+                windowRoot: cell.board.windowRoot
+                x: 12; y: 12
+                width: cell.width - 12
+                height: 196
+            }
+        }
+
+        Loader {
+            active: MainWindow.cards.count === 0 && MainWindow.search_text === "" && !MainWindow.show_option_grid
+            y: (area.content_height - area.height) / 2
+            width: area.board_width
+            height: area.height
+            sourceComponent: BoardEmptyState {}
+        }
+        Loader {
+            active: MainWindow.cards.count === 0 && MainWindow.search_text !== "" && !MainWindow.show_option_grid
+            y: (area.content_height - area.height) / 2
+            width: area.board_width
+            height: area.height
+            sourceComponent: RecipientSearchEmptyNotice {}
+        }
+    }
+}

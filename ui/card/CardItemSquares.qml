@@ -1,0 +1,40 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// A card's item squares: one ItemSquareCell per row of the card's
+// `item_squares`, 58 apart in model order, never wrapping. The card tile
+// places it at the left of its squares row (x 12, tile width - 24 wide) and
+// puts its add button at `implicitWidth` + 8; it does not clip, so cells past
+// the tile's edge are cut off by the tile's own clipping.
+Item {
+    id: squares
+    objectName: "CardItemSquares"
+    // The card row's `item_squares` (an array of ItemSquare rows).
+    required property var item_squares
+    // The card's row index in `MainWindow.cards`, passed with each click.
+    required property int card_index
+    // The card's key, passed with each click.
+    property string card_key: ""
+    // The card tile's width; the hover tooltip spans it less 28.
+    required property real tile_width
+
+    implicitWidth: cells.count * 58
+    implicitHeight: 80
+    width: implicitWidth
+    height: 80
+
+    Repeater {
+        id: cells
+        model: squares.item_squares
+        delegate: ItemSquareCell {}
+        // A repeater's delegate has no attached view to read the card
+        // from, so each cell is bound to it here, outside its component.
+        onItemAdded: (index, item) => {
+            const cell = item as ItemSquareCell
+            cell.card_index = Qt.binding(() => squares.card_index)
+            cell.card_key = Qt.binding(() => squares.card_key)
+            cell.tile_width = Qt.binding(() => squares.tile_width)
+        }
+    }
+}

@@ -1,0 +1,151 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// One item square of a card: the 52 px box with the product's picture or the
+// item's initials on a palette colour, the serial or product name under it,
+// the one-line tooltip while hovered, and the click that reports the item.
+Item {
+    id: cell
+    objectName: "ItemSquareCell"
+    required property var modelData
+    required property int index
+    // The card's row, its key and the tile's width are bound by the squares
+    // that make the cell, once it is made.
+    property int card_index: -1
+    // The card's key, passed with each click so that the click acts on that
+    // card wherever it has moved.
+    property string card_key: ""
+    property real tile_width: 0
+    readonly property var square: modelData
+
+    readonly property var palette_colors: Theme.square_palette
+
+    x: index * 58
+    width: 58
+    height: 80
+
+    Rectangle {
+        objectName: "ItemSquareBox"
+        x: 3
+        y: 14
+        width: 52
+        height: 52
+        radius: 7
+        clip: true
+        opacity: cell.square.is_dimmed ? 0.4 : 1.0
+        color: {
+            const i = cell.square.bg_color_index
+            return i >= 0 && i < cell.palette_colors.length ? cell.palette_colors[i] : Theme.square_fallback
+        }
+
+        // The provider fits the picture into the box and rounds the box's
+        // corners, as a plain rectangular clip cannot.
+        Loader {
+            id: squareFace
+            sourceComponent: cell.square.has_image ? squareImage : squareInitials
+        }
+    }
+    Component {
+        id: squareInitials
+        Text {
+            id: initials
+            property var square: null
+            objectName: "ItemSquareInitials"
+            width: 52
+            height: 52
+            text: initials.square?.initials ?? ""
+            font.pixelSize: 13
+            font.weight: Font.Bold
+            color: Theme.link
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+    Component {
+        id: squareImage
+        Image {
+            id: picture
+            property var square: null
+            objectName: "ItemSquareImage"
+            width: 52
+            height: 52
+            // Decoded at the box's size: a shop picture can be thousands of
+            // pixels wide and would otherwise be kept whole to be drawn at 52.
+            sourceSize.width: 52
+            sourceSize.height: 52
+            source: (picture.square?.image ?? "") !== "" ? picture.square.image + "/fitted/52/7" : ""
+            fillMode: Image.PreserveAspectFit
+            Accessible.role: Accessible.Graphic
+        }
+    }
+
+    // The line under the box: the unit's serial label, else the product
+    // name; one loader shows whichever there is, under that one's name.
+    Loader {
+        id: nameLine
+        active: cell.square.serial_label !== "" || cell.square.product_name !== ""
+        sourceComponent: Text {
+            id: nameText
+            property var square: null
+            objectName: (nameText.square?.serial_label ?? "") !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
+            y: 68
+            width: 58
+            font.pixelSize: 12
+            color: Theme.text_secondary
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: !nameText.square ? "" : nameText.square.serial_label !== "" ? nameText.square.serial_label
+                                                                              : nameText.square.product_name
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    MouseArea {
+        id: touch
+        objectName: "ItemSquareTouchArea"
+        x: 3
+        width: 52
+        height: 80
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: MainWindow.raise_card_item_clicked(cell.card_index, cell.square.item_id, cell.card_key)
+    }
+
+    Loader {
+        id: tooltip
+        x: -cell.index * 58
+        y: -20
+        width: cell.tile_width - 28
+        active: touch.containsMouse
+        sourceComponent: Rectangle {
+            id: tip
+            property var square: null
+            objectName: "ItemSquareTooltip"
+            height: 16
+            color: Theme.surface
+
+            Text {
+                objectName: "ItemSquareTooltipText"
+                width: parent.width
+                height: 16
+                text: !tip.square ? "" : tip.square.serial_id !== "" ? tip.square.product_name + " / " + tip.square.serial_id
+                                                                     : tip.square.product_name
+                font.pixelSize: 12
+                color: Theme.text_primary
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    // The loaded parts read the square they are handed from out here, where
+    // this file's ids resolve in every context the parts are made in.
+    Binding { target: squareFace.item; property: "square"; value: cell.square }
+    Binding { target: nameLine.item; property: "square"; value: cell.square }
+    Binding { target: tooltip.item; property: "square"; value: cell.square }
+}

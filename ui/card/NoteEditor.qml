@@ -1,0 +1,114 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// The note editor of a card's notes popup: a multi-line input bound to the
+// draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
+// sends, Escape discards; Enter alone breaks the line, and Tab goes on to
+// "Send" (and back) rather than typing a tab. It opens with the
+// keyboard focus, caret after the draft, so what is typed right after "+ Add
+// note" goes into the note. Sending or discarding
+// closes the editor and hands the keyboard focus back to the notes popup. A
+// note the application could not store stays in the editor for another try.
+Rectangle {
+    id: editor
+    objectName: "NoteEditor"
+    required property var tile
+    required property var popup
+
+    height: 108
+    color: Theme.window_bg
+    border.width: 1
+    border.color: Theme.accent
+    radius: 4
+
+    // The text goes out exactly as typed; an empty one does nothing.
+    function send() {
+        const tile = editor.tile
+        const popup = editor.popup
+        const text = tile.new_note_text
+        if (text === "" || !tile.post_note(text, popup.card_key))
+            return
+        tile.set_note_draft(popup.card_key, false, "")
+        popup.focus_key_scope()
+    }
+    function discard() {
+        const tile = editor.tile
+        const popup = editor.popup
+        tile.set_note_draft(popup.card_key, false, "")
+        popup.focus_key_scope()
+    }
+
+    TextEdit {
+        id: noteInput
+        objectName: "NoteInput"
+        x: 6
+        y: 6
+        width: editor.width - 12
+        height: 70
+        clip: true
+        wrapMode: TextEdit.Wrap
+        font.pixelSize: 12
+        color: Theme.text_primary
+        selectionColor: Theme.selection
+        selectedTextColor: StylePalette.selection_text_color
+        cursorDelegate: Rectangle { width: 1; color: Theme.text_primary }
+        text: editor.tile.new_note_text
+        Component.onCompleted: {
+            forceActiveFocus()
+            cursorPosition = length
+        }
+        onTextChanged: {
+            if (text !== editor.tile.new_note_text)
+                editor.tile.set_note_draft(editor.popup.card_key, true, text)
+        }
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                event.accepted = true
+                sendFocus.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+            const send = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                         && (event.modifiers & Qt.ControlModifier)
+            event.accepted = send || event.key === Qt.Key_Escape
+            if (send)
+                editor.send()
+            else if (event.accepted)
+                editor.discard()
+        }
+        Accessible.role: Accessible.EditableText
+    }
+
+    Rectangle {
+        objectName: "SendNoteButton"
+        x: editor.width - 6 - 56
+        y: 80
+        width: 56
+        height: 22
+        radius: 4
+        color: sendArea.containsMouse ? Theme.accent_hover : Theme.accent
+
+        Text {
+            anchors.centerIn: parent
+            font.pixelSize: 11
+            color: Theme.text_primary
+            text: "Send"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        MouseArea {
+            id: sendArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: editor.send()
+        }
+        FocusRing {
+            id: sendFocus
+            objectName: "SendNoteButton-focus"
+            KeyNavigation.tab: noteInput
+            KeyNavigation.backtab: noteInput
+            onPressed: editor.send()
+        }
+    }
+}

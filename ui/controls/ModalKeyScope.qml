@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Window
+import Merrowin
+
+// Holds the keyboard for a window dialog while it is shown: it takes the
+// focus when the dialog is made or shown, and every key that nothing inside
+// it handles stops here, so nothing typed under a dialog reaches the board
+// behind it. The dialog's own fields still type. Escape runs the dialog's
+// `cancel()` (what its Cancel, Discard or close button does) and Return or
+// Enter its `accept()` (its default button), where it has one; the window's
+// Tab and Shift+Tab go round the dialog's own controls (`step_focus`) and
+// never leave it. Whoever
+// shows the dialog gives the focus back to the window's key handling when
+// it goes.
+FocusScope {
+    id: scope
+    objectName: "dialog-key-scope"
+    width: 1200
+    height: 760
+
+    // The dialog is the scope's one child; `var`, since each dialog has its
+    // own `cancel()` and, where it has a default button, `accept()`.
+    readonly property var dialog: children.length > 0 ? children[0] : null
+
+    // The focus goes inside the dialog: to the part that last had it, else
+    // to the dialog itself, so its keys start there.
+    function hold() {
+        forceActiveFocus()
+        if (Window.activeFocusItem === scope && dialog)
+            dialog.forceActiveFocus()
+    }
+    function holds(item) {
+        for (let it = item; it; it = it.parent) {
+            if (it === scope)
+                return true
+        }
+        return false
+    }
+    // The window's tab order, with the items outside the dialog left out.
+    function step_focus(forward) {
+        const start = Window.activeFocusItem
+        if (!start)
+            return
+        let next = start
+        for (let i = 0; i < 1000; ++i) {
+            next = next.nextItemInFocusChain(forward)
+            if (!next || next === start)
+                return
+            if (holds(next) && next !== scope) {
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                return
+            }
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        event.accepted = true
+        if (!dialog)
+            return
+        if (event.key === Qt.Key_Escape)
+            dialog.cancel()
+        else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && dialog.accept)
+            dialog.accept()
+    }
+    Component.onCompleted: if (visible) hold()
+    onVisibleChanged: if (visible) hold()
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import Merrowin
+
+// The status filter chips along the bottom of the window: one chip per row of
+// `chips`, in a row that scrolls sideways when it is wider than the bar. The
+// bar keeps no selection: a click only reports the chip's row index, and the
+// chips restyle when the application rewrites their rows.
+Rectangle {
+    id: bar
+    objectName: "StatusChipBar"
+    height: 36
+    color: Theme.window_bg
+
+    property var chips: null
+    signal chip_clicked(int index)
+
+    // The viewport takes only sideways wheels; most mice turn only the
+    // vertical one, so that scrolls the row too, 60 px a notch.
+    WheelHandler {
+        onWheel: (event) => {
+            const delta = event.angleDelta.y
+            const end = Math.max(0, viewport.contentWidth - viewport.width)
+            viewport.contentX = Math.max(0, Math.min(end, viewport.contentX - delta / 2))
+        }
+    }
+
+    Flickable {
+        id: viewport
+        objectName: "StatusChipViewport"
+        width: bar.width
+        height: 36
+        clip: true
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        contentWidth: Math.max(bar.width, chipRow.width + 16)
+        contentHeight: 36
+
+        Row {
+            id: chipRow
+            objectName: "StatusChipRow"
+            x: 8
+            y: 5
+            spacing: 6
+
+            Repeater {
+                model: bar.chips
+                delegate: StatusChipItem {
+                    onClicked: (index) => bar.chip_clicked(index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,342 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// The lookup's scrolling result column: one entry per product header and,
+// under the expanded product, its unit list, as one list view that creates
+// delegates only for what is on screen. The scroll extent follows the
+// entries' real heights, so an expanded product and the rows below it can
+// always be reached. "No products matched" and "Create New Product" end the
+// column. The content is at least 432 wide and widens to the widest entry
+// made so far, scrolling sideways.
+//
+// Keys: Down from the search comes in at the first entry Return can choose,
+// Up and Down go between such entries (Up from the first one back to the
+// search, `leave_rows`), and Return chooses the marked one as its click
+// would: a product opens or closes, a unit goes to the card (or asks to be
+// moved), "Create New Unit" opens the serial field. Right on a product
+// marks its "+" instead, and Return then adds the product without a serial;
+// Left goes back to the row. The rows are one tab stop, shown by the mark
+// on the current entry (or its "+").
+ListView {
+    id: list
+    objectName: "lookup-result-list"
+    required property var dialog
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.HorizontalAndVerticalFlick
+    contentWidth: content_width
+    property real content_width: 432
+    signal leave_rows()
+
+    function note_width(width) {
+        if (width > content_width)
+            content_width = width
+    }
+    // A narrower result set lets the content shrink back to what it holds.
+    function measure_width() {
+        let widest = 432
+        const made = contentItem.children
+        for (let i = 0; i < made.length; ++i)
+            widest = Math.max(widest, made[i].implicitWidth)
+        content_width = widest
+    }
+    // Measured once the new delegates exist.
+    onCountChanged: measureLater.restart()
+    Timer {
+        id: measureLater
+        interval: 0
+        onTriggered: list.measure_width()
+    }
+
+    // Whether the rows have the keys: the body's key stop, which lies outside
+    // the view, tells. The view itself takes no focus, so it never hands it
+    // to its current entry behind a field's back.
+    property bool rows_focused: false
+    // The current product's "+" is marked rather than its row.
+    property bool add_marked: false
+    keyNavigationEnabled: false
+
+    // Down from the search always starts at the top; false when no entry
+    // can be chosen.
+    function enter_rows() {
+        currentIndex = entries.next_choice(-1, 1)
+        return currentIndex >= 0
+    }
+    function choose(index) {
+        const chosen = entries.entry(index)
+        if (chosen.kind === "product" && add_marked)
+            dialog.product_selected(chosen.product.product_id, chosen.product.name, "")
+        else if (chosen.kind === "product")
+            dialog.toggle_expand(chosen.product.product_id)
+        else if (chosen.kind === "available-unit")
+            dialog.unit_selected(chosen.unit.serial_id, chosen.unit.product_id, dialog.lookup_card_id)
+        else if (chosen.kind === "assigned-unit")
+            dialog.ask_to_move(chosen.unit)
+        else if (chosen.kind === "create-unit")
+            open_new_unit(chosen.product.product_id)
+    }
+    // The serial field comes in above the current entry; with no current
+    // entry the view has nothing to give the field's focus to as it shifts.
+    function open_new_unit(productId) {
+        currentIndex = -1
+        dialog.open_new_unit(productId)
+    }
+    function row_key(event) {
+        if (!entries.choosable(currentIndex))
+            currentIndex = entries.next_choice(-1, 1)
+        if (event.key === Qt.Key_Up) {
+            event.accepted = true
+            const up = entries.next_choice(currentIndex, -1)
+            if (up >= 0)
+                currentIndex = up
+            else
+                leave_rows()
+        } else if (event.key === Qt.Key_Down) {
+            event.accepted = true
+            const down = entries.next_choice(currentIndex, 1)
+            if (down >= 0)
+                currentIndex = down
+        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
+            event.accepted = true
+            add_marked = event.key === Qt.Key_Right && entries.has_add(currentIndex)
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            choose(currentIndex)
+        }
+    }
+    onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
+    onCurrentIndexChanged: {
+        add_marked = false
+        if (currentIndex >= 0)
+            positionViewAtIndex(currentIndex, ListView.Contain)
+    }
+
+    model: LookupEntriesModel {
+        id: entries
+        objectName: "lookup-entries"
+        results: list.dialog ? list.dialog.lookup_results : null
+        expanded_product_id: MainWindow.lookup_expanded_product_id
+        new_unit_product_id: MainWindow.lookup_new_unit_product_id
+    }
+
+    delegate: Loader {
+        id: entry
+        required property string kind
+        required property var product
+        required property var unit
+        required property int shown_available
+        required property int shown_assigned
+        required property bool new_serial_open
+        width: entry.ListView.view.contentWidth
+        onImplicitWidthChanged: (entry.ListView.view as LookupResultList).note_width(implicitWidth)
+
+        // The entry Return chooses, while the list has the keys: the whole
+        // entry, or a product row's "+" (24 px square, 8 px from the right
+        // edge, centred in the 32 px header), ringed as a button is.
+        readonly property bool keyed: entry.ListView.isCurrentItem && ((entry.ListView.view as LookupResultList)?.rows_focused ?? false)
+        readonly property bool keyed_add: keyed && ((entry.ListView.view as LookupResultList)?.add_marked ?? false)
+        Rectangle {
+            objectName: "lookup-current-mark"
+            z: 1
+            // Unit rows and "Create New Unit" stand 16 px into the list.
+            readonly property real inset: entry.kind === "product" ? 0 : 16
+            x: entry.keyed_add ? entry.width - 8 - 24 - 3 : inset
+            y: entry.keyed_add ? 4 - 3 : 0
+            width: entry.keyed_add ? 30 : entry.width - inset
+            height: entry.keyed_add ? 30 : entry.height
+            visible: entry.keyed
+            radius: entry.keyed_add ? 7 : 4
+            color: Theme.transparent
+            border.width: 2
+            border.color: Theme.accent
+        }
+        sourceComponent: kind === "product" ? productRow
+                       : kind === "available-unit" || kind === "assigned-unit" ? unitRow
+                       : kind === "new-serial" ? newSerial
+                       : kind === "create-unit" ? createUnit
+                       : sectionLabel
+
+        Component {
+            id: productRow
+            LookupProductRow {}
+        }
+        Component {
+            id: unitRow
+            LookupUnitRow {}
+        }
+        Component {
+            id: sectionLabel
+            Text {
+                leftPadding: 16
+                height: 20
+                color: Theme.text_muted
+                font.pixelSize: 11
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Component {
+            id: newSerial
+            NewSerialField {}
+        }
+        Component {
+            id: createUnit
+            Item {
+                id: createUnitBox
+                signal create_unit()
+                implicitWidth: 16 + 8 + createUnitText.implicitWidth
+                height: 28
+                Rectangle {
+                    objectName: "CreateNewUnitButton"
+                    x: 16; width: parent.width - 16; height: 28
+                    radius: 4
+                    color: createUnitArea.containsMouse ? Theme.raised : Theme.transparent
+                    MouseArea {
+                        id: createUnitArea
+                        objectName: "CreateNewUnitArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: createUnitBox.create_unit()
+                    }
+                    Text {
+                        id: createUnitText
+                        x: 8; width: parent.width - 8; height: 28
+                        text: "Create New Unit"
+                        color: Theme.accent
+                        font.pixelSize: 12
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        // What the loaded parts show and raise, wired from outside their
+        // components; each part is one kind of entry, so a binding targets
+        // the item only while it is of that kind.
+        Binding {
+            target: entry.kind === "product" || entry.kind === "available-unit" || entry.kind === "assigned-unit"
+                    || entry.kind === "new-serial" ? entry.item : null
+            property: "dialog"
+            value: (entry.ListView.view as LookupResultList)?.dialog ?? null
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "product"
+            value: entry.product
+        }
+        Binding {
+            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
+            property: "unit"
+            value: entry.unit
+        }
+        Binding {
+            target: entry.kind === "new-serial" ? entry.item : null
+            property: "product_id"
+            value: entry.product?.product_id ?? ""
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "shown_available"
+            value: entry.shown_available
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "shown_assigned"
+            value: entry.shown_assigned
+        }
+        Binding {
+            target: entry.kind === "product" ? entry.item : null
+            property: "new_serial_open"
+            value: entry.new_serial_open
+        }
+        Binding {
+            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
+            property: "assigned_section"
+            value: entry.kind === "assigned-unit"
+        }
+        Binding {
+            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
+            property: "objectName"
+            value: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
+        }
+        Binding {
+            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
+            property: "text"
+            value: entry.kind === "available-label" ? "Available" : "Assigned"
+        }
+        Connections {
+            target: entry.kind === "create-unit" ? entry.item : null
+            function onCreate_unit() { (entry.ListView.view as LookupResultList).open_new_unit(entry.product.product_id) }
+        }
+    }
+
+    footer: Column {
+        id: footerColumn
+        // Handed over by the bindings below, outside the footer's component.
+        property bool empty: false
+        signal create_product()
+        Loader {
+            active: footerColumn.empty
+            width: parent.width
+            height: active ? 40 : 0
+            sourceComponent: Text {
+                objectName: "NoProductsMatchedNotice"
+                height: 40
+                text: "No products matched"
+                color: Theme.text_muted
+                font.pixelSize: 12
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Rectangle {
+            objectName: "CreateNewProductButton"
+            width: parent.width
+            height: 40
+            radius: 4
+            color: createProductArea.containsMouse ? Theme.raised : Theme.transparent
+            MouseArea {
+                id: createProductArea
+                objectName: "CreateNewProductArea"
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: footerColumn.create_product()
+            }
+            FocusRing {
+                objectName: "CreateNewProductFocus"
+                onPressed: footerColumn.create_product()
+            }
+            Text {
+                x: 8; width: 20; height: 40
+                text: "+"
+                color: Theme.accent
+                font.pixelSize: 18
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                x: 36; width: parent.width - 36; height: 40
+                text: "Create New Product"
+                color: Theme.accent
+                font.pixelSize: 13
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+    Binding { target: list.footerItem; property: "width"; value: list.content_width }
+    Binding { target: list.footerItem; property: "empty"; value: list.count === 0 }
+    Connections {
+        target: list.footerItem
+        function onCreate_product() { list.dialog.open_create_form() }
+    }
+}

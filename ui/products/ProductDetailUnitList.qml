@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls
+import Merrowin
+
+// The product detail's unit list: one row per unit, 4 px apart (a 44 px
+// pitch for rows without a card line), the serial entry after the last row, and a notice while there is nothing to
+// list. The list scrolls once it is longer than its area, and only the rows
+// on screen exist.
+Item {
+    id: area
+    objectName: "unit-list-area"
+    required property var detail
+
+    Item {
+        objectName: "unit-list-clip"
+        anchors.fill: parent
+        clip: true
+
+        Loader {
+            active: area.detail.unit_count === 0 && !area.detail.adding_unit
+            x: 12
+            y: 4
+            width: area.width - 24
+            sourceComponent: Text {
+                objectName: "NoUnitsNotice"
+                text: "No units created yet. Use + to add the first unit."
+                color: Theme.text_muted
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        ListView {
+            id: unitList
+            objectName: "unit-list"
+            anchors.fill: parent
+            topMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
+            currentIndex: -1
+            model: area.detail.units
+            // The rows reach the detail through the list's area, the view's
+            // clip's parent, as a row may be made in another context.
+            delegate: DetailUnitRow {
+                detail: (ListView.view.parent.parent as ProductDetailUnitList).detail
+            }
+            ScrollBar.vertical: ScrollBar { objectName: "unit-list-scrollbar" }
+
+            // The serial entry's slot; without the entry, a margin under
+            // the last row.
+            footer: Item {
+                id: footerBox
+                // Handed over by the bindings below, outside the footer's
+                // component.
+                property bool adding: false
+                property var detail: null
+                signal entry_opened()
+                objectName: "unit-list-footer"
+                z: 2147483647
+                height: footerBox.adding ? 40 : 12
+
+                Loader {
+                    id: serialSlot
+                    active: footerBox.adding
+                    x: 12
+                    width: footerBox.width - 24
+                    sourceComponent: SerialEntry {}
+                    onLoaded: footerBox.entry_opened()
+                }
+                Binding { target: serialSlot.item; property: "detail"; value: footerBox.detail }
+            }
+            Binding { target: unitList.footerItem; property: "width"; value: area.width }
+            Binding { target: unitList.footerItem; property: "adding"; value: area.detail.adding_unit }
+            Binding { target: unitList.footerItem; property: "detail"; value: area.detail }
+            Connections {
+                target: unitList.footerItem
+                // An entry opened below a long list is brought into view.
+                function onEntry_opened() { toEnd.restart() }
+            }
+            // Once the new entry has taken its place in the list.
+            Timer {
+                id: toEnd
+                interval: 0
+                onTriggered: unitList.positionViewAtEnd()
+            }
+        }
+    }
+}

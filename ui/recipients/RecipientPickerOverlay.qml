@@ -1,0 +1,144 @@
+import QtQuick
+import Merrowin.Window
+import Merrowin
+
+// The recipient picker's frame: scrim, Escape scope, click-outside area and
+// the box with its title row and either the recipient list or the create form.
+Item {
+    id: overlay
+    objectName: "RecipientPickerOverlay"
+    required property var windowRoot
+
+    width: 1200
+    height: 760
+    visible: windowRoot.picker_open
+    enabled: windowRoot.picker_open
+    // The list face while it is made, untyped: a Loader hands its item over
+    // as a plain object.
+    readonly property var list_face: listFace.item
+
+    // Escape anywhere in the picker is its close button; Return is "Create &
+    // Assign" on the create face and nothing on the list.
+    function cancel() { windowRoot.dismiss_picker() }
+    function accept() {
+        if (windowRoot.picker_create_mode)
+            windowRoot.picker_create_and_assign()
+    }
+
+    // Every opening starts fresh (empty search, the list, no typed name), so
+    // the search text always matches the rows the application just listed.
+    // On closing, the keys go back to the window's key handler.
+    onVisibleChanged: {
+        if (visible)
+            start_fresh()
+        else
+            windowRoot.focus_key_handler()
+    }
+    // Made at its first opening, it starts shown.
+    Component.onCompleted: if (visible) start_fresh()
+    function start_fresh() {
+        windowRoot.clear_picker()
+        overlay.list_face.show_fresh()
+        shown_once = true
+    }
+    // Set at the first fresh start, after the list face's first making.
+    property bool shown_once: false
+
+    Rectangle {
+        objectName: "RecipientPickerFrame"
+        anchors.fill: parent
+        color: Theme.backdrop
+
+        FocusScope {
+            objectName: "picker-key-handler"
+            anchors.fill: parent
+            enabled: overlay.windowRoot.picker_open
+            // No tab stop: it draws nothing, so a stop here would be unseen.
+            activeFocusOnTab: false
+            Keys.onPressed: (event) => {
+                event.accepted = MainWindow.picker_key_closes(event.key, event.text)
+                if (event.accepted)
+                    overlay.windowRoot.dismiss_picker()
+            }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            onClicked: overlay.windowRoot.dismiss_picker()
+        }
+
+        Rectangle {
+            objectName: "PickerBox"
+            x: 400; y: 140; width: 400; height: 480
+            color: Theme.surface
+            radius: 8
+
+            // Swallows clicks inside the box so they do not close the picker.
+            MouseArea { anchors.fill: parent }
+
+            Item {
+                objectName: "PickerTitleRow"
+                x: 16; y: 16; width: 368; height: 24
+
+                Text {
+                    objectName: "PickerTitle"
+                    width: parent.width - 8 - 24
+                    height: parent.height
+                    text: "Pick Recipient for " + MainWindow.picker_card_name
+                    color: Theme.text_on_accent
+                    font.pixelSize: 18
+                    font.weight: 600
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                Rectangle {
+                    objectName: "PickerCloseButton"
+                    x: parent.width - 24
+                    width: 24; height: 24
+                    radius: 12
+                    color: closeTouch.containsMouse ? Theme.hover : "transparent"
+
+                    Text {
+                        anchors.fill: parent
+                        text: "x"
+                        color: Theme.text_secondary
+                        font.pixelSize: 13
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    MouseArea {
+                        id: closeTouch
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: overlay.windowRoot.dismiss_picker()
+                    }
+                }
+            }
+
+            // The picker column: below the title row, 12 apart, 16 from the bottom.
+            Loader {
+                id: listFace
+                x: 16; y: 52; width: 368; height: 412
+                active: !overlay.windowRoot.picker_create_mode
+                sourceComponent: RecipientPickerDialog {}
+                // Made anew while the picker shows: back from the create face.
+                onLoaded: if (overlay.shown_once) overlay.list_face.focus_create_entry()
+            }
+            Loader {
+                id: createFace
+                x: 16; y: 52; width: 368; height: 412
+                active: overlay.windowRoot.picker_create_mode
+                sourceComponent: CreateRecipientForm {}
+            }
+            // The faces' window root, handed over from outside their components.
+            Binding { target: listFace.item; property: "windowRoot"; value: overlay.windowRoot }
+            Binding { target: createFace.item; property: "windowRoot"; value: overlay.windowRoot }
+        }
+    }
+}

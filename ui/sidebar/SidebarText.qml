@@ -1,0 +1,9 @@
+import QtQuick
+import Merrowin
+
+// A text of the recipient sidebar, read out by assistive technology as its
+// own text.
+Text {
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+}
