@@ -279,7 +279,16 @@ GhIssuesResult<void> GhIssuesClient::update_issue_body(uint64_t number, std::str
 }
 
 GhIssuesResult<void> GhIssuesClient::update_issue_title(uint64_t number, std::string_view title) const {
-  auto run = run_gh({"issue", "edit", std::to_string(number), "--repo", repo_slug(), "--title", std::string(title)});
+  // `issue edit` takes a title only as an argument, which every account can
+  // read, and titles carry recipients' names: the REST edit reads it from a
+  // private file instead.
+  const json request = {{"title", title}};
+  auto file = platform::PrivateTempFile::create("merro-win-issue-title-", ".json",
+                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!file) {
+    return std::unexpected(GhIssuesError::transport(fmt::format("Failed to write temp title file: {}", file.error())));
+  }
+  auto run = run_gh({"api", issue_path(number), "--method", "PATCH", "--input", file->path().string()});
   if (!run) return std::unexpected(run.error());
   return {};
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "integrations/github/gh_error.h"
+#include "platform/debug_form.h"
 #include "platform/process.h"
 
 namespace mw::github {
@@ -22,13 +23,13 @@ namespace mw::github {
 struct GhIssuesError {
   using Kind = GhErrorKind;
   Kind kind = Kind::Transport;
-  std::string text;  // Transport only
+  std::string text;  // Transport only; a peer's text cut by peer_text_excerpt
   // The call may have reached GitHub all the same: it was ended at its
   // deadline or killed, or it failed after GitHub had taken the write. Not
   // part of the diagnostic form.
   bool outcome_unknown = false;
 
-  static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+  static GhIssuesError transport(std::string_view text) { return {Kind::Transport, peer_text_excerpt(text)}; }
 
   bool operator==(const GhIssuesError&) const = default;
 };

@@ -40,7 +40,7 @@ TEST_F(IssuesClient, CreateIssuePassesTextsLiterallyAndTheBodyThroughAPrivateFil
 }
 
 TEST_F(IssuesClient, EditsAndCommentsRunTheirExactCommands) {
-  gh.ok({"issue"}, "");
+  gh.ok({"issue"}, "").ok({"api"}, "{}");
   ASSERT_TRUE(client.update_issue_body(7, ""));
   ASSERT_TRUE(client.update_issue_title(7, "--title \"quoted\" $(x)"));
   ASSERT_TRUE(client.add_comment(9, format_note_comment("hi")));
@@ -50,8 +50,10 @@ TEST_F(IssuesClient, EditsAndCommentsRunTheirExactCommands) {
   EXPECT_EQ(calls[0].args,
             (Args{"issue", "edit", "7", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[0].args.back()}));
   EXPECT_EQ(handed_file(calls[0], "merro-win-issue-body-", ".txt"), "");
-  EXPECT_EQ(calls[1].args,
-            (Args{"issue", "edit", "7", "--repo", "Harbrook/lumet-dispatch", "--title", "--title \"quoted\" $(x)"}));
+  // The title, a recipient's name, reaches gh through a private file only.
+  EXPECT_EQ(calls[1].args, (Args{"api", "repos/Harbrook/lumet-dispatch/issues/7", "--method", "PATCH", "--input",
+                                 calls[1].args.back()}));
+  EXPECT_EQ(handed_file(calls[1], "merro-win-issue-title-", ".json"), R"j({"title":"--title \"quoted\" $(x)"})j");
   EXPECT_EQ(calls[2].args,
             (Args{"issue", "comment", "9", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[2].args.back()}));
   EXPECT_EQ(handed_file(calls[2], "merro-win-comment-9-", ".txt"), "`mw-note`\n\n> _hi_");
@@ -76,7 +78,7 @@ TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
     gh.on({.args_prefix = {"issue"}, .stderr_text = c.stderr_text, .exit_code = c.exit_code, .times = 1});
   }
   for (const auto& c : cases) {
-    auto r = client.update_issue_title(1, "t");
+    auto r = client.update_issue_body(1, "t");
     if (!c.want) {
       EXPECT_TRUE(r) << c.stderr_text;
     } else {

@@ -54,6 +54,14 @@ std::vector<GhCall> FakeGh::calls() const {
     call.pid = j.value("pid", 0L);
     for (auto& [path, content] : j["files"].items())
       call.files[path] = content.is_string() ? content.get<std::string>() : "";
+    for (std::size_t i = 0; i + 1 < call.args.size(); ++i) {
+      if (call.args[i] != "--input" || !call.files.contains(call.args[i + 1])) continue;
+      const auto request = nlohmann::json::parse(call.files[call.args[i + 1]], nullptr, false);
+      if (!request.is_object() || !request.contains("variables") || !request["variables"].is_object()) continue;
+      for (const auto& [name, value] : request["variables"].items()) {
+        if (value.is_string()) call.graphql_variables.push_back(name + "=" + value.get<std::string>());
+      }
+    }
     out.push_back(std::move(call));
   }
   return out;

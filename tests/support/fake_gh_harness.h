@@ -19,7 +19,9 @@ struct GhRule {
   std::string stdout_text;
   std::string stderr_text;
   int exit_code = 0;
-  std::vector<std::string> contains;  // arguments that must appear anywhere
+  // Arguments that must appear anywhere; "name=value" also matches a text
+  // variable of a GraphQL request handed over with --input.
+  std::vector<std::string> contains;
   int delay_ms = 0;
   std::optional<int> times;  // answer only this many calls
 };
@@ -27,7 +29,10 @@ struct GhRule {
 struct GhCall {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // path handed to gh -> content
-  long pid = 0;                              // the fake's process, to see whether it still runs
+  // The variables of a GraphQL request handed over with --input, each as
+  // "name=value" (text values only), in the request's key order.
+  std::vector<std::string> graphql_variables;
+  long pid = 0;  // the fake's process, to see whether it still runs
 };
 
 class FakeGh {

@@ -231,7 +231,7 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
   // The "Purpose" field was read once, from the configured project.
   int purpose_reads = 0;
   for (const test::GhCall& call : gh_.calls())
-    purpose_reads += std::ranges::count(call.args, std::string("projectId=PVT_1"));
+    purpose_reads += std::ranges::count(call.graphql_variables, std::string("projectId=PVT_1"));
   EXPECT_EQ(purpose_reads, 1);
   // The store token and bot token were never written to the log.
   EXPECT_THAT(program_.stderr_text(), Not(HasSubstr("shpat_e2e")));
@@ -255,7 +255,7 @@ TEST_F(StartupE2eTest, AConfiguredStartWithoutProjectOrGuildLookupsAsksNeitherGh
   ASSERT_TRUE(program_.wait_for_log("[timing] Purpose options fetch: ")) << program_.stderr_text();
   EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] view_model_to_card_data (0cards): "));
   for (const test::GhCall& call : gh_.calls()) {
-    EXPECT_THAT(call.args, Not(testing::Contains("projectId=")));
+    EXPECT_TRUE(call.graphql_variables.empty());
     for (const std::string& arg : call.args) EXPECT_THAT(arg, Not(HasSubstr("Purpose")));
   }
   for (const auto& request : server_.requests()) EXPECT_THAT(request.path, Not(HasSubstr("guilds")));

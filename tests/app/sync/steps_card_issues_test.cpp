@@ -209,7 +209,8 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   std::map<std::string, int> creates;
   for (const auto& call : calls_of({"issue", "create"})) ++creates[call.args[5]];
   EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
-  EXPECT_TRUE(calls_of({"issue", "edit"}).empty());  // taken as it was made
+  for (const auto& call : gh.calls())
+    EXPECT_THAT(call.args, ::testing::Not(::testing::Contains("PATCH")));  // taken as it was made
   EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
 }
 
@@ -238,14 +239,15 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
                      {"title", "Alice - Old name"},
                      {"body", actions::render_card_body(alice)},
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
+  const Strings title_edit = {"api", "repos/Harbrook/lumet-dispatch/issues/42", "--method", "PATCH"};
   gh.ok({"issue", "list"}, json::array({made}).dump());
+  gh.on({.args_prefix = title_edit, .stdout_text = "{}", .delay_ms = 400});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
-  gh.on({.args_prefix = {"issue", "edit"}, .delay_ms = 400});
   std::optional<std::int64_t> stored_during_edit;
   testing::internal::CaptureStderr();
   std::thread cycle([&] { EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u); });
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (calls_of({"issue", "edit"}).empty() && std::chrono::steady_clock::now() < until)
+  while (calls_of(title_edit).empty() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   stored_during_edit = db->read_card_issue_number("alice").value_or(std::nullopt);
   cycle.join();
@@ -253,9 +255,10 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
 
   EXPECT_EQ(stored_during_edit, 42);
   EXPECT_EQ(calls_of({"issue", "create"}).size(), 1u);
-  const auto edits = calls_of({"issue", "edit", "42"});
+  const auto edits = calls_of(title_edit);
   ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(edits[0].args.back(), "Alice - Lens");
+  ASSERT_EQ(edits[0].files.size(), 1u);
+  EXPECT_EQ(json::parse(edits[0].files.begin()->second), (json{{"title", "Alice - Lens"}}));
   EXPECT_EQ(read_text(marks), "");
 }
 
