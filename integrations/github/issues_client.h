@@ -46,7 +46,7 @@ GhIssuesError classify_issues_error(std::string_view stderr_bytes);
 // "authentication".
 bool is_auth_failure(std::string_view text);
 
-// A new issue: its address as gh printed it, its number and its REST id
+// A new issue: its address as GitHub gave it, its number and its REST id
 // (needed to link it as a sub-issue).
 struct CreatedIssue {
   std::string url;
@@ -101,8 +101,9 @@ class GhIssuesClient {
   std::string repo_slug() const;
   const std::string& gh_path() const { return gh_path_; }
 
-  // A failure after gh took the create (no number printed, or the id not
-  // read) is an unknown outcome: the issue may exist.
+  // Sent as a REST create whose title, body and label gh reads from a
+  // private file. A failure after gh took the create (no number in the
+  // answer, or the id not read) is an unknown outcome: the issue may exist.
   GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
                                             std::string_view label) const;
   // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",

@@ -27,7 +27,7 @@ inline std::vector<GhCall> gh_work(const FakeGh& gh) {
 // in its --input file.
 inline bool has_arg(const GhCall& call, const std::string& arg) {
   return std::ranges::find(call.args, arg) != call.args.end() ||
-         std::ranges::find(call.graphql_variables, arg) != call.graphql_variables.end();
+         std::ranges::find(call.input_fields, arg) != call.input_fields.end();
 }
 
 // The field writes gh was asked for on `item_id`, as "fieldId=value"
@@ -35,9 +35,9 @@ inline bool has_arg(const GhCall& call, const std::string& arg) {
 inline std::vector<std::string> item_field_writes(const FakeGh& gh, const std::string& item_id) {
   std::vector<std::string> out;
   for (const auto& call : gh_work(gh)) {
-    if (std::ranges::find(call.graphql_variables, "itemId=" + item_id) == call.graphql_variables.end()) continue;
+    if (std::ranges::find(call.input_fields, "itemId=" + item_id) == call.input_fields.end()) continue;
     std::string field, value;
-    for (const auto& arg : call.graphql_variables) {
+    for (const auto& arg : call.input_fields) {
       if (arg.starts_with("fieldId=")) field = arg.substr(8);
       if (arg.starts_with("value=")) value = arg.substr(6);
       if (arg.starts_with("optionId=")) value = "option:" + arg.substr(9);

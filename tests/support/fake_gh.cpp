@@ -7,9 +7,10 @@
 //   {"rules": [{"args_prefix": [...], "contains": [...], "stdout": "",
 //               "stderr": "", "exit": 0, "delay_ms": 0, "times": N}]}
 // The first rule whose prefix and contained arguments match answers (a
-// "contains" text "name=value" also matches a text variable of a GraphQL
-// request handed over with --input, as it would a -f argument); a rule with
-// "times" answers that many calls and is then passed over.
+// "contains" text "name=value" also matches a text member of a JSON object
+// handed over with --input, or of a GraphQL request's variables in it, as it
+// would a -f argument); a rule with "times" answers that many calls and is
+// then passed over.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -127,9 +128,12 @@ int main(int argc, char** argv) {
           for (const auto& [path, content] : files.items()) {
             if (found || !content.is_string()) continue;
             const json request = json::parse(content.get<std::string>(), nullptr, false);
-            if (!request.is_object() || !request.contains("variables") || !request["variables"].is_object()) continue;
-            for (const auto& [name, value] : request["variables"].items()) {
-              found = found || (value.is_string() && name + "=" + value.get<std::string>() == wanted);
+            if (!request.is_object()) continue;
+            for (const json* object : {&request, request.contains("variables") ? &request["variables"] : nullptr}) {
+              if (object == nullptr || !object->is_object()) continue;
+              for (const auto& [name, value] : object->items()) {
+                found = found || (value.is_string() && name + "=" + value.get<std::string>() == wanted);
+              }
             }
           }
           match = found;

@@ -178,7 +178,7 @@ TEST_F(RecipientWrites, TextFieldIsLookedUpAndWrittenOnTheItem) {
   const auto seen = test::gh_work(gh);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(test::has_arg(seen[0], "projectId=PVT_p"));
-  EXPECT_THAT(seen[0].graphql_variables, Not(Contains("itemId=PVTI_anna")));
+  EXPECT_THAT(seen[0].input_fields, Not(Contains("itemId=PVTI_anna")));
   for (const auto& arg : {"projectId=PVT_p", "itemId=PVTI_anna", "fieldId=F_os"})
     EXPECT_TRUE(test::has_arg(seen[1], arg));
   EXPECT_TRUE(test::has_arg(seen[1], "value=" + value));  // one raw variable, as typed

@@ -164,7 +164,7 @@ TEST_F(CycleTest, CreatingACardsIssuePostsItsUnpostedNoteAndKeepsBothNotes) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A")}));
   gh.ok({"issue", "list"}, "[]");
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok(test::kIssueCreate, test::created_issue(31));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100");
   gh.ok({"issue", "comment", "31"}, "");
   ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));

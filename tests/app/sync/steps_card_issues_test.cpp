@@ -119,9 +119,7 @@ TEST_F(CardIssues, PayloadsAreOneLineJsonWithTheNewBodyOrTitle) {
 
 struct CardIssueCreation : StepsTest {
   void answer_create(int number) {
-    gh.on({.args_prefix = {"issue", "create"},
-           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/" + std::to_string(number) + "\n",
-           .times = 1});
+    gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(number), .times = 1});
     gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/" + std::to_string(number)}, std::to_string(number * 100));
   }
 };
@@ -143,11 +141,14 @@ TEST_F(CardIssueCreation, CreatesIssuesOfAssignedCardsAndPostsEarlierNotesInOrde
   ASSERT_TRUE(created) << created.error();
   EXPECT_EQ(*created, 1u);
 
-  const auto creates = calls_of({"issue", "create"});
+  const auto creates = calls_of(test::kIssueCreate);
   ASSERT_EQ(creates.size(), 1u);
-  EXPECT_EQ(creates[0].args, (Strings{"issue", "create", "--repo", kRepo, "--title", "Alice - Lens", "--label",
-                                      "mw-card", "--body-file", creates[0].args.back()}));
-  EXPECT_EQ(handed(creates[0]), github::render_card_issue_body({.card_id = "alice", .recipient_key = "alice"}));
+  // The title carries the recipient's name: the whole issue goes through the file.
+  EXPECT_EQ(creates[0].args.size(), test::kIssueCreate.size() + 2);
+  EXPECT_EQ(json::parse(handed(creates[0])),
+            (json{{"title", "Alice - Lens"},
+                  {"body", github::render_card_issue_body({.card_id = "alice", .recipient_key = "alice"})},
+                  {"labels", {"mw-card"}}}));
   EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
 
   const auto comments = calls_of({"issue", "comment", "42"});
@@ -162,7 +163,7 @@ TEST_F(CardIssueCreation, CreatesIssuesOfAssignedCardsAndPostsEarlierNotesInOrde
 TEST_F(CardIssueCreation, AFailedCreationIsLoggedAndTheNextCardStillGetsItsIssue) {
   add_card({.card_id = "a", .recipient_id = "a"});
   add_card({.card_id = "b", .recipient_id = "b"});
-  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 401 unauthorized", .exit_code = 1, .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .stderr_text = "HTTP 401 unauthorized", .exit_code = 1, .times = 1});
   answer_create(8);
 
   testing::internal::CaptureStderr();
@@ -182,10 +183,8 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
   add_card(alice);
   add_card({.card_id = "bob", .recipient_id = "bob", .recipient_name = "Bob", .product_names = {"Lens"}});
-  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 2});
-  gh.on({.args_prefix = {"issue", "create"},
-         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/43\n",
-         .contains = {"Bob - Lens"}});
+  gh.on({.args_prefix = test::kIssueCreate, .delay_ms = 60000, .times = 2});
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(43), .contains = {"title=Bob - Lens"}});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/43"}, "4300");
   const json made = {{"number", 42},
@@ -207,7 +206,7 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
   EXPECT_EQ(db->read_card_issue_number("bob").value(), 43);
   std::map<std::string, int> creates;
-  for (const auto& call : calls_of({"issue", "create"})) ++creates[call.args[5]];
+  for (const auto& call : calls_of(test::kIssueCreate)) ++creates[test::input_field(call, "title")];
   EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
   for (const auto& call : gh.calls())
     EXPECT_THAT(call.args, ::testing::Not(::testing::Contains("PATCH")));  // taken as it was made
@@ -223,7 +222,7 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
   github::keep_unsure_writes_in(marks);
   const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
   add_card(alice);
-  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .delay_ms = 60000, .times = 1});
   remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
   testing::internal::CaptureStderr();
   auto first = sync::sync_card_issues(*issues, *db);
@@ -254,7 +253,7 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
   testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(stored_during_edit, 42);
-  EXPECT_EQ(calls_of({"issue", "create"}).size(), 1u);
+  EXPECT_EQ(calls_of(test::kIssueCreate).size(), 1u);
   const auto edits = calls_of(title_edit);
   ASSERT_EQ(edits.size(), 1u);
   ASSERT_EQ(edits[0].files.size(), 1u);
