@@ -86,7 +86,10 @@ constexpr http::ListCap kOrdersCaps[] = {{"nodes", 50}};
 constexpr http::ListCap kReturnsCaps[] = {{"nodes", 50}};
 constexpr http::ListCap kTrackingCaps[] = {{"nodes", 10}};
 
-ShopifyError error(ShopifyError::Kind kind, std::string message) { return ShopifyError{kind, std::move(message)}; }
+// The store's own messages may run to the body cap: an error keeps a few KiB.
+ShopifyError error(ShopifyError::Kind kind, std::string_view message) {
+  return ShopifyError{kind, peer_text_excerpt(message)};
+}
 
 std::string global_id(std::string_view id, std::string_view type) {
   if (id.starts_with("gid://")) return std::string(id);
