@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
 #include "platform/log.h"
 #include "tests/integrations/github_test_support.h"
@@ -198,6 +199,32 @@ TEST_F(HostileAnswers, A30MiBErrorOutputIsCutInTheErrorAndItsLogLine) {
     testing::internal::CaptureStderr();
     logf("[sync] GitHub ingest FAILED: {}", text);
     EXPECT_LT(testing::internal::GetCapturedStderr().size(), 5000u) << name;
+  }
+}
+
+// Every account can read a running child's command line: a person's name or
+// prescription value reaches gh only in the private file it reads.
+TEST_F(HostileAnswers, NoPersonsTextIsOnGhsCommandLine) {
+  const std::string name = "Zelda Quartermain - (no products) [5551]";
+  const std::string rx = "RX-MARK-+2.75";
+  gh.ok(test::kIssueCreate, test::created_issue(57, 5700)).ok({"api"}, "{}");
+  const std::vector<std::pair<std::string, std::function<bool()>>> cases = {
+      {"issue create", [&] { return issues.create_issue(name, rx, kCardLabel).has_value(); }},
+      {"title edit", [&] { return issues.update_issue_title(57, name).has_value(); }},
+      {"field write", [&] { return project.update_field_text("P", "I", "F", rx).has_value(); }},
+      {"draft item", [&] { return project.create_draft_item("P", name).error().text.starts_with("missing"); }},
+  };
+  for (const auto& [call, run] : cases) EXPECT_TRUE(run()) << call;
+  const auto calls = gh.calls();
+  ASSERT_EQ(calls.size(), cases.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    for (const std::string& arg : calls[i].args) {
+      EXPECT_THAT(arg, Not(HasSubstr("Quartermain"))) << cases[i].first;
+      EXPECT_THAT(arg, Not(HasSubstr("RX-MARK"))) << cases[i].first;
+    }
+    ASSERT_EQ(calls[i].files.size(), 1u) << cases[i].first;
+    const std::string& handed = calls[i].files.begin()->second;
+    EXPECT_TRUE(handed.contains("Quartermain") || handed.contains("RX-MARK")) << cases[i].first;
   }
 }
 
