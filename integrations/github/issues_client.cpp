@@ -208,18 +208,26 @@ GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_body(std::vecto
   return run_gh(std::move(args));
 }
 
+GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_input(std::vector<std::string> args,
+                                                                       const json& request,
+                                                                       std::string_view file_prefix,
+                                                                       std::string_view write_failure) const {
+  auto file = platform::PrivateTempFile::create(file_prefix, ".json",
+                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!file) return std::unexpected(GhIssuesError::transport(fmt::format("{}: {}", write_failure, file.error())));
+  args.push_back("--input");
+  args.push_back(file->path().string());
+  return run_gh(std::move(args));
+}
+
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title, std::string_view body,
                                                           std::string_view label) const {
   // `issue create` takes a title only as an argument, which every account can
   // read, and titles carry recipients' names: the REST create reads the whole
   // issue from a private file instead.
-  const json request = {{"title", title}, {"body", body}, {"labels", json::array({label})}};
-  auto file = platform::PrivateTempFile::create("merro-win-issue-", ".json",
-                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!file)
-    return std::unexpected(GhIssuesError::transport(fmt::format("Failed to write temp body file: {}", file.error())));
-  auto run = run_gh({"api", fmt::format("repos/{}/{}/issues", kRepoOwner, kRepoName), "--method", "POST", "--input",
-                     file->path().string()});
+  auto run = run_with_input({"api", fmt::format("repos/{}/{}/issues", kRepoOwner, kRepoName), "--method", "POST"},
+                            {{"title", title}, {"body", body}, {"labels", json::array({label})}}, "merro-win-issue-",
+                            "Failed to write temp body file");
   if (!run) return std::unexpected(run.error());
   // From here on gh has made the issue: a failure leaves it on GitHub.
   const auto unknown = [](std::string text) {
@@ -298,13 +306,8 @@ GhIssuesResult<void> GhIssuesClient::update_issue_title(uint64_t number, std::st
   // `issue edit` takes a title only as an argument, which every account can
   // read, and titles carry recipients' names: the REST edit reads it from a
   // private file instead.
-  const json request = {{"title", title}};
-  auto file = platform::PrivateTempFile::create("merro-win-issue-title-", ".json",
-                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!file) {
-    return std::unexpected(GhIssuesError::transport(fmt::format("Failed to write temp title file: {}", file.error())));
-  }
-  auto run = run_gh({"api", issue_path(number), "--method", "PATCH", "--input", file->path().string()});
+  auto run = run_with_input({"api", issue_path(number), "--method", "PATCH"}, {{"title", title}},
+                            "merro-win-issue-title-", "Failed to write temp title file");
   if (!run) return std::unexpected(run.error());
   return {};
 }

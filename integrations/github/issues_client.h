@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -149,6 +150,11 @@ class GhIssuesClient {
   GhIssuesResult<platform::ProcessResult> run_with_body(std::vector<std::string> args, std::string_view body,
                                                         std::string_view file_prefix,
                                                         std::string_view write_failure) const;
+  // Writes `request` as JSON to a private file named after `file_prefix`,
+  // runs gh with `args` followed by "--input" and the file, and deletes it.
+  GhIssuesResult<platform::ProcessResult> run_with_input(std::vector<std::string> args, const nlohmann::json& request,
+                                                         std::string_view file_prefix,
+                                                         std::string_view write_failure) const;
   std::string issue_path(uint64_t number) const;
 
   std::string gh_path_;
