@@ -8,6 +8,16 @@ namespace mw {
 
 std::string errno_text(int error_number) { return std::system_category().message(error_number); }
 
+std::string peer_text_excerpt(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  // The mark counts toward the bound, so a text cut once is kept as it is
+  // when it passes through here again.
+  const std::string mark = fmt::format("… ({} bytes)", text.size());
+  std::size_t cut = max_bytes > mark.size() ? max_bytes - mark.size() : 0;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + mark;
+}
+
 std::string debug_quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -48,7 +58,7 @@ std::string debug_quoted(std::string_view text) {
 std::string debug_variant(std::string_view variant) { return std::string(variant); }
 
 std::string debug_variant(std::string_view variant, std::string_view text) {
-  return fmt::format("{}({})", variant, debug_quoted(text));
+  return fmt::format("{}({})", variant, debug_quoted(peer_text_excerpt(text)));
 }
 
 std::string debug_optional(const std::optional<std::string>& value) {

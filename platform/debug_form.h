@@ -8,6 +8,7 @@
 // parentheses (`Transport("timed out")`); a record shows its type name and its
 // fields in braces (`ProductRef { product_id: "a", serial_id: None }`).
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -19,10 +20,17 @@ namespace mw {
 // The operating system's message for an error number (`errno`).
 std::string errno_text(int error_number);
 
+// What an error value or a log line keeps of a peer's text (gh's error
+// output, an answer's body), which may run to the capture cap: its head, cut
+// on a character boundary, then "… ({} bytes)" with the whole text's length,
+// `max_bytes` in all. Text within `max_bytes` is kept whole.
+inline constexpr std::size_t kPeerTextMaxBytes = 4096;
+std::string peer_text_excerpt(std::string_view text, std::size_t max_bytes = kPeerTextMaxBytes);
+
 // `"text"` with `"`, `\`, and control characters escaped.
 std::string debug_quoted(std::string_view text);
 
-// `Variant` or `Variant("text")`.
+// `Variant` or `Variant("text")`, the text cut as `peer_text_excerpt` cuts it.
 std::string debug_variant(std::string_view variant);
 std::string debug_variant(std::string_view variant, std::string_view text);
 

@@ -209,9 +209,10 @@ bool log_return_trackings(const shopify::ShopifyGraphqlClient& client, std::stri
   return has_delivery(*deliveries, DeliveryKind::InTransit) || has_delivery(*deliveries, DeliveryKind::Delivered);
 }
 
-void sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
-                        const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,
-                        const QueueUnitStateEdit& queue_unit_state_edit) {
+std::size_t sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
+                               const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,
+                               const QueueUnitStateEdit& queue_unit_state_edit) {
+  std::size_t unread = 0;
   for (const CardSnapshot& snapshot : snapshots) {
     if (!snapshot.shopify_order_id || snapshot.shopify_order_id->empty()) continue;
     const std::string& order_id = *snapshot.shopify_order_id;
@@ -220,6 +221,7 @@ void sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepos
     if (!returns) {
       logf("[sync_return_states] Failed to query returns for order {}: {}", order_id,
            shopify::to_string(returns.error()));
+      ++unread;
       continue;
     }
     logf("[sync_return_states] Card {} has {} returns", snapshot.card_id, returns->size());
@@ -228,6 +230,7 @@ void sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepos
     sync_card_status(client, database, snapshot.card_id, *returns, state, wake_flusher);
     sync_unit_states(client, database, snapshot, *returns, state, queue_unit_state_edit);
   }
+  return unread;
 }
 
 }  // namespace mw::sync

@@ -19,10 +19,11 @@ namespace mw::sync {
 // For every snapshot with an order id: reads the order's returns, moves the
 // stored card at most one status forward (queuing its body edit) and its
 // assigned units as far as the returns and their tracking allow (queuing
-// their state edits).
-void sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
-                        const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,
-                        const QueueUnitStateEdit& queue_unit_state_edit);
+// their state edits). An order whose returns cannot be read leaves its card
+// and units as stored; the result counts those orders.
+std::size_t sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
+                               const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,
+                               const QueueUnitStateEdit& queue_unit_state_edit);
 
 // A unit's next return state: "Delivered" with an open return → "Return
 // Created"; "Return Created" with any tracking → "Return Underway"; "Return

@@ -81,21 +81,43 @@ void log_ingest(const sync::ProjectIngest& ingest) {
   }
 }
 
-std::vector<OrderShipment> fetch_orders(const shopify::ShopifyClient* rest) {
+// The cycle's orders with their shipments, and what could not be read: an
+// order whose fulfilments failed is left out, so its card keeps its stored
+// status and nothing is queued for it.
+struct FetchedOrders {
   std::vector<OrderShipment> orders;
+  std::optional<std::string> failure;
+};
+
+FetchedOrders fetch_orders(const shopify::ShopifyClient* rest) {
+  FetchedOrders fetched;
   if (!rest) {
     logf("[sync] Fetched {} Shopify orders tagged '{}'", 0, kOrderTag);
-    return orders;
+    return fetched;
   }
-  std::vector<shopify::ShopifyOrder> tagged = rest->orders_by_tag(kOrderTag);
-  logf("[sync] Fetched {} Shopify orders tagged '{}'", tagged.size(), kOrderTag);
-  orders.reserve(tagged.size());
-  for (shopify::ShopifyOrder& order : tagged) {
+  auto tagged = rest->orders_by_tag(kOrderTag);
+  if (!tagged) {
+    fetched.failure = fmt::format("Shopify orders read failed: {}", shopify::to_string(tagged.error()));
+    return fetched;
+  }
+  logf("[sync] Fetched {} Shopify orders tagged '{}'", tagged->size(), kOrderTag);
+  fetched.orders.reserve(tagged->size());
+  std::size_t unread = 0;
+  for (shopify::ShopifyOrder& order : *tagged) {
     const auto fulfillments = rest->fetch_fulfillments(order.legacy_resource_id);
+    if (!fulfillments) {
+      logf("[sync] Fulfilment read failed for order {}, its card keeps its status: {}",
+           log_id(order.legacy_resource_id), shopify::to_string(fulfillments.error()));
+      ++unread;
+      continue;
+    }
     (void)rest->fetch_tracking_messages(order.legacy_resource_id);  // asked for, not yet shown anywhere
-    orders.push_back({std::move(order), sync::shipment_projection(fulfillments)});
+    fetched.orders.push_back({std::move(order), sync::shipment_projection(*fulfillments)});
   }
-  return orders;
+  if (unread > 0) {
+    fetched.failure = fmt::format("Shopify fulfilment read failed for {} of {} orders", unread, tagged->size());
+  }
+  return fetched;
 }
 
 CardSnapshot order_snapshot(const OrderShipment& o, std::string card_id, std::string name,
@@ -233,19 +255,24 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
   }
 }
 
-void sync_returns(SqliteRepository& database, const SyncClients& clients, CycleCards& cards) {
+// The failure when some order's returns could not be read.
+std::optional<std::string> sync_returns(SqliteRepository& database, const SyncClients& clients, CycleCards& cards) {
   if (!clients.graphql) {
     log_line("[sync] Step 5d: SKIPPED — no GraphQL client (Shopify token missing?)");
-    return;
+    return std::nullopt;
   }
   logf("[sync] Step 5d: sync_return_states for {} matched + {} unassigned cards", cards.matched.size(),
        cards.unassigned.size());
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched),
-                           actions::wake_flusher, actions::queue_unit_state_edit);
-  sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned),
-                           actions::wake_flusher, actions::queue_unit_state_edit);
+  const std::size_t unread =
+      sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.matched),
+                               actions::wake_flusher, actions::queue_unit_state_edit) +
+      sync::sync_return_states(*clients.graphql, database, return_candidates(database, cards.unassigned),
+                               actions::wake_flusher, actions::queue_unit_state_edit);
   adopt_stored_statuses(database, cards.matched);
   adopt_stored_statuses(database, cards.unassigned);
+  if (unread == 0) return std::nullopt;
+  return fmt::format("Shopify returns read failed for {} of {} orders", unread,
+                     cards.matched.size() + cards.unassigned.size());
 }
 
 }  // namespace
@@ -349,13 +376,17 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
 
   show_queued_fields(database, ingest->recipients, read_start);
   const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients, read_start);
-  const std::vector<OrderShipment> orders = fetch_orders(clients.rest);
+  const FetchedOrders fetched = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, orders, now);
+  CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, fetched.orders, now);
   StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start);
 
   if (clients.issues) sync_issues(database, clients, stored);
-  sync_returns(database, clients, cards);
+  const std::optional<std::string> returns_failure = sync_returns(database, clients, cards);
+  // The steps after a failed read still ran on what was read; the cycle
+  // still fails, so the kept lists stay those of the last whole cycle.
+  if (fetched.failure) return std::unexpected(*fetched.failure);
+  if (returns_failure) return std::unexpected(*returns_failure);
   return SyncCycleResult{.unassigned = std::move(cards.unassigned), .recipients = std::move(stored.entries)};
 }
 

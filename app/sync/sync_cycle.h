@@ -52,9 +52,14 @@ struct SyncCycleResult {
   std::vector<ProjectRecipientEntry> recipients;
 };
 
-// Fails only without a project client ("No GitHub client available") or when
-// the project cannot be read ("GitHub ingest failed: …"); every later failure
-// is logged and skipped.
+// Fails without a project client ("No GitHub client available") or when the
+// project cannot be read ("GitHub ingest failed: …"), before anything is
+// written. A failed read of the store's orders, an order's fulfilments or
+// its returns leaves the cards it concerns as stored, lets the other steps
+// run, and then fails the cycle with the step's failure ("Shopify orders read
+// failed: …", "Shopify fulfilment read failed for {} of {} orders", "Shopify
+// returns read failed for {} of {} orders"); other failures are logged and
+// skipped.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 

@@ -9,6 +9,7 @@
 #include "integrations/github/project_items_page.h"
 #include "integrations/http/json_read.h"
 #include "platform/log.h"
+#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -94,6 +95,16 @@ const json* find_field(const json& nodes, std::string_view name) {
   return nullptr;
 }
 
+// What a page's rows hold, for the listing's byte bound.
+std::size_t held_bytes(const std::vector<ProjectRow>& rows) {
+  std::size_t bytes = 0;
+  for (const ProjectRow& row : rows) {
+    bytes += row.item_id.size();
+    for (const auto& [name, value] : row.fields) bytes += name.size() + value.size();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string debug_form(const GhCliError& error) { return debug_gh_error(error.kind, error.text); }
@@ -109,16 +120,22 @@ std::expected<GhCliClient, GhCliError> GhCliClient::create() {
   return GhCliClient(std::move(*gh));
 }
 
-GhCliClient::GhCliClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
+GhCliClient::GhCliClient(std::string gh_path, http::PageBounds bounds)
+    : gh_path_(std::move(gh_path)), bounds_(bounds) {}
 
 ProjectResult<std::string> GhCliClient::graphql(
     std::string_view document, const std::vector<std::pair<std::string_view, std::string_view>>& variables) const {
-  std::vector<std::string> args = {"api", "graphql", "-f", fmt::format("query={}", document)};
-  for (const auto& [name, value] : variables) {
-    args.push_back("-f");
-    args.push_back(fmt::format("{}={}", name, value));
-  }
-  auto run = run_gh(gh_path_, std::move(args));
+  json body = {{"query", document}, {"variables", json::object()}};
+  for (const auto& [name, value] : variables) body["variables"][std::string(name)] = value;
+  // One private file per call: names, prescription values and notes stay off
+  // the command line, and overlapping calls never read each other's.
+  auto file = platform::PrivateTempFile::create("merro-win-graphql-", ".json",
+                                                body.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!file)
+    return std::unexpected(GhCliError::transport(fmt::format("Failed to write temp query file: {}", file.error())));
+  // The deadline's kind is read from the document, which gh's arguments no longer show.
+  const auto kind = text::trim(document).starts_with("mutation") ? remote::CallKind::Write : remote::CallKind::Read;
+  auto run = run_gh(gh_path_, {"api", "graphql", "--input", file->path().string()}, kind);
   if (!run) return std::unexpected(GhCliError::transport(std::move(run.error())));
   if (!run->success()) {
     if (is_gh_auth_error(run->stderr_text)) return std::unexpected(GhCliError{GhCliError::Kind::Unauthorized, {}});
@@ -131,6 +148,7 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
                                                                        std::string_view /*unused*/) const {
   std::vector<ProjectRow> rows;
   std::optional<std::string> cursor;
+  http::PageWalk walk(bounds_);
   for (;;) {
     std::vector<std::pair<std::string_view, std::string_view>> variables = {{"project", project_id}};
     if (cursor) variables.emplace_back("cursor", *cursor);
@@ -145,8 +163,12 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
     for (size_t i = 0; i < page->rows.size(); ++i) {
       logf("[gh-cli]   Row {}: item_id={}, fields={}", i, log_id(page->rows[i].item_id), page->rows[i].fields.size());
     }
+    const std::size_t page_bytes = held_bytes(page->rows);
     std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
     if (!page->next_cursor) return rows;
+    if (auto refused = walk.refuse_next(*page->next_cursor, page_bytes)) {
+      return std::unexpected(GhCliError::transport(fmt::format("project items not read whole: {}", *refused)));
+    }
     cursor = std::move(page->next_cursor);
   }
 }

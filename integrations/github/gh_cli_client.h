@@ -1,8 +1,10 @@
 #pragma once
 // `ProjectClient` over gh: each operation is one `gh api graphql` run (one per
 // page for the item listing). Every text the user or GitHub gave travels as a
-// raw `-f` variable, never inside the query text. Stateless apart from the
-// executable's path; the sync thread shares one, handlers build their own.
+// GraphQL variable, never inside the query text, and the query with its
+// variables reaches gh through a private file, never its command line, which
+// every account can read. Stateless apart from the executable's path; the
+// sync thread shares one, handlers build their own.
 
 #include <expected>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "integrations/github/project_client.h"
+#include "integrations/http/page_walk.h"
 
 namespace mw::github {
 
@@ -22,7 +25,8 @@ class GhCliClient final : public ProjectClient {
  public:
   // Finds gh; `Transport` with the not-found text when there is none.
   static std::expected<GhCliClient, GhCliError> create();
-  explicit GhCliClient(std::string gh_path);
+  // The item listing fails past `bounds` or at a cursor it was given before.
+  explicit GhCliClient(std::string gh_path, http::PageBounds bounds = {});
 
   const std::string& gh_path() const { return gh_path_; }
 
@@ -39,12 +43,13 @@ class GhCliClient final : public ProjectClient {
   ProjectResult<std::string> create_draft_item(std::string_view project_id, std::string_view title) const override;
 
  private:
-  // Runs `gh api graphql -f query=<document>` with the variables, each a
-  // name=value text passed raw with -f; gives standard output as UTF-8.
+  // Runs `gh api graphql --input FILE` with {"query": document, "variables":
+  // {name: text, ...}} in a private file; gives standard output as UTF-8.
   ProjectResult<std::string> graphql(std::string_view document,
                                      const std::vector<std::pair<std::string_view, std::string_view>>& variables) const;
 
   std::string gh_path_;
+  http::PageBounds bounds_;
 };
 
 }  // namespace mw::github

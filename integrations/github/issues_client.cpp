@@ -208,24 +208,48 @@ GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_body(std::vecto
   return run_gh(std::move(args));
 }
 
+GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_input(std::vector<std::string> args,
+                                                                       const json& request,
+                                                                       std::string_view file_prefix,
+                                                                       std::string_view write_failure) const {
+  auto file = platform::PrivateTempFile::create(file_prefix, ".json",
+                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!file) return std::unexpected(GhIssuesError::transport(fmt::format("{}: {}", write_failure, file.error())));
+  args.push_back("--input");
+  args.push_back(file->path().string());
+  return run_gh(std::move(args));
+}
+
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title, std::string_view body,
                                                           std::string_view label) const {
-  auto run = run_with_body(
-      {"issue", "create", "--repo", repo_slug(), "--title", std::string(title), "--label", std::string(label)}, body,
-      "merro-win-issue-body-", "Failed to write temp body file");
+  // `issue create` takes a title only as an argument, which every account can
+  // read, and titles carry recipients' names: the REST create reads the whole
+  // issue from a private file instead.
+  auto run = run_with_input({"api", fmt::format("repos/{}/{}/issues", kRepoOwner, kRepoName), "--method", "POST"},
+                            {{"title", title}, {"body", body}, {"labels", json::array({label})}}, "merro-win-issue-",
+                            "Failed to write temp body file");
   if (!run) return std::unexpected(run.error());
-  CreatedIssue issue;
-  issue.url = std::string(text::trim(lossy(run->stdout_text)));
-  const size_t slash = issue.url.rfind('/');
-  const auto number =
-      parse_u64(slash == std::string::npos ? std::string_view() : std::string_view(issue.url).substr(slash + 1));
   // From here on gh has made the issue: a failure leaves it on GitHub.
-  if (!number) {
-    GhIssuesError error = GhIssuesError::transport(fmt::format("Failed to parse issue number from URL: {}", issue.url));
+  const auto unknown = [](std::string text) {
+    GhIssuesError error = GhIssuesError::transport(text);
     error.outcome_unknown = true;
     return std::unexpected(std::move(error));
+  };
+  auto answer = http::parse_json(lossy(run->stdout_text));
+  if (!answer) return unknown(fmt::format("Failed to parse the created issue: {}", answer.error()));
+  const auto number = answer->is_object() ? answer->find("number") : answer->end();
+  if (number == answer->end() || !number->is_number_unsigned()) {
+    return unknown("Failed to parse the created issue: no issue number");
   }
-  issue.number = *number;
+  CreatedIssue issue;
+  issue.number = number->get<uint64_t>();
+  if (const auto url = answer->find("html_url"); url != answer->end() && url->is_string()) {
+    issue.url = url->get<std::string>();
+  }
+  if (const auto id = answer->find("id"); id != answer->end() && id->is_number_unsigned()) {
+    issue.database_id = id->get<uint64_t>();
+    return issue;
+  }
   auto id = issue_database_id(issue.number);
   if (!id) {
     id.error().outcome_unknown = true;
@@ -279,7 +303,11 @@ GhIssuesResult<void> GhIssuesClient::update_issue_body(uint64_t number, std::str
 }
 
 GhIssuesResult<void> GhIssuesClient::update_issue_title(uint64_t number, std::string_view title) const {
-  auto run = run_gh({"issue", "edit", std::to_string(number), "--repo", repo_slug(), "--title", std::string(title)});
+  // `issue edit` takes a title only as an argument, which every account can
+  // read, and titles carry recipients' names: the REST edit reads it from a
+  // private file instead.
+  auto run = run_with_input({"api", issue_path(number), "--method", "PATCH"}, {{"title", title}},
+                            "merro-win-issue-title-", "Failed to write temp title file");
   if (!run) return std::unexpected(run.error());
   return {};
 }

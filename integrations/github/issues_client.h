@@ -9,11 +9,13 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "integrations/github/gh_error.h"
+#include "platform/debug_form.h"
 #include "platform/process.h"
 
 namespace mw::github {
@@ -22,13 +24,13 @@ namespace mw::github {
 struct GhIssuesError {
   using Kind = GhErrorKind;
   Kind kind = Kind::Transport;
-  std::string text;  // Transport only
+  std::string text;  // Transport only; a peer's text cut by peer_text_excerpt
   // The call may have reached GitHub all the same: it was ended at its
   // deadline or killed, or it failed after GitHub had taken the write. Not
   // part of the diagnostic form.
   bool outcome_unknown = false;
 
-  static GhIssuesError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+  static GhIssuesError transport(std::string_view text) { return {Kind::Transport, peer_text_excerpt(text)}; }
 
   bool operator==(const GhIssuesError&) const = default;
 };
@@ -45,7 +47,7 @@ GhIssuesError classify_issues_error(std::string_view stderr_bytes);
 // "authentication".
 bool is_auth_failure(std::string_view text);
 
-// A new issue: its address as gh printed it, its number and its REST id
+// A new issue: its address as GitHub gave it, its number and its REST id
 // (needed to link it as a sub-issue).
 struct CreatedIssue {
   std::string url;
@@ -100,8 +102,9 @@ class GhIssuesClient {
   std::string repo_slug() const;
   const std::string& gh_path() const { return gh_path_; }
 
-  // A failure after gh took the create (no number printed, or the id not
-  // read) is an unknown outcome: the issue may exist.
+  // Sent as a REST create whose title, body and label gh reads from a
+  // private file. A failure after gh took the create (no number in the
+  // answer, or the id not read) is an unknown outcome: the issue may exist.
   GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
                                             std::string_view label) const;
   // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",
@@ -147,6 +150,11 @@ class GhIssuesClient {
   GhIssuesResult<platform::ProcessResult> run_with_body(std::vector<std::string> args, std::string_view body,
                                                         std::string_view file_prefix,
                                                         std::string_view write_failure) const;
+  // Writes `request` as JSON to a private file named after `file_prefix`,
+  // runs gh with `args` followed by "--input" and the file, and deletes it.
+  GhIssuesResult<platform::ProcessResult> run_with_input(std::vector<std::string> args, const nlohmann::json& request,
+                                                         std::string_view file_prefix,
+                                                         std::string_view write_failure) const;
   std::string issue_path(uint64_t number) const;
 
   std::string gh_path_;

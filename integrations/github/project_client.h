@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "integrations/github/gh_error.h"
+#include "platform/debug_form.h"
 
 namespace mw::github {
 
@@ -18,9 +19,9 @@ namespace mw::github {
 struct GhCliError {
   using Kind = GhErrorKind;
   Kind kind = Kind::Transport;
-  std::string text;  // Transport only
+  std::string text;  // Transport only; a peer's text cut by peer_text_excerpt
 
-  static GhCliError transport(std::string text) { return {Kind::Transport, std::move(text)}; }
+  static GhCliError transport(std::string_view text) { return {Kind::Transport, peer_text_excerpt(text)}; }
 
   bool operator==(const GhCliError&) const = default;
 };

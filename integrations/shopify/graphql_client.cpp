@@ -86,7 +86,10 @@ constexpr http::ListCap kOrdersCaps[] = {{"nodes", 50}};
 constexpr http::ListCap kReturnsCaps[] = {{"nodes", 50}};
 constexpr http::ListCap kTrackingCaps[] = {{"nodes", 10}};
 
-ShopifyError error(ShopifyError::Kind kind, std::string message) { return ShopifyError{kind, std::move(message)}; }
+// The store's own messages may run to the body cap: an error keeps a few KiB.
+ShopifyError error(ShopifyError::Kind kind, std::string_view message) {
+  return ShopifyError{kind, peer_text_excerpt(message)};
+}
 
 std::string global_id(std::string_view id, std::string_view type) {
   if (id.starts_with("gid://")) return std::string(id);
@@ -139,6 +142,16 @@ bool order_fits(const ShopifyOrder& order) {
   return std::ranges::all_of(order.tags, [](const std::string& tag) { return http::fits({tag}); });
 }
 
+// What a kept order holds, for the listing's byte bound.
+std::size_t held_bytes(const ShopifyOrder& order) {
+  const ShopifyCustomer& c = order.customer;
+  std::size_t bytes = order.legacy_resource_id.size() + order.name.value_or("").size() +
+                      order.display_fulfillment_status.value_or("").size() + c.legacy_resource_id.size() +
+                      c.first_name.size() + c.last_name.size() + c.email.value_or("").size();
+  for (const std::string& tag : order.tags) bytes += tag.size();
+  return bytes;
+}
+
 std::int32_t quantity_of(const json& item) {
   const json* q = http::member_at(item, {"quantity"});
   if (!q || !q->is_number_integer()) return 1;
@@ -180,8 +193,8 @@ std::expected<std::string, ShopifyError> endpoint(std::string_view store_slug) {
   return fmt::format("{}/admin/api/{}/graphql.json", *base, kGraphqlApiVersion);
 }
 
-ShopifyGraphqlClient::ShopifyGraphqlClient(std::string store_slug, std::string access_token)
-    : store_slug_(std::move(store_slug)), access_token_(std::move(access_token)) {}
+ShopifyGraphqlClient::ShopifyGraphqlClient(std::string store_slug, std::string access_token, http::PageBounds bounds)
+    : store_slug_(std::move(store_slug)), access_token_(std::move(access_token)), bounds_(bounds) {}
 
 std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_view document,
                                                                    const std::optional<json>& variables,
@@ -217,12 +230,14 @@ std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fet
   const std::string search = fmt::format("tag:{}", tag);
   std::vector<ShopifyOrder> orders;
   std::optional<std::string> cursor;
+  http::PageWalk walk(bounds_);
   for (;;) {
     json variables = {{"queryStr", search}};
     if (cursor) variables["cursor"] = *cursor;
     auto data = post_query(kFetchTaggedOrders, variables, kOrdersCaps);
     if (!data) return std::unexpected(data.error());
 
+    std::size_t page_bytes = 0;
     for (const json& node : http::array_at(*data, {"orders", "nodes"})) {
       const json* customer = http::member_at(node, {"customer"});
       if (!customer || customer->is_null()) continue;
@@ -232,6 +247,7 @@ std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fet
              http::kMaxStoredFieldBytes);
         continue;
       }
+      page_bytes += held_bytes(order);
       orders.push_back(std::move(order));
     }
 
@@ -239,7 +255,10 @@ std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fet
     if (!more || !more->is_boolean() || !more->get<bool>()) break;
     // Without a new cursor the next request would read a page already read.
     std::optional<std::string> next = http::non_empty_text(*data, {"orders", "pageInfo", "endCursor"});
-    if (!next || next == cursor) break;
+    if (!next) break;
+    if (auto refused = walk.refuse_next(*next, page_bytes)) {
+      return std::unexpected(error(ShopifyError::Kind::GraphQl, fmt::format("orders not read whole: {}", *refused)));
+    }
     cursor = std::move(next);
   }
   logf("[shopify-graphql] Fetched {} orders with tag '{}'", orders.size(), tag);

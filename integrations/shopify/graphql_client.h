@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integrations/http/json_read.h"
+#include "integrations/http/page_walk.h"
 #include "integrations/shopify/admin_api.h"
 
 namespace mw::shopify {
@@ -82,7 +83,8 @@ std::expected<std::string, ShopifyError> endpoint(std::string_view store_slug);
 // blocking requests on the calling thread (the sync thread, in practice).
 class ShopifyGraphqlClient {
  public:
-  ShopifyGraphqlClient(std::string store_slug, std::string access_token);
+  // The order listing fails past `bounds` or at a cursor it was given before.
+  ShopifyGraphqlClient(std::string store_slug, std::string access_token, http::PageBounds bounds = {});
 
   const std::string& store_slug() const { return store_slug_; }
 
@@ -93,7 +95,9 @@ class ShopifyGraphqlClient {
                                                          std::span<const http::ListCap> caps = {}) const;
 
   // Every page of orders tagged `tag`, in answer order; orders without a
-  // customer are left out.
+  // customer are left out. A page that claims more but names no cursor ends
+  // the listing; a cursor given before, or a listing past the bounds, is a
+  // `GraphQl` error and drops what was read.
   std::expected<std::vector<ShopifyOrder>, ShopifyError> fetch_tagged_orders(std::string_view tag) const;
   std::expected<std::vector<OrderReturn>, ShopifyError> fetch_order_returns(std::string_view order_id) const;
   std::expected<std::vector<ReverseDelivery>, ShopifyError> fetch_return_tracking(std::string_view return_id) const;
@@ -101,6 +105,7 @@ class ShopifyGraphqlClient {
  private:
   std::string store_slug_;
   std::string access_token_;
+  http::PageBounds bounds_;
 };
 
 }  // namespace mw::shopify

@@ -78,38 +78,41 @@ std::expected<std::string, ShopifyError> ShopifyClient::rest_base_url() const {
   return fmt::format("{}/admin/api/{}", *base, kRestApiVersion);
 }
 
-std::vector<ShopifyOrder> ShopifyClient::orders_by_tag(std::string_view tag) const {
+std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyClient::orders_by_tag(std::string_view tag) const {
   auto orders = ShopifyGraphqlClient(store_slug_, access_token_).fetch_tagged_orders(tag);
-  if (!orders) {
-    logf("[shopify] GraphQL orders_by_tag failed: {} — returning empty", to_string(orders.error()));
-    return {};
-  }
-  return std::move(*orders);
+  if (!orders) logf("[shopify] GraphQL orders_by_tag failed: {}", to_string(orders.error()));
+  return orders;
 }
 
-std::optional<json> ShopifyClient::get_fulfillments(std::string_view order_id) const {
+std::expected<json, ShopifyError> ShopifyClient::get_fulfillments(std::string_view order_id) const {
   // Order ids are numeric; anything else would change the path.
-  if (!http::is_ascii_digits(order_id)) return std::nullopt;
+  if (!http::is_ascii_digits(order_id)) {
+    return std::unexpected(ShopifyError{ShopifyError::Kind::Http, "order id is not numeric"});
+  }
   auto base = rest_base_url();
-  if (!base) return std::nullopt;
+  if (!base) return std::unexpected(base.error());
   auto response = http::send({
       .url = fmt::format("{}/orders/{}/fulfillments.json", *base, order_id),
       .headers = {access_token_header(access_token_)},
   });
-  if (!response) return std::nullopt;
+  if (!response) return std::unexpected(ShopifyError{ShopifyError::Kind::Http, response.error().message});
   auto answer = http::parse_json(response->body);
-  if (!answer) return std::nullopt;
+  if (!answer) return std::unexpected(ShopifyError{ShopifyError::Kind::Parse, std::move(answer.error())});
   return std::move(*answer);
 }
 
-std::vector<Fulfillment> ShopifyClient::fetch_fulfillments(std::string_view order_id) const {
-  const auto answer = get_fulfillments(order_id);
-  return answer ? parse_fulfillments(*answer, order_id) : std::vector<Fulfillment>{};
+std::expected<std::vector<Fulfillment>, ShopifyError> ShopifyClient::fetch_fulfillments(
+    std::string_view order_id) const {
+  auto answer = get_fulfillments(order_id);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return parse_fulfillments(*answer, order_id);
 }
 
-std::vector<TrackingMessage> ShopifyClient::fetch_tracking_messages(std::string_view order_id) const {
-  const auto answer = get_fulfillments(order_id);
-  return answer ? parse_tracking_messages(*answer, order_id) : std::vector<TrackingMessage>{};
+std::expected<std::vector<TrackingMessage>, ShopifyError> ShopifyClient::fetch_tracking_messages(
+    std::string_view order_id) const {
+  auto answer = get_fulfillments(order_id);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return parse_tracking_messages(*answer, order_id);
 }
 
 }  // namespace mw::shopify

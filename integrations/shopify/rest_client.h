@@ -1,7 +1,9 @@
 #pragma once
 // The sync cycle's entry to the store: the tagged orders (through the GraphQL
-// client) and each order's fulfilments over the Admin REST API. Every call
-// gives an empty list on failure, so an unreachable store never stops a cycle.
+// client) and each order's fulfilments over the Admin REST API. A failed read
+// is an error, never an empty list: an order with no fulfilments yet and an
+// order whose fulfilments could not be read must not look alike, or a store
+// that fails for a moment would set every card back to "Preparing".
 
 #include <nlohmann/json.hpp>
 
@@ -47,14 +49,16 @@ class ShopifyClient {
   // The store's admin host and "/admin/api/2024-01", no trailing slash.
   std::expected<std::string, ShopifyError> rest_base_url() const;
 
-  // Logs a failure and gives an empty list.
-  std::vector<ShopifyOrder> orders_by_tag(std::string_view tag) const;
-  // Silent on failure. An order id that is not all digits sends nothing.
-  std::vector<Fulfillment> fetch_fulfillments(std::string_view order_id) const;
-  std::vector<TrackingMessage> fetch_tracking_messages(std::string_view order_id) const;
+  // Logs a failure and hands it on.
+  std::expected<std::vector<ShopifyOrder>, ShopifyError> orders_by_tag(std::string_view tag) const;
+  // Silent on failure: a connection, an error status or a body that is not
+  // JSON is `Http` or `Parse`. An order id that is not all digits sends
+  // nothing and is `Http`.
+  std::expected<std::vector<Fulfillment>, ShopifyError> fetch_fulfillments(std::string_view order_id) const;
+  std::expected<std::vector<TrackingMessage>, ShopifyError> fetch_tracking_messages(std::string_view order_id) const;
 
  private:
-  std::optional<nlohmann::json> get_fulfillments(std::string_view order_id) const;
+  std::expected<nlohmann::json, ShopifyError> get_fulfillments(std::string_view order_id) const;
 
   std::string store_slug_;
   std::string access_token_;

@@ -23,8 +23,11 @@ inline std::vector<GhCall> gh_work(const FakeGh& gh) {
   return out;
 }
 
+// An argument gh was given, or a "name=value" GraphQL variable it was handed
+// in its --input file.
 inline bool has_arg(const GhCall& call, const std::string& arg) {
-  return std::ranges::find(call.args, arg) != call.args.end();
+  return std::ranges::find(call.args, arg) != call.args.end() ||
+         std::ranges::find(call.input_fields, arg) != call.input_fields.end();
 }
 
 // The field writes gh was asked for on `item_id`, as "fieldId=value"
@@ -32,9 +35,9 @@ inline bool has_arg(const GhCall& call, const std::string& arg) {
 inline std::vector<std::string> item_field_writes(const FakeGh& gh, const std::string& item_id) {
   std::vector<std::string> out;
   for (const auto& call : gh_work(gh)) {
-    if (!has_arg(call, "itemId=" + item_id)) continue;
+    if (std::ranges::find(call.input_fields, "itemId=" + item_id) == call.input_fields.end()) continue;
     std::string field, value;
-    for (const auto& arg : call.args) {
+    for (const auto& arg : call.input_fields) {
       if (arg.starts_with("fieldId=")) field = arg.substr(8);
       if (arg.starts_with("value=")) value = arg.substr(6);
       if (arg.starts_with("optionId=")) value = "option:" + arg.substr(9);

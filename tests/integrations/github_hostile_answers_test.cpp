@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "integrations/github/gh_cli_client.h"
+#include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
+#include "platform/log.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -134,6 +136,96 @@ TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
   for (const char* refused : {"issue #1:", "issue #2:", "issue #7:", "comment IC_1:", "comment IC_2:"})
     EXPECT_THAT(log, HasSubstr(std::string("[GhIssuesClient] Refusing ") + refused)) << log;
   EXPECT_THAT(log, Not(HasSubstr("#3"))) << log;
+}
+
+// One items page of one item whose one text field holds `text`.
+std::string endless_page(const std::string& cursor, const std::string& text = "a") {
+  json node = {{"id", "I"}, {"fieldValues", {{"nodes", {{{"field", {{"name", "Title"}}}, {"text", text}}}}}}};
+  return json{
+      {"data",
+       {{"node",
+         {{"items", {{"pageInfo", {{"hasNextPage", true}, {"endCursor", cursor}}}, {"nodes", json::array({node})}}}}}}}}
+      .dump();
+}
+
+TEST_F(HostileAnswers, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> next;  // cursor asked for -> cursor answered
+    std::string first;                                      // the first page's cursor
+    http::PageBounds bounds;
+    std::size_t calls;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"same cursor", {{"c1", "c1"}}, "c1", {}, 2, "repeated an earlier page's cursor"},
+      {"a cycle", {{"c1", "c2"}, {"c2", "c1"}}, "c1", {}, 3, "repeated an earlier page's cursor"},
+      {"new cursors", {{"c1", "c2"}, {"c2", "c3"}, {"c3", "c4"}}, "c1", {.max_pages = 3}, 3, "more than 3 pages"},
+      {"rows past the bytes", {{"c1", "c2"}}, "c1", {.max_bytes = 10}, 1, "more than 10 bytes of rows"},
+  };
+  for (const Case& c : cases) {
+    test::TempEnv case_env;
+    test::FakeGh case_gh(case_env);
+    const std::string text(c.bounds.max_bytes == 10 ? 20 : 1, 'x');
+    for (const auto& [asked, answered] : c.next) {
+      case_gh.on({.args_prefix = {"api", "graphql"},
+                  .stdout_text = endless_page(answered, text),
+                  .contains = {"cursor=" + asked}});
+    }
+    case_gh.ok({"api", "graphql"}, endless_page(c.first, text));
+    testing::internal::CaptureStderr();
+    auto rows = GhCliClient("gh", c.bounds).fetch_project_rows("P", "");
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(rows) << c.name;
+    EXPECT_THAT(rows.error().text, HasSubstr(c.why)) << c.name;
+    EXPECT_EQ(case_gh.calls().size(), c.calls) << c.name;
+  }
+}
+
+// gh's error output may run to the capture cap; what the error value and
+// its log line carry of it stays a few KiB, with the whole length noted.
+TEST_F(HostileAnswers, A30MiBErrorOutputIsCutInTheErrorAndItsLogLine) {
+  const std::size_t size = std::size_t{30} << 20;
+  gh.fail({"api"}, std::string(size, 'e')).fail({"issue"}, std::string(size, 'e'));
+  const std::vector<std::pair<std::string, std::function<std::string()>>> cases = {
+      {"project", [&] { return debug_form(project.fetch_field_id("P", "x").error()); }},
+      {"issues", [&] { return debug_form(issues.update_issue_body(7, "b").error()); }},
+      {"issues display", [&] { return to_string(issues.add_comment(7, "b").error()); }},
+  };
+  for (const auto& [name, run] : cases) {
+    const std::string text = run();
+    ASSERT_LT(text.size(), 5000u) << name;
+    EXPECT_THAT(text, HasSubstr(fmt::format("… ({} bytes)", size))) << name;
+    testing::internal::CaptureStderr();
+    logf("[sync] GitHub ingest FAILED: {}", text);
+    EXPECT_LT(testing::internal::GetCapturedStderr().size(), 5000u) << name;
+  }
+}
+
+// Every account can read a running child's command line: a person's name or
+// prescription value reaches gh only in the private file it reads.
+TEST_F(HostileAnswers, NoPersonsTextIsOnGhsCommandLine) {
+  const std::string name = "Zelda Quartermain - (no products) [5551]";
+  const std::string rx = "RX-MARK-+2.75";
+  gh.ok(test::kIssueCreate, test::created_issue(57, 5700)).ok({"api"}, "{}");
+  const std::vector<std::pair<std::string, std::function<bool()>>> cases = {
+      {"issue create", [&] { return issues.create_issue(name, rx, kCardLabel).has_value(); }},
+      {"title edit", [&] { return issues.update_issue_title(57, name).has_value(); }},
+      {"field write", [&] { return project.update_field_text("P", "I", "F", rx).has_value(); }},
+      {"draft item", [&] { return project.create_draft_item("P", name).error().text.starts_with("missing"); }},
+  };
+  for (const auto& [call, run] : cases) EXPECT_TRUE(run()) << call;
+  const auto calls = gh.calls();
+  ASSERT_EQ(calls.size(), cases.size());
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    for (const std::string& arg : calls[i].args) {
+      EXPECT_THAT(arg, Not(HasSubstr("Quartermain"))) << cases[i].first;
+      EXPECT_THAT(arg, Not(HasSubstr("RX-MARK"))) << cases[i].first;
+    }
+    ASSERT_EQ(calls[i].files.size(), 1u) << cases[i].first;
+    const std::string& handed = calls[i].files.begin()->second;
+    EXPECT_TRUE(handed.contains("Quartermain") || handed.contains("RX-MARK")) << cases[i].first;
+  }
 }
 
 }  // namespace

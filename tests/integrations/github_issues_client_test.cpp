@@ -19,9 +19,10 @@ struct IssuesClient : GhFixture {
   GhIssuesClient client{"gh"};
 };
 
-TEST_F(IssuesClient, CreateIssuePassesTextsLiterallyAndTheBodyThroughAPrivateFile) {
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/42\n");
-  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "  123\n");
+// Titles carry recipients' names: the whole issue reaches gh through a
+// private file, never its command line, which every account can read.
+TEST_F(IssuesClient, CreateIssuePassesTheIssueThroughAPrivateFileOnly) {
+  gh.ok(test::kIssueCreate, test::created_issue(42, 123));
   const std::string body = render_card_issue_body({.card_id = "#1", .recipient_key = "Z\u00fcrich \u2603"});
 
   auto created = client.create_issue("@/etc/hostname", body, kCardLabel);
@@ -31,16 +32,16 @@ TEST_F(IssuesClient, CreateIssuePassesTextsLiterallyAndTheBodyThroughAPrivateFil
   EXPECT_EQ(created->database_id, 123u);
 
   const auto calls = gh.calls();
-  ASSERT_EQ(calls.size(), 2u);
-  const std::string file = calls[0].files.empty() ? "" : calls[0].files.begin()->first;
-  EXPECT_EQ(calls[0].args, (Args{"issue", "create", "--repo", "Harbrook/lumet-dispatch", "--title", "@/etc/hostname",
-                                 "--label", "mw-card", "--body-file", file}));
-  EXPECT_EQ(handed_file(calls[0], "merro-win-issue-body-", ".txt"), body);
-  EXPECT_EQ(calls[1].args, (Args{"api", "repos/Harbrook/lumet-dispatch/issues/42", "--jq", ".id"}));
+  ASSERT_EQ(calls.size(), 1u);
+  Args want = test::kIssueCreate;
+  want.insert(want.end(), {"--input", calls[0].files.empty() ? "" : calls[0].files.begin()->first});
+  EXPECT_EQ(calls[0].args, want);
+  EXPECT_EQ(nlohmann::json::parse(handed_file(calls[0], "merro-win-issue-", ".json")),
+            (nlohmann::json{{"title", "@/etc/hostname"}, {"body", body}, {"labels", {"mw-card"}}}));
 }
 
 TEST_F(IssuesClient, EditsAndCommentsRunTheirExactCommands) {
-  gh.ok({"issue"}, "");
+  gh.ok({"issue"}, "").ok({"api"}, "{}");
   ASSERT_TRUE(client.update_issue_body(7, ""));
   ASSERT_TRUE(client.update_issue_title(7, "--title \"quoted\" $(x)"));
   ASSERT_TRUE(client.add_comment(9, format_note_comment("hi")));
@@ -50,8 +51,10 @@ TEST_F(IssuesClient, EditsAndCommentsRunTheirExactCommands) {
   EXPECT_EQ(calls[0].args,
             (Args{"issue", "edit", "7", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[0].args.back()}));
   EXPECT_EQ(handed_file(calls[0], "merro-win-issue-body-", ".txt"), "");
-  EXPECT_EQ(calls[1].args,
-            (Args{"issue", "edit", "7", "--repo", "Harbrook/lumet-dispatch", "--title", "--title \"quoted\" $(x)"}));
+  // The title, a recipient's name, reaches gh through a private file only.
+  EXPECT_EQ(calls[1].args, (Args{"api", "repos/Harbrook/lumet-dispatch/issues/7", "--method", "PATCH", "--input",
+                                 calls[1].args.back()}));
+  EXPECT_EQ(handed_file(calls[1], "merro-win-issue-title-", ".json"), R"j({"title":"--title \"quoted\" $(x)"})j");
   EXPECT_EQ(calls[2].args,
             (Args{"issue", "comment", "9", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[2].args.back()}));
   EXPECT_EQ(handed_file(calls[2], "merro-win-comment-9-", ".txt"), "`mw-note`\n\n> _hi_");
@@ -76,7 +79,7 @@ TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
     gh.on({.args_prefix = {"issue"}, .stderr_text = c.stderr_text, .exit_code = c.exit_code, .times = 1});
   }
   for (const auto& c : cases) {
-    auto r = client.update_issue_title(1, "t");
+    auto r = client.update_issue_body(1, "t");
     if (!c.want) {
       EXPECT_TRUE(r) << c.stderr_text;
     } else {
@@ -104,20 +107,25 @@ TEST(GhIssuesErrorForms, DisplayAndDiagnostic) {
 }
 
 TEST_F(IssuesClient, UnreadableAnswersBecomeTransportErrors) {
-  gh.on({.args_prefix = {"issue", "create"}, .stdout_text = "https://github.com/x/issues/\n", .times = 1});
-  gh.ok({"issue", "create"}, "https://github.com/x/issues/5");
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = "oops", .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = R"({"html_url": "u", "number": -1})", .times = 1});
+  gh.ok(test::kIssueCreate, test::created_issue(5));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/5"}, "abc\n");
 
   // gh made the issue either way: the outcome counts as unknown, so a retry
   // looks for it before it creates another.
-  GhIssuesError unknown =
-      GhIssuesError::transport("Failed to parse issue number from URL: https://github.com/x/issues/");
+  auto not_json = client.create_issue("t", "b", kProductLabel);
+  ASSERT_FALSE(not_json);
+  EXPECT_TRUE(not_json.error().outcome_unknown);
+  EXPECT_TRUE(not_json.error().text.starts_with("Failed to parse the created issue: ")) << not_json.error().text;
+  GhIssuesError unknown = GhIssuesError::transport("Failed to parse the created issue: no issue number");
   unknown.outcome_unknown = true;
   auto no_number = client.create_issue("t", "b", kProductLabel);
   ASSERT_FALSE(no_number);
   EXPECT_EQ(no_number.error(), unknown);
-  EXPECT_EQ(gh.calls().size(), 1u);
+  EXPECT_EQ(gh.calls().size(), 2u);
 
+  // An answer without the id: it is asked for, as for an issue found.
   unknown.text = "Failed to parse database_id 'abc': invalid digit found in string";
   auto no_id = client.create_issue("t", "b", kProductLabel);
   ASSERT_FALSE(no_id);
@@ -219,7 +227,7 @@ TEST_F(IssuesClient, CommentsYieldOnlyNotes) {
 }
 
 TEST_F(IssuesClient, UnitSubIssueWhoseLinkFailsReturnsTheLinkError) {
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/77\n");
+  gh.ok(test::kIssueCreate, test::created_issue(77));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/77"}, "7700\n");
   gh.fail({"api", "repos/Harbrook/lumet-dispatch/issues/70/sub_issues"}, "HTTP 404: Not Found");
 
@@ -232,7 +240,9 @@ TEST_F(IssuesClient, UnitSubIssueWhoseLinkFailsReturnsTheLinkError) {
                        "[GhIssuesClient] Failed to link unit issue #77 as subissue of #70: GitHub issue not found\n"));
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].args[7], "mw-product-unit");
+  ASSERT_TRUE(test::is_issue_create(calls[0]));
+  EXPECT_EQ(nlohmann::json::parse(calls[0].files.begin()->second).at("labels"),
+            nlohmann::json::array({"mw-product-unit"}));
   EXPECT_EQ(calls[2].args.back(), "sub_issue_id=7700");
 }
 
@@ -244,8 +254,8 @@ TEST_F(IssuesClient, AUnitSubIssueWhoseCreateOrLinkGotNoAnswerIsMadeAndLinkedOnc
   const auto body = [](const char* serial) {
     return wrap_json_block(unit_issue_json({.serial_id = serial, .product_id = "p", .state = "Available"}));
   };
-  gh.on({.args_prefix = {"issue", "create"}, .contains = {"Lens (S-1)"}, .delay_ms = 60000, .times = 1});
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/82\n");
+  gh.on({.args_prefix = test::kIssueCreate, .contains = {"title=Lens (S-1)"}, .delay_ms = 60000, .times = 1});
+  gh.ok(test::kIssueCreate, test::created_issue(82));
   gh.ok({"issue", "list"},
         nlohmann::json::array({{{"number", 71}, {"title", "Lens (S-1)"}, {"body", body("S-1")}, {"url", "u71"}},
                                {{"number", 82}, {"title", "Lens (S-2)"}, {"body", body("S-2")}, {"url", "u82"}}})
@@ -275,8 +285,10 @@ TEST_F(IssuesClient, AUnitSubIssueWhoseCreateOrLinkGotNoAnswerIsMadeAndLinkedOnc
   EXPECT_EQ(std::pair(s2->number, s2->database_id), std::pair(uint64_t{82}, uint64_t{9082}));
   std::map<std::string, int> writes;
   for (const auto& call : gh.calls()) {
-    if (call.args.size() > 5 && call.args[1] == "create") ++writes["create " + call.args[5]];
-    if (call.args.size() > 3 && call.args[3] == "POST") ++writes["link " + call.args[1]];
+    if (test::is_issue_create(call))
+      ++writes["create " + test::input_field(call, "title")];
+    else if (call.args.size() > 3 && call.args[3] == "POST")
+      ++writes["link " + call.args[1]];
   }
   EXPECT_EQ(writes, (std::map<std::string, int>{{"create Lens (S-1)", 1},
                                                 {"create Lens (S-2)", 1},
@@ -288,7 +300,7 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   const auto body = [](const char* product_id) {
     return wrap_json_block(product_issue_json({.product_id = product_id}));
   };
-  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .delay_ms = 60000, .times = 1});
   gh.ok({"issue", "list"},
         nlohmann::json::array({{{"number", 90}, {"title", "Lens"}, {"body", body("other")}, {"url", "u90"}},
                                {{"number", 91}, {"title", "Lens"}, {"body", body("p-1")}, {"url", "u91"}}})
@@ -305,7 +317,7 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   EXPECT_FALSE(first);
   ASSERT_TRUE(again) << debug_form(again.error());
   EXPECT_EQ(again->number, 91u);
-  EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
+  EXPECT_EQ(std::ranges::count_if(gh.calls(), test::is_issue_create), 1);
 }
 
 // The mark is on disk while gh runs and after it answers, until the caller
@@ -317,10 +329,7 @@ TEST_F(IssuesClient, AQuitWhileAProductCreateRunsLeavesItsMarkForTheNextStart) {
   const auto marks = env.config_home() / "Merrowin" / "unsure_writes.txt";
   const auto left = marks.parent_path() / "left_by_quit.txt";
   keep_unsure_writes_in(marks);
-  gh.on({.args_prefix = {"issue", "create"},
-         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/91\n",
-         .delay_ms = 400,
-         .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(91), .delay_ms = 400, .times = 1});
   gh.ok({"issue", "list"},
         nlohmann::json::array({{{"number", 91}, {"title", "Lens"}, {"body", body}, {"url", "u91"}}}).dump());
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/91"}, "9091");
@@ -342,7 +351,7 @@ TEST_F(IssuesClient, AQuitWhileAProductCreateRunsLeavesItsMarkForTheNextStart) {
     ASSERT_TRUE(again) << debug_form(again.error());
     EXPECT_TRUE(again->adopted);
     EXPECT_EQ(again->number, 91u);
-    EXPECT_EQ(std::ranges::count_if(gh.calls(), [](const auto& call) { return call.args[1] == "create"; }), 1);
+    EXPECT_EQ(std::ranges::count_if(gh.calls(), test::is_issue_create), 1);
     clear_unsure(again->mark);  // stored
     EXPECT_EQ(test::read_text(quit_at), "");
   }

@@ -29,13 +29,15 @@ json item(const std::string& id, const std::string& title) {
 struct ProjectClientTest : GhFixture {
   GhCliClient client{"gh"};
 
-  // The variables a graphql call passed after its query: name=value texts.
-  static Args variables(const test::GhCall& call) {
-    EXPECT_GE(call.args.size(), 4u);
-    EXPECT_EQ(Args(call.args.begin(), call.args.begin() + 3), (Args{"api", "graphql", "-f"}));
-    EXPECT_TRUE(call.args[3].starts_with("query=")) << call.args[3];
-    return Args(call.args.begin() + 4, call.args.end());
+  // The request a graphql call handed gh: nothing but the file on the
+  // command line, a private file that is gone after the run.
+  json request(const test::GhCall& call) const {
+    EXPECT_EQ(call.args.size(), 4u);
+    EXPECT_EQ(Args(call.args.begin(), call.args.begin() + 3), (Args{"api", "graphql", "--input"}));
+    return json::parse(handed_file(call, "merro-win-graphql-", ".json"), nullptr, false);
   }
+  std::string query(const test::GhCall& call) const { return request(call).value("query", ""); }
+  json variables(const test::GhCall& call) const { return request(call).value("variables", json()); }
 };
 
 TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
@@ -59,12 +61,12 @@ TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
 
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(variables(calls[0]), (Args{"-f", "project=PVT_1"}));
-  EXPECT_EQ(variables(calls[1]), (Args{"-f", "project=PVT_1", "-f", "cursor=c1"}));
-  EXPECT_EQ(variables(calls[2]), (Args{"-f", "project=PVT_1", "-f", "cursor=c2"}));
-  EXPECT_THAT(calls[0].args[3], HasSubstr("items(first: 100, after: $cursor)"));
-  EXPECT_THAT(calls[0].args[3], HasSubstr("fieldValues(first: 30)"));
-  EXPECT_TRUE(calls[0].args[3].starts_with("query=\nquery($project: ID!, $cursor: String) {"));
+  EXPECT_EQ(variables(calls[0]), (json{{"project", "PVT_1"}}));
+  EXPECT_EQ(variables(calls[1]), (json{{"project", "PVT_1"}, {"cursor", "c1"}}));
+  EXPECT_EQ(variables(calls[2]), (json{{"project", "PVT_1"}, {"cursor", "c2"}}));
+  EXPECT_THAT(query(calls[0]), HasSubstr("items(first: 100, after: $cursor)"));
+  EXPECT_THAT(query(calls[0]), HasSubstr("fieldValues(first: 30)"));
+  EXPECT_TRUE(query(calls[0]).starts_with("\nquery($project: ID!, $cursor: String) {"));
 
   EXPECT_THAT(log, HasSubstr("[gh-cli] Parsed 2 rows from this page, has_next=true\n"
                              "[gh-cli]   Row 0: item_id=I1, fields=1\n"
@@ -149,16 +151,15 @@ TEST_F(ProjectClientTest, FieldOperationsPassIdsAndTextsAsRawVariables) {
 
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(variables(calls[0]), (Args{"-f", "projectId=P", "-f", "itemId=I", "-f", "fieldId=F", "-f", "value="}));
-  EXPECT_EQ(calls[0].args[3],
-            "query=mutation($projectId:ID!,$itemId:ID!,$fieldId:ID!,$value:String!){updateProjectV2ItemFieldValue("
+  EXPECT_EQ(variables(calls[0]), (json{{"projectId", "P"}, {"itemId", "I"}, {"fieldId", "F"}, {"value", ""}}));
+  EXPECT_EQ(query(calls[0]),
+            "mutation($projectId:ID!,$itemId:ID!,$fieldId:ID!,$value:String!){updateProjectV2ItemFieldValue("
             "input:{projectId:$projectId itemId:$itemId fieldId:$fieldId value:{text:$value}}){projectV2Item{id}}}");
-  EXPECT_EQ(variables(calls[1]), (Args{"-f", "projectId=P", "-f", "itemId=I", "-f", "fieldId=F", "-f", "optionId=O"}));
-  EXPECT_THAT(calls[1].args[3], HasSubstr("value:{singleSelectOptionId:$optionId}"));
-  EXPECT_EQ(variables(calls[2]), (Args{"-f", "projectId=P", "-f", "title=@/etc/hostname"}));
-  EXPECT_THAT(calls[2].args[3], HasSubstr("addProjectV2DraftIssue(input:{projectId:$projectId title:$title})"));
-  // Nothing was read from a file: the "@" reached gh as text.
-  EXPECT_TRUE(calls[2].files.empty());
+  EXPECT_EQ(variables(calls[1]), (json{{"projectId", "P"}, {"itemId", "I"}, {"fieldId", "F"}, {"optionId", "O"}}));
+  EXPECT_THAT(query(calls[1]), HasSubstr("value:{singleSelectOptionId:$optionId}"));
+  // The "@" is text in the request, never a file for gh to read.
+  EXPECT_EQ(variables(calls[2]), (json{{"projectId", "P"}, {"title", "@/etc/hostname"}}));
+  EXPECT_THAT(query(calls[2]), HasSubstr("addProjectV2DraftIssue(input:{projectId:$projectId title:$title})"));
 }
 
 TEST_F(ProjectClientTest, FieldLookups) {
@@ -181,9 +182,9 @@ TEST_F(ProjectClientTest, FieldLookups) {
   EXPECT_TRUE(client.fetch_single_select_field("P", "Missing")->empty());
 
   const auto calls = gh.calls();
-  EXPECT_THAT(calls[0].args[3], HasSubstr("fields(first:50){nodes{...on ProjectV2FieldCommon{id name}}}"));
-  EXPECT_EQ(variables(calls[0]), (Args{"-f", "projectId=P"}));
-  EXPECT_THAT(calls[3].args[3],
+  EXPECT_THAT(query(calls[0]), HasSubstr("fields(first:50){nodes{...on ProjectV2FieldCommon{id name}}}"));
+  EXPECT_EQ(variables(calls[0]), (json{{"projectId", "P"}}));
+  EXPECT_THAT(query(calls[3]),
               HasSubstr("fields(first:30){nodes{...on ProjectV2SingleSelectField{id name options{id name color}}}}"));
 }
 

@@ -68,11 +68,11 @@ TEST_F(HostileRemote, DeepAnswersFailTheirCallAndNothingElse) {
     EXPECT_THAT(c.run(), HasSubstr(too_deep)) << c.call;
   }
   body = deep(R"({"fulfillments":)", "}", 120'000);
-  EXPECT_TRUE(rest.fetch_fulfillments("1").empty());
+  EXPECT_THAT(to_string(rest.fetch_fulfillments("1").error()), HasSubstr(too_deep));
 
   body = deep(R"({"data":{"orders":{"nodes":)", "}}}", 300'000);
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(rest.orders_by_tag("merro-win").empty());
+  EXPECT_FALSE(rest.orders_by_tag("merro-win"));
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("[shopify] GraphQL orders_by_tag failed: Parse error: " + too_deep));
 }
@@ -95,7 +95,7 @@ TEST_F(HostileRemote, PagesKeepWhatTheyAskedForAndOverlongRecordsAreRefusedByThe
                 {{"status", "success"}, {"line_items", {{{"product_id", 9}}}}}}}}
              .dump();
   testing::internal::CaptureStderr();
-  const auto fulfillments = rest.fetch_fulfillments("42");
+  const auto fulfillments = rest.fetch_fulfillments("42").value();
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("[shopify] Refusing a fulfilment of order 42: a field over 4096 bytes\n"));
   ASSERT_EQ(fulfillments.size(), 1u);

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "integrations/shopify/graphql_client.h"
@@ -79,19 +80,55 @@ TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
   EXPECT_THAT(seen[2].body, ::testing::EndsWith(R"(,"variables":{"cursor":"c2","queryStr":"tag:merro-win"}})"));
 }
 
-TEST_F(ShopifyGraphql, StopsWhenAPageClaimsMoreButGivesNoNewCursor) {
+TEST_F(ShopifyGraphql, StopsWhenAPageClaimsMoreButGivesNoCursor) {
   serve_fixed();
   answer_body = orders_page(0, 2, true, nullptr).dump();
   auto orders = client.fetch_tagged_orders("merro-win");
   ASSERT_TRUE(orders);
   EXPECT_EQ(orders->size(), 2u);
   EXPECT_EQ(requests(1).size(), 1u);
+}
 
-  answer_body = orders_page(0, 2, true, "same").dump();
-  orders = client.fetch_tagged_orders("merro-win");
-  ASSERT_TRUE(orders);
-  EXPECT_EQ(orders->size(), 4u);  // the first page, the page "same" led to, then no third request
-  EXPECT_EQ(requests(4).size(), 3u);
+// A store that always has a next page would keep the cycle reading and its
+// orders growing: the listing fails within its bounds and keeps nothing.
+TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) {
+  struct Case {
+    std::string name;
+    std::function<std::string(int)> cursor;  // the cursor of the n-th page answered
+    http::PageBounds bounds;
+    int requests;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"same cursor", [](int) { return std::string("same"); }, {}, 2, "repeated an earlier page's cursor"},
+      {"a cycle", [](int n) { return std::string(n % 2 ? "b" : "a"); }, {}, 3, "repeated an earlier page's cursor"},
+      {"new cursors", [](int n) { return "c" + std::to_string(n); }, {.max_pages = 4}, 4, "more than 4 pages"},
+      {"orders past the bytes",
+       [](int n) { return "c" + std::to_string(n); },
+       {.max_bytes = 150},
+       2,
+       "more than 150 bytes of rows"},
+  };
+  int answered = 0;
+  const Case* current = nullptr;
+  server.routes().Post(kGraphqlPath, [&](const httplib::Request&, httplib::Response& res) {
+    answer_json(res, orders_page(0, 3, true, current->cursor(answered++).c_str()).dump());
+  });
+  start();
+  int seen = 0;
+  for (const Case& c : cases) {
+    current = &c;
+    answered = 0;
+    ::testing::internal::CaptureStderr();
+    auto orders = ShopifyGraphqlClient("merro-win", kToken, c.bounds).fetch_tagged_orders("merro-win");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
+    ASSERT_FALSE(orders) << c.name;
+    EXPECT_EQ(orders.error().kind, shopify::ShopifyError::Kind::GraphQl) << c.name;
+    EXPECT_THAT(orders.error().message, HasSubstr(c.why)) << c.name;
+    seen += c.requests;
+    EXPECT_EQ(answered, c.requests) << c.name;
+  }
+  EXPECT_EQ(requests(seen).size(), static_cast<std::size_t>(seen));
 }
 
 TEST_F(ShopifyGraphql, ReadsOrderFieldsLenientlyAndSkipsOrdersWithoutCustomer) {

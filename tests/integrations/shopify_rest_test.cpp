@@ -56,7 +56,9 @@ TEST_F(ShopifyRest, ReadsFulfilmentsAndTrackingFromTwoIdenticalGets) {
   }
 }
 
-TEST_F(ShopifyRest, FailuresGiveEmptyListsSilently) {
+// A failed read must not look like an order with no fulfilments yet, which
+// the projection reads as "Preparing".
+TEST_F(ShopifyRest, FailuresAreErrorsAndSilent) {
   server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
                       [](const httplib::Request& req, httplib::Response& res) {
                         const std::string id = req.matches[1];
@@ -66,25 +68,27 @@ TEST_F(ShopifyRest, FailuresGiveEmptyListsSilently) {
                       });
   start();
   ::testing::internal::CaptureStderr();
-  for (const char* id : {"1", "2", "401", "404", "500"}) {
-    EXPECT_TRUE(client.fetch_fulfillments(id).empty()) << id;
-    EXPECT_TRUE(client.fetch_tracking_messages(id).empty()) << id;
+  for (const char* id : {"1", "401", "404", "500", "502"}) {
+    EXPECT_FALSE(client.fetch_fulfillments(id)) << id;
+    EXPECT_FALSE(client.fetch_tracking_messages(id)) << id;
   }
+  // An answer without a fulfilment list is an order with none.
+  EXPECT_EQ(client.fetch_fulfillments("2").value(), std::vector<shopify::Fulfillment>{});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(requests(10).size(), 10u);
+  EXPECT_EQ(requests(11).size(), 11u);
 }
 
 TEST_F(ShopifyRest, IdsAndSlugsThatWouldChangeTheAddressSendNothing) {
   start();
   for (const char* id : {"", "1/../2", "12?x=1", "..", "gid://shopify/Order/1", "1%2F2"}) {
-    EXPECT_TRUE(client.fetch_fulfillments(id).empty()) << id;
+    EXPECT_FALSE(client.fetch_fulfillments(id)) << id;
   }
   const ShopifyClient evil("evil.example/#", kToken);
   EXPECT_FALSE(evil.rest_base_url());
-  EXPECT_TRUE(evil.fetch_fulfillments("1001").empty());
-  EXPECT_TRUE(evil.fetch_tracking_messages("1001").empty());
+  EXPECT_FALSE(evil.fetch_fulfillments("1001"));
+  EXPECT_FALSE(evil.fetch_tracking_messages("1001"));
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(evil.orders_by_tag("merro-win").empty());
+  EXPECT_FALSE(evil.orders_by_tag("merro-win"));
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(log, ::testing::StartsWith("[shopify] GraphQL orders_by_tag failed: HTTP error: store slug"));
   EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(kToken)));
@@ -94,16 +98,16 @@ TEST_F(ShopifyRest, IdsAndSlugsThatWouldChangeTheAddressSendNothing) {
   EXPECT_EQ(client.rest_base_url().value(), "https://merro-win.myshopify.com/admin/api/2024-01");
 }
 
-TEST_F(ShopifyRest, OrdersByTagLogsAThrottleAndReturnsEmpty) {
+TEST_F(ShopifyRest, OrdersByTagLogsAThrottleAndHandsItOn) {
   server.routes().Post(
       "/merro-win/admin/api/2026-01/graphql.json", [](const httplib::Request&, httplib::Response& res) {
         answer_json(res, R"({"errors":[{"message":"Throttled by store","extensions":{"code":"THROTTLED"}}]})");
       });
   start();
   ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(client.orders_by_tag("merro-win").empty());
+  EXPECT_EQ(client.orders_by_tag("merro-win").error().kind, shopify::ShopifyError::Kind::Throttled);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[shopify] GraphQL orders_by_tag failed: Throttled: Throttled by store — returning empty\n");
+            "[shopify] GraphQL orders_by_tag failed: Throttled: Throttled by store\n");
 }
 
 TEST_F(ShopifyRest, OrdersByTagReturnsTheGraphqlOrders) {
@@ -114,7 +118,7 @@ TEST_F(ShopifyRest, OrdersByTagReturnsTheGraphqlOrders) {
                        });
   start();
   ::testing::internal::CaptureStderr();
-  const auto orders = client.orders_by_tag("merro-win");
+  const auto orders = client.orders_by_tag("merro-win").value();
   ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(orders.size(), 1u);
   EXPECT_EQ(orders[0].legacy_resource_id, "5");

@@ -6,8 +6,11 @@
 // named by FAKE_GH_RULES:
 //   {"rules": [{"args_prefix": [...], "contains": [...], "stdout": "",
 //               "stderr": "", "exit": 0, "delay_ms": 0, "times": N}]}
-// The first rule whose prefix and contained arguments match answers; a rule
-// with "times" answers that many calls and is then passed over.
+// The first rule whose prefix and contained arguments match answers (a
+// "contains" text "name=value" also matches a text member of a JSON object
+// handed over with --input, or of a GraphQL request's variables in it, as it
+// would a -f argument); a rule with "times" answers that many calls and is
+// then passed over.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -119,8 +122,20 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < prefix.size() && match; ++k) match = prefix[k].get<std::string>() == args[k];
         for (const auto& c : r.value("contains", json::array())) {
           if (!match) break;
+          const std::string wanted = c.get<std::string>();
           bool found = false;
-          for (const auto& a : args) found = found || a == c.get<std::string>();
+          for (const auto& a : args) found = found || a == wanted;
+          for (const auto& [path, content] : files.items()) {
+            if (found || !content.is_string()) continue;
+            const json request = json::parse(content.get<std::string>(), nullptr, false);
+            if (!request.is_object()) continue;
+            for (const json* object : {&request, request.contains("variables") ? &request["variables"] : nullptr}) {
+              if (object == nullptr || !object->is_object()) continue;
+              for (const auto& [name, value] : object->items()) {
+                found = found || (value.is_string() && name + "=" + value.get<std::string>() == wanted);
+              }
+            }
+          }
           match = found;
         }
         if (!match) continue;

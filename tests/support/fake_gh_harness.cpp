@@ -1,5 +1,6 @@
 #include "tests/support/fake_gh_harness.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -42,6 +43,25 @@ void FakeGh::write_rules() const {
   std::filesystem::remove(rules_path_.string() + ".state");
 }
 
+std::string created_issue(std::uint64_t number, std::uint64_t id) {
+  nlohmann::json answer = {{"number", number},
+                           {"html_url", "https://github.com/Harbrook/lumet-dispatch/issues/" + std::to_string(number)}};
+  if (id != 0) answer["id"] = id;
+  return answer.dump();
+}
+
+bool is_issue_create(const GhCall& call) {
+  return call.args.size() >= kIssueCreate.size() &&
+         std::equal(kIssueCreate.begin(), kIssueCreate.end(), call.args.begin());
+}
+
+std::string input_field(const GhCall& call, const std::string& name) {
+  for (const std::string& field : call.input_fields) {
+    if (field.starts_with(name + "=")) return field.substr(name.size() + 1);
+  }
+  return {};
+}
+
 std::vector<GhCall> FakeGh::calls() const {
   std::vector<GhCall> out;
   std::ifstream in(log_path_);
@@ -54,6 +74,17 @@ std::vector<GhCall> FakeGh::calls() const {
     call.pid = j.value("pid", 0L);
     for (auto& [path, content] : j["files"].items())
       call.files[path] = content.is_string() ? content.get<std::string>() : "";
+    for (std::size_t i = 0; i + 1 < call.args.size(); ++i) {
+      if (call.args[i] != "--input" || !call.files.contains(call.args[i + 1])) continue;
+      const auto request = nlohmann::json::parse(call.files[call.args[i + 1]], nullptr, false);
+      if (!request.is_object()) continue;
+      for (const auto* object : {&request, request.contains("variables") ? &request["variables"] : nullptr}) {
+        if (object == nullptr || !object->is_object()) continue;
+        for (const auto& [name, value] : object->items()) {
+          if (value.is_string()) call.input_fields.push_back(name + "=" + value.get<std::string>());
+        }
+      }
+    }
     out.push_back(std::move(call));
   }
   return out;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -19,7 +20,9 @@ struct GhRule {
   std::string stdout_text;
   std::string stderr_text;
   int exit_code = 0;
-  std::vector<std::string> contains;  // arguments that must appear anywhere
+  // Arguments that must appear anywhere; "name=value" also matches one of
+  // the call's `input_fields`.
+  std::vector<std::string> contains;
   int delay_ms = 0;
   std::optional<int> times;  // answer only this many calls
 };
@@ -27,8 +30,21 @@ struct GhRule {
 struct GhCall {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // path handed to gh -> content
-  long pid = 0;                              // the fake's process, to see whether it still runs
+  // The text members of a JSON object handed over with --input, and of a
+  // GraphQL request's "variables" in it, each as "name=value".
+  std::vector<std::string> input_fields;
+  long pid = 0;  // the fake's process, to see whether it still runs
 };
+
+// The arguments a REST issue create starts with, and GitHub's answer to one
+// (without "id" when `id` is 0, so the client asks for it as it does for an
+// issue it finds).
+inline const std::vector<std::string> kIssueCreate = {"api", "repos/Harbrook/lumet-dispatch/issues", "--method",
+                                                      "POST"};
+std::string created_issue(std::uint64_t number, std::uint64_t id = 0);
+bool is_issue_create(const GhCall& call);
+// The value of `name` among the call's `input_fields`, empty when it has none.
+std::string input_field(const GhCall& call, const std::string& name);
 
 class FakeGh {
  public:

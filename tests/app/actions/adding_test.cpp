@@ -39,8 +39,7 @@ class Adding : public test::DbTest {
   }
   int issue_creations() const {
     int count = 0;
-    for (const test::GhCall& call : gh.calls())
-      count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create";
+    for (const test::GhCall& call : gh.calls()) count += test::is_issue_create(call);
     return count;
   }
   // Every later write to the table fails.
@@ -65,7 +64,7 @@ class Adding : public test::DbTest {
 };
 
 TEST_F(Adding, TheFormsProductIsStoredThenFiledWithItsNumber) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/31\n").ok({"api"}, "3100\n");
+  gh.ok(test::kIssueCreate, test::created_issue(31)).ok({"api"}, "3100\n");
   const Product lens = new_product("p-lens", "  Lens  ", "https://shop.example/products/9");
   store_added_product(*repo, lens);
   EXPECT_EQ(product("p-lens"), lens);
@@ -82,7 +81,7 @@ TEST_F(Adding, TheFormsProductIsStoredThenFiledWithItsNumber) {
 }
 
 TEST_F(Adding, AFormsProductGitHubRefusesStaysStoredWithoutANumber) {
-  gh.fail({"issue", "create"}, "HTTP 502");
+  gh.fail(test::kIssueCreate, "HTTP 502");
   block("products", "INSERT");
   capture();
   store_added_product(*repo, new_product("p-lens", "Lens", std::nullopt));
@@ -101,7 +100,7 @@ TEST_F(Adding, AFormsProductGitHubRefusesStaysStoredWithoutANumber) {
 }
 
 TEST_F(Adding, TheLookupsProductIsStoredAndRecordedOnTheCard) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/77\n").ok({"api"}, "9001\n");
+  gh.ok(test::kIssueCreate, test::created_issue(77)).ok({"api"}, "9001\n");
   const Product tripod = new_product("p-tripod", "Tripod", std::nullopt);
   EXPECT_TRUE(create_product_on_card(*repo, tripod, "c-ann"));
   EXPECT_EQ(product("p-tripod"), tripod);
@@ -137,7 +136,7 @@ TEST_F(Adding, TheLookupsFailuresAreLoggedInItsWords) {
   capture();
   file_lookup_product(no_client, repo.get(), lens);
   EXPECT_EQ(log(), "[lookup-create] GhIssuesClient init failed: gh not found\n");
-  gh.fail({"issue", "create"}, "HTTP 502");
+  gh.fail(test::kIssueCreate, "HTTP 502");
   capture();
   file_lookup_product(issues, repo.get(), lens);
   EXPECT_THAT(log(), StartsWith("[lookup-create] Failed to create mw-product issue for 'Lens': "));
@@ -173,7 +172,7 @@ TEST_F(Adding, TheLookupsImageLandsOnlyOnAStoredProduct) {
 
 TEST_F(Adding, AUnitIsStoredAvailableAndItsSubIssueFiledOnce) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
+  gh.ok(test::kIssueCreate, test::created_issue(88)).ok({"api"}, "9002\n");
   ASSERT_TRUE(add_unit(*repo, "p-cam", "C-1"));
   EXPECT_EQ(repo->get_product_unit("p-cam", "C-1").value(),
             (SerialInstance{.serial_id = "C-1", .product_id = "p-cam", .state = "Available"}));

@@ -337,7 +337,7 @@ TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
 }
 
 TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {
-  gh.ok({"issue", "edit", "11"}, "");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/11", "--method", "PATCH"}, "{}");
   gh.fail({"issue", "edit", "12"}, "HTTP 502: Bad Gateway");
   const PendingEdit good = queued("UpdateCardTitle", R"({"issue_number":11,"title":"Ann - Lens"})");
   ASSERT_TRUE(

@@ -26,15 +26,17 @@ class LookupCreate : public test::LookupTest {
     open_lookup_on("c-ann", 0);
   }
 
-  // The `issue create` calls gh received.
+  // The issue creates gh received.
   std::vector<test::GhCall> created_issues() {
     std::vector<test::GhCall> out;
     for (auto& call : test::gh_work(gh))
-      if (call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create") out.push_back(std::move(call));
+      if (test::is_issue_create(call)) out.push_back(std::move(call));
     return out;
   }
-  static std::string body_of(const test::GhCall& call) {
-    return call.files.empty() ? std::string{} : call.files.begin()->second;
+  static std::string body_of(const test::GhCall& call) { return test::input_field(call, "body"); }
+  static std::string label_of(const test::GhCall& call) {
+    const auto request = nlohmann::json::parse(call.files.empty() ? "" : call.files.begin()->second, nullptr, false);
+    return request.is_object() && request.contains("labels") ? request["labels"].at(0).get<std::string>() : "";
   }
   static std::string arg_after(const test::GhCall& call, const std::string& flag) {
     const auto at = std::ranges::find(call.args, flag);
@@ -103,7 +105,7 @@ TEST_F(LookupCreate, SelectingWithoutAStoredCardOrConfigurationStillClosesTheDia
 // The create and select choices follow the dialog's card by its key, also
 // after a sync re-sorted the board; a card gone from the board gets nothing.
 TEST_F(LookupCreate, TheChoicesFollowTheDialogsCardByItsKey) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/80\n").ok({"api"}, "9001\n");
+  gh.ok(test::kIssueCreate, test::created_issue(80)).ok({"api"}, "9001\n");
   const int bo = row_of("c-bo");  // the row Ann was opened at now shows Bo
   make_lookup_product_selected(session)(bo, "p-lens", "Lens", "");
   open_lookup_on("c-ann", bo);
@@ -125,7 +127,7 @@ TEST_F(LookupCreate, TheChoicesFollowTheDialogsCardByItsKey) {
 // --- A new product made from the dialog.
 
 TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/77\n").ok({"api"}, "9001\n");
+  gh.ok(test::kIssueCreate, test::created_issue(77)).ok({"api"}, "9001\n");
   make_lookup_create_product(session)(0, "Tripod", "https://shop.example/products/123/");
 
   const std::vector<Product> made = products_named("Tripod");
@@ -152,15 +154,15 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
       5000));
   const auto issues = created_issues();
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(arg_after(issues[0], "--title"), "Tripod");
-  EXPECT_EQ(arg_after(issues[0], "--label"), "mw-product");
+  EXPECT_EQ(test::input_field(issues[0], "title"), "Tripod");
+  EXPECT_EQ(label_of(issues[0]), "mw-product");
   EXPECT_EQ(body_of(issues[0]), "```json\n{\n  \"image_url\": null,\n  \"product_id\": \"" + tripod.product_id +
                                     "\",\n  \"schema_version\": 1,\n  \"shopify_product_url\": "
                                     "\"https://shop.example/products/123/\"\n}\n```");
 }
 
 TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/78\n").ok({"api"}, "9001\n");
+  gh.ok(test::kIssueCreate, test::created_issue(78)).ok({"api"}, "9001\n");
   const auto create = make_lookup_create_product(session);
   open_lookup_on("c-bo", 1);
   create(1, "Tripod", "");
@@ -181,7 +183,7 @@ TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
 }
 
 TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/79\n").ok({"api"}, "9001\n");
+  gh.ok(test::kIssueCreate, test::created_issue(79)).ok({"api"}, "9001\n");
   worker.reset();
   make_lookup_create_product(session)(0, "Tripod", "");
   EXPECT_TRUE(products_named("Tripod").empty());
@@ -194,7 +196,7 @@ TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
 
 TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
-  gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
+  gh.ok(test::kIssueCreate, test::created_issue(88)).ok({"api"}, "9002\n");
   const auto& dirty = session.board.catalog_dirty;
   catalogue.push_back(CatalogueEntry{});
   make_lookup_create_unit(session)("p-cam", "  C-1 \t");
@@ -208,8 +210,8 @@ TEST_F(LookupCreate, CreatingAUnitStoresItTrimmedAndOpensItsSubIssue) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return unit("C-1")->github_issue_number == 88; }, 5000));
   const auto issues = created_issues();
   ASSERT_EQ(issues.size(), 1u);
-  EXPECT_EQ(arg_after(issues[0], "--title"), "Camera (C-1)");
-  EXPECT_EQ(arg_after(issues[0], "--label"), "mw-product-unit");
+  EXPECT_EQ(test::input_field(issues[0], "title"), "Camera (C-1)");
+  EXPECT_EQ(label_of(issues[0]), "mw-product-unit");
   EXPECT_EQ(body_of(issues[0]),
             "```json\n{\n  \"assigned_card_id\": null,\n  \"product_id\": \"p-cam\",\n  \"schema_version\": 1,\n"
             "  \"serial_id\": \"C-1\",\n  \"state\": \"Available\"\n}\n```");
@@ -231,7 +233,7 @@ TEST_F(LookupCreate, AnExistingUnitKeepsItsStateAndAProductWithoutIssueGetsNone)
 // starts none.
 TEST_F(LookupCreate, ASerialGetsOneSubIssueHoweverOftenItIsCreated) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-cam", .name = "Camera", .github_issue_number = 5}));
-  gh.on({.args_prefix = {"issue", "create"}, .stdout_text = "https://github.com/o/r/issues/88\n", .delay_ms = 300})
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(88), .delay_ms = 300})
       .ok({"api"}, "9002\n");
   const auto from_lookup = make_lookup_create_unit(session);
   const auto from_detail = make_on_product_create_unit_with_serial(session);
@@ -250,7 +252,7 @@ TEST_F(LookupCreate, ASerialGetsOneSubIssueHoweverOftenItIsCreated) {
   }
   QTest::qWait(400);
   std::map<std::string, int> per_title;
-  for (const auto& call : created_issues()) ++per_title[arg_after(call, "--title")];
+  for (const auto& call : created_issues()) ++per_title[test::input_field(call, "title")];
   EXPECT_EQ(per_title, (std::map<std::string, int>{{"Camera (C-1)", 1}, {"Camera (C-2)", 1}, {"Camera (C-3)", 1}}));
 }
 

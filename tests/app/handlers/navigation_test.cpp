@@ -332,7 +332,7 @@ TEST_F(ProductGridPaths, OneBoardStateShowsOneGridHoweverItIsReached) {
   click_products_tab();
   EXPECT_EQ(grid(), (Grid{{"Kit Case", 0, false}, {"Lens", 1, false}, {"Strap", 1, false}}));
 
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok(test::kIssueCreate, test::created_issue(31));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   const auto escape = [&] {
     window->set_text_input_focused(false);

@@ -102,7 +102,7 @@ class Picker : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& call : test::gh_work(gh)) {
       std::string item, value;
-      for (const auto& arg : call.args) {
+      for (const auto& arg : call.input_fields) {
         if (arg.starts_with("itemId=")) item = arg;
         if (arg.starts_with("value=")) value = arg;
       }

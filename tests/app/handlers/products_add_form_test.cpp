@@ -31,7 +31,7 @@ class AddProductForm : public test::ProductHandlerTest {
 };
 
 TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm) {
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok(test::kIssueCreate, test::created_issue(31));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   fill("  Lens  ", "   ");
   make_on_add_product_submit(session)();
@@ -54,16 +54,17 @@ TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm)
   auto calls = gh.calls();
   std::erase_if(calls, [](const test::GhCall& call) { return call.args == std::vector<std::string>{"--version"}; });
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_NE(std::ranges::find(calls[0].args, "  Lens  "), calls[0].args.end());
-  EXPECT_NE(std::ranges::find(calls[0].args, "mw-product"), calls[0].args.end());
+  ASSERT_TRUE(test::is_issue_create(calls[0]));
   ASSERT_EQ(calls[0].files.size(), 1u);
-  EXPECT_EQ(calls[0].files.begin()->second,
-            "```json\n{\n  \"image_url\": null,\n  \"product_id\": \"" + id +
-                "\",\n  \"schema_version\": 1,\n  \"shopify_product_url\": null\n}\n```");
+  EXPECT_EQ(nlohmann::json::parse(calls[0].files.begin()->second),
+            (nlohmann::json{{"title", "  Lens  "},
+                            {"labels", {"mw-product"}},
+                            {"body", "```json\n{\n  \"image_url\": null,\n  \"product_id\": \"" + id +
+                                         "\",\n  \"schema_version\": 1,\n  \"shopify_product_url\": null\n}\n```"}}));
 }
 
 TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
-  gh.fail({"issue", "create"}, "HTTP 502");
+  gh.fail(test::kIssueCreate, "HTTP 502");
   fill("Lens", " https://shop.example/products/9 ");
   make_on_add_product_submit(session)();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
@@ -93,14 +94,11 @@ TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
 TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
   const auto issue_creations = [&] {
     int count = 0;
-    for (const test::GhCall& call : gh.calls())
-      count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create";
+    for (const test::GhCall& call : gh.calls()) count += test::is_issue_create(call);
     return count;
   };
-  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
-      .on({.args_prefix = {"issue", "create"},
-           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/31\n",
-           .delay_ms = 200})
+  gh.on({.args_prefix = test::kIssueCreate, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
+      .on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(31), .delay_ms = 200})
       .ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   const auto submit = make_on_add_product_submit(session);
   fill("Lens", "https://admin.shopify.com/store/s/products/9");
@@ -126,7 +124,7 @@ TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
 }
 
 TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
-  gh.fail({"issue", "create"}, "HTTP 502");
+  gh.fail(test::kIssueCreate, "HTTP 502");
   const auto submit = make_on_add_product_submit(session);
   fill("Lens", "");
   submit();

@@ -54,7 +54,7 @@ class UnitCreation : public test::ProductHandlerTest {
 
 TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProducts) {
   ASSERT_TRUE(repo->upsert_product(Product{.product_id = "P", .name = "Headset", .github_issue_number = 70}));
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/77\n");
+  gh.ok(test::kIssueCreate, test::created_issue(77));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/77"}, "7700\n");
   // Both units get #77 here, so the second link finds the first one's mark
   // and reads the parent's sub-issues before it posts.
@@ -77,12 +77,10 @@ TEST_F(UnitCreation, StoresTheTrimmedOrMadeUpSerialAndLinksItsIssueUnderTheProdu
     return rows("SELECT COUNT(*) FROM serial_instances WHERE github_issue_number = 77") == test::Rows{{"2"}};
   }));
   const auto calls = gh.calls();
-  const auto title = std::ranges::find_if(calls, [](const test::GhCall& call) {
-    return std::ranges::find(call.args, "Headset (HEA-006)") != call.args.end();
-  });
+  const auto title = std::ranges::find_if(
+      calls, [](const test::GhCall& call) { return test::input_field(call, "title") == "Headset (HEA-006)"; });
   ASSERT_NE(title, calls.end());
-  ASSERT_EQ(title->files.size(), 1u);
-  EXPECT_EQ(title->files.begin()->second,
+  EXPECT_EQ(test::input_field(*title, "body"),
             "```json\n{\n  \"assigned_card_id\": null,\n  \"product_id\": \"P\",\n  \"schema_version\": 1,\n"
             "  \"serial_id\": \"HEA-006\",\n  \"state\": \"Available\"\n}\n```");
 }

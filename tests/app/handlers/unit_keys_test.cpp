@@ -25,7 +25,7 @@ class UnitKeys : public test::LookupTest {
     ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p-case", .name = "Case", .github_issue_number = 6}));
     add_board_card("c-ann", "Ann", 41);
     add_board_card("c-bo", "Bo", 42);
-    gh.ok({"issue", "create"}, "https://github.com/o/r/issues/88\n").ok({"api"}, "9002\n");
+    gh.ok(test::kIssueCreate, test::created_issue(88)).ok({"api"}, "9002\n");
   }
 
   std::optional<SerialInstance> unit_of(const std::string& product, const std::string& serial) {

@@ -178,10 +178,18 @@ TEST_F(RecipientWrites, TextFieldIsLookedUpAndWrittenOnTheItem) {
   const auto seen = test::gh_work(gh);
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(test::has_arg(seen[0], "projectId=PVT_p"));
-  EXPECT_THAT(seen[0].args, Not(Contains("itemId=PVTI_anna")));
+  EXPECT_THAT(seen[0].input_fields, Not(Contains("itemId=PVTI_anna")));
   for (const auto& arg : {"projectId=PVT_p", "itemId=PVTI_anna", "fieldId=F_os"})
     EXPECT_TRUE(test::has_arg(seen[1], arg));
-  EXPECT_TRUE(test::has_arg(seen[1], "value=" + value));  // one raw argument, as typed
+  EXPECT_TRUE(test::has_arg(seen[1], "value=" + value));  // one raw variable, as typed
+  // The prescription value and the Discord name reach gh in its private
+  // input file only: every account can read a command line.
+  for (const auto& call : seen) {
+    for (const std::string& arg : call.args) {
+      EXPECT_THAT(arg, Not(HasSubstr("-1.25")));
+      EXPECT_THAT(arg, Not(HasSubstr("anna.k")));
+    }
+  }
   EXPECT_TRUE(test::has_arg(seen[3], "fieldId=F_du"));
   EXPECT_TRUE(test::has_arg(seen[3], "value=anna.k"));
   // The database is only read.

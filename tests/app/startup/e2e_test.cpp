@@ -52,7 +52,7 @@ class StartupE2eTest : public ::testing::Test {
     });
     server_.routes().Post("/merro-win/admin/api/2026-01/graphql.json", [](const httplib::Request& req,
                                                                           httplib::Response& res) {
-      if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+      if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, R"({"data":{}})");
       const json order = {
           {"legacyResourceId", "5001"},
           {"name", "#5001"},
@@ -148,7 +148,8 @@ class StartupE2eTest : public ::testing::Test {
   // The fake gh's reads of the project's items so far: one per sync cycle.
   int project_item_reads() const {
     int reads = 0;
-    for (const test::GhCall& call : gh_.calls()) reads += std::ranges::count(call.args, std::string("project=PVT_1"));
+    for (const test::GhCall& call : gh_.calls())
+      reads += std::ranges::count(call.input_fields, std::string("project=PVT_1"));
     return reads;
   }
 
@@ -231,7 +232,7 @@ TEST_F(StartupE2eTest, AConfiguredStartFillsTheBoardSyncsAndShowsTheResult) {
   // The "Purpose" field was read once, from the configured project.
   int purpose_reads = 0;
   for (const test::GhCall& call : gh_.calls())
-    purpose_reads += std::ranges::count(call.args, std::string("projectId=PVT_1"));
+    purpose_reads += std::ranges::count(call.input_fields, std::string("projectId=PVT_1"));
   EXPECT_EQ(purpose_reads, 1);
   // The store token and bot token were never written to the log.
   EXPECT_THAT(program_.stderr_text(), Not(HasSubstr("shpat_e2e")));
@@ -255,7 +256,7 @@ TEST_F(StartupE2eTest, AConfiguredStartWithoutProjectOrGuildLookupsAsksNeitherGh
   ASSERT_TRUE(program_.wait_for_log("[timing] Purpose options fetch: ")) << program_.stderr_text();
   EXPECT_THAT(program_.stderr_text(), HasSubstr("[timing] view_model_to_card_data (0cards): "));
   for (const test::GhCall& call : gh_.calls()) {
-    EXPECT_THAT(call.args, Not(testing::Contains("projectId=")));
+    for (const std::string& field : call.input_fields) EXPECT_THAT(field, Not(testing::StartsWith("projectId=")));
     for (const std::string& arg : call.args) EXPECT_THAT(arg, Not(HasSubstr("Purpose")));
   }
   for (const auto& request : server_.requests()) EXPECT_THAT(request.path, Not(HasSubstr("guilds")));

@@ -29,7 +29,7 @@ struct CycleTest : test::RemoteTest, test::LiveFixture {
   void serve(json orders, std::map<std::string, json> shipped = {}) {
     server.routes().Post(
         "/merro-win/admin/api/2026-01/graphql.json", [orders](const httplib::Request& req, httplib::Response& res) {
-          if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, "{}");
+          if (req.body.find("orders(") == std::string::npos) return test::answer_json(res, R"({"data":{}})");
           test::answer_json(
               res, json{{"data", {{"orders", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", orders}}}}}}.dump());
         });
@@ -164,7 +164,7 @@ TEST_F(CycleTest, CreatingACardsIssuePostsItsUnpostedNoteAndKeepsBothNotes) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A")}));
   gh.ok({"issue", "list"}, "[]");
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/31\n");
+  gh.ok(test::kIssueCreate, test::created_issue(31));
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100");
   gh.ok({"issue", "comment", "31"}, "");
   ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
@@ -269,7 +269,7 @@ TEST_F(CycleTest, ARecipientFieldWithAQueuedEditKeepsItsSavedValue) {
   EXPECT_EQ(db->get_recipient("Ann")->value().vision_rx_od, "-1");
 }
 
-TEST_F(CycleTest, OnlyAMissingProjectClientOrAFailedProjectReadFailsTheCycle) {
+TEST_F(CycleTest, AMissingProjectClientOrAFailedProjectReadFailsTheCycleBeforeAnyWrite) {
   testing::internal::CaptureStderr();
   auto none = run_sync_cycle(*db, SyncClients{}, AppConfig{});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -303,13 +303,81 @@ TEST_F(CycleTest, HostileAnswersCostTheirStepOrTheirRowAndTheCycleReportsThem) {
   EXPECT_EQ(failed.error(), R"(GitHub ingest failed: Transport("JSON parse error: nested deeper than 64 levels"))");
 
   auto result = cycle();
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Shopify orders read failed: Parse error: nested deeper than 64 levels");
   EXPECT_THAT(log, HasSubstr("[ingest] Refusing project item I1: a field over 4096 bytes\n"));
   EXPECT_THAT(log, HasSubstr("[sync]   WARNING: item=I2 reason=missing Title"));
   EXPECT_THAT(log, HasSubstr("[shopify] GraphQL orders_by_tag failed: Parse error: nested deeper than 64 levels"));
   const auto recipients = db->list_recipients();
   ASSERT_EQ(recipients->size(), 1u);
   EXPECT_EQ(recipients->front().recipient_id, "Ann");
+}
+
+// A read that fails after a good one must not look like an empty answer: an
+// order without fulfilments reads as "Preparing", and that status would
+// cascade to the units and be queued for GitHub.
+TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheCycle) {
+  std::string failing;  // the read the store fails: "orders", "fulfilments" or "returns"
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json", [&](const httplib::Request& req,
+                                                                        httplib::Response& res) {
+    const bool orders = req.body.find("orders(") != std::string::npos;
+    if (failing == (orders ? "orders" : "returns")) return test::answer_json(res, "{}", 502);
+    if (!orders) return test::answer_json(res, R"({"data":{}})");
+    test::answer_json(
+        res,
+        json{{"data",
+              {{"orders",
+                {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", json::array({order("5001", "101", "Ann", "A")})}}}}}}
+            .dump());
+  });
+  server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                        if (failing == "fulfilments") return test::answer_json(res, "{}", 502);
+                        test::answer_json(res, R"({"fulfillments":[{"status":"success","shipment_status":"delivered",)"
+                                               R"("line_items":[{"product_id":900}]}]})");
+                      });
+  start();
+  const std::string page =
+      test::project_page(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  // Ann's card was preparing, with her lens on it.
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Preparing"}));
+  ASSERT_TRUE(
+      db->upsert_product(Product{.product_id = "P", .name = "Lens", .shopify_product_url = "https://s/products/900"}));
+  ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "S1",
+                                          .product_id = "P",
+                                          .state = "Assigned",
+                                          .assigned_card_id = "Ann",
+                                          .assigned_at = "100",
+                                          .github_issue_number = 4}));
+
+  struct Case {
+    std::string failing;  // "project" fails the gh read
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"fulfilments", "Shopify fulfilment read failed for 1 of 1 orders"},
+      {"orders", "Shopify orders read failed: HTTP error: "},
+      {"returns", "Shopify returns read failed for 1 of 1 orders"},
+      {"project", "GitHub ingest failed: Transport(\"HTTP 502\\n\")"},
+  };
+  // Two project reads a case; only the last case's second read fails.
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = page, .times = 2 * static_cast<int>(cases.size()) - 1});
+  gh.fail({"api", "graphql"}, "HTTP 502\n");
+  for (const Case& c : cases) {
+    failing.clear();
+    ASSERT_TRUE(cycle()) << c.failing << ": " << log;
+    ASSERT_EQ(stored("Ann").shipment_status, "Delivered") << c.failing;
+    const auto queued = db->list_pending_edits().value();
+
+    failing = c.failing;
+    auto result = cycle();
+    ASSERT_FALSE(result) << c.failing;
+    EXPECT_THAT(result.error(), testing::StartsWith(c.error)) << c.failing;
+    EXPECT_EQ(stored("Ann").shipment_status, "Delivered") << c.failing;
+    EXPECT_EQ((*db->get_serial_instance("S1"))->state, "Delivered") << c.failing;
+    EXPECT_EQ(db->list_pending_edits().value().size(), queued.size()) << c.failing;
+  }
 }
 
 TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {

@@ -119,9 +119,7 @@ TEST_F(CardIssues, PayloadsAreOneLineJsonWithTheNewBodyOrTitle) {
 
 struct CardIssueCreation : StepsTest {
   void answer_create(int number) {
-    gh.on({.args_prefix = {"issue", "create"},
-           .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/" + std::to_string(number) + "\n",
-           .times = 1});
+    gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(number), .times = 1});
     gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/" + std::to_string(number)}, std::to_string(number * 100));
   }
 };
@@ -143,11 +141,14 @@ TEST_F(CardIssueCreation, CreatesIssuesOfAssignedCardsAndPostsEarlierNotesInOrde
   ASSERT_TRUE(created) << created.error();
   EXPECT_EQ(*created, 1u);
 
-  const auto creates = calls_of({"issue", "create"});
+  const auto creates = calls_of(test::kIssueCreate);
   ASSERT_EQ(creates.size(), 1u);
-  EXPECT_EQ(creates[0].args, (Strings{"issue", "create", "--repo", kRepo, "--title", "Alice - Lens", "--label",
-                                      "mw-card", "--body-file", creates[0].args.back()}));
-  EXPECT_EQ(handed(creates[0]), github::render_card_issue_body({.card_id = "alice", .recipient_key = "alice"}));
+  // The title carries the recipient's name: the whole issue goes through the file.
+  EXPECT_EQ(creates[0].args.size(), test::kIssueCreate.size() + 2);
+  EXPECT_EQ(json::parse(handed(creates[0])),
+            (json{{"title", "Alice - Lens"},
+                  {"body", github::render_card_issue_body({.card_id = "alice", .recipient_key = "alice"})},
+                  {"labels", {"mw-card"}}}));
   EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
 
   const auto comments = calls_of({"issue", "comment", "42"});
@@ -162,7 +163,7 @@ TEST_F(CardIssueCreation, CreatesIssuesOfAssignedCardsAndPostsEarlierNotesInOrde
 TEST_F(CardIssueCreation, AFailedCreationIsLoggedAndTheNextCardStillGetsItsIssue) {
   add_card({.card_id = "a", .recipient_id = "a"});
   add_card({.card_id = "b", .recipient_id = "b"});
-  gh.on({.args_prefix = {"issue", "create"}, .stderr_text = "HTTP 401 unauthorized", .exit_code = 1, .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .stderr_text = "HTTP 401 unauthorized", .exit_code = 1, .times = 1});
   answer_create(8);
 
   testing::internal::CaptureStderr();
@@ -182,10 +183,8 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
   add_card(alice);
   add_card({.card_id = "bob", .recipient_id = "bob", .recipient_name = "Bob", .product_names = {"Lens"}});
-  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 2});
-  gh.on({.args_prefix = {"issue", "create"},
-         .stdout_text = "https://github.com/Harbrook/lumet-dispatch/issues/43\n",
-         .contains = {"Bob - Lens"}});
+  gh.on({.args_prefix = test::kIssueCreate, .delay_ms = 60000, .times = 2});
+  gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(43), .contains = {"title=Bob - Lens"}});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/43"}, "4300");
   const json made = {{"number", 42},
@@ -207,9 +206,10 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
   EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
   EXPECT_EQ(db->read_card_issue_number("bob").value(), 43);
   std::map<std::string, int> creates;
-  for (const auto& call : calls_of({"issue", "create"})) ++creates[call.args[5]];
+  for (const auto& call : calls_of(test::kIssueCreate)) ++creates[test::input_field(call, "title")];
   EXPECT_EQ(creates, (std::map<std::string, int>{{"Alice - Lens", 1}, {"Bob - Lens", 2}}));
-  EXPECT_TRUE(calls_of({"issue", "edit"}).empty());  // taken as it was made
+  for (const auto& call : gh.calls())
+    EXPECT_THAT(call.args, ::testing::Not(::testing::Contains("PATCH")));  // taken as it was made
   EXPECT_THAT(log, HasSubstr("[sync] Created mw-card issue #42 for alice\n"));
 }
 
@@ -222,7 +222,7 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
   github::keep_unsure_writes_in(marks);
   const Card alice{.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice", .product_names = {"Lens"}};
   add_card(alice);
-  gh.on({.args_prefix = {"issue", "create"}, .delay_ms = 60000, .times = 1});
+  gh.on({.args_prefix = test::kIssueCreate, .delay_ms = 60000, .times = 1});
   remote::set_test_deadlines(std::chrono::seconds(20), std::chrono::seconds(2), std::chrono::seconds(20));
   testing::internal::CaptureStderr();
   auto first = sync::sync_card_issues(*issues, *db);
@@ -238,24 +238,26 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
                      {"title", "Alice - Old name"},
                      {"body", actions::render_card_body(alice)},
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
+  const Strings title_edit = {"api", "repos/Harbrook/lumet-dispatch/issues/42", "--method", "PATCH"};
   gh.ok({"issue", "list"}, json::array({made}).dump());
+  gh.on({.args_prefix = title_edit, .stdout_text = "{}", .delay_ms = 400});
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
-  gh.on({.args_prefix = {"issue", "edit"}, .delay_ms = 400});
   std::optional<std::int64_t> stored_during_edit;
   testing::internal::CaptureStderr();
   std::thread cycle([&] { EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u); });
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (calls_of({"issue", "edit"}).empty() && std::chrono::steady_clock::now() < until)
+  while (calls_of(title_edit).empty() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   stored_during_edit = db->read_card_issue_number("alice").value_or(std::nullopt);
   cycle.join();
   testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(stored_during_edit, 42);
-  EXPECT_EQ(calls_of({"issue", "create"}).size(), 1u);
-  const auto edits = calls_of({"issue", "edit", "42"});
+  EXPECT_EQ(calls_of(test::kIssueCreate).size(), 1u);
+  const auto edits = calls_of(title_edit);
   ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(edits[0].args.back(), "Alice - Lens");
+  ASSERT_EQ(edits[0].files.size(), 1u);
+  EXPECT_EQ(json::parse(edits[0].files.begin()->second), (json{{"title", "Alice - Lens"}}));
   EXPECT_EQ(read_text(marks), "");
 }
 

@@ -155,7 +155,7 @@ TEST_F(Notes, NoDoublePostWhenTheIssueAppearsWhileASaveNoteWaits) {
   const auto dead = queued().back().id;
   for (int i = 0; i < 15; ++i) ASSERT_TRUE(db->record_pending_edit_failure(dead, "1"));
 
-  gh.ok({"issue", "create"}, "https://github.com/Harbrook/lumet-dispatch/issues/42\n");
+  gh.ok(test::kIssueCreate, test::created_issue(42));
   gh.ok({"api"}, "4200");
   gh.ok({"issue", "comment"}, "");
   ASSERT_EQ(sync::sync_card_issues(*issues, *db), 1u);
