@@ -9,7 +9,7 @@
 // The first rule whose prefix and contained arguments match answers (a
 // "contains" text "name=value" also matches a text member of a JSON object
 // handed over with --input, or of a GraphQL request's variables in it, as it
-// would a -f argument); a rule with "times" answers that many calls and is
+// would a -f argument, and one text of a member that is a list of texts); a rule with "times" answers that many calls and is
 // then passed over.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
               if (object == nullptr || !object->is_object()) continue;
               for (const auto& [name, value] : object->items()) {
                 found = found || (value.is_string() && name + "=" + value.get<std::string>() == wanted);
+                if (!value.is_array()) continue;
+                for (const auto& element : value) {
+                  found = found || (element.is_string() && name + "=" + element.get<std::string>() == wanted);
+                }
               }
             }
           }

@@ -82,6 +82,10 @@ std::vector<GhCall> FakeGh::calls() const {
         if (object == nullptr || !object->is_object()) continue;
         for (const auto& [name, value] : object->items()) {
           if (value.is_string()) call.input_fields.push_back(name + "=" + value.get<std::string>());
+          if (!value.is_array()) continue;
+          for (const auto& element : value) {
+            if (element.is_string()) call.input_fields.push_back(name + "=" + element.get<std::string>());
+          }
         }
       }
     }

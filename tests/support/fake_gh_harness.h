@@ -31,7 +31,8 @@ struct GhCall {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // path handed to gh -> content
   // The text members of a JSON object handed over with --input, and of a
-  // GraphQL request's "variables" in it, each as "name=value".
+  // GraphQL request's "variables" in it, each as "name=value" (a list of
+  // texts gives one such entry per text).
   std::vector<std::string> input_fields;
   long pid = 0;  // the fake's process, to see whether it still runs
 };

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,11 +61,8 @@ std::optional<std::string> body_written_to(const test::GhCall& call, const std::
   return call.files.begin()->second;
 }
 
-std::optional<std::string> arg_after(const test::GhCall& call, const std::string& flag) {
-  const auto at = std::ranges::find(call.args, flag);
-  if (at == call.args.end() || at + 1 == call.args.end()) return std::nullopt;
-  return *(at + 1);
-}
+// Card 11's title edit, a REST call with the title in its input file.
+const std::vector<std::string> kTitleEdit = {"api", "repos/Harbrook/lumet-dispatch/issues/11", "--method", "PATCH"};
 
 std::vector<Kind> kinds() {
   std::vector<Kind> all;
@@ -95,17 +93,19 @@ std::vector<Kind> kinds() {
       },
       .written = [](const test::GhCall& call) -> std::optional<std::string> {
         if (!test::has_arg(call, "itemId=PVTI_anna")) return std::nullopt;
-        for (const std::string& arg : call.args) {
-          if (arg.starts_with("value=")) return arg;
-        }
-        return std::nullopt;
+        const std::string value = test::input_field(call, "value");
+        if (value.empty()) return std::nullopt;
+        return "value=" + value;
       },
   });
   const auto card_setup = [](SqliteRepository& db) {
     ASSERT_TRUE(db.upsert_card({.card_id = "Ann", .recipient_name = "Ann", .shipment_status = "Preparing"}));
     ASSERT_TRUE(db.set_card_issue_number("Ann", 11));
   };
-  const auto card_answers = [](test::FakeGh& gh) { gh.ok({"issue", "edit", "11"}, ""); };
+  const auto card_answers = [](test::FakeGh& gh) {
+    gh.ok({"issue", "edit", "11"}, "");
+    gh.ok(kTitleEdit, "{}");
+  };
   const auto card_save = [](auto change) {
     return [change](SqliteRepository& db, const std::string& value) -> std::optional<std::int64_t> {
       auto card = db.get_card("Ann");
@@ -132,13 +132,14 @@ std::vector<Kind> kinds() {
       .name = "UpdateCardTitle",
       .old_value = "Ann Older",
       .new_value = "Ann Newer",
-      .held = {.args_prefix = {"issue", "edit", "11"}, .delay_ms = kHoldMs, .times = 1},
+      .held = {.args_prefix = kTitleEdit, .delay_ms = kHoldMs, .times = 1},
       .answers = card_answers,
       .setup = card_setup,
       .save = card_save([](Card& card, const std::string& value) { card.recipient_name = value; }),
       .written = [](const test::GhCall& call) -> std::optional<std::string> {
-        if (call.args.size() < 3 || call.args[2] != "11") return std::nullopt;
-        return arg_after(call, "--title");
+        if (!std::ranges::equal(call.args | std::views::take(kTitleEdit.size()), kTitleEdit)) return std::nullopt;
+        const std::string title = test::input_field(call, "title");
+        return title.empty() ? std::nullopt : std::optional(title);
       },
   });
   all.push_back({
@@ -213,10 +214,13 @@ TEST(FlusherRace, ASaveDuringAFlusherRetryLeavesGitHubWithTheNewerValue) {
       SqliteRepository& db = **opened;
       const github::GhIssuesClient issues("gh");
 
+      // Card 99's title edit, the retry listed first.
+      const std::vector<std::string> other_edit = {"api", "repos/Harbrook/lumet-dispatch/issues/99", "--method",
+                                                   "PATCH"};
       const test::GhRule held =
-          behind ? test::GhRule{.args_prefix = {"issue", "edit", "99"}, .delay_ms = kHoldMs, .times = 1} : kind.held;
+          behind ? test::GhRule{.args_prefix = other_edit, .delay_ms = kHoldMs, .times = 1} : kind.held;
       gh.on(held);
-      if (behind) gh.ok({"issue", "edit", "99"}, "");
+      if (behind) gh.ok(other_edit, "{}");
       kind.answers(gh);
       kind.setup(db);
       (void)kind.save(db, kind.old_value);

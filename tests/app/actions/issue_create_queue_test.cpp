@@ -27,8 +27,8 @@ int creations(const std::vector<test::GhCall>& calls, const std::string& label, 
   int count = 0;
   for (std::size_t i = from; i < calls.size(); ++i) {
     const test::GhCall& call = calls[i];
-    count += call.args.size() > 1 && call.args[0] == "issue" && call.args[1] == "create" &&
-             std::ranges::find(call.args, label) != call.args.end();
+    count += test::is_issue_create(call) && std::ranges::find(call.input_fields, "labels=" + label) !=
+                                                 call.input_fields.end();
   }
   return count;
 }
@@ -50,10 +50,9 @@ TEST(IssueCreateQueue, AProductAndAUnitMadeWhileCreatesFailGetOneIssueEachAfterA
     {
       test::FakeGh refusing(env);
       if (c.taken_by_github)
-        refusing.on(
-            {.args_prefix = {"issue", "create"}, .stdout_text = std::string(kIssues) + "200\n", .delay_ms = 5000});
+        refusing.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(200), .delay_ms = 5000});
       else
-        refusing.fail({"issue", "create"}, "HTTP 422: Validation Failed\n");
+        refusing.fail(test::kIssueCreate, "HTTP 422: Validation Failed\n");
       remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                  std::chrono::milliseconds(300));
       auto before = SqliteRepository::open(file);
@@ -85,12 +84,12 @@ TEST(IssueCreateQueue, AProductAndAUnitMadeWhileCreatesFailGetOneIssueEachAfterA
     working.on({.args_prefix = {"issue", "list"},
                 .stdout_text = (c.taken_by_github ? nlohmann::json::array({made}) : nlohmann::json::array()).dump(),
                 .contains = {"mw-product"}});
-    working.on({.args_prefix = {"issue", "create"},
-                .stdout_text = std::string(kIssues) + "200\n",
-                .contains = {"mw-product"}});
-    working.on({.args_prefix = {"issue", "create"},
-                .stdout_text = std::string(kIssues) + "201\n",
-                .contains = {"mw-product-unit"}});
+    working.on({.args_prefix = test::kIssueCreate,
+                .stdout_text = test::created_issue(200),
+                .contains = {"labels=mw-product"}});
+    working.on({.args_prefix = test::kIssueCreate,
+                .stdout_text = test::created_issue(201),
+                .contains = {"labels=mw-product-unit"}});
     working.ok({"api"}, "9002\n");
     const github::GhIssuesClient issues("gh");
     // Both passes run after the first try's back-off.
