@@ -9,8 +9,8 @@
 // The first rule whose prefix and contained arguments match answers (a
 // "contains" text "name=value" also matches a text member of a JSON object
 // handed over with --input, or of a GraphQL request's variables in it, as it
-// would a -f argument, and one text of a member that is a list of texts); a rule with "times" answers that many calls and is
-// then passed over.
+// would a -f argument, and one text of a member that is a list of texts); a
+// rule with "times" answers that many calls and is then passed over.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>

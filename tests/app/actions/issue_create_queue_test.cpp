@@ -27,8 +27,8 @@ int creations(const std::vector<test::GhCall>& calls, const std::string& label, 
   int count = 0;
   for (std::size_t i = from; i < calls.size(); ++i) {
     const test::GhCall& call = calls[i];
-    count += test::is_issue_create(call) && std::ranges::find(call.input_fields, "labels=" + label) !=
-                                                 call.input_fields.end();
+    count += test::is_issue_create(call) &&
+             std::ranges::find(call.input_fields, "labels=" + label) != call.input_fields.end();
   }
   return count;
 }
