@@ -75,12 +75,13 @@ namespace {
 // Queues the stored product's issue create, written as tried: the try that
 // follows may be cut short by a quit. None when the product is not stored
 // (the form's own store failed) or the queue cannot be written.
-std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, const Product& product) {
+std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, const Product& product,
+                                                std::string_view tag = "[add-product]") {
   if (auto stored = database.get_product(product.product_id); !stored || !*stored) return std::nullopt;
   auto queued =
       database.queue_pending_edit(pending_row({}, CreateProductIssue{product.product_id}), now_unix_secs_text());
   if (!queued) {
-    logf("[add-product] Failed to queue the product's GH Issue: {}", to_string(queued.error()));
+    logf("{} Failed to queue the product's GH Issue: {}", tag, to_string(queued.error()));
     return std::nullopt;
   }
   return *queued;
@@ -196,7 +197,26 @@ bool create_product_on_card(SqliteRepository& database, const Product& product, 
   return stored_product;
 }
 
-void file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product) {
+bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product) {
+  // A stored product's create is queued first, so a refused one reaches
+  // GitHub from the flusher later, as the add-product form's does.
+  if (database) {
+    if (const auto queued = queue_product_issue(*database, product, "[lookup-create]")) {
+      if (!issues) {
+        logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
+        return false;
+      }
+      auto tried = try_queued_edit(*database, **issues, *queued);
+      auto stored = database->get_product(product.product_id);
+      if (tried && stored && *stored && (*stored)->github_issue_number) {
+        logf("[lookup-create] Created mw-product issue #{} for '{}'", *(*stored)->github_issue_number, product.name);
+        return true;
+      }
+      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name,
+           tried ? std::string("the product's issue create is still queued") : tried.error());
+      return false;
+    }
+  }
   const auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
   if (!created) {
     if (const auto* no_client = std::get_if<std::string>(&created.error())) {
@@ -205,16 +225,17 @@ void file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
       logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name,
            debug_form(std::get<github::GhIssuesError>(created.error())));
     }
-    return;
+    return false;
   }
-  if (!database) return;
+  if (!database) return true;
   const auto number = static_cast<std::int64_t>(created->number);
   if (auto stored = database->set_product_issue_number(product.product_id, number); !stored) {
     logf("[lookup-create] Failed to write issue number for {}: {}", product.product_id, debug_form(stored.error()));
-    return;
+    return false;
   }
   github::clear_unsure(created->mark);
   logf("[lookup-create] Created mw-product issue #{} for '{}'", number, product.name);
+  return true;
 }
 
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle) {

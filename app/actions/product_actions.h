@@ -86,10 +86,12 @@ void add_product_to_card(SqliteRepository& database, std::string_view card_id, s
 // write product to SQLite: {}" and the card still records it; a card that is
 // not stored is left alone. True when the product is stored. UI thread.
 bool create_product_on_card(SqliteRepository& database, const Product& product, std::string_view card_id);
-// The lookup's issue worker: creates the product's issue and stores only its
-// number (none without a `database`), each outcome logged under
-// "[lookup-create]".
-void file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product);
+// The lookup's issue worker: queues the stored product's issue create and
+// gives it its first try (a refused one stays queued for the flusher), else,
+// for a product that is not stored, creates the issue at once; each outcome
+// logged under "[lookup-create]". True when the product has its issue (or
+// there is no `database` to give it to).
+bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product);
 // The lookup's image worker: the image of the store's product `handle`,
 // written on the product when it is stored (only the image address, so an
 // issue number stored meanwhile stays). Nothing without a `database`.

@@ -2,6 +2,7 @@
 
 #include "app/actions/product_actions.h"
 #include "app/actions/unit_issues.h"
+#include "app/core/ui_thread.h"
 #include "app/dashboard/lookup_helpers.h"
 #include "app/dashboard/product_tiles.h"
 #include "app/handlers/item_commands.h"
@@ -9,6 +10,7 @@
 #include "app/handlers/lookup_handlers.h"
 #include "app/handlers/unit_creation.h"
 #include "app/window/main_window.h"
+#include "app/window/toast.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -17,6 +19,11 @@
 
 namespace mw {
 namespace {
+
+// The warning toast of a lookup product whose issue create is left to the
+// queue (the lookup has closed by then, so nothing else would say so).
+constexpr std::string_view kProductIssueQueuedToast =
+    "Product saved locally. Its GitHub issue will be created on retry.";
 
 // The card the lookup was opened for, copied: putting a product on it
 // changes the board.
@@ -79,8 +86,11 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     auto product = std::make_shared<const Product>(actions::new_product(items::new_uuid_v4(), name, url));
     const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
     const bool stored_product = database && actions::create_product_on_card(*database, *product, card_id);
-    (void)spawn_detached("lookup-issue", [product, worker] {
-      actions::file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr, *product);
+    (void)spawn_detached("lookup-issue", [product, worker, handle = session.window] {
+      if (!actions::file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr,
+                                        *product)) {
+        (void)post_to_ui([handle] { show_toast(handle, std::string(kProductIssueQueuedToast), false, true); });
+      }
     });
     if (database) reload_card_items(session.board.cards, *database, card_id);
     const AddItem command = lookup_add_item(recipient, card_id, name, "", shopify_url);

@@ -36,6 +36,8 @@ namespace {
   // none of them meets a static destructor. Queued edits stay in the database.
   mark_event_loop_ended();
   // A gh still running (a call that hangs) must not outlive the program.
+  if (const std::size_t running = platform::running_children(); running > 0)
+    logf("[process] Ending {} child process(es) still running", running);
   platform::kill_running_children();
   // The bridge's quit ends the loop while its answer may still be on its
   // way out; let it finish so the caller sees a clean quit.

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <ranges>
 #include <thread>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
 #include "app/actions/unit_issues.h"
 #include "integrations/http/http_client.h"
@@ -138,9 +141,23 @@ TEST_F(Adding, TheLookupsFailuresAreLoggedInItsWords) {
   EXPECT_EQ(log(), "[lookup-create] GhIssuesClient init failed: gh not found\n");
   gh.fail(test::kIssueCreate, "HTTP 502");
   capture();
-  file_lookup_product(issues, repo.get(), lens);
+  EXPECT_FALSE(file_lookup_product(issues, repo.get(), lens));
   EXPECT_THAT(log(), StartsWith("[lookup-create] Failed to create mw-product issue for 'Lens': "));
   EXPECT_EQ(product("p-lens"), lens);
+
+  // The refused create stays queued, once, and the flusher makes it when
+  // GitHub answers again.
+  const auto creates = [&] { return std::ranges::count(queued(), std::string("p-lens CreateProductIssue")); };
+  EXPECT_EQ(creates(), 1);
+  const std::size_t refused_calls = gh.calls().size();
+  test::FakeGh recovered(env);
+  recovered.ok(test::kIssueCreate, test::created_issue(78)).ok({"api"}, "9003\n").ok({"issue", "edit"}, "");
+  const std::vector<PendingEdit> waiting = repo->list_pending_edits().value();
+  for (const PendingEdit& edit : waiting) ASSERT_TRUE(repo->record_pending_edit_failure(edit.id, "0"));
+  flush_pending_edits(*repo, **issues);
+  EXPECT_EQ(creates(), 0);
+  EXPECT_EQ(std::ranges::count_if(recovered.calls() | std::views::drop(refused_calls), test::is_issue_create), 1);
+  EXPECT_EQ(product("p-lens")->github_issue_number, 78);
 }
 
 // The lookup's image worker writes only the image address, and only on a

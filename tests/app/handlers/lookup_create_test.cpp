@@ -136,7 +136,6 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
   EXPECT_EQ(tripod.product_id.size(), 36u);
   EXPECT_EQ(tripod.shopify_product_url, "https://shop.example/products/123/");
   EXPECT_EQ(refs_of("c-ann"), (std::vector<ProductRef>{{tripod.product_id, std::nullopt, "Tripod"}}));
-  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
   EXPECT_EQ(client->added, (std::vector<std::string>{"c-ann|Tripod||123"}));
   EXPECT_FALSE(window->get_lookup_modal_open());
   EXPECT_EQ(square_ids("c-ann").size(), 1u);
@@ -152,6 +151,10 @@ TEST_F(LookupCreate, CreatingAProductStoresItPutsItOnTheCardAndOpensItsIssue) {
         return stored && *stored && (**stored).github_issue_number == 77;
       },
       5000));
+  // The product's own create left the queue once it was made; the card's
+  // issue is queued to list the product.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !is_queued(create_of(tripod)); }, 5000));
+  EXPECT_EQ(queued(), (std::vector<std::string>{"c-ann UpdateCardBody", "c-ann UpdateCardTitle"}));
   const auto issues = created_issues();
   ASSERT_EQ(issues.size(), 1u);
   EXPECT_EQ(test::input_field(issues[0], "title"), "Tripod");
@@ -175,10 +178,11 @@ TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
   EXPECT_FALSE(made[0].shopify_product_url);
   EXPECT_EQ(stored_card("c-bo").product_names, (std::vector<std::string>{"Tripod"}));
   EXPECT_EQ(refs_of("c-bo").size(), 2u);
-  EXPECT_TRUE(queued().empty());  // Bo's card has no issue
   EXPECT_EQ(client->added, (std::vector<std::string>{"c-bo|Tripod||", "c-bo|Tripod||"}));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return created_issues().size() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !is_queued(create_of(made[0])) && !is_queued(create_of(made[1])); }, 5000));
+  EXPECT_TRUE(queued().empty());  // Bo's card has no issue
   EXPECT_NE(body_of(created_issues()[0]).find("\"shopify_product_url\": null"), std::string::npos);
 }
 

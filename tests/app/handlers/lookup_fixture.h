@@ -71,6 +71,12 @@ class LookupTest : public DbTest, protected test::SessionFixture {
   }
 
   // The edits queued, as "entity_id edit_type".
+  // A product's queued issue create, as `queued` lists it.
+  static std::string create_of(const Product& product) { return product.product_id + " CreateProductIssue"; }
+  bool is_queued(const std::string& edit) {
+    const std::vector<std::string> all = queued();
+    return std::ranges::find(all, edit) != all.end();
+  }
   std::vector<std::string> queued() {
     std::vector<std::string> out;
     for (const PendingEdit& edit : repo->list_pending_edits().value_or(std::vector<PendingEdit>{}))
