@@ -8,8 +8,7 @@ import Merrowin
 Rectangle {
     id: box
     objectName: "AddProductSuggestions"
-    // Handed over by the form once the list is loaded.
-    property var suggestions: null
+    required property var suggestions
     readonly property int row_count: suggestions ? suggestions.length : 0
     signal chosen(string value)
 

@@ -180,17 +180,15 @@ Item {
                     onClicked: lookup.close_clicked()
                 }
             }
-            // Each face is made from its own file, so the dialog fills its
-            // required property as it is made: the body reads it on completion.
             Loader {
                 x: 0; y: 76; width: 480; height: 504
                 active: !MainWindow.lookup_create_product_open
-                Component.onCompleted: setSource("ProductLookupBody.qml", { dialog: lookup })
+                sourceComponent: ProductLookupBody { dialog: lookup }
             }
             Loader {
                 x: 0; y: 76; width: 480; height: 504
                 active: MainWindow.lookup_create_product_open
-                Component.onCompleted: setSource("CreateProductForm.qml", { dialog: lookup })
+                sourceComponent: CreateProductForm { dialog: lookup }
             }
         }
     }
