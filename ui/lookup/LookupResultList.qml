@@ -72,34 +72,27 @@ ListView {
         else if (chosen.kind === "create-unit")
             open_new_unit(chosen.product.product_id)
     }
-    // The serial field comes in above the current entry; with no current
-    // entry the view has nothing to give the field's focus to as it shifts.
+    // The serial field comes in above the current entry, empty; with no
+    // current entry the view has nothing to give the field's focus to as it
+    // shifts.
     function open_new_unit(productId) {
         currentIndex = -1
-        dialog.open_new_unit(productId)
+        MainWindow.lookup_new_unit_product_id = productId
+        MainWindow.lookup_new_unit_serial = ""
     }
+    // The model decides what the key does; the view moves its mark there,
+    // by way of the entry the key starts from.
     function row_key(event) {
-        if (!entries.choosable(currentIndex))
-            currentIndex = entries.next_choice(-1, 1)
-        if (event.key === Qt.Key_Up) {
+        const step = entries.key_step(currentIndex, add_marked, event.key)
+        currentIndex = step.start
+        currentIndex = step.current
+        add_marked = step.add_marked
+        if (step.accepted)
             event.accepted = true
-            const up = entries.next_choice(currentIndex, -1)
-            if (up >= 0)
-                currentIndex = up
-            else
-                leave_rows()
-        } else if (event.key === Qt.Key_Down) {
-            event.accepted = true
-            const down = entries.next_choice(currentIndex, 1)
-            if (down >= 0)
-                currentIndex = down
-        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
-            event.accepted = true
-            add_marked = event.key === Qt.Key_Right && entries.has_add(currentIndex)
-        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            event.accepted = true
+        if (step.leave)
+            leave_rows()
+        else if (step.choose)
             choose(currentIndex)
-        }
     }
     onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
     onCurrentIndexChanged: {
