@@ -31,10 +31,9 @@ Item {
         MainWindow.raise_add_product_submit()
     }
 
-    Connections {
-        target: MainWindow
-        function onAdd_product_validation_error_changed() { dialog.save_pending = false }
-    }
+    // Any new error text is the application's answer.
+    readonly property string answer: MainWindow.add_product_validation_error
+    onAnswerChanged: save_pending = false
 
     Rectangle {
         objectName: "add-product-backdrop"
