@@ -17,16 +17,17 @@ Rectangle {
     color: Theme.raised
 
     ListView {
+        id: rows
         objectName: "add-product-suggestion-rows"
         anchors.fill: parent
         clip: true
         interactive: false
         model: box.suggestions
         delegate: AddProductSuggestionItem {
-            width: ListView.view.width
+            width: rows.width
             // Only the rows along the frame's top and bottom edges round
             // their highlight, so it keeps inside the frame's corners.
-            rounded: index === 0 || index === Math.min(ListView.view.count, 5) - 1
+            rounded: index === 0 || index === Math.min(rows.count, 5) - 1
             onChosen: (value) => box.chosen(value)
         }
     }

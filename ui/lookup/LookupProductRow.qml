@@ -16,10 +16,10 @@ Item {
     required property int shown_assigned
     required property bool new_serial_open
 
-    readonly property bool expanded: product !== null && product.product_id === MainWindow.lookup_expanded_product_id
-    readonly property real header_height: product?.needs_serial ? 32 : 0
-    readonly property bool show_availability: MainWindow.lookup_search_text === "" && product !== null && (product.available_count > 0 || product.assigned_count > 0)
-    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product?.matching_unit_count > 0
+    readonly property bool expanded: product.product_id === MainWindow.lookup_expanded_product_id
+    readonly property real header_height: product.needs_serial ? 32 : 0
+    readonly property bool show_availability: MainWindow.lookup_search_text === "" && (product.available_count > 0 || product.assigned_count > 0)
+    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product.matching_unit_count > 0
 
     height: header_height
     implicitWidth: 8 + 12 + 4 + nameText.implicitWidth + cells.implicitWidth + 8
@@ -28,8 +28,8 @@ Item {
         objectName: "LookupProductHeader"
         width: row.width
         height: row.header_height
-        clip: !row.product?.needs_serial
-        opacity: row.product?.is_on_card ? 0.4 : 1.0
+        clip: !row.product.needs_serial
+        opacity: row.product.is_on_card ? 0.4 : 1.0
 
         Rectangle {
             anchors.fill: parent
@@ -58,7 +58,7 @@ Item {
             id: nameText
             objectName: "LookupProductName"
             x: 24; width: parent.width - 24 - cells.width - 8; height: parent.height
-            text: row.product?.name ?? ""
+            text: row.product.name
             color: Theme.text_primary
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
@@ -79,7 +79,7 @@ Item {
                 height: parent.height
                 sourceComponent: Text {
                     objectName: "AvailabilityLine"
-                    text: "(" + row.product?.available_count + " avail, " + row.product?.assigned_count + " assigned)"
+                    text: "(" + row.product.available_count + " avail, " + row.product.assigned_count + " assigned)"
                     leftPadding: 4
                     height: parent ? parent.height : 0
                     color: Theme.text_muted
@@ -108,7 +108,7 @@ Item {
                         Text {
                             id: matchText
                             x: 6; height: 20
-                            text: row.product?.matching_unit_count + " matches"
+                            text: row.product.matching_unit_count + " matches"
                             color: Theme.text_on_accent
                             font.pixelSize: 11
                             verticalAlignment: Text.AlignVCenter
@@ -120,7 +120,7 @@ Item {
             }
             Loader {
                 id: addAction
-                active: row.product !== null && !row.product.is_on_card
+                active: !row.product.is_on_card
                 height: parent.height
                 sourceComponent: Item {
                     width: 28
@@ -145,8 +145,8 @@ Item {
         active: row.expanded
         sourceComponent: Item {
             objectName: "LookupUnitList"
-            height: (row.product?.available_count > 0 ? 20 : 0) + 28 * row.shown_available
-                    + (row.product?.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
+            height: (row.product.available_count > 0 ? 20 : 0) + 28 * row.shown_available
+                    + (row.product.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
         }
     }
 }

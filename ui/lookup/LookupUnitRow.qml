@@ -13,9 +13,9 @@ Item {
     required property var unit
     required property bool assigned_section
 
-    readonly property bool has_card_line: assigned_section && (unit?.assigned_card_name ?? "") !== ""
+    readonly property bool has_card_line: assigned_section && unit.assigned_card_name !== ""
     // The "+" of a unit not on the card yet.
-    readonly property bool with_action: unit !== null && !unit.is_on_card
+    readonly property bool with_action: !unit.is_on_card
     height: assigned_section ? 36 : 28
     implicitWidth: 16 + 8 + texts.implicitWidth + 8 + pill.width + (with_action ? 8 + 24 : 0) + 8
 
@@ -23,7 +23,7 @@ Item {
         objectName: row.objectName + "-background"
         x: 16; width: row.width - 16; height: row.height
         radius: 4
-        opacity: row.unit?.is_on_card ? 0.4 : 1.0
+        opacity: row.unit.is_on_card ? 0.4 : 1.0
         color: hoverArea.containsMouse ? Theme.raised : Theme.transparent
 
         MouseArea {
@@ -39,7 +39,7 @@ Item {
             spacing: 2
             Text {
                 objectName: "LookupUnitSerial"
-                text: row.unit?.serial_id ?? ""
+                text: row.unit.serial_id
                 color: Theme.text_primary
                 font.pixelSize: 11
                 Accessible.role: Accessible.StaticText
@@ -50,7 +50,7 @@ Item {
                 active: row.has_card_line
                 sourceComponent: Text {
                     objectName: "AssignedUnitCardLine"
-                    text: "-> " + (row.unit?.assigned_card_name ?? "")
+                    text: "-> " + row.unit.assigned_card_name
                     color: Theme.text_body
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
@@ -66,11 +66,11 @@ Item {
             width: stateText.implicitWidth + 12
             height: 20
             radius: 8
-            color: row.unit?.state_color ?? Theme.transparent
+            color: row.unit.state_color
             Text {
                 id: stateText
                 x: 6; height: 20
-                text: row.unit?.state ?? ""
+                text: row.unit.state
                 color: Theme.text_on_accent
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
