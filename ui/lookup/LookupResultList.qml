@@ -29,20 +29,19 @@ ListView {
     property real content_width: 432
     signal leave_rows()
 
-    // A narrower result set lets the content shrink back to what it holds.
-    function measure_width() {
-        let widest = 432
-        const made = contentItem.children
-        for (let i = 0; i < made.length; ++i)
-            widest = Math.max(widest, made[i].implicitWidth)
-        content_width = widest
-    }
-    // Measured once the new delegates exist.
+    // A narrower result set lets the content shrink back to what it holds,
+    // measured once the new delegates exist.
     onCountChanged: measureLater.restart()
     Timer {
         id: measureLater
         interval: 0
-        onTriggered: list.measure_width()
+        onTriggered: {
+            let widest = 432
+            const made = list.contentItem.children
+            for (let i = 0; i < made.length; ++i)
+                widest = Math.max(widest, made[i].implicitWidth)
+            list.content_width = widest
+        }
     }
 
     // Whether the rows have the keys: the body's key stop, which lies outside
