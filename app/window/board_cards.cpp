@@ -31,6 +31,14 @@ int BoardCards::index_of(const QString& key, int opened_at) const {
 
 void BoardCards::warn_card_gone() { mw::warn_card_gone(WeakWindow(&window_, std::this_thread::get_id())); }
 
+void BoardCards::start_return(const QString& key, int opened_at) {
+  const int index = index_of(key, opened_at);
+  if (index < 0)
+    warn_card_gone();
+  else
+    window_.invoke_card_start_return(index);
+}
+
 bool BoardCards::post_note(int card_index, const QString& text, const QString& key) {
   const std::string card = (key.isEmpty() ? key_at(card_index) : key).toStdString();
   const std::size_t before = note_count(window_, card);

@@ -27,6 +27,10 @@ class BoardCards : public QObject {
 
   // Tells the user that the card a dialog was opened for has left the board.
   Q_INVOKABLE void warn_card_gone();
+  // Raises `card-start-return` for the card with `key` at its row now
+  // (`index_of`), or warns as `warn_card_gone` once it has left the board:
+  // whatever took its row is never returned.
+  Q_INVOKABLE void start_return(const QString& key, int opened_at);
 
   // Raises `card-post-note` for the card with `key` (the row's card when
   // the key is empty). False when the note was not stored: the handler then

@@ -122,6 +122,44 @@ int next_lookup_choice(std::span<const LookupEntry> entries, int from, int step)
   return -1;
 }
 
+LookupKeyStep lookup_key_step(std::span<const LookupEntry> entries, int current, bool add_marked, LookupKey key) {
+  const int count = static_cast<int>(entries.size());
+  auto choosable = [&](int index) {
+    return index >= 0 && index < count && lookup_entry_choosable(entries[static_cast<std::size_t>(index)]);
+  };
+  LookupKeyStep step;
+  step.start = choosable(current) ? current : next_lookup_choice(entries, -1, 1);
+  step.current = step.start;
+  // A new current entry starts with its row marked.
+  step.add_marked = step.start == current && add_marked;
+  step.accepted = key != LookupKey::other;
+  switch (key) {
+    case LookupKey::up:
+    case LookupKey::down: {
+      const int next = next_lookup_choice(entries, step.start, key == LookupKey::up ? -1 : 1);
+      if (next >= 0) {
+        step.current = next;
+        step.add_marked = false;
+      }
+      step.leave = next < 0 && key == LookupKey::up;
+      break;
+    }
+    case LookupKey::left:
+    case LookupKey::right: {
+      const LookupEntry* entry = choosable(step.start) ? &entries[static_cast<std::size_t>(step.start)] : nullptr;
+      step.add_marked =
+          key == LookupKey::right && entry && entry->kind == LookupEntryKind::product && !entry->product.is_on_card;
+      break;
+    }
+    case LookupKey::choose:
+      step.choose = true;
+      break;
+    case LookupKey::other:
+      break;
+  }
+  return step;
+}
+
 LookupEntriesModel::LookupEntriesModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int LookupEntriesModel::rowCount(const QModelIndex& parent) const {
@@ -157,10 +195,16 @@ bool LookupEntriesModel::choosable(int index) const {
   return index >= 0 && index < rowCount() && lookup_entry_choosable(entries_[static_cast<std::size_t>(index)]);
 }
 
-bool LookupEntriesModel::has_add(int index) const {
-  if (!choosable(index)) return false;
-  const LookupEntry& entry = entries_[static_cast<std::size_t>(index)];
-  return entry.kind == LookupEntryKind::product && !entry.product.is_on_card;
+QVariantMap LookupEntriesModel::key_step(int current, bool add_marked, int key) const {
+  const LookupKey which = key == Qt::Key_Up                               ? LookupKey::up
+                          : key == Qt::Key_Down                           ? LookupKey::down
+                          : key == Qt::Key_Left                           ? LookupKey::left
+                          : key == Qt::Key_Right                          ? LookupKey::right
+                          : key == Qt::Key_Return || key == Qt::Key_Enter ? LookupKey::choose
+                                                                          : LookupKey::other;
+  const LookupKeyStep step = lookup_key_step(entries_, current, add_marked, which);
+  return {{"start", step.start},       {"current", step.current}, {"add_marked", step.add_marked},
+          {"accepted", step.accepted}, {"leave", step.leave},     {"choose", step.choose}};
 }
 
 QVariant LookupEntriesModel::entry(int index) const {

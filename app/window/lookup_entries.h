@@ -59,6 +59,28 @@ bool lookup_entry_choosable(const LookupEntry& entry);
 // first): the nearest choosable entry that way, or -1 when there is none.
 int next_lookup_choice(std::span<const LookupEntry> entries, int from, int step);
 
+// The keys of the result rows. `choose` is Return or Enter.
+enum class LookupKey { up, down, left, right, choose, other };
+
+// What a key does from the current entry (`current`, -1 for none) with or
+// without its "+" marked. The key acts from `start`: the current entry, or
+// the first choosable one when the current one cannot be chosen. Up and Down
+// move to the next choosable entry that way (Up from the first one leaves
+// the rows, Down from the last stays), Right marks a product's "+" and Left
+// the row again, and `choose` does what a click on the entry (or its "+")
+// would. Any other key is not taken, though it too starts at `start`.
+struct LookupKeyStep {
+  int start = -1;
+  int current = -1;
+  bool add_marked = false;
+  bool accepted = false;
+  bool leave = false;
+  bool choose = false;
+
+  bool operator==(const LookupKeyStep&) const = default;
+};
+LookupKeyStep lookup_key_step(std::span<const LookupEntry> entries, int current, bool add_marked, LookupKey key);
+
 // The entries as a list model that follows the window's `lookup-results` and
 // the two product ids. Roles: `kind` (text: "product", "available-label",
 // "available-unit", "assigned-label", "assigned-unit", "new-serial",
@@ -83,8 +105,9 @@ class LookupEntriesModel : public QAbstractListModel {
   // `next_lookup_choice` over the current entries, for the list's keys.
   Q_INVOKABLE int next_choice(int from, int step) const;
   Q_INVOKABLE bool choosable(int index) const;
-  // Whether the entry is a product row that shows its "+" (not on the card).
-  Q_INVOKABLE bool has_add(int index) const;
+  // `lookup_key_step` for a Qt key over the current entries, as a map of
+  // its fields.
+  Q_INVOKABLE QVariantMap key_step(int current, bool add_marked, int key) const;
   // The entry's `kind`, `product` and `unit` as one map, as its roles give
   // them; an empty map for an index out of range.
   Q_INVOKABLE QVariant entry(int index) const;

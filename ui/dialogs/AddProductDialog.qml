@@ -20,8 +20,8 @@ Item {
     height: 760
 
     function cancel() { MainWindow.raise_add_product_discard() }
-    function accept() { submit() }
-    function submit() {
+    // "Add Product" and Return.
+    function accept() {
         if (save_pending)
             return
         // A stale error goes now, so the answer to this save always shows as
@@ -31,10 +31,9 @@ Item {
         MainWindow.raise_add_product_submit()
     }
 
-    Connections {
-        target: MainWindow
-        function onAdd_product_validation_error_changed() { dialog.save_pending = false }
-    }
+    // Any new error text is the application's answer.
+    readonly property string answer: MainWindow.add_product_validation_error
+    onAnswerChanged: save_pending = false
 
     Rectangle {
         objectName: "add-product-backdrop"
@@ -57,7 +56,7 @@ Item {
             show_suggestions: dialog.windowRoot.add_product_show_suggestions
             suggestions: dialog.windowRoot.add_product_suggestions
             onDiscard: MainWindow.raise_add_product_discard()
-            onSubmit: dialog.submit()
+            onSubmit: dialog.accept()
             onName_changed: (text) => MainWindow.raise_add_product_name_changed(text)
             onShopify_url_changed: (text) => MainWindow.raise_add_product_shopify_url_changed(text)
             onSuggestion_selected: (value) => MainWindow.raise_add_product_suggestion_selected(value)

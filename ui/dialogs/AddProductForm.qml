@@ -104,13 +104,13 @@ Rectangle {
                 visible: active
                 sourceComponent: TipText {
                     objectName: "AddProductErrorLine"
+                    text: form.validation_error
                     font.pixelSize: 11
                     color: Theme.error
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
             }
-            Binding { target: errorLine.item; property: "text"; value: form.validation_error }
         }
         AddProductFieldGroup {
             id: urlGroup
@@ -132,12 +132,10 @@ Rectangle {
                 width: form.width - 48
                 active: form.show_suggestions && form.suggestions && form.suggestions.length > 0
                 visible: active
-                sourceComponent: AddProductSuggestions {}
-            }
-            Binding { target: suggestionList.item; property: "suggestions"; value: form.suggestions }
-            Connections {
-                target: suggestionList.item
-                function onChosen(value) { form.suggestion_selected(value) }
+                sourceComponent: AddProductSuggestions {
+                    suggestions: form.suggestions
+                    onChosen: (value) => form.suggestion_selected(value)
+                }
             }
         }
         Text {

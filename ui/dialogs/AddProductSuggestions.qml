@@ -8,8 +8,7 @@ import Merrowin
 Rectangle {
     id: box
     objectName: "AddProductSuggestions"
-    // Handed over by the form once the list is loaded.
-    property var suggestions: null
+    required property var suggestions
     readonly property int row_count: suggestions ? suggestions.length : 0
     signal chosen(string value)
 
@@ -18,16 +17,17 @@ Rectangle {
     color: Theme.raised
 
     ListView {
+        id: rows
         objectName: "add-product-suggestion-rows"
         anchors.fill: parent
         clip: true
         interactive: false
         model: box.suggestions
         delegate: AddProductSuggestionItem {
-            width: ListView.view.width
+            width: rows.width
             // Only the rows along the frame's top and bottom edges round
             // their highlight, so it keeps inside the frame's corners.
-            rounded: index === 0 || index === Math.min(ListView.view.count, 5) - 1
+            rounded: index === 0 || index === Math.min(rows.count, 5) - 1
             onChosen: (value) => box.chosen(value)
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import Merrowin
 
 // One of the delete dialog's optional lines (the serial, "Assigned to: …"):
 // one centred line across the panel's column, never wrapped or elided.

@@ -12,16 +12,16 @@ Item {
     width: 1200
     height: 760
 
-    function close() { MainWindow.delete_modal_open = false }
-    function cancel() { close() }
-    function accept() { confirm() }
-    // The application follows the card and item by the keys it recorded
-    // when it opened the dialog, wherever the board has moved them since.
-    function confirm() {
+    // "Cancel", Escape and every click but "OK".
+    function cancel() { MainWindow.delete_modal_open = false }
+    // "OK" and Return. The application follows the card and item by the keys
+    // it recorded when it opened the dialog, wherever the board has moved
+    // them since.
+    function accept() {
         const window = MainWindow
         const card = window.delete_modal_card_index
         const item = window.delete_modal_item_index
-        close()
+        window.delete_modal_open = false
         window.raise_delete_modal_confirmed(card, item)
     }
 
@@ -34,7 +34,7 @@ Item {
         MouseArea {
             objectName: "delete-backdrop-touch"
             anchors.fill: parent
-            onClicked: deleteDialog.close()
+            onClicked: deleteDialog.cancel()
         }
 
         Rectangle {
@@ -122,11 +122,11 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: deleteDialog.confirm()
+                            onClicked: deleteDialog.accept()
                         }
                         FocusRing {
                             objectName: "delete-confirm-focus"
-                            onPressed: deleteDialog.confirm()
+                            onPressed: deleteDialog.accept()
                         }
                         Text {
                             objectName: "delete-confirm-label"
@@ -156,11 +156,11 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: deleteDialog.close()
+                            onClicked: deleteDialog.cancel()
                         }
                         FocusRing {
                             objectName: "delete-cancel-focus"
-                            onPressed: deleteDialog.close()
+                            onPressed: deleteDialog.cancel()
                         }
                         Text {
                             objectName: "delete-cancel-label"

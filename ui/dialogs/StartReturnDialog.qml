@@ -19,17 +19,16 @@ Item {
     property string card_key: ""
     Component.onCompleted: card_key = BoardCards.key_at(windowRoot.start_return_card_index)
 
-    function close() { windowRoot.start_return_open = false }
-    function cancel() { close() }
-    function accept() { open_return_page() }
-    function open_return_page() {
-        const window = MainWindow
-        const index = BoardCards.index_of(card_key, windowRoot.start_return_card_index)
-        close()
-        if (index >= 0)
-            window.raise_card_start_return(index)
-        else
-            BoardCards.warn_card_gone()
+    // "Cancel", Escape and the backdrop.
+    function cancel() { windowRoot.start_return_open = false }
+    // "Open Return Page" and Return: the dialog is gone before the card's
+    // callback runs.
+    function accept() {
+        const cards = BoardCards
+        const key = card_key
+        const opened_at = windowRoot.start_return_card_index
+        windowRoot.start_return_open = false
+        cards.start_return(key, opened_at)
     }
 
     Rectangle {
@@ -40,7 +39,7 @@ Item {
 
         MouseArea {
             anchors.fill: parent
-            onClicked: dialog.close()
+            onClicked: dialog.cancel()
         }
 
         Rectangle {
@@ -102,24 +101,14 @@ Item {
                     sourceComponent: Text {
                         objectName: "StartReturnProducts"
                         width: 320
+                        height: implicitHeight + column.share
+                        text: "Products: " + dialog.windowRoot.start_return_items
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Theme.text_secondary
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                }
-                // The products line's text and row height, handed over from
-                // outside its component.
-                Binding {
-                    target: products.item
-                    property: "text"
-                    value: "Products: " + dialog.windowRoot.start_return_items
-                }
-                Binding {
-                    target: products.item
-                    property: "height"
-                    value: products.item ? (products.item as Item).implicitHeight + column.share : 0
                 }
                 Item {
                     objectName: "StartReturnButtonRow"
@@ -149,11 +138,11 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: dialog.close()
+                            onClicked: dialog.cancel()
                         }
                         FocusRing {
                             objectName: "StartReturnCancelFocus"
-                            onPressed: dialog.close()
+                            onPressed: dialog.cancel()
                         }
                     }
                     Rectangle {
@@ -177,11 +166,11 @@ Item {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: dialog.open_return_page()
+                            onClicked: dialog.accept()
                         }
                         FocusRing {
                             objectName: "StartReturnOpenFocus"
-                            onPressed: dialog.open_return_page()
+                            onPressed: dialog.accept()
                         }
                     }
                 }

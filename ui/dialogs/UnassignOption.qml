@@ -3,11 +3,11 @@ import Merrowin
 
 // The "Also unassign from card" check box of the unit state dialog. Only the
 // box itself toggles; the tick is the dialog's `unassign_ticked`, which the
-// dialog hands over as `ticked` and flips on `toggled`.
+// dialog binds to `ticked` and flips on `toggled`.
 Item {
     id: option
     objectName: "unassign-row"
-    property bool ticked: false
+    required property bool ticked
     signal toggled()
     height: 28
 

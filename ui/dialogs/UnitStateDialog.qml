@@ -120,12 +120,8 @@ Rectangle {
                 text: "Delivered"
                 idle_color: Theme.state_delivered_idle
                 hover_color: Theme.state_delivered
+                onClicked: stateDialog.choose("Delivered")
             }
-        }
-        // Wired from outside the button's component, like its size.
-        Connections {
-            target: deliveredSlot.item
-            function onClicked() { stateDialog.choose("Delivered") }
         }
         UnitStateButton {
             width: column.width
@@ -157,12 +153,10 @@ Rectangle {
             visible: active
             width: column.width
             active: stateDialog.unit_assigned && stateDialog.offer_unassign
-            sourceComponent: UnassignOption {}
-        }
-        Binding { target: unassignSlot.item; property: "ticked"; value: stateDialog.unassign_ticked }
-        Connections {
-            target: unassignSlot.item
-            function onToggled() { stateDialog.unassign_ticked = !stateDialog.unassign_ticked }
+            sourceComponent: UnassignOption {
+                ticked: stateDialog.unassign_ticked
+                onToggled: stateDialog.unassign_ticked = !stateDialog.unassign_ticked
+            }
         }
         Rectangle {
             objectName: "cancel-button"

@@ -150,7 +150,7 @@ Item {
         idle: Theme.accent
         hovered: Theme.accent_hover
         label_color: Theme.text_on_accent
-        onClicked: form.dialog.submit_create_form()
+        onClicked: form.dialog.accept()
     }
     FormButton {
         objectName: "CreateProductBackButton"

@@ -10,20 +10,16 @@ import Merrowin
 Item {
     id: row
     objectName: "LookupProductRow"
-    // Not required: the result list hands them over after making the row;
-    // only what a click does reads the dialog. Until the product comes the
-    // row shows nothing of it and is no wider than with it, as the list
-    // keeps the widest row it has seen.
-    property var dialog: null
-    property var product: null
-    property int shown_available: 0
-    property int shown_assigned: 0
-    property bool new_serial_open: false
+    required property var dialog
+    required property var product
+    required property int shown_available
+    required property int shown_assigned
+    required property bool new_serial_open
 
-    readonly property bool expanded: product !== null && product.product_id === MainWindow.lookup_expanded_product_id
-    readonly property real header_height: product?.needs_serial ? 32 : 0
-    readonly property bool show_availability: MainWindow.lookup_search_text === "" && product !== null && (product.available_count > 0 || product.assigned_count > 0)
-    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product?.matching_unit_count > 0
+    readonly property bool expanded: product.product_id === MainWindow.lookup_expanded_product_id
+    readonly property real header_height: product.needs_serial ? 32 : 0
+    readonly property bool show_availability: MainWindow.lookup_search_text === "" && (product.available_count > 0 || product.assigned_count > 0)
+    readonly property bool show_matches: MainWindow.lookup_search_text !== "" && product.matching_unit_count > 0
 
     height: header_height
     implicitWidth: 8 + 12 + 4 + nameText.implicitWidth + cells.implicitWidth + 8
@@ -32,8 +28,8 @@ Item {
         objectName: "LookupProductHeader"
         width: row.width
         height: row.header_height
-        clip: !row.product?.needs_serial
-        opacity: row.product?.is_on_card ? 0.4 : 1.0
+        clip: !row.product.needs_serial
+        opacity: row.product.is_on_card ? 0.4 : 1.0
 
         Rectangle {
             anchors.fill: parent
@@ -62,7 +58,7 @@ Item {
             id: nameText
             objectName: "LookupProductName"
             x: 24; width: parent.width - 24 - cells.width - 8; height: parent.height
-            text: row.product?.name ?? ""
+            text: row.product.name
             color: Theme.text_primary
             font.pixelSize: 12
             verticalAlignment: Text.AlignVCenter
@@ -83,6 +79,7 @@ Item {
                 height: parent.height
                 sourceComponent: Text {
                     objectName: "AvailabilityLine"
+                    text: "(" + row.product.available_count + " avail, " + row.product.assigned_count + " assigned)"
                     leftPadding: 4
                     height: parent ? parent.height : 0
                     color: Theme.text_muted
@@ -97,8 +94,6 @@ Item {
                 active: row.show_matches
                 height: parent.height
                 sourceComponent: Item {
-                    id: matchLine
-                    property string count_text: ""
                     objectName: "MatchCountLine"
                     width: 4 + pill.width
                     height: parent ? parent.height : 0
@@ -113,7 +108,7 @@ Item {
                         Text {
                             id: matchText
                             x: 6; height: 20
-                            text: matchLine.count_text
+                            text: row.product.matching_unit_count + " matches"
                             color: Theme.text_on_accent
                             font.pixelSize: 11
                             verticalAlignment: Text.AlignVCenter
@@ -125,18 +120,16 @@ Item {
             }
             Loader {
                 id: addAction
-                active: row.product !== null && !row.product.is_on_card
+                active: !row.product.is_on_card
                 height: parent.height
                 sourceComponent: Item {
-                    id: addSlot
-                    signal clicked()
                     width: 28
                     height: parent ? parent.height : 0
                     LookupAddButton {
                         objectName: "LookupProductAddAction"
                         x: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        onClicked: addSlot.clicked()
+                        onClicked: row.dialog.product_selected(row.product.product_id, row.product.name, "")
                     }
                 }
             }
@@ -150,25 +143,10 @@ Item {
         width: row.width
         id: unitListBox
         active: row.expanded
-        sourceComponent: Item { objectName: "LookupUnitList" }
-    }
-
-    // What the loaded parts show and raise, wired from outside their
-    // components.
-    Binding {
-        target: availabilityLine.item
-        property: "text"
-        value: "(" + row.product?.available_count + " avail, " + row.product?.assigned_count + " assigned)"
-    }
-    Binding { target: matchCountLine.item; property: "count_text"; value: row.product?.matching_unit_count + " matches" }
-    Connections {
-        target: addAction.item
-        function onClicked() { row.dialog.product_selected(row.product.product_id, row.product.name, "") }
-    }
-    Binding {
-        target: unitListBox.item
-        property: "height"
-        value: (row.product?.available_count > 0 ? 20 : 0) + 28 * row.shown_available
-               + (row.product?.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
+        sourceComponent: Item {
+            objectName: "LookupUnitList"
+            height: (row.product.available_count > 0 ? 20 : 0) + 28 * row.shown_available
+                    + (row.product.assigned_count > 0 ? 20 : 0) + 36 * row.shown_assigned + (row.new_serial_open ? 36 : 0) + 28
+        }
     }
 }

@@ -29,24 +29,19 @@ ListView {
     property real content_width: 432
     signal leave_rows()
 
-    function note_width(width) {
-        if (width > content_width)
-            content_width = width
-    }
-    // A narrower result set lets the content shrink back to what it holds.
-    function measure_width() {
-        let widest = 432
-        const made = contentItem.children
-        for (let i = 0; i < made.length; ++i)
-            widest = Math.max(widest, made[i].implicitWidth)
-        content_width = widest
-    }
-    // Measured once the new delegates exist.
+    // A narrower result set lets the content shrink back to what it holds,
+    // measured once the new delegates exist.
     onCountChanged: measureLater.restart()
     Timer {
         id: measureLater
         interval: 0
-        onTriggered: list.measure_width()
+        onTriggered: {
+            let widest = 432
+            const made = list.contentItem.children
+            for (let i = 0; i < made.length; ++i)
+                widest = Math.max(widest, made[i].implicitWidth)
+            list.content_width = widest
+        }
     }
 
     // Whether the rows have the keys: the body's key stop, which lies outside
@@ -76,34 +71,27 @@ ListView {
         else if (chosen.kind === "create-unit")
             open_new_unit(chosen.product.product_id)
     }
-    // The serial field comes in above the current entry; with no current
-    // entry the view has nothing to give the field's focus to as it shifts.
+    // The serial field comes in above the current entry, empty; with no
+    // current entry the view has nothing to give the field's focus to as it
+    // shifts.
     function open_new_unit(productId) {
         currentIndex = -1
-        dialog.open_new_unit(productId)
+        MainWindow.lookup_new_unit_product_id = productId
+        MainWindow.lookup_new_unit_serial = ""
     }
+    // The model decides what the key does; the view moves its mark there,
+    // by way of the entry the key starts from.
     function row_key(event) {
-        if (!entries.choosable(currentIndex))
-            currentIndex = entries.next_choice(-1, 1)
-        if (event.key === Qt.Key_Up) {
+        const step = entries.key_step(currentIndex, add_marked, event.key)
+        currentIndex = step.start
+        currentIndex = step.current
+        add_marked = step.add_marked
+        if (step.accepted)
             event.accepted = true
-            const up = entries.next_choice(currentIndex, -1)
-            if (up >= 0)
-                currentIndex = up
-            else
-                leave_rows()
-        } else if (event.key === Qt.Key_Down) {
-            event.accepted = true
-            const down = entries.next_choice(currentIndex, 1)
-            if (down >= 0)
-                currentIndex = down
-        } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Left) {
-            event.accepted = true
-            add_marked = event.key === Qt.Key_Right && entries.has_add(currentIndex)
-        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            event.accepted = true
+        if (step.leave)
+            leave_rows()
+        else if (step.choose)
             choose(currentIndex)
-        }
     }
     onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
     onCurrentIndexChanged: {
@@ -128,14 +116,15 @@ ListView {
         required property int shown_available
         required property int shown_assigned
         required property bool new_serial_open
-        width: entry.ListView.view.contentWidth
-        onImplicitWidthChanged: (entry.ListView.view as LookupResultList).note_width(implicitWidth)
+        width: list.contentWidth
+        // The content keeps the widest entry made so far.
+        onImplicitWidthChanged: list.content_width = Math.max(list.content_width, implicitWidth)
 
         // The entry Return chooses, while the list has the keys: the whole
         // entry, or a product row's "+" (24 px square, 8 px from the right
         // edge, centred in the 32 px header), ringed as a button is.
-        readonly property bool keyed: entry.ListView.isCurrentItem && ((entry.ListView.view as LookupResultList)?.rows_focused ?? false)
-        readonly property bool keyed_add: keyed && ((entry.ListView.view as LookupResultList)?.add_marked ?? false)
+        readonly property bool keyed: entry.ListView.isCurrentItem && list.rows_focused
+        readonly property bool keyed_add: keyed && list.add_marked
         Rectangle {
             objectName: "lookup-current-mark"
             z: 1
@@ -159,17 +148,29 @@ ListView {
 
         Component {
             id: productRow
-            LookupProductRow {}
+            LookupProductRow {
+                dialog: list.dialog
+                product: entry.product
+                shown_available: entry.shown_available
+                shown_assigned: entry.shown_assigned
+                new_serial_open: entry.new_serial_open
+            }
         }
         Component {
             id: unitRow
-            LookupUnitRow {}
+            LookupUnitRow {
+                dialog: list.dialog
+                unit: entry.unit
+                assigned_section: entry.kind === "assigned-unit"
+            }
         }
         Component {
             id: sectionLabel
             Text {
+                objectName: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
                 leftPadding: 16
                 height: 20
+                text: entry.kind === "available-label" ? "Available" : "Assigned"
                 color: Theme.text_muted
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
@@ -179,13 +180,14 @@ ListView {
         }
         Component {
             id: newSerial
-            NewSerialField {}
+            NewSerialField {
+                dialog: list.dialog
+                product_id: entry.product.product_id
+            }
         }
         Component {
             id: createUnit
             Item {
-                id: createUnitBox
-                signal create_unit()
                 implicitWidth: 16 + 8 + createUnitText.implicitWidth
                 height: 28
                 Rectangle {
@@ -199,7 +201,7 @@ ListView {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: createUnitBox.create_unit()
+                        onClicked: list.open_new_unit(entry.product.product_id)
                     }
                     Text {
                         id: createUnitText
@@ -214,74 +216,12 @@ ListView {
                 }
             }
         }
-
-        // What the loaded parts show and raise, wired from outside their
-        // components; each part is one kind of entry, so a binding targets
-        // the item only while it is of that kind.
-        Binding {
-            target: entry.kind === "product" || entry.kind === "available-unit" || entry.kind === "assigned-unit"
-                    || entry.kind === "new-serial" ? entry.item : null
-            property: "dialog"
-            value: (entry.ListView.view as LookupResultList)?.dialog ?? null
-        }
-        Binding {
-            target: entry.kind === "product" ? entry.item : null
-            property: "product"
-            value: entry.product
-        }
-        Binding {
-            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
-            property: "unit"
-            value: entry.unit
-        }
-        Binding {
-            target: entry.kind === "new-serial" ? entry.item : null
-            property: "product_id"
-            value: entry.product?.product_id ?? ""
-        }
-        Binding {
-            target: entry.kind === "product" ? entry.item : null
-            property: "shown_available"
-            value: entry.shown_available
-        }
-        Binding {
-            target: entry.kind === "product" ? entry.item : null
-            property: "shown_assigned"
-            value: entry.shown_assigned
-        }
-        Binding {
-            target: entry.kind === "product" ? entry.item : null
-            property: "new_serial_open"
-            value: entry.new_serial_open
-        }
-        Binding {
-            target: entry.kind === "available-unit" || entry.kind === "assigned-unit" ? entry.item : null
-            property: "assigned_section"
-            value: entry.kind === "assigned-unit"
-        }
-        Binding {
-            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
-            property: "objectName"
-            value: entry.kind === "available-label" ? "AvailableSectionLabel" : "AssignedSectionLabel"
-        }
-        Binding {
-            target: entry.kind === "available-label" || entry.kind === "assigned-label" ? entry.item : null
-            property: "text"
-            value: entry.kind === "available-label" ? "Available" : "Assigned"
-        }
-        Connections {
-            target: entry.kind === "create-unit" ? entry.item : null
-            function onCreate_unit() { (entry.ListView.view as LookupResultList).open_new_unit(entry.product.product_id) }
-        }
     }
 
     footer: Column {
-        id: footerColumn
-        // Handed over by the bindings below, outside the footer's component.
-        property bool empty: false
-        signal create_product()
+        width: list.content_width
         Loader {
-            active: footerColumn.empty
+            active: list.count === 0
             width: parent.width
             height: active ? 40 : 0
             sourceComponent: Text {
@@ -307,11 +247,11 @@ ListView {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: footerColumn.create_product()
+                onClicked: list.dialog.open_create_form()
             }
             FocusRing {
                 objectName: "CreateNewProductFocus"
-                onPressed: footerColumn.create_product()
+                onPressed: list.dialog.open_create_form()
             }
             Text {
                 x: 8; width: 20; height: 40
@@ -332,11 +272,5 @@ ListView {
                 Accessible.name: text
             }
         }
-    }
-    Binding { target: list.footerItem; property: "width"; value: list.content_width }
-    Binding { target: list.footerItem; property: "empty"; value: list.count === 0 }
-    Connections {
-        target: list.footerItem
-        function onCreate_product() { list.dialog.open_create_form() }
     }
 }

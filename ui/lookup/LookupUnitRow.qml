@@ -9,17 +9,13 @@ import Merrowin
 Item {
     id: row
     objectName: assigned_section ? "AssignedUnitRow" : "AvailableUnitRow"
-    // Not required: the result list hands them over after making the row;
-    // only what a click does reads the dialog. Until the unit comes the row
-    // shows nothing of it and is no wider than with it, as the list keeps
-    // the widest row it has seen.
-    property var dialog: null
-    property var unit: null
-    property bool assigned_section: false
+    required property var dialog
+    required property var unit
+    required property bool assigned_section
 
-    readonly property bool has_card_line: assigned_section && (unit?.assigned_card_name ?? "") !== ""
+    readonly property bool has_card_line: assigned_section && unit.assigned_card_name !== ""
     // The "+" of a unit not on the card yet.
-    readonly property bool with_action: unit !== null && !unit.is_on_card
+    readonly property bool with_action: !unit.is_on_card
     height: assigned_section ? 36 : 28
     implicitWidth: 16 + 8 + texts.implicitWidth + 8 + pill.width + (with_action ? 8 + 24 : 0) + 8
 
@@ -27,7 +23,7 @@ Item {
         objectName: row.objectName + "-background"
         x: 16; width: row.width - 16; height: row.height
         radius: 4
-        opacity: row.unit?.is_on_card ? 0.4 : 1.0
+        opacity: row.unit.is_on_card ? 0.4 : 1.0
         color: hoverArea.containsMouse ? Theme.raised : Theme.transparent
 
         MouseArea {
@@ -43,7 +39,7 @@ Item {
             spacing: 2
             Text {
                 objectName: "LookupUnitSerial"
-                text: row.unit?.serial_id ?? ""
+                text: row.unit.serial_id
                 color: Theme.text_primary
                 font.pixelSize: 11
                 Accessible.role: Accessible.StaticText
@@ -54,6 +50,7 @@ Item {
                 active: row.has_card_line
                 sourceComponent: Text {
                     objectName: "AssignedUnitCardLine"
+                    text: "-> " + row.unit.assigned_card_name
                     color: Theme.text_body
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
@@ -69,11 +66,11 @@ Item {
             width: stateText.implicitWidth + 12
             height: 20
             radius: 8
-            color: row.unit?.state_color ?? Theme.transparent
+            color: row.unit.state_color
             Text {
                 id: stateText
                 x: 6; height: 20
-                text: row.unit?.state ?? ""
+                text: row.unit.state
                 color: Theme.text_on_accent
                 font.pixelSize: 11
                 verticalAlignment: Text.AlignVCenter
@@ -86,25 +83,15 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             id: unitAction
             active: row.with_action
-            sourceComponent: LookupAddButton {}
-        }
-    }
-
-    // What the loaded parts show and raise, wired from outside their
-    // components.
-    Binding { target: cardLine.item; property: "text"; value: "-> " + (row.unit?.assigned_card_name ?? "") }
-    Binding {
-        target: unitAction.item
-        property: "objectName"
-        value: row.assigned_section ? "MoveUnitPrompt" : "AvailableUnitAction"
-    }
-    Connections {
-        target: unitAction.item
-        function onClicked() {
-            if (row.assigned_section)
-                row.dialog.ask_to_move(row.unit)
-            else
-                row.dialog.unit_selected(row.unit.serial_id, row.unit.product_id, row.dialog.lookup_card_id)
+            sourceComponent: LookupAddButton {
+                objectName: row.assigned_section ? "MoveUnitPrompt" : "AvailableUnitAction"
+                onClicked: {
+                    if (row.assigned_section)
+                        row.dialog.ask_to_move(row.unit)
+                    else
+                        row.dialog.unit_selected(row.unit.serial_id, row.unit.product_id, row.dialog.lookup_card_id)
+                }
+            }
         }
     }
 }

@@ -9,8 +9,7 @@ import Merrowin
 Rectangle {
     id: bar
     objectName: "MoveUnitChoice"
-    // Not required: the lookup body hands it over after loading the bar.
-    property var dialog: null
+    required property var dialog
     width: 432
     height: 80
     radius: 8
@@ -19,16 +18,16 @@ Rectangle {
     border.color: Theme.warning
 
     Component.onCompleted: keepFocus.forceActiveFocus()
-    // The bar loses its dialog as it goes: ask for the search's focus first.
+    // The bar goes with the flag: ask for the search's focus first.
     function keep_here() {
-        dialog?.focus_search_input()
+        dialog.focus_search_input()
         MainWindow.lookup_move_prompt_open = false
     }
 
     Text {
         objectName: "MoveUnitQuestion"
         x: 8; y: 4; width: 252; height: 52
-        text: bar.dialog?.lookup_move_prompt_message ?? ""
+        text: bar.dialog.lookup_move_prompt_message
         color: Theme.warning
         font.pixelSize: 11
         wrapMode: Text.WordWrap
@@ -46,11 +45,11 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: bar.dialog?.move_unit()
+            onClicked: bar.dialog.move_unit()
         }
         FocusRing {
             objectName: "MoveItButton-focus"
-            onPressed: bar.dialog?.move_unit()
+            onPressed: bar.dialog.move_unit()
         }
         Text {
             anchors.fill: parent

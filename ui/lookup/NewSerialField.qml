@@ -9,10 +9,8 @@ import Merrowin
 // goes there and not into the search.
 Item {
     id: field
-    // Not required: the result list hands them over after making the field;
-    // only what a click or a key does reads them.
-    property var dialog: null
-    property string product_id: ""
+    required property var dialog
+    required property string product_id
     height: 36
 
     Rectangle {

@@ -14,18 +14,9 @@ Item {
     height: 504
 
     // Each new request from the dialog focuses the search input; the value
-    // the body was created with is no request.
-    property int seen_focus_counter: 0
-    Component.onCompleted: seen_focus_counter = dialog.lookup_search_focus_counter
-    Connections {
-        target: body.dialog
-        function onLookup_search_focus_counterChanged() {
-            if (body.dialog.lookup_search_focus_counter !== body.seen_focus_counter) {
-                body.seen_focus_counter = body.dialog.lookup_search_focus_counter
-                searchInput.forceActiveFocus()
-            }
-        }
-    }
+    // the body is made with is no request (no change handler runs for it).
+    readonly property int focus_counter: dialog.lookup_search_focus_counter
+    onFocus_counterChanged: searchInput.forceActiveFocus()
 
     Rectangle {
         objectName: "lookup-search-frame"
@@ -101,10 +92,8 @@ Item {
             dialog: body.dialog
         }
         Loader {
-            id: moveChoice
             active: MainWindow.lookup_move_prompt_open
-            sourceComponent: MoveUnitChoice {}
+            sourceComponent: MoveUnitChoice { dialog: body.dialog }
         }
-        Binding { target: moveChoice.item; property: "dialog"; value: body.dialog }
     }
 }

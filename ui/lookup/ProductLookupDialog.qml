@@ -40,12 +40,16 @@ Item {
     signal toggle_expand(string product_id)
 
     // Escape closes the dialog, as its "X" does; Return is the create form's
-    // "Create" while the form shows. The search has no default: Return there
-    // does nothing.
+    // "Create" while the form shows, which refuses an empty name. The search
+    // has no default: Return there does nothing.
     function cancel() { close_clicked() }
     function accept() {
-        if (MainWindow.lookup_create_product_open)
-            submit_create_form()
+        if (!MainWindow.lookup_create_product_open)
+            return
+        if (lookup_create_name === "")
+            lookup_create_name_required = true
+        else
+            create_product(lookup_create_name, lookup_create_url)
     }
     // Only while shown: a hidden dialog must not take the keys back.
     function focus_search_input() {
@@ -73,17 +77,6 @@ Item {
         lookup_create_name = ""
         lookup_create_url = ""
         lookup_create_name_required = false
-    }
-    function submit_create_form() {
-        if (lookup_create_name === "") {
-            lookup_create_name_required = true
-            return
-        }
-        create_product(lookup_create_name, lookup_create_url)
-    }
-    function open_new_unit(productId) {
-        MainWindow.lookup_new_unit_product_id = productId
-        MainWindow.lookup_new_unit_serial = ""
     }
     // The field held the caret; it goes back to the search.
     function close_new_unit() {
@@ -180,17 +173,15 @@ Item {
                     onClicked: lookup.close_clicked()
                 }
             }
-            // Each face is made from its own file, so the dialog fills its
-            // required property as it is made: the body reads it on completion.
             Loader {
                 x: 0; y: 76; width: 480; height: 504
                 active: !MainWindow.lookup_create_product_open
-                Component.onCompleted: setSource("ProductLookupBody.qml", { dialog: lookup })
+                sourceComponent: ProductLookupBody { dialog: lookup }
             }
             Loader {
                 x: 0; y: 76; width: 480; height: 504
                 active: MainWindow.lookup_create_product_open
-                Component.onCompleted: setSource("CreateProductForm.qml", { dialog: lookup })
+                sourceComponent: CreateProductForm { dialog: lookup }
             }
         }
     }

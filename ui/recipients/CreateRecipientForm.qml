@@ -10,8 +10,7 @@ import Merrowin
 Item {
     id: form
     objectName: "CreateRecipientForm"
-    // Not required: the overlay hands it over after loading the face.
-    property var windowRoot: null
+    required property var windowRoot
 
     // The face opens with the caret in the name, so Return creates at once.
     Component.onCompleted: nameInput.forceActiveFocus()
@@ -39,7 +38,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: form.windowRoot?.picker_new_recipient_name ?? ""
+            text: form.windowRoot.picker_new_recipient_name
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter

@@ -13,11 +13,14 @@ import Merrowin
 Item {
     id: dialog
     objectName: "RecipientPickerDialog"
-    // Not required: the overlay hands it over after loading the face.
-    property var windowRoot: null
+    required property var windowRoot
+    // Made again while the picker shows, back from the create face by its
+    // "Back to List": the keys wait on the entry that opened it.
+    required property bool back_from_create
+    Component.onCompleted: if (back_from_create) createFocus.forceActiveFocus()
 
-    readonly property int row_count: windowRoot?.picker_rows ? windowRoot.picker_rows.count : 0
-    readonly property bool searching: (windowRoot?.picker_search_text ?? "") !== ""
+    readonly property int row_count: windowRoot.picker_rows ? windowRoot.picker_rows.count : 0
+    readonly property bool searching: windowRoot.picker_search_text !== ""
     // Height left for the list by the search box, separator, entry and gaps.
     readonly property real list_room: height - 32 - 1 - 36 - 3 * 8
     // With no rows the list keeps the height of the notice it shows.
@@ -28,11 +31,6 @@ Item {
         searchInput.forceActiveFocus()
         pickerList.currentIndex = 0
         pickerList.positionViewAtBeginning()
-    }
-    // Back from the create face by its "Back to List": the keys wait on the
-    // entry that opened it.
-    function focus_create_entry() {
-        createFocus.forceActiveFocus()
     }
 
     Rectangle {
@@ -51,7 +49,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: dialog.windowRoot?.picker_search_text ?? ""
+            text: dialog.windowRoot.picker_search_text
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
@@ -93,7 +91,7 @@ Item {
         height: dialog.list_height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: dialog.windowRoot?.picker_rows ?? null
+        model: dialog.windowRoot.picker_rows
         activeFocusOnTab: count > 0
 
         function enter_rows() {
@@ -118,12 +116,9 @@ Item {
             if (row)
                 dialog.windowRoot.picker_row_clicked(row.recipient_id)
         }
-        // The dialog is reached through the row's view, as the row may be made
-        // in another context than the dialog's.
         delegate: RecipientPickerItem {
-            id: pickerRow
             width: 368
-            windowRoot: (pickerRow.ListView.view.parent as RecipientPickerDialog).windowRoot
+            windowRoot: dialog.windowRoot
         }
     }
 

@@ -126,19 +126,17 @@ Item {
                 id: listFace
                 x: 16; y: 52; width: 368; height: 412
                 active: !overlay.windowRoot.picker_create_mode
-                sourceComponent: RecipientPickerDialog {}
                 // Made anew while the picker shows: back from the create face.
-                onLoaded: if (overlay.shown_once) overlay.list_face.focus_create_entry()
+                sourceComponent: RecipientPickerDialog {
+                    windowRoot: overlay.windowRoot
+                    back_from_create: overlay.shown_once
+                }
             }
             Loader {
-                id: createFace
                 x: 16; y: 52; width: 368; height: 412
                 active: overlay.windowRoot.picker_create_mode
-                sourceComponent: CreateRecipientForm {}
+                sourceComponent: CreateRecipientForm { windowRoot: overlay.windowRoot }
             }
-            // The faces' window root, handed over from outside their components.
-            Binding { target: listFace.item; property: "windowRoot"; value: overlay.windowRoot }
-            Binding { target: createFace.item; property: "windowRoot"; value: overlay.windowRoot }
         }
     }
 }

@@ -31,9 +31,7 @@ Rectangle {
         // The top margin, and below the last slot the last tile's own row
         // and the bottom margin: row count × 60 + 24 in all.
         header: Item { height: 12 }
-        footer: Item {}
-        // The footer's height, from outside its component.
-        Binding { target: scroll.footerItem; property: "height"; value: list.empty ? 12 : 72 }
+        footer: Item { height: list.empty ? 12 : 72 }
 
         // The view stacks its slots, one per tile, and each slot is as tall
         // as the grid rows that open before its tile: the heading row and
@@ -47,17 +45,15 @@ Rectangle {
             id: slot
             required property int index
             required property var model
-            // The list's tile width, from the view, which is as wide as it.
-            readonly property real tile_width: (ListView.view.width - 72) / 5
             width: 0
             height: 60 * (model.section_letter !== "" ? (index === 0 ? model.grid_row : 2)
                                                       : (model.grid_col === 0 ? 1 : 0))
 
             RecipientTileView {
-                x: 12 + slot.model.grid_col * (slot.tile_width + 12)
+                x: 12 + slot.model.grid_col * (list.tile_width + 12)
                 y: slot.height
                 row: slot.model
-                tile_width: slot.tile_width
+                tile_width: list.tile_width
                 selected: slot.model.name === list.selected_key
                 onClicked: (name) => list.tile_clicked(name)
             }

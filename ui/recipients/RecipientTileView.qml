@@ -34,6 +34,7 @@ Item {
             active: tile.row.section_letter !== ""
             sourceComponent: Text {
                 objectName: "RecipientTileSubtitle"
+                text: tile.row.section_letter
                 height: 18
                 color: Theme.text_secondary
                 font.pixelSize: 11
@@ -85,6 +86,7 @@ Item {
                             active: tile.row.has_avatar
                             sourceComponent: Image {
                                 objectName: "RecipientTileAvatarImage"
+                                source: tile.row.avatar + "/round"
                                 width: 40
                                 height: 40
                                 asynchronous: true
@@ -97,6 +99,8 @@ Item {
                             active: !tile.row.has_avatar
                             sourceComponent: Text {
                                 objectName: "RecipientTileInitial"
+                                text: tile.row.initial
+                                color: tile.unassigned ? Theme.warning : Theme.link
                                 x: (40 - width) / 2
                                 y: (40 - height) / 2
                                 font.pixelSize: 13
@@ -133,6 +137,7 @@ Item {
                 active: tile.row.detail !== ""
                 sourceComponent: Text {
                     objectName: "RecipientTileDetail"
+                    text: tile.row.detail
                     color: Theme.text_muted
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -152,11 +157,4 @@ Item {
             }
         }
     }
-
-    // What the loaded parts show, handed over from outside their components.
-    Binding { target: subtitle.item; property: "text"; value: tile.row.section_letter }
-    Binding { target: avatarImage.item; property: "source"; value: tile.row.avatar + "/round" }
-    Binding { target: avatarInitial.item; property: "text"; value: tile.row.initial }
-    Binding { target: avatarInitial.item; property: "color"; value: tile.unassigned ? Theme.warning : Theme.link }
-    Binding { target: detailLine.item; property: "text"; value: tile.row.detail }
 }

@@ -115,5 +115,37 @@ TEST(LookupEntries, KeysStepOnlyOverEntriesAKeyCanChoose) {
     EXPECT_EQ(next_lookup_choice(entries, c.from, c.step), c.to) << c.from << " by " << c.step;
 }
 
+// What each key does from where the mark stands: a mark on an entry no key
+// can choose starts at the first choosable one, Up from that one leaves the
+// rows, Right marks only a product's "+" and a move marks the new row.
+TEST(LookupEntries, AKeyMovesTheMarkOrChoosesFromTheEntryItStartsAt) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[0].units[0].is_on_card = true;
+  rows[1].needs_serial = false;
+  rows[2].is_on_card = true;
+  const std::vector<LookupEntry> entries = lookup_entries(rows, "p-headset", "p-headset");
+  // As above: 0 headset, 3 HS-002, 5 HS-104, 7 Create New Unit and 9 the
+  // charger (on the card: no "+") are the choosable ones.
+  using K = LookupKey;
+  const struct {
+    int current;
+    bool add_marked;
+    K key;
+    LookupKeyStep step;  // start, current, add_marked, accepted, leave, choose
+  } cases[] = {
+      {0, false, K::down, {0, 3, false, true, false, false}},  {0, true, K::down, {0, 3, false, true, false, false}},
+      {9, false, K::down, {9, 9, false, true, false, false}},  {3, false, K::up, {3, 0, false, true, false, false}},
+      {0, true, K::up, {0, 0, true, true, true, false}},       {-1, false, K::up, {0, 0, false, true, true, false}},
+      {6, false, K::down, {0, 3, false, true, false, false}},  {0, false, K::right, {0, 0, true, true, false, false}},
+      {0, true, K::left, {0, 0, false, true, false, false}},   {9, false, K::right, {9, 9, false, true, false, false}},
+      {3, false, K::right, {3, 3, false, true, false, false}}, {0, true, K::choose, {0, 0, true, true, false, true}},
+      {2, true, K::choose, {0, 0, false, true, false, true}},  {5, true, K::other, {5, 5, true, false, false, false}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lookup_key_step(entries, c.current, c.add_marked, c.key), c.step)
+        << c.current << " key " << static_cast<int>(c.key);
+  EXPECT_EQ(lookup_key_step({}, -1, false, K::down), (LookupKeyStep{-1, -1, false, true, false, false}));
+}
+
 }  // namespace
 }  // namespace mw::test
