@@ -57,20 +57,9 @@ Window {
             delete drafts[key]
         note_drafts = drafts
     }
-    function toast_timer_fired() {
-        MainWindow.toast_visible = false
-        toast_timer_running = false
-    }
     function picker_recipient_chosen(cardIndex, recipientId) {
         MainWindow.show_recipient_picker = false
         MainWindow.raise_assign_recipient(cardIndex, recipientId)
-    }
-    function picker_close() {
-        MainWindow.show_recipient_picker = false
-    }
-    function picker_create_requested(cardIndex, name) {
-        MainWindow.show_recipient_picker = false
-        MainWindow.raise_create_recipient(cardIndex, name)
     }
     function picker_search_edited(text) {
         MainWindow.raise_recipient_search_changed(text)
@@ -85,7 +74,7 @@ Window {
     // The three dismiss paths of the picker (close mark, scrim, Escape).
     function dismiss_picker() {
         clear_picker()
-        picker_close()
+        MainWindow.show_recipient_picker = false
     }
     // A row of the picker: the search empties before the choice is raised.
     function picker_row_clicked(recipientId) {
@@ -103,21 +92,9 @@ Window {
         const name = picker_new_recipient_name
         picker_search_text = ""
         picker_create_mode = false
-        picker_create_requested(cardIndex, name)
+        MainWindow.show_recipient_picker = false
+        MainWindow.raise_create_recipient(cardIndex, name)
         picker_new_recipient_name = ""
-    }
-    // Drafts belong to the recipient they were typed for: when the sidebar
-    // shows another one, its editors close and the drafts go, so a draft is
-    // never saved onto the other recipient's project item.
-    function clear_sidebar_drafts() {
-        MainWindow.editing_discord_username = false
-        MainWindow.editing_purpose = false
-        MainWindow.editing_rx_od = false
-        MainWindow.editing_rx_os = false
-        sidebar_discord_username_input = ""
-        sidebar_purpose_input = ""
-        sidebar_rx_od_input = ""
-        sidebar_rx_os_input = ""
     }
     function reset_focus() {
         searchField.clear_focus()
@@ -137,7 +114,19 @@ Window {
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
-        function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
+        // Drafts belong to the recipient they were typed for: when the
+        // sidebar shows another one, its editors close and the drafts go, so
+        // a draft is never saved onto the other recipient's project item.
+        function onSidebar_recipient_id_changed() {
+            MainWindow.editing_discord_username = false
+            MainWindow.editing_purpose = false
+            MainWindow.editing_rx_od = false
+            MainWindow.editing_rx_os = false
+            root.sidebar_discord_username_input = ""
+            root.sidebar_purpose_input = ""
+            root.sidebar_rx_od_input = ""
+            root.sidebar_rx_os_input = ""
+        }
         function onToast_visible_changed() {
             if (!MainWindow.toast_visible)
                 root.toast_timer_running = false
@@ -151,7 +140,10 @@ Window {
         interval: root.toast_timeout
         running: root.toast_timer_running
         repeat: true
-        onTriggered: root.toast_timer_fired()
+        onTriggered: {
+            MainWindow.toast_visible = false
+            root.toast_timer_running = false
+        }
     }
 
     // The dialog key scope that holds the focus, if any. Tab and Shift+Tab
@@ -175,12 +167,6 @@ Window {
         sequences: ["Backtab", "Shift+Tab"]
         enabled: root.dialog_scope !== null
         onActivated: root.dialog_scope.step_focus(false)
-    }
-
-    Binding {
-        target: MainWindow
-        property: "text_input_focused"
-        value: searchField.text_input_focused
     }
 
     Component.onCompleted: keyHandler.forceActiveFocus()
@@ -211,6 +197,7 @@ Window {
                 onSearch_changed: (text) => MainWindow.raise_search_changed(text)
                 // The header takes the focus like the rest of the window.
                 onBackground_pressed: root.reset_focus()
+                onText_input_focusedChanged: MainWindow.text_input_focused = text_input_focused
             }
             HeaderStatusRow {
                 x: 4; y: 2

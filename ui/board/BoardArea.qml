@@ -27,11 +27,11 @@ Rectangle {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
         sourceComponent: RecipientTilePanel {}
     }
-    // Made from its file, so the window root fills its required property as
-    // it is made: the sidebar's links start from the window's values.
+    // The window root fills the overlay's required property as it is made:
+    // the sidebar's links start from the window's values.
     Loader {
         active: MainWindow.sidebar_visible
-        Component.onCompleted: setSource("../sidebar/RecipientSidebarOverlay.qml", { windowRoot: area.windowRoot })
+        sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
     }
     // A loader given a size sizes its item, so the loaded parts take the
     // board's size from it.
@@ -65,25 +65,20 @@ Rectangle {
         cellHeight: 208
         cacheBuffer: 208
         model: MainWindow.cards
-        footer: Item { width: 1 }
-        // The footer's height, from outside its component.
-        Binding {
-            target: cardBoard.footerItem
-            property: "height"
-            value: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
+        footer: Item {
+            width: 1
+            height: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
         }
         delegate: Item {
             id: cell
             required property int index
             required property var model
-            // The board the view stands in, as it is a direct child of it.
-            readonly property BoardArea board: GridView.view.parent as BoardArea
-            width: (GridView.view as GridView).cellWidth
+            width: cardBoard.cellWidth
             height: 208
             CardTile {
                 card_index: cell.index
                 row: cell.model
-                windowRoot: cell.board.windowRoot
+                windowRoot: area.windowRoot
                 x: 12; y: 12
                 width: cell.width - 12
                 height: 196

@@ -7,15 +7,12 @@ import Merrowin
 // the menu's card.
 Rectangle {
     id: entry
-    // Not required: a `CardMenuSlot` hands them over after making the entry.
-    property var tile: null
-    property string card_key: ""
+    required property var tile
+    required property string card_key
     property string text: ""
     property color text_color: Theme.link
     property bool pointing: true
     property var action: null
-    // Raised on a click, before the menu closes and `action` runs.
-    signal chosen()
 
     width: 152
     height: 28
@@ -43,7 +40,6 @@ Rectangle {
         onClicked: {
             const action = entry.action
             const key = entry.card_key
-            entry.chosen()
             entry.tile.close_menu()
             if (action)
                 action.call(null, key)

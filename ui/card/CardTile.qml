@@ -53,7 +53,6 @@ Item {
     readonly property var note_draft: windowRoot.note_drafts[card_key] ?? null
     readonly property bool adding_note: note_draft?.adding ?? false
     readonly property string new_note_text: note_draft?.text ?? ""
-    function set_note_draft(key, adding, text) { windowRoot.set_note_draft(key, adding, text) }
 
     // The popups this tile opened last; a destroyed popup reads as null.
     property Popup notes_popup: null
@@ -66,10 +65,8 @@ Item {
     function archive(key) { MainWindow.raise_card_archive(card_index, key_or_own(key)) }
     function archive_now(key) { MainWindow.raise_card_archive_now(card_index, key_or_own(key)) }
     function unarchive(key) { MainWindow.raise_card_unarchive(card_index, key_or_own(key)) }
-    function jump_to_recipient(recipientId) { MainWindow.raise_card_jump_to_recipient(recipientId) }
     function copy_email(key) { MainWindow.raise_card_copy_email(card_index, key_or_own(key)) }
     function item_clicked(cardIndex, itemId, key) { MainWindow.raise_card_item_clicked(cardIndex, itemId, key_or_own(key)) }
-    function load_notes(key) { MainWindow.raise_card_load_notes(card_index, key_or_own(key)) }
     // False when the note could not be stored.
     function post_note(text, key) { return BoardCards.post_note(card_index, text, key_or_own(key)) }
     function open_discord_dm(key) { MainWindow.raise_card_open_discord_dm(card_index, key_or_own(key)) }
@@ -109,7 +106,7 @@ Item {
     }
     function open_notes() {
         notes_popup = show_popup("CardNotesPopup.qml", notes_popup, Popup.CloseOnPressOutside)
-        load_notes(notes_popup.card_key)
+        MainWindow.raise_card_load_notes(card_index, notes_popup.card_key)
     }
     function open_menu() {
         menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
@@ -168,7 +165,7 @@ Item {
                 height: 38
                 // A card without a recipient has no recipient view to lead to.
                 cursorShape: cardTile.is_unassigned ? Qt.ArrowCursor : Qt.PointingHandCursor
-                onClicked: cardTile.jump_to_recipient(cardTile.row?.recipient_id ?? "")
+                onClicked: MainWindow.raise_card_jump_to_recipient(cardTile.row?.recipient_id ?? "")
             }
             CardRoundButton {
                 id: notesButton
@@ -191,7 +188,6 @@ Item {
                 onClicked: cardTile.open_menu()
             }
             Loader {
-                id: staleBadge
                 x: cardTile.width - 64
                 y: 40
                 active: cardTile.is_stale
@@ -199,11 +195,11 @@ Item {
                     objectName: "StaleBadge"
                     width: 50
                     color: Theme.stale_fill
+                    text: cardTile.stale_label
                     text_color: Theme.warning
                 }
             }
             Loader {
-                id: retryButton
                 x: cardTile.width - 82
                 y: 36
                 active: cardTile.show_error
@@ -211,17 +207,11 @@ Item {
                     objectName: "RetryButton"
                     width: 66
                     color: Theme.error_fill
+                    text: cardTile.retry_label
                     text_color: Theme.error_text
                     clickable: true
+                    onClicked: cardTile.refresh()
                 }
-            }
-            // What the loaded badges show and raise, wired from outside
-            // their components.
-            Binding { target: staleBadge.item; property: "text"; value: cardTile.stale_label }
-            Binding { target: retryButton.item; property: "text"; value: cardTile.retry_label }
-            Connections {
-                target: retryButton.item
-                function onClicked() { cardTile.refresh() }
             }
 
             // The content stack: four rows from the top, 4 apart, from y 8.
@@ -263,13 +253,11 @@ Item {
                               || recipientRow.avatar_hovered
             }
             Loader {
-                id: purposeBadge
                 x: 12
                 y: 42
                 active: recipientRow.avatar_hovered && cardTile.purpose_label !== ""
-                sourceComponent: PurposeBadge {}
+                sourceComponent: PurposeBadge { text: cardTile.purpose_label }
             }
-            Binding { target: purposeBadge.item; property: "text"; value: cardTile.purpose_label }
         }
     }
 }
