@@ -57,9 +57,20 @@ Window {
             delete drafts[key]
         note_drafts = drafts
     }
+    function toast_timer_fired() {
+        MainWindow.toast_visible = false
+        toast_timer_running = false
+    }
     function picker_recipient_chosen(cardIndex, recipientId) {
         MainWindow.show_recipient_picker = false
         MainWindow.raise_assign_recipient(cardIndex, recipientId)
+    }
+    function picker_close() {
+        MainWindow.show_recipient_picker = false
+    }
+    function picker_create_requested(cardIndex, name) {
+        MainWindow.show_recipient_picker = false
+        MainWindow.raise_create_recipient(cardIndex, name)
     }
     function picker_search_edited(text) {
         MainWindow.raise_recipient_search_changed(text)
@@ -74,7 +85,7 @@ Window {
     // The three dismiss paths of the picker (close mark, scrim, Escape).
     function dismiss_picker() {
         clear_picker()
-        MainWindow.show_recipient_picker = false
+        picker_close()
     }
     // A row of the picker: the search empties before the choice is raised.
     function picker_row_clicked(recipientId) {
@@ -92,8 +103,7 @@ Window {
         const name = picker_new_recipient_name
         picker_search_text = ""
         picker_create_mode = false
-        MainWindow.show_recipient_picker = false
-        MainWindow.raise_create_recipient(cardIndex, name)
+        picker_create_requested(cardIndex, name)
         picker_new_recipient_name = ""
     }
     function reset_focus() {
@@ -140,10 +150,7 @@ Window {
         interval: root.toast_timeout
         running: root.toast_timer_running
         repeat: true
-        onTriggered: {
-            MainWindow.toast_visible = false
-            root.toast_timer_running = false
-        }
+        onTriggered: root.toast_timer_fired()
     }
 
     // The dialog key scope that holds the focus, if any. Tab and Shift+Tab

@@ -82,6 +82,21 @@ Rectangle {
                 x: 12; y: 12
                 width: cell.width - 12
                 height: 196
+                onAdd_item: (key) => MainWindow.raise_card_add_item(card_index, key)
+                onArchive: (key) => MainWindow.raise_card_archive(card_index, key)
+                onArchive_now: (key) => MainWindow.raise_card_archive_now(card_index, key)
+                onUnarchive: (key) => MainWindow.raise_card_unarchive(card_index, key)
+                onJump_to_recipient: (recipientId) => MainWindow.raise_card_jump_to_recipient(recipientId)
+                onCopy_email: (key) => MainWindow.raise_card_copy_email(card_index, key)
+                onItem_clicked: (cardIndex, itemId, key) => MainWindow.raise_card_item_clicked(cardIndex, itemId, key)
+                onLoad_notes: (key) => MainWindow.raise_card_load_notes(card_index, key)
+                onOpen_discord_dm: (key) => MainWindow.raise_card_open_discord_dm(card_index, key)
+                onOpen_github_issue: (key) => MainWindow.raise_card_open_github_issue(card_index, key)
+                onOpen_shopify_customer: (key) => MainWindow.raise_card_open_shopify_customer(card_index, key)
+                onOpen_shopify_order: (key) => MainWindow.raise_card_open_shopify_order(card_index, key)
+                onPick_recipient: (key) => MainWindow.raise_pick_recipient_clicked(card_index, key)
+                onRefresh: (key) => MainWindow.raise_card_refresh(card_index, key)
+                onView_warning: (key) => MainWindow.raise_card_view_warning(card_index, key)
             }
         }
 
