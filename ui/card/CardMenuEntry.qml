@@ -3,7 +3,7 @@ import Merrowin
 
 // One entry of a card's action menu: a 28-high row whose background lights
 // up under the pointer. A click closes the menu through the tile, then runs
-// `action` (a function of the card tile, or null for none) with the key of
+// `action` (a callback of the card tile, or null for none) with the key of
 // the menu's card.
 Rectangle {
     id: entry
