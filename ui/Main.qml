@@ -305,11 +305,10 @@ Window {
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when
-            // it goes, the keys go home. A dialog made in a loader reaches the
-            // window root as the window it shows in: the root is that window.
+            // it goes, the keys go home.
             Loader {
                 active: MainWindow.add_product_visible
-                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: Window.window } }
+                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
@@ -324,7 +323,7 @@ Window {
             }
             Loader {
                 active: root.start_return_open
-                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: Window.window } }
+                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             // Made when it first opens, then kept and only hidden, as the
@@ -336,7 +335,7 @@ Window {
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
                     visible: MainWindow.show_recipient_picker
-                    RecipientPickerOverlay { windowRoot: Window.window }
+                    RecipientPickerOverlay { windowRoot: root }
                 }
             }
         }

@@ -138,6 +138,7 @@ Popup {
                 // Many notes scroll inside the list area rather than run past
                 // the popup's bottom edge, where they could not be read.
                 ListView {
+                    id: notesList
                     objectName: "NotesListColumn"
                     width: notesPopup.content_width
                     height: listArea.height
@@ -150,7 +151,7 @@ Popup {
                     delegate: CardNoteItem {
                         required property var modelData
                         // The list's width less its left margin and as much again.
-                        width: ListView.view.width - 8
+                        width: notesList.width - 8
                         note: modelData
                     }
                 }
