@@ -1,5 +1,4 @@
 import QtQuick
-import Merrowin.Window
 import Merrowin
 
 // A card's item squares: one ItemSquareCell per row of the card's
