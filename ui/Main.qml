@@ -106,19 +106,6 @@ Window {
         picker_create_requested(cardIndex, name)
         picker_new_recipient_name = ""
     }
-    // Drafts belong to the recipient they were typed for: when the sidebar
-    // shows another one, its editors close and the drafts go, so a draft is
-    // never saved onto the other recipient's project item.
-    function clear_sidebar_drafts() {
-        MainWindow.editing_discord_username = false
-        MainWindow.editing_purpose = false
-        MainWindow.editing_rx_od = false
-        MainWindow.editing_rx_os = false
-        sidebar_discord_username_input = ""
-        sidebar_purpose_input = ""
-        sidebar_rx_od_input = ""
-        sidebar_rx_os_input = ""
-    }
     function reset_focus() {
         searchField.clear_focus()
         focus_key_handler()
@@ -137,7 +124,19 @@ Window {
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
-        function onSidebar_recipient_id_changed() { root.clear_sidebar_drafts() }
+        // Drafts belong to the recipient they were typed for: when the
+        // sidebar shows another one, its editors close and the drafts go, so
+        // a draft is never saved onto the other recipient's project item.
+        function onSidebar_recipient_id_changed() {
+            MainWindow.editing_discord_username = false
+            MainWindow.editing_purpose = false
+            MainWindow.editing_rx_od = false
+            MainWindow.editing_rx_os = false
+            root.sidebar_discord_username_input = ""
+            root.sidebar_purpose_input = ""
+            root.sidebar_rx_od_input = ""
+            root.sidebar_rx_os_input = ""
+        }
         function onToast_visible_changed() {
             if (!MainWindow.toast_visible)
                 root.toast_timer_running = false
@@ -177,12 +176,6 @@ Window {
         onActivated: root.dialog_scope.step_focus(false)
     }
 
-    Binding {
-        target: MainWindow
-        property: "text_input_focused"
-        value: searchField.text_input_focused
-    }
-
     Component.onCompleted: keyHandler.forceActiveFocus()
 
     Rectangle {
@@ -211,6 +204,7 @@ Window {
                 onSearch_changed: (text) => MainWindow.raise_search_changed(text)
                 // The header takes the focus like the rest of the window.
                 onBackground_pressed: root.reset_focus()
+                onText_input_focusedChanged: MainWindow.text_input_focused = text_input_focused
             }
             HeaderStatusRow {
                 x: 4; y: 2
@@ -311,11 +305,10 @@ Window {
                 }
             }
             // While one of these dialogs is open it holds the keyboard; when
-            // it goes, the keys go home. A dialog made in a loader reaches the
-            // window root as the window it shows in: the root is that window.
+            // it goes, the keys go home.
             Loader {
                 active: MainWindow.add_product_visible
-                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: Window.window } }
+                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
@@ -330,7 +323,7 @@ Window {
             }
             Loader {
                 active: root.start_return_open
-                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: Window.window } }
+                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             // Made when it first opens, then kept and only hidden, as the
@@ -342,7 +335,7 @@ Window {
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
                     visible: MainWindow.show_recipient_picker
-                    RecipientPickerOverlay { windowRoot: Window.window }
+                    RecipientPickerOverlay { windowRoot: root }
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "app/board/empty_board.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
 
@@ -47,6 +48,11 @@ bool BoardCards::post_note(int card_index, const QString& text, const QString& k
   // no new row is the handler telling that nothing was stored.
   const bool warned = window_.get_toast_visible() && window_.get_toast_is_warning();
   return !warned || note_count(window_, card) > before;
+}
+
+QString BoardCards::empty_message(bool filters_hide_all_cards, int connection_status) const {
+  const std::string_view message = empty_board_message(filters_hide_all_cards, connection_status);
+  return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
 }
 
 }  // namespace mw

@@ -2,7 +2,8 @@
 // The board's card rows as the window's dialogs, card tiles and note entry
 // reach them by a card's key. A dialog remembers the key of the card it was opened for and
 // finds that card's current row when the user confirms, so rows that moved
-// while it was shown never turn the action onto another card. QML reaches it
+// while it was shown never turn the action onto another card. It also words
+// the board's empty state. QML reaches it
 // as the singleton `BoardCards`. Owned by the MainWindow; UI thread only.
 
 #include <QObject>
@@ -36,6 +37,9 @@ class BoardCards : public QObject {
   // the key is empty). False when the note was not stored: the handler then
   // shows a warning and the card's notes gain no row.
   Q_INVOKABLE bool post_note(int card_index, const QString& text, const QString& key);
+
+  // What the board says while it shows no card (`empty_board_message`).
+  Q_INVOKABLE QString empty_message(bool filters_hide_all_cards, int connection_status) const;
 
  private:
   MainWindow& window_;

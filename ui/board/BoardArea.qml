@@ -27,11 +27,11 @@ Rectangle {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
         sourceComponent: RecipientTilePanel {}
     }
-    // Made from its file, so the window root fills its required property as
-    // it is made: the sidebar's links start from the window's values.
+    // The window root fills the overlay's required property as it is made:
+    // the sidebar's links start from the window's values.
     Loader {
         active: MainWindow.sidebar_visible
-        Component.onCompleted: setSource("../sidebar/RecipientSidebarOverlay.qml", { windowRoot: area.windowRoot })
+        sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
     }
     // A loader given a size sizes its item, so the loaded parts take the
     // board's size from it.
@@ -65,28 +65,38 @@ Rectangle {
         cellHeight: 208
         cacheBuffer: 208
         model: MainWindow.cards
-        footer: Item { width: 1 }
-        // The footer's height, from outside its component.
-        Binding {
-            target: cardBoard.footerItem
-            property: "height"
-            value: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
+        footer: Item {
+            width: 1
+            height: area.content_height - Math.ceil(MainWindow.cards.count / area.columns) * 208
         }
         delegate: Item {
             id: cell
             required property int index
             required property var model
-            // The board the view stands in, as it is a direct child of it.
-            readonly property BoardArea board: GridView.view.parent as BoardArea
-            width: (GridView.view as GridView).cellWidth
+            width: cardBoard.cellWidth
             height: 208
             CardTile {
                 card_index: cell.index
                 row: cell.model
-                windowRoot: cell.board.windowRoot
+                windowRoot: area.windowRoot
                 x: 12; y: 12
                 width: cell.width - 12
                 height: 196
+                onAdd_item: (key) => MainWindow.raise_card_add_item(card_index, key)
+                onArchive: (key) => MainWindow.raise_card_archive(card_index, key)
+                onArchive_now: (key) => MainWindow.raise_card_archive_now(card_index, key)
+                onUnarchive: (key) => MainWindow.raise_card_unarchive(card_index, key)
+                onJump_to_recipient: (recipientId) => MainWindow.raise_card_jump_to_recipient(recipientId)
+                onCopy_email: (key) => MainWindow.raise_card_copy_email(card_index, key)
+                onItem_clicked: (cardIndex, itemId, key) => MainWindow.raise_card_item_clicked(cardIndex, itemId, key)
+                onLoad_notes: (key) => MainWindow.raise_card_load_notes(card_index, key)
+                onOpen_discord_dm: (key) => MainWindow.raise_card_open_discord_dm(card_index, key)
+                onOpen_github_issue: (key) => MainWindow.raise_card_open_github_issue(card_index, key)
+                onOpen_shopify_customer: (key) => MainWindow.raise_card_open_shopify_customer(card_index, key)
+                onOpen_shopify_order: (key) => MainWindow.raise_card_open_shopify_order(card_index, key)
+                onPick_recipient: (key) => MainWindow.raise_pick_recipient_clicked(card_index, key)
+                onRefresh: (key) => MainWindow.raise_card_refresh(card_index, key)
+                onView_warning: (key) => MainWindow.raise_card_view_warning(card_index, key)
             }
         }
 

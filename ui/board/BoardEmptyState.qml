@@ -19,11 +19,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        text: MainWindow.filters_hide_all_cards ? "No cards match the filters"
-            : MainWindow.connection_status === 0 ? "Open Settings to connect your GitHub project"
-            : MainWindow.connection_status === 1 ? "Syncing..."
-            : MainWindow.connection_status === 4 ? "Connect Shopify to see orders"
-            : "No orders to show"
+        text: BoardCards.empty_message(MainWindow.filters_hide_all_cards, MainWindow.connection_status)
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

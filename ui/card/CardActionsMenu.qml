@@ -5,10 +5,10 @@ import Merrowin
 
 // The action menu of one card, opened by the tile's "..." button. It lists
 // the actions that apply to the card right now, in fixed groups closed off by
-// separators, and always ends with the archive entry. Entries call the tile's
-// functions with the key of the card the menu was opened for, and then close
-// the menu through the tile's handle; a click anywhere else in the menu
-// closes it too.
+// separators, and always ends with the archive entry. Entries close the menu
+// through the tile's handle, then raise the tile's callback with the key of
+// the card the menu was opened for; a click anywhere else in the menu closes
+// it too.
 Popup {
     id: menu
     objectName: "CardActionsMenu"
@@ -167,22 +167,34 @@ Popup {
                 pointing: !menu.refresh_disabled
                 action: menu.refresh_disabled ? null : menu.tile.refresh
             }
-            CardMenuEntry {
-                objectName: "archive-entry"
+            // The one archive entry the card's archive state calls for; the
+            // shown entry follows the row, so a click acts on its state now.
+            CardMenuSlot {
+                active: menu.archive_state === 0
                 tile: menu.tile
                 card_key: menu.card_key
-                text: menu.archive_state === 0 ? "Archive" : menu.archive_state === 1 ? "Archive Now" : "Unarchive"
+                entry_name: "archive-entry"
+                text: "Archive"
+                text_color: Theme.warning
+                action: menu.tile.archive
+            }
+            CardMenuSlot {
+                active: menu.archive_state === 1
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "archive-entry"
+                text: "Archive Now"
+                text_color: Theme.warning
+                action: menu.tile.archive_now
+            }
+            CardMenuSlot {
+                active: menu.archive_state !== 0 && menu.archive_state !== 1
+                tile: menu.tile
+                card_key: menu.card_key
+                entry_name: "archive-entry"
+                text: "Unarchive"
                 text_color: menu.archive_state === 2 ? Theme.text_secondary : Theme.warning
-                // Read at the click: the row may have changed since opening.
-                action: function (key) {
-                    const state = menu.archive_state
-                    if (state === 0)
-                        menu.tile.archive(key)
-                    else if (state === 1)
-                        menu.tile.archive_now(key)
-                    else
-                        menu.tile.unarchive(key)
-                }
+                action: menu.tile.unarchive
             }
         }
     }

@@ -25,14 +25,12 @@ Rectangle {
         Accessible.name: text
     }
     Loader {
-        id: clickArea
         width: badge.width
         height: badge.height
         active: badge.clickable
-        sourceComponent: MouseArea { cursorShape: Qt.PointingHandCursor }
-    }
-    Connections {
-        target: clickArea.item
-        function onClicked() { badge.clicked() }
+        sourceComponent: MouseArea {
+            cursorShape: Qt.PointingHandCursor
+            onClicked: badge.clicked()
+        }
     }
 }

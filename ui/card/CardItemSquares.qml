@@ -1,5 +1,4 @@
 import QtQuick
-import Merrowin.Window
 import Merrowin
 
 // A card's item squares: one ItemSquareCell per row of the card's
@@ -27,14 +26,10 @@ Item {
     Repeater {
         id: cells
         model: squares.item_squares
-        delegate: ItemSquareCell {}
-        // A repeater's delegate has no attached view to read the card
-        // from, so each cell is bound to it here, outside its component.
-        onItemAdded: (index, item) => {
-            const cell = item as ItemSquareCell
-            cell.card_index = Qt.binding(() => squares.card_index)
-            cell.card_key = Qt.binding(() => squares.card_key)
-            cell.tile_width = Qt.binding(() => squares.tile_width)
+        delegate: ItemSquareCell {
+            card_index: squares.card_index
+            card_key: squares.card_key
+            tile_width: squares.tile_width
         }
     }
 }

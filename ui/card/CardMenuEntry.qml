@@ -3,19 +3,16 @@ import Merrowin
 
 // One entry of a card's action menu: a 28-high row whose background lights
 // up under the pointer. A click closes the menu through the tile, then runs
-// `action` (a function of the card tile, or null for none) with the key of
+// `action` (a callback of the card tile, or null for none) with the key of
 // the menu's card.
 Rectangle {
     id: entry
-    // Not required: a `CardMenuSlot` hands them over after making the entry.
-    property var tile: null
-    property string card_key: ""
+    required property var tile
+    required property string card_key
     property string text: ""
     property color text_color: Theme.link
     property bool pointing: true
     property var action: null
-    // Raised on a click, before the menu closes and `action` runs.
-    signal chosen()
 
     width: 152
     height: 28
@@ -43,7 +40,6 @@ Rectangle {
         onClicked: {
             const action = entry.action
             const key = entry.card_key
-            entry.chosen()
             entry.tile.close_menu()
             if (action)
                 action.call(null, key)

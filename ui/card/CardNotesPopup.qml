@@ -72,7 +72,7 @@ Popup {
                 const tile = notesPopup.tile
                 const text = tile.new_note_text
                 tile.close_notes()
-                tile.set_note_draft(notesPopup.card_key, false, text)
+                tile.windowRoot.set_note_draft(notesPopup.card_key, false, text)
             }
         }
 
@@ -94,27 +94,21 @@ Popup {
                 height: notesPopup.tile.adding_note ? 110 : 30
 
                 Loader {
-                    id: addButtonLoader
                     y: 1
                     width: notesPopup.content_width
                     active: !notesPopup.tile.adding_note
                     sourceComponent: addButtonComponent
                 }
-                Connections {
-                    target: addButtonLoader.item
-                    function onClicked() {
-                        notesPopup.tile.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
-                    }
-                }
-                // Made from its file, so the tile and the popup fill the
-                // editor's required properties as it is made: it reads the
-                // draft on completion.
+                // The editor reads the draft as it is made.
                 Loader {
                     id: editorLoader
                     y: 1
                     width: notesPopup.content_width
                     active: notesPopup.tile.adding_note
-                    Component.onCompleted: setSource("NoteEditor.qml", { tile: notesPopup.tile, popup: notesPopup })
+                    sourceComponent: NoteEditor {
+                        tile: notesPopup.tile
+                        popup: notesPopup
+                    }
                 }
             }
 
@@ -144,6 +138,7 @@ Popup {
                 // Many notes scroll inside the list area rather than run past
                 // the popup's bottom edge, where they could not be read.
                 ListView {
+                    id: notesList
                     objectName: "NotesListColumn"
                     width: notesPopup.content_width
                     height: listArea.height
@@ -156,7 +151,7 @@ Popup {
                     delegate: CardNoteItem {
                         required property var modelData
                         // The list's width less its left margin and as much again.
-                        width: ListView.view.width - 8
+                        width: notesList.width - 8
                         note: modelData
                     }
                 }
@@ -170,6 +165,7 @@ Popup {
             id: addButton
             objectName: "AddNoteButton"
             signal clicked()
+            onClicked: notesPopup.tile.windowRoot.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
             height: 28
             color: addArea.containsMouse ? Theme.secondary_fill : Theme.surface
             border.width: 1

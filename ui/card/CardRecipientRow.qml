@@ -44,7 +44,6 @@ Item {
             // so neither needs a clip. One loader shows whichever of the two
             // the row has.
             Loader {
-                id: avatarFace
                 sourceComponent: recipientRow.tile.has_avatar ? avatarImage : avatarInitial
             }
         }
@@ -52,8 +51,6 @@ Item {
     Component {
         id: avatarImage
         Image {
-            id: picture
-            property var tile: null
             objectName: "CardAvatarImage"
             width: 40
             height: 40
@@ -61,24 +58,22 @@ Item {
             sourceSize.width: 40
             sourceSize.height: 40
             fillMode: Image.PreserveAspectCrop
-            source: picture.tile ? picture.tile.avatar + "/round" : ""
+            source: recipientRow.tile.avatar + "/round"
             Accessible.role: Accessible.Graphic
         }
     }
     Component {
         id: avatarInitial
         Text {
-            id: initial
-            property var tile: null
             objectName: "CardAvatarInitial"
             x: (40 - width) / 2
             y: (40 - height) / 2
             font.pixelSize: 13
             font.weight: 700
-            color: initial.tile?.is_unassigned ? Theme.warning : Theme.link
+            color: recipientRow.tile.is_unassigned ? Theme.warning : Theme.link
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            text: initial.tile?.recipient_initial ?? ""
+            text: recipientRow.tile.recipient_initial
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -110,7 +105,6 @@ Item {
                                                       : recipientRow.tile.recipient_name
             }
             Loader {
-                id: contactLine
                 visible: active
                 width: parent.width
                 active: recipientRow.tile.contact_line !== ""
@@ -118,6 +112,7 @@ Item {
                     objectName: "CardContactLine"
                     font.pixelSize: 12
                     color: Theme.text_muted
+                    text: recipientRow.tile.contact_line
                 }
             }
         }
@@ -129,8 +124,4 @@ Item {
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
-
-    // What the loaded parts show, handed over from outside their components.
-    Binding { target: avatarFace.item; property: "tile"; value: recipientRow.tile }
-    Binding { target: contactLine.item; property: "text"; value: recipientRow.tile.contact_line }
 }

@@ -67,7 +67,7 @@ Item {
             height: 52
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: squaresRow.tile.add_item()
+            onClicked: squaresRow.tile.add_item(squaresRow.tile.card_key)
         }
     }
 }

@@ -6,9 +6,10 @@ import Merrowin
 // One card of the board. The board places and sizes it and hands it its model
 // row (`row`) and the row's index (`card_index`). The tile shows the row and is
 // the one way from its parts, its action menu, its notes popup and its item
-// squares to the window: each of them calls one of the tile's functions below,
-// which raises the window callback of that action with the card's index and
-// key, so the handler acts on that card wherever it has moved. A popup passes
+// squares to the window: each of them raises one of the tile's callbacks
+// below with the card's key, which the board turns into the window callback
+// of that action with the card's index, so the handler acts on that card
+// wherever it has moved. A popup passes
 // the key of the card it was opened for; a row that comes to hold another
 // card closes the tile's popups. UI thread only.
 Item {
@@ -53,36 +54,35 @@ Item {
     readonly property var note_draft: windowRoot.note_drafts[card_key] ?? null
     readonly property bool adding_note: note_draft?.adding ?? false
     readonly property string new_note_text: note_draft?.text ?? ""
-    function set_note_draft(key, adding, text) { windowRoot.set_note_draft(key, adding, text) }
 
     // The popups this tile opened last; a destroyed popup reads as null.
     property Popup notes_popup: null
     property Popup menu_popup: null
 
-    // The tile's callbacks: each raises the window callback of its action for
-    // the card with `key`: the one a popup was opened for, else this row's.
-    function key_or_own(key) { return key === undefined ? card_key : key }
-    function add_item(key) { MainWindow.raise_card_add_item(card_index, key_or_own(key)) }
-    function archive(key) { MainWindow.raise_card_archive(card_index, key_or_own(key)) }
-    function archive_now(key) { MainWindow.raise_card_archive_now(card_index, key_or_own(key)) }
-    function unarchive(key) { MainWindow.raise_card_unarchive(card_index, key_or_own(key)) }
-    function jump_to_recipient(recipientId) { MainWindow.raise_card_jump_to_recipient(recipientId) }
-    function copy_email(key) { MainWindow.raise_card_copy_email(card_index, key_or_own(key)) }
-    function item_clicked(cardIndex, itemId, key) { MainWindow.raise_card_item_clicked(cardIndex, itemId, key_or_own(key)) }
-    function load_notes(key) { MainWindow.raise_card_load_notes(card_index, key_or_own(key)) }
+    // The tile's callbacks, each with the key of the card it is for: the one
+    // a popup was opened for, else this row's. The board raises the window
+    // callback of each with the card's row index.
+    signal add_item(var key)
+    signal archive(var key)
+    signal archive_now(var key)
+    signal unarchive(var key)
+    signal jump_to_recipient(var recipientId)
+    signal copy_email(var key)
+    signal item_clicked(var cardIndex, var itemId, var key)
+    signal load_notes(var key)
+    signal open_discord_dm(var key)
+    signal open_github_issue(var key)
+    signal open_shopify_customer(var key)
+    signal open_shopify_order(var key)
+    signal pick_recipient(var key)
+    signal refresh(var key)
+    signal view_warning(var key)
     // False when the note could not be stored.
-    function post_note(text, key) { return BoardCards.post_note(card_index, text, key_or_own(key)) }
-    function open_discord_dm(key) { MainWindow.raise_card_open_discord_dm(card_index, key_or_own(key)) }
-    function open_github_issue(key) { MainWindow.raise_card_open_github_issue(card_index, key_or_own(key)) }
-    function open_shopify_customer(key) { MainWindow.raise_card_open_shopify_customer(card_index, key_or_own(key)) }
-    function open_shopify_order(key) { MainWindow.raise_card_open_shopify_order(card_index, key_or_own(key)) }
-    function pick_recipient(key) { MainWindow.raise_pick_recipient_clicked(card_index, key_or_own(key)) }
-    function refresh(key) { MainWindow.raise_card_refresh(card_index, key_or_own(key)) }
-    function view_warning(key) { MainWindow.raise_card_view_warning(card_index, key_or_own(key)) }
+    function post_note(text, key) { return BoardCards.post_note(card_index, text, key) }
     // Fills the window's start-return state, whose dialog then shows, for the
     // card's row now; a card that has left the board gets a warning instead.
     function start_return(key) {
-        const index = BoardCards.index_of(key_or_own(key), card_index)
+        const index = BoardCards.index_of(key, card_index)
         if (index < 0) {
             BoardCards.warn_card_gone()
             return
@@ -191,7 +191,6 @@ Item {
                 onClicked: cardTile.open_menu()
             }
             Loader {
-                id: staleBadge
                 x: cardTile.width - 64
                 y: 40
                 active: cardTile.is_stale
@@ -199,11 +198,11 @@ Item {
                     objectName: "StaleBadge"
                     width: 50
                     color: Theme.stale_fill
+                    text: cardTile.stale_label
                     text_color: Theme.warning
                 }
             }
             Loader {
-                id: retryButton
                 x: cardTile.width - 82
                 y: 36
                 active: cardTile.show_error
@@ -211,17 +210,11 @@ Item {
                     objectName: "RetryButton"
                     width: 66
                     color: Theme.error_fill
+                    text: cardTile.retry_label
                     text_color: Theme.error_text
                     clickable: true
+                    onClicked: cardTile.refresh(cardTile.card_key)
                 }
-            }
-            // What the loaded badges show and raise, wired from outside
-            // their components.
-            Binding { target: staleBadge.item; property: "text"; value: cardTile.stale_label }
-            Binding { target: retryButton.item; property: "text"; value: cardTile.retry_label }
-            Connections {
-                target: retryButton.item
-                function onClicked() { cardTile.refresh() }
             }
 
             // The content stack: four rows from the top, 4 apart, from y 8.
@@ -263,13 +256,11 @@ Item {
                               || recipientRow.avatar_hovered
             }
             Loader {
-                id: purposeBadge
                 x: 12
                 y: 42
                 active: recipientRow.avatar_hovered && cardTile.purpose_label !== ""
-                sourceComponent: PurposeBadge {}
+                sourceComponent: PurposeBadge { text: cardTile.purpose_label }
             }
-            Binding { target: purposeBadge.item; property: "text"; value: cardTile.purpose_label }
         }
     }
 }

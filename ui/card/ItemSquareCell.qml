@@ -10,13 +10,11 @@ Item {
     objectName: "ItemSquareCell"
     required property var modelData
     required property int index
-    // The card's row, its key and the tile's width are bound by the squares
-    // that make the cell, once it is made.
-    property int card_index: -1
+    required property int card_index
     // The card's key, passed with each click so that the click acts on that
     // card wherever it has moved.
-    property string card_key: ""
-    property real tile_width: 0
+    required property string card_key
+    required property real tile_width
     readonly property var square: modelData
 
     readonly property var palette_colors: Theme.square_palette
@@ -42,19 +40,16 @@ Item {
         // The provider fits the picture into the box and rounds the box's
         // corners, as a plain rectangular clip cannot.
         Loader {
-            id: squareFace
             sourceComponent: cell.square.has_image ? squareImage : squareInitials
         }
     }
     Component {
         id: squareInitials
         Text {
-            id: initials
-            property var square: null
             objectName: "ItemSquareInitials"
             width: 52
             height: 52
-            text: initials.square?.initials ?? ""
+            text: cell.square.initials
             font.pixelSize: 13
             font.weight: Font.Bold
             color: Theme.link
@@ -67,8 +62,6 @@ Item {
     Component {
         id: squareImage
         Image {
-            id: picture
-            property var square: null
             objectName: "ItemSquareImage"
             width: 52
             height: 52
@@ -76,7 +69,7 @@ Item {
             // pixels wide and would otherwise be kept whole to be drawn at 52.
             sourceSize.width: 52
             sourceSize.height: 52
-            source: (picture.square?.image ?? "") !== "" ? picture.square.image + "/fitted/52/7" : ""
+            source: cell.square.image !== "" ? cell.square.image + "/fitted/52/7" : ""
             fillMode: Image.PreserveAspectFit
             Accessible.role: Accessible.Graphic
         }
@@ -85,20 +78,16 @@ Item {
     // The line under the box: the unit's serial label, else the product
     // name; one loader shows whichever there is, under that one's name.
     Loader {
-        id: nameLine
         active: cell.square.serial_label !== "" || cell.square.product_name !== ""
         sourceComponent: Text {
-            id: nameText
-            property var square: null
-            objectName: (nameText.square?.serial_label ?? "") !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
+            objectName: cell.square.serial_label !== "" ? "ItemSquareSerialLabel" : "ItemSquareProductName"
             y: 68
             width: 58
             font.pixelSize: 12
             color: Theme.text_secondary
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
-            text: !nameText.square ? "" : nameText.square.serial_label !== "" ? nameText.square.serial_label
-                                                                              : nameText.square.product_name
+            text: cell.square.serial_label !== "" ? cell.square.serial_label : cell.square.product_name
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -116,14 +105,11 @@ Item {
     }
 
     Loader {
-        id: tooltip
         x: -cell.index * 58
         y: -20
         width: cell.tile_width - 28
         active: touch.containsMouse
         sourceComponent: Rectangle {
-            id: tip
-            property var square: null
             objectName: "ItemSquareTooltip"
             height: 16
             color: Theme.surface
@@ -132,8 +118,8 @@ Item {
                 objectName: "ItemSquareTooltipText"
                 width: parent.width
                 height: 16
-                text: !tip.square ? "" : tip.square.serial_id !== "" ? tip.square.product_name + " / " + tip.square.serial_id
-                                                                     : tip.square.product_name
+                text: cell.square.serial_id !== "" ? cell.square.product_name + " / " + cell.square.serial_id
+                                                   : cell.square.product_name
                 font.pixelSize: 12
                 color: Theme.text_primary
                 elide: Text.ElideRight
@@ -142,10 +128,4 @@ Item {
             }
         }
     }
-
-    // The loaded parts read the square they are handed from out here, where
-    // this file's ids resolve in every context the parts are made in.
-    Binding { target: squareFace.item; property: "square"; value: cell.square }
-    Binding { target: nameLine.item; property: "square"; value: cell.square }
-    Binding { target: tooltip.item; property: "square"; value: cell.square }
 }

@@ -29,13 +29,13 @@ Rectangle {
         const text = tile.new_note_text
         if (text === "" || !tile.post_note(text, popup.card_key))
             return
-        tile.set_note_draft(popup.card_key, false, "")
+        tile.windowRoot.set_note_draft(popup.card_key, false, "")
         popup.focus_key_scope()
     }
     function discard() {
         const tile = editor.tile
         const popup = editor.popup
-        tile.set_note_draft(popup.card_key, false, "")
+        tile.windowRoot.set_note_draft(popup.card_key, false, "")
         popup.focus_key_scope()
     }
 
@@ -60,7 +60,7 @@ Rectangle {
         }
         onTextChanged: {
             if (text !== editor.tile.new_note_text)
-                editor.tile.set_note_draft(editor.popup.card_key, true, text)
+                editor.tile.windowRoot.set_note_draft(editor.popup.card_key, true, text)
         }
         Keys.onPressed: (event) => {
             if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {

@@ -2,18 +2,16 @@ import QtQuick
 import Merrowin
 
 // One glyph tab of the view-mode strip, drawn from its row of the strip's
-// `tabs`; a click raises `chosen`, which the strip reports.
+// `tabs`; a click raises `chosen`, which the strip reports. While hovered it
+// shows its label box to the right of the strip, over the board.
 Rectangle {
     id: tab
     required property var modelData
     required property int index
     // Whether it is the window's mode, and whether that mode is shown
-    // brighter, bound by the strip that makes the tab.
-    property bool active: false
-    property bool hint_visible: false
-    // Off until the strip has bound the tab, so a tab made active shows so
-    // at once rather than fading in.
-    property bool animated: false
+    // brighter.
+    required property bool active
+    required property bool hint_visible
     signal chosen()
     readonly property bool hovered: touch.containsMouse
     objectName: "ModeTab" + index
@@ -22,7 +20,6 @@ Rectangle {
     height: 40
     color: !active ? Theme.transparent : (tab.hint_visible ? Theme.tab_hint : Theme.tab_active)
     Behavior on color {
-        enabled: tab.animated
         ColorAnimation {
             duration: 300
             easing.type: Easing.BezierSpline
@@ -31,16 +28,14 @@ Rectangle {
     }
 
     Loader {
-        id: indicator
         active: tab.active
         sourceComponent: Rectangle {
+            objectName: tab.modelData.indicator
             width: 3
             height: 40
             color: Theme.accent
         }
     }
-    // Named from outside the indicator's component.
-    Binding { target: indicator.item; property: "objectName"; value: tab.modelData.indicator }
     Text {
         objectName: "ModeTabGlyph" + tab.index
         x: (48 - width) / 2
@@ -59,5 +54,32 @@ Rectangle {
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onClicked: tab.chosen()
+    }
+    // Outside the tab's own box: moving onto the label ends the hover.
+    Loader {
+        x: 52
+        y: 10
+        active: tab.hovered
+        sourceComponent: Rectangle {
+            objectName: tab.modelData.label
+            width: tab.modelData.width
+            height: 24
+            color: Theme.raised
+            border.width: 1
+            border.color: Theme.accent
+            radius: 4
+
+            Text {
+                width: parent.width
+                height: 24
+                text: tab.modelData.text
+                font.pixelSize: 11
+                color: Theme.text_primary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
     }
 }

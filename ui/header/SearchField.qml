@@ -84,7 +84,6 @@ Rectangle {
     }
 
     Loader {
-        id: resultCount
         x: field.width - 92
         active: field.has_text
         sourceComponent: Text {
@@ -95,20 +94,18 @@ Rectangle {
             color: Theme.text_secondary
             horizontalAlignment: Text.AlignRight
             verticalAlignment: Text.AlignVCenter
+            text: field.result_count === 1 ? "1 result" : field.result_count + " results"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
     }
 
     Loader {
-        id: placeholder
         x: 40
         width: field.width - 52
         active: !field.has_text && !input.activeFocus
         sourceComponent: Item {
-            id: placeholderItem
             objectName: "SearchPlaceholder"
-            signal clicked()
             height: 32
             implicitWidth: hint.implicitWidth
             implicitHeight: hint.implicitHeight
@@ -129,20 +126,8 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.IBeamCursor
-                onClicked: placeholderItem.clicked()
+                onClicked: input.forceActiveFocus()
             }
         }
-    }
-
-    // What the loaded parts show and raise, wired from outside their
-    // components.
-    Binding {
-        target: resultCount.item
-        property: "text"
-        value: field.result_count === 1 ? "1 result" : field.result_count + " results"
-    }
-    Connections {
-        target: placeholder.item
-        function onClicked() { input.forceActiveFocus() }
     }
 }

@@ -33,25 +33,22 @@ Rectangle {
     Loader {
         x: 10 + label.implicitWidth + 5
         y: 4
-        id: countBadge
         active: chipItem.has_count
         sourceComponent: Rectangle {
-            id: badge
-            property var chip: null
             objectName: "StatusChipCount"
             width: 28
             height: 18
             radius: 9
-            color: badge.chip?.selected ? Theme.chip_count_selected : Theme.hover
+            color: chipItem.chip.selected ? Theme.chip_count_selected : Theme.hover
 
             Text {
                 objectName: "StatusChipCountText"
                 x: 4
                 y: (18 - height) / 2
                 width: 20
-                text: badge.chip?.count.toString() ?? ""
+                text: chipItem.chip.count.toString()
                 font.pixelSize: 9
-                color: badge.chip?.selected ? Theme.text_on_accent : Theme.chip_count_text
+                color: chipItem.chip.selected ? Theme.text_on_accent : Theme.chip_count_text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 Accessible.role: Accessible.StaticText
@@ -66,7 +63,4 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: chipItem.clicked(chipItem.index)
     }
-
-    // What the loaded parts show, handed over from outside their components.
-    Binding { target: countBadge.item; property: "chip"; value: chipItem.chip }
 }
