@@ -184,18 +184,14 @@ Rectangle {
                 objectName: "shopify-customer-row"
                 caption: "Shopify customer"
                 Loader {
-                    id: profileLink
                     visible: active
                     width: panel.row_width
                     active: panel.shopify_url !== ""
                     sourceComponent: SidebarLinkLine {
                         objectName: "ShopifyProfileLink"
                         text: "View profile"
+                        onClicked: panel.view_profile()
                     }
-                }
-                Connections {
-                    target: profileLink.item
-                    function onClicked() { panel.view_profile() }
                 }
                 Loader {
                     visible: active
@@ -256,15 +252,10 @@ Rectangle {
                 }
             }
             Loader {
-                id: issueLink
                 visible: active
                 width: panel.row_width
                 active: panel.link !== ""
-                sourceComponent: GithubIssueLink {}
-            }
-            Connections {
-                target: issueLink.item
-                function onClicked() { panel.view_link() }
+                sourceComponent: GithubIssueLink { onClicked: panel.view_link() }
             }
         }
     }
