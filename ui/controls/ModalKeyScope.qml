@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Merrowin.Window
 import Merrowin
 
 // Holds the keyboard for a window dialog while it is shown: it takes the
@@ -29,28 +30,9 @@ FocusScope {
         if (Window.activeFocusItem === scope && dialog)
             dialog.forceActiveFocus()
     }
-    function holds(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === scope)
-                return true
-        }
-        return false
-    }
     // The window's tab order, with the items outside the dialog left out.
     function step_focus(forward) {
-        const start = Window.activeFocusItem
-        if (!start)
-            return
-        let next = start
-        for (let i = 0; i < 1000; ++i) {
-            next = next.nextItemInFocusChain(forward)
-            if (!next || next === start)
-                return
-            if (holds(next) && next !== scope) {
-                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
-        }
+        MainWindow.step_focus_within(scope, forward)
     }
 
     Keys.onPressed: (event) => {

@@ -26,7 +26,7 @@ Popup {
     onClosed: {
         const focused = sidebar.Window.activeFocusItem
         if (!focused || focused === sidebar.Window.contentItem)
-            sidebar.take_focus()
+            sidebar.focus_scope.forceActiveFocus()
         destroy()
     }
 
