@@ -1,6 +1,7 @@
 #include "app/window/focus_chain.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 namespace mw {
 
@@ -14,6 +15,14 @@ QQuickItem* next_focus_within(const QQuickItem* scope, QQuickItem* start, bool f
     if (next != scope && scope->isAncestorOf(next)) return next;
   }
   return nullptr;
+}
+
+void focus_into(QQuickItem* scope) {
+  if (!scope) return;
+  scope->forceActiveFocus();
+  if (!scope->window() || scope->window()->activeFocusItem() != scope) return;
+  const QList<QQuickItem*> children = scope->childItems();
+  if (!children.isEmpty()) children.first()->forceActiveFocus();
 }
 
 }  // namespace mw

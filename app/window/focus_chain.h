@@ -1,7 +1,8 @@
 #pragma once
-// The window's tab order kept inside a dialog: the window's Tab and
-// Shift+Tab go round the controls of the dialog that holds the keyboard and
-// never leave it (ModalKeyScope). UI thread only.
+// The keyboard kept inside a dialog (ModalKeyScope): the focus goes into the
+// dialog as it opens, and the window's Tab and Shift+Tab go round the
+// controls of the dialog that holds the keyboard and never leave it. UI
+// thread only.
 
 class QQuickItem;
 
@@ -11,5 +12,10 @@ namespace mw {
 // window's focus chain that lies inside `scope`, the scope itself left out;
 // null when the chain comes back to `start` without one, or either is null.
 QQuickItem* next_focus_within(const QQuickItem* scope, QQuickItem* start, bool forward);
+
+// Gives `scope` the active focus: to the part inside it that last had the
+// focus, else, when the scope itself would keep it, to its first child (the
+// dialog), so the dialog's own keys start there.
+void focus_into(QQuickItem* scope);
 
 }  // namespace mw

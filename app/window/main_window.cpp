@@ -118,6 +118,8 @@ bool MainWindow::picker_key_closes(int qt_key, const QString& text) const {
   return mw::picker_key_closes(key_event_text(qt_key, text.toStdString()));
 }
 
+void MainWindow::focus_into_dialog(QObject* scope) { focus_into(qobject_cast<QQuickItem*>(scope)); }
+
 void MainWindow::step_focus_within(QObject* scope, bool forward) {
   auto* item = qobject_cast<QQuickItem*>(scope);
   if (!item || !item->window()) return;

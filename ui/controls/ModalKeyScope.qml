@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Merrowin.Window
 import Merrowin
 
@@ -23,13 +22,6 @@ FocusScope {
     // own `cancel()` and, where it has a default button, `accept()`.
     readonly property var dialog: children.length > 0 ? children[0] : null
 
-    // The focus goes inside the dialog: to the part that last had it, else
-    // to the dialog itself, so its keys start there.
-    function hold() {
-        forceActiveFocus()
-        if (Window.activeFocusItem === scope && dialog)
-            dialog.forceActiveFocus()
-    }
     // The window's tab order, with the items outside the dialog left out.
     function step_focus(forward) {
         MainWindow.step_focus_within(scope, forward)
@@ -44,6 +36,8 @@ FocusScope {
         else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && dialog.accept)
             dialog.accept()
     }
-    Component.onCompleted: if (visible) hold()
-    onVisibleChanged: if (visible) hold()
+    // The focus goes inside the dialog: to the part that last had it, else
+    // to the dialog itself, so its keys start there.
+    Component.onCompleted: if (visible) MainWindow.focus_into_dialog(scope)
+    onVisibleChanged: if (visible) MainWindow.focus_into_dialog(scope)
 }

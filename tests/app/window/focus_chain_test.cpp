@@ -1,6 +1,8 @@
-// The tab order inside a dialog: from a control of the scope to the next one
-// in the window's chain, round past everything outside the scope and past the
-// scope itself, and nowhere when the scope holds no control.
+// The keyboard inside a dialog: the tab order goes from a control of the
+// scope to the next one in the window's chain, round past everything outside
+// the scope and past the scope itself, and nowhere when the scope holds no
+// control; the focus goes into the scope to the part that had it last, else
+// to the dialog.
 #include <gtest/gtest.h>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,6 +38,31 @@ TEST(FocusChain, StepsRoundTheScopesOwnControlsOnly) {
   EXPECT_EQ(next_focus_within(empty, after, true), nullptr);
   EXPECT_EQ(next_focus_within(scope, nullptr, true), nullptr);
   EXPECT_EQ(next_focus_within(nullptr, first, true), nullptr);
+}
+
+TEST(FocusChain, AScopeGetsItsFocusInsideTheDialog) {
+  QQuickWindow window;
+  auto* scope = new QQuickItem(window.contentItem());
+  scope->setFlag(QQuickItem::ItemIsFocusScope);
+  auto* dialog = new QQuickItem(scope);
+  auto* field = new QQuickItem(dialog);
+  auto* elsewhere = tab_stop(window.contentItem());
+
+  // Nothing inside had the focus yet: the dialog takes it.
+  elsewhere->forceActiveFocus();
+  focus_into(scope);
+  EXPECT_EQ(window.activeFocusItem(), dialog);
+  // The part that had it last gets it back.
+  field->forceActiveFocus();
+  elsewhere->forceActiveFocus();
+  focus_into(scope);
+  EXPECT_EQ(window.activeFocusItem(), field);
+  // A scope without a dialog keeps the focus itself.
+  auto* bare = new QQuickItem(window.contentItem());
+  bare->setFlag(QQuickItem::ItemIsFocusScope);
+  focus_into(bare);
+  EXPECT_EQ(window.activeFocusItem(), bare);
+  focus_into(nullptr);
 }
 
 }  // namespace
