@@ -4,10 +4,12 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QUrl>
 
 #include "app/window/board_cards.h"
+#include "app/window/focus_chain.h"
 #include "app/window/fonts.h"
 #include "app/window/keys.h"
 #include "app/window/style_palette.h"
@@ -114,6 +116,15 @@ bool MainWindow::handle_key(int qt_key, const QString& text) {
 
 bool MainWindow::picker_key_closes(int qt_key, const QString& text) const {
   return mw::picker_key_closes(key_event_text(qt_key, text.toStdString()));
+}
+
+void MainWindow::focus_into_dialog(QObject* scope) { focus_into(qobject_cast<QQuickItem*>(scope)); }
+
+void MainWindow::step_focus_within(QObject* scope, bool forward) {
+  auto* item = qobject_cast<QQuickItem*>(scope);
+  if (!item || !item->window()) return;
+  if (QQuickItem* next = next_focus_within(item, item->window()->activeFocusItem(), forward))
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 }  // namespace mw

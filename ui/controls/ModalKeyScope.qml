@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Window
+import Merrowin.Window
 import Merrowin
 
 // Holds the keyboard for a window dialog while it is shown: it takes the
@@ -22,35 +22,9 @@ FocusScope {
     // own `cancel()` and, where it has a default button, `accept()`.
     readonly property var dialog: children.length > 0 ? children[0] : null
 
-    // The focus goes inside the dialog: to the part that last had it, else
-    // to the dialog itself, so its keys start there.
-    function hold() {
-        forceActiveFocus()
-        if (Window.activeFocusItem === scope && dialog)
-            dialog.forceActiveFocus()
-    }
-    function holds(item) {
-        for (let it = item; it; it = it.parent) {
-            if (it === scope)
-                return true
-        }
-        return false
-    }
     // The window's tab order, with the items outside the dialog left out.
     function step_focus(forward) {
-        const start = Window.activeFocusItem
-        if (!start)
-            return
-        let next = start
-        for (let i = 0; i < 1000; ++i) {
-            next = next.nextItemInFocusChain(forward)
-            if (!next || next === start)
-                return
-            if (holds(next) && next !== scope) {
-                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
-        }
+        MainWindow.step_focus_within(scope, forward)
     }
 
     Keys.onPressed: (event) => {
@@ -62,6 +36,8 @@ FocusScope {
         else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && dialog.accept)
             dialog.accept()
     }
-    Component.onCompleted: if (visible) hold()
-    onVisibleChanged: if (visible) hold()
+    // The focus goes inside the dialog: to the part that last had it, else
+    // to the dialog itself, so its keys start there.
+    Component.onCompleted: if (visible) MainWindow.focus_into_dialog(scope)
+    onVisibleChanged: if (visible) MainWindow.focus_into_dialog(scope)
 }

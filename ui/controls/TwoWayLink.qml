@@ -4,7 +4,9 @@ import Merrowin
 
 // Links a property of the window (or `MainWindow`) with a property of a component
 // both ways. The link starts from the window's value: the way back is only
-// made once the window's value has reached the component.
+// made once the window's value has reached the component. The two ends are
+// named by strings, so each way is a Binding: a plain binding has no target
+// named at run time.
 QtObject {
     id: link
     required property QtObject window_object

@@ -6,8 +6,7 @@ import Merrowin
 Rectangle {
     id: button
     objectName: "ChangeStateButton"
-    // Not required: the footer hands it over after loading the button.
-    property var detail: null
+    required property var detail
 
     radius: 4
     border.width: 1
@@ -20,7 +19,7 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.detail?.request_state_change(button.detail.product_id, button.detail.selected_serial)
+        onClicked: button.detail.request_state_change(button.detail.product_id, button.detail.selected_serial)
     }
     Text {
         objectName: "change-state-text"

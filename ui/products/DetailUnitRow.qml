@@ -59,11 +59,11 @@ Item {
                 Accessible.name: text
             }
             Loader {
-                id: cardName
                 active: slot.has_card
                 width: parent.width
                 sourceComponent: Text {
                     objectName: "DetailUnitStateBadge"
+                    text: slot.assigned_card_name
                     color: Theme.text_body
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -107,8 +107,4 @@ Item {
             onClicked: slot.detail.row_clicked(slot.index, slot.serial_id)
         }
     }
-
-    // What the loaded parts show and raise, wired from outside their
-    // components.
-    Binding { target: cardName.item; property: "text"; value: slot.assigned_card_name }
 }

@@ -53,9 +53,6 @@ Item {
         create_unit_with_serial(product_id, new_serial)
         adding_unit = false
     }
-    function close_serial_entry() {
-        adding_unit = false
-    }
     // A unit row: the selection is written before the window hears of it, so
     // the handler already reads the new breadcrumb.
     function row_clicked(index, serial) {

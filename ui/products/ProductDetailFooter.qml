@@ -18,15 +18,13 @@ Item {
     TextMetrics { id: archiveLabel; font.pixelSize: 12; text: "Archive product" }
 
     Loader {
-        id: changeState
         active: footer.with_change_state
         x: 12
         y: 6
         width: footer.change_width
         height: 36
-        sourceComponent: ChangeStateButton {}
+        sourceComponent: ChangeStateButton { detail: footer.detail }
     }
-    Binding { target: changeState.item; property: "detail"; value: footer.detail }
 
     Rectangle {
         objectName: "archive-button"

@@ -40,11 +40,11 @@ Column {
                 Accessible.name: text
             }
             Loader {
-                id: serialLabel
                 active: header.detail.selected_serial !== ""
                 width: parent.width
                 sourceComponent: Text {
                     objectName: "ProductDetailImageLabel"
+                    text: header.detail.selected_serial
                     color: Theme.text_secondary
                     font.pixelSize: 11
                     elide: Text.ElideRight
@@ -57,14 +57,12 @@ Column {
 
     Caption { objectName: "shopify-label"; width: header.inner_width; text: "Shopify:" }
     Loader {
-        id: shopifyLine
         width: header.inner_width
         sourceComponent: header.detail.shopify_url !== "" ? pageLink : shopifyNotice
     }
     Caption { objectName: "issue-label"; width: header.inner_width; text: "GitHub issue:" }
     // One of the two is there; the column skips the other.
     Loader {
-        id: issueLine
         visible: active
         width: header.inner_width
         active: header.detail.issue_url !== ""
@@ -88,6 +86,7 @@ Column {
             objectName: "ProductPageLink"
             element: "page-link"
             text: "View Product Page"
+            onClicked: header.detail.view_shopify(header.detail.product_id)
         }
     }
     Component {
@@ -95,6 +94,8 @@ Column {
         DetailLinkRow {
             objectName: "ProductIssueLink"
             element: "issue-link"
+            text: header.detail.issue_url
+            onClicked: header.detail.view_issue(header.detail.product_id)
         }
     }
     Component {
@@ -111,20 +112,6 @@ Column {
         font.pixelSize: 11
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-    }
-    // What the loaded parts show and raise, wired from outside their
-    // components.
-    Binding { target: serialLabel.item; property: "text"; value: header.detail.selected_serial }
-    Binding { target: issueLine.item; property: "text"; value: header.detail.issue_url }
-    Connections {
-        target: shopifyLine.item
-        // The notice in the link's place raises nothing.
-        ignoreUnknownSignals: true
-        function onClicked() { header.detail.view_shopify(header.detail.product_id) }
-    }
-    Connections {
-        target: issueLine.item
-        function onClicked() { header.detail.view_issue(header.detail.product_id) }
     }
 
     component Notice: Text {

@@ -41,43 +41,25 @@ Item {
             keyNavigationEnabled: false
             currentIndex: -1
             model: area.detail.units
-            // The rows reach the detail through the list's area, the view's
-            // clip's parent, as a row may be made in another context.
-            delegate: DetailUnitRow {
-                detail: (ListView.view.parent.parent as ProductDetailUnitList).detail
-            }
+            delegate: DetailUnitRow { detail: area.detail }
             ScrollBar.vertical: ScrollBar { objectName: "unit-list-scrollbar" }
 
             // The serial entry's slot; without the entry, a margin under
             // the last row.
             footer: Item {
-                id: footerBox
-                // Handed over by the bindings below, outside the footer's
-                // component.
-                property bool adding: false
-                property var detail: null
-                signal entry_opened()
                 objectName: "unit-list-footer"
                 z: 2147483647
-                height: footerBox.adding ? 40 : 12
+                width: area.width
+                height: area.detail.adding_unit ? 40 : 12
 
                 Loader {
-                    id: serialSlot
-                    active: footerBox.adding
+                    active: area.detail.adding_unit
                     x: 12
-                    width: footerBox.width - 24
-                    sourceComponent: SerialEntry {}
-                    onLoaded: footerBox.entry_opened()
+                    width: parent.width - 24
+                    sourceComponent: SerialEntry { detail: area.detail }
+                    // An entry opened below a long list is brought into view.
+                    onLoaded: toEnd.restart()
                 }
-                Binding { target: serialSlot.item; property: "detail"; value: footerBox.detail }
-            }
-            Binding { target: unitList.footerItem; property: "width"; value: area.width }
-            Binding { target: unitList.footerItem; property: "adding"; value: area.detail.adding_unit }
-            Binding { target: unitList.footerItem; property: "detail"; value: area.detail }
-            Connections {
-                target: unitList.footerItem
-                // An entry opened below a long list is brought into view.
-                function onEntry_opened() { toEnd.restart() }
             }
             // Once the new entry has taken its place in the list.
             Timer {

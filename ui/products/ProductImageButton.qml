@@ -29,10 +29,10 @@ MouseArea {
             clip: true
 
             Loader {
-                id: picture
                 active: button.detail.has_image
                 sourceComponent: Image {
                     objectName: "ProductDetailImage"
+                    source: button.detail.product_image !== "" ? button.detail.product_image + "/fitted/64/6" : ""
                     width: 64
                     height: 64
                     fillMode: Image.PreserveAspectFit
@@ -77,12 +77,5 @@ MouseArea {
                 }
             }
         }
-    }
-
-    // What the loaded parts show, handed over from outside their components.
-    Binding {
-        target: picture.item
-        property: "source"
-        value: button.detail.product_image !== "" ? button.detail.product_image + "/fitted/64/6" : ""
     }
 }

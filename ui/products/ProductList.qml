@@ -47,7 +47,7 @@ Rectangle {
         cellHeight: 92
         model: list.tiles
         delegate: ProductTileView {
-            width: (GridView.view as GridView).cellWidth - 12
+            width: scroll.cellWidth - 12
             onClicked: (name) => list.tile_clicked(name)
         }
     }

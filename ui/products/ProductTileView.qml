@@ -31,13 +31,13 @@ Item {
         border.color: Theme.accent
 
         Loader {
-            id: picture
             x: 8; y: 8
             active: tile.has_image
             // The provider fits the picture into the square and rounds its
             // corners, as a plain rectangular clip cannot.
             sourceComponent: Image {
                 objectName: "ProductTileImage"
+                source: tile.image !== "" ? tile.image + "/fitted/48/4" : ""
                 width: 48
                 height: 48
                 fillMode: Image.PreserveAspectFit
@@ -127,7 +127,4 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: tile.clicked(tile.name)
     }
-
-    // What the loaded parts show, handed over from outside their components.
-    Binding { target: picture.item; property: "source"; value: tile.image !== "" ? tile.image + "/fitted/48/4" : "" }
 }

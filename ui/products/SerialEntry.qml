@@ -8,10 +8,8 @@ import Merrowin
 Rectangle {
     id: entry
     objectName: "SerialEntry"
-    // Not required: the unit list's footer hands it over after loading the
-    // entry.
-    property var detail: null
-    readonly property int focus_request: detail?.serial_focus_request ?? 0
+    required property var detail
+    readonly property int focus_request: detail.serial_focus_request
 
     height: 36
     color: Theme.window_bg
@@ -29,7 +27,7 @@ Rectangle {
         width: entry.width - 16
         height: 36
         clip: true
-        text: entry.detail?.new_serial ?? ""
+        text: entry.detail.new_serial
         color: Theme.text_primary
         font.pixelSize: 12
         verticalAlignment: TextInput.AlignVCenter
@@ -41,13 +39,13 @@ Rectangle {
         Keys.onPressed: (event) => {
             event.accepted = event.text === "\u001b"
             if (event.accepted)
-                entry.detail.close_serial_entry()
+                entry.detail.adding_unit = false
         }
         Accessible.role: Accessible.EditableText
         Accessible.name: text
     }
     Loader {
-        active: (entry.detail?.new_serial ?? "") === ""
+        active: entry.detail.new_serial === ""
         x: 8
         width: serialInput.width
         sourceComponent: Text {

@@ -109,7 +109,6 @@ Item {
         SettingsLabel { x: 24; y: 218; text: "Shopify Access Token" }
         SettingsLabel { x: 24; y: 234; text: "Stored securely in the system keyring"; color: Theme.text_muted }
         Loader {
-            id: shopifyTokenInput
             x: 24; y: 252
             active: !MainWindow.shopify_token_configured || MainWindow.shopify_token_changing
             sourceComponent: SettingsInputBox {
@@ -122,13 +121,18 @@ Item {
                 input_name: "shopify-token-text-input"
                 placeholder_name: "ShopifyTokenPlaceholder"
                 onEdited: (text) => MainWindow.shopify_token_input = text
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {
-            id: shopifyTokenStatus
             x: 24; y: 252
             active: MainWindow.shopify_token_configured && !MainWindow.shopify_token_changing
-            sourceComponent: TokenStatusBlock { objectName: "ShopifyTokenStatus" }
+            sourceComponent: TokenStatusBlock {
+                objectName: "ShopifyTokenStatus"
+                confirming: dialog.modal.shopify_clear_confirming
+                onChange_clicked: dialog.modal.change_shopify_token()
+                onClear_clicked: dialog.modal.clear_shopify_token()
+            }
         }
 
         SettingsLabel { x: 24; y: 340; text: "Discord Bot Token" }
@@ -144,7 +148,6 @@ Item {
             }
         }
         Loader {
-            id: addDiscordTokenButton
             x: 24; y: 394
             active: !MainWindow.discord_token_configured && !dialog.modal.discord_token_editing
             sourceComponent: SettingsDialogButton {
@@ -153,6 +156,7 @@ Item {
                 height: 28
                 label: "Add Token"
                 label_color: Theme.text_body
+                onClicked: dialog.modal.discord_token_editing = true
             }
         }
         Loader {
@@ -168,61 +172,28 @@ Item {
                 input_name: "discord-token-text-input"
                 placeholder_name: "DiscordTokenPlaceholder"
                 onEdited: (text) => MainWindow.discord_token_input = text
+                onEscape_pressed: dialog.cancel()
             }
         }
         Loader {
-            id: discordTokenEditBar
             x: 24; y: 416
             active: dialog.modal.discord_token_editing
-            sourceComponent: DiscordTokenEditBar {}
+            sourceComponent: DiscordTokenEditBar {
+                onSave_clicked: dialog.modal.save_discord_token()
+                onDiscard_clicked: dialog.modal.discard_discord_token()
+            }
         }
         Loader {
-            id: discordTokenStatus
             x: 24; y: 374
             active: MainWindow.discord_token_configured && !dialog.modal.discord_token_editing
-            sourceComponent: TokenStatusBlock { objectName: "DiscordTokenStatus" }
+            sourceComponent: TokenStatusBlock {
+                objectName: "DiscordTokenStatus"
+                confirming: dialog.modal.discord_clear_confirming
+                onChange_clicked: dialog.modal.change_discord_token()
+                onClear_clicked: dialog.modal.clear_discord_token()
+            }
         }
 
-        // What the loaded parts raise is the dialog's or the modal's to act
-        // on; it is wired here, outside their components, where this file's
-        // ids resolve in every context the parts are made in.
-        Connections {
-            target: shopifyTokenInput.item
-            function onEscape_pressed() { dialog.cancel() }
-        }
-        Connections {
-            target: discordTokenInput.item
-            function onEscape_pressed() { dialog.cancel() }
-        }
-        Connections {
-            target: addDiscordTokenButton.item
-            function onClicked() { dialog.modal.discord_token_editing = true }
-        }
-        Connections {
-            target: discordTokenEditBar.item
-            function onSave_clicked() { dialog.modal.save_discord_token() }
-            function onDiscard_clicked() { dialog.modal.discard_discord_token() }
-        }
-        Binding {
-            target: shopifyTokenStatus.item
-            property: "confirming"
-            value: dialog.modal.shopify_clear_confirming
-        }
-        Connections {
-            target: shopifyTokenStatus.item
-            function onChange_clicked() { dialog.modal.change_shopify_token() }
-            function onClear_clicked() { dialog.modal.clear_shopify_token() }
-        }
-        Binding {
-            target: discordTokenStatus.item
-            property: "confirming"
-            value: dialog.modal.discord_clear_confirming
-        }
-        Connections {
-            target: discordTokenStatus.item
-            function onChange_clicked() { dialog.modal.change_discord_token() }
-            function onClear_clicked() { dialog.modal.clear_discord_token() }
-        }
         // Below the Discord token's edit bar (to y 444) with a gap, so a
         // message never touches its buttons.
         Loader {

@@ -58,31 +58,30 @@ Rectangle {
     }
 
     Loader {
-        id: standIn
         x: 8
         active: box.password
         sourceComponent: Item {
-            id: stand
-            property string label: ""
-            property bool focused: false
+            objectName: box.input_name + "-accessible"
             width: 416
             height: 36
+            enabled: box.input_enabled
             Accessible.role: Accessible.EditableText
             Accessible.passwordEdit: true
             Accessible.focusable: true
-            Accessible.focused: stand.focused
+            Accessible.focused: input.activeFocus
             Accessible.readOnly: false
-            Accessible.name: stand.label
+            Accessible.name: box.placeholder
         }
     }
 
     Loader {
-        id: placeholderText
         x: 8
         active: box.text === ""
         sourceComponent: Text {
+            objectName: box.placeholder_name
             width: 416
             height: 36
+            text: box.placeholder
             color: Theme.text_muted
             font.pixelSize: 13
             verticalAlignment: Text.AlignVCenter
@@ -91,13 +90,4 @@ Rectangle {
             Accessible.name: text
         }
     }
-
-    // What the loaded parts are and show, handed over from outside their
-    // components.
-    Binding { target: standIn.item; property: "objectName"; value: box.input_name + "-accessible" }
-    Binding { target: standIn.item; property: "enabled"; value: box.input_enabled }
-    Binding { target: standIn.item; property: "focused"; value: input.activeFocus }
-    Binding { target: standIn.item; property: "label"; value: box.placeholder }
-    Binding { target: placeholderText.item; property: "objectName"; value: box.placeholder_name }
-    Binding { target: placeholderText.item; property: "text"; value: box.placeholder }
 }

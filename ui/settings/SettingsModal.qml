@@ -75,7 +75,6 @@ Item {
         active: MainWindow.settings_modal_open
         // The focused item went with the dialog: the keys go home.
         onActiveChanged: if (!active) MainWindow.reset_focus_from_ui()
-        // Made from its file, so the modal is handed over as the dialog is made.
-        Component.onCompleted: setSource("SettingsDialogScope.qml", { modal: host })
+        sourceComponent: SettingsDialogScope { modal: host }
     }
 }

@@ -7,7 +7,6 @@ import Merrowin
 // on the two clicks (one design for the Shopify and the Discord token).
 Item {
     id: block
-    // Set by the dialog once the block is loaded.
     property bool confirming: false
     signal change_clicked()
     signal clear_clicked()

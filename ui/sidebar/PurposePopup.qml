@@ -26,7 +26,7 @@ Popup {
     onClosed: {
         const focused = sidebar.Window.activeFocusItem
         if (!focused || focused === sidebar.Window.contentItem)
-            sidebar.take_focus()
+            sidebar.focus_scope.forceActiveFocus()
         destroy()
     }
 
@@ -62,11 +62,8 @@ Popup {
 
             Repeater {
                 model: popup.sidebar.purpose_options
-                delegate: PurposeOptionItem {}
-                // A repeater's delegate has no attached view to reach the
-                // sidebar through, so each row's choice is answered here.
-                onItemAdded: (index, item) => {
-                    (item as PurposeOptionItem).chosen.connect(purpose => popup.sidebar.choose_purpose(purpose))
+                delegate: PurposeOptionItem {
+                    onChosen: (purpose) => popup.sidebar.choose_purpose(purpose)
                 }
             }
         }

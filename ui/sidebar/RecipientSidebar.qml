@@ -51,6 +51,8 @@ Rectangle {
     // The Purpose popup opened last; a closed popup destroys itself and then
     // reads as null.
     property Popup purpose_popup: null
+    // Takes the keyboard focus back from an editor or the popup.
+    readonly property alias focus_scope: focusScope
     readonly property real row_width: width - 24
     readonly property bool any_editing: editing_purpose || editing_rx_od || editing_rx_os || editing_discord_username
 
@@ -72,12 +74,12 @@ Rectangle {
         const draft = panel[key + "_input"]
         if (draft !== panel[key])
             panel["save_" + key](draft)
-        take_focus()
+        focusScope.forceActiveFocus()
     }
     function cancel_edit(key) {
         panel["editing_" + key] = false
         panel[key + "_input"] = panel[key]
-        take_focus()
+        focusScope.forceActiveFocus()
     }
     // Closes every editor; the drafts keep their text.
     function stop_editing() {
@@ -92,9 +94,6 @@ Rectangle {
             stop_editing()
         else
             close()
-    }
-    function take_focus() {
-        focusScope.forceActiveFocus()
     }
 
     // A fresh popup at every click, after closing the last one. The pill is
@@ -128,7 +127,7 @@ Rectangle {
     MouseArea {
         objectName: "sidebar-click-area"
         anchors.fill: parent
-        onPressed: panel.take_focus()
+        onPressed: focusScope.forceActiveFocus()
     }
 
     Item {
@@ -184,18 +183,14 @@ Rectangle {
                 objectName: "shopify-customer-row"
                 caption: "Shopify customer"
                 Loader {
-                    id: profileLink
                     visible: active
                     width: panel.row_width
                     active: panel.shopify_url !== ""
                     sourceComponent: SidebarLinkLine {
                         objectName: "ShopifyProfileLink"
                         text: "View profile"
+                        onClicked: panel.view_profile()
                     }
-                }
-                Connections {
-                    target: profileLink.item
-                    function onClicked() { panel.view_profile() }
                 }
                 Loader {
                     visible: active
@@ -256,15 +251,10 @@ Rectangle {
                 }
             }
             Loader {
-                id: issueLink
                 visible: active
                 width: panel.row_width
                 active: panel.link !== ""
-                sourceComponent: GithubIssueLink {}
-            }
-            Connections {
-                target: issueLink.item
-                function onClicked() { panel.view_link() }
+                sourceComponent: GithubIssueLink { onClicked: panel.view_link() }
             }
         }
     }

@@ -23,35 +23,25 @@ Item {
     width: sidebar.row_width
     height: editing ? 26 : 22
 
-    // The two parts are made in their loaders' contexts; what they show and
-    // raise is wired here, outside their components.
     Loader {
-        id: shownLoader
         width: field.width
         active: !field.editing
-        sourceComponent: SidebarFieldValue {}
-    }
-    Binding { target: shownLoader.item; property: "name"; value: field.display_name }
-    Binding { target: shownLoader.item; property: "value"; value: field.value }
-    Connections {
-        target: shownLoader.item
-        function onClicked() { field.sidebar.start_edit(field.key) }
+        sourceComponent: SidebarFieldValue {
+            name: field.display_name
+            value: field.value
+            onClicked: field.sidebar.start_edit(field.key)
+        }
     }
 
     Loader {
-        id: editorLoader
         width: field.width
         active: field.editing
-        sourceComponent: SidebarFieldEditor {}
-        // After the bindings below have handed the new editor its draft.
-        onLoaded: (item as SidebarFieldEditor).take_focus()
-    }
-    Binding { target: editorLoader.item; property: "name"; value: field.editor_name }
-    Binding { target: editorLoader.item; property: "draft"; value: field.sidebar[field.key + "_input"] }
-    Connections {
-        target: editorLoader.item
-        function onEdited(text) { field.sidebar[field.key + "_input"] = text }
-        function onAccepted() { field.sidebar.accept_edit(field.key) }
-        function onCancelled() { field.sidebar.cancel_edit(field.key) }
+        sourceComponent: SidebarFieldEditor {
+            name: field.editor_name
+            draft: field.sidebar[field.key + "_input"]
+            onEdited: (text) => field.sidebar[field.key + "_input"] = text
+            onAccepted: field.sidebar.accept_edit(field.key)
+            onCancelled: field.sidebar.cancel_edit(field.key)
+        }
     }
 }

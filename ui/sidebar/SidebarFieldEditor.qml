@@ -3,7 +3,7 @@ import Merrowin.Window
 import Merrowin
 
 // The inline editor of an editable sidebar field: a bordered input of the
-// field's draft. Its loader sizes it, names it and hands it the draft; it
+// field's draft. Its field sizes it, names it and hands it the draft; it
 // raises what is typed, Enter and Escape for the field's sidebar to act on.
 Rectangle {
     id: editor
@@ -12,12 +12,6 @@ Rectangle {
     signal edited(string text)
     signal accepted()
     signal cancelled()
-
-    // The caret goes after the draft, so typing goes on from its end.
-    function take_focus() {
-        input.forceActiveFocus()
-        input.cursorPosition = input.length
-    }
 
     objectName: name
     height: 26
@@ -41,6 +35,11 @@ Rectangle {
         selectionColor: Theme.selection
         selectedTextColor: StylePalette.selection_text_color
         text: editor.draft
+        // The caret goes after the draft, so typing goes on from its end.
+        Component.onCompleted: {
+            forceActiveFocus()
+            cursorPosition = length
+        }
         onTextEdited: editor.edited(text)
         onAccepted: editor.accepted()
         Keys.onPressed: (event) => {

@@ -2,7 +2,7 @@ import QtQuick
 import Merrowin
 
 // The value of an editable sidebar field while it is not being edited: the
-// value, elided before the pencil, over a click area. Its loader sizes it
+// value, elided before the pencil, over a click area. Its field sizes it
 // and names it; a click raises `clicked` for the field to start its edit.
 Item {
     id: shown

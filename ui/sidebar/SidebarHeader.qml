@@ -33,10 +33,11 @@ Item {
             clip: true
 
             Loader {
-                id: avatarImage
                 active: header.sidebar.has_avatar
                 sourceComponent: Image {
                     objectName: "SidebarAvatarImage"
+                    // A flag set without a picture shows only the circle.
+                    source: header.sidebar.avatar !== "" ? header.sidebar.avatar + "/round" : ""
                     width: 64
                     height: 64
                     fillMode: Image.PreserveAspectCrop
@@ -44,10 +45,14 @@ Item {
                 }
             }
             Loader {
-                id: avatarInitial
                 active: !header.sidebar.has_avatar
                 sourceComponent: SidebarText {
                     objectName: "SidebarAvatarInitial"
+                    text: header.sidebar.initial
+                    // The Purpose colour varies with the data: the letter
+                    // takes whichever of these reads on it.
+                    color: StylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link,
+                                                           Theme.text_on_accent, Theme.surface)
                     x: (64 - width) / 2
                     y: (64 - height) / 2
                     font.pixelSize: 18
@@ -107,21 +112,4 @@ Item {
             }
         }
     }
-
-    // What the loaded parts show, handed over from outside their components.
-    // A flag set without a picture shows only the circle.
-    Binding {
-        target: avatarImage.item
-        property: "source"
-        value: header.sidebar.avatar !== "" ? header.sidebar.avatar + "/round" : ""
-    }
-    // The Purpose colour varies with the data: the letter takes whichever of
-    // these reads on it.
-    Binding {
-        target: avatarInitial.item
-        property: "color"
-        value: StylePalette.legible_text_color(header.sidebar.purpose_color, Theme.link, Theme.text_on_accent,
-                                               Theme.surface)
-    }
-    Binding { target: avatarInitial.item; property: "text"; value: header.sidebar.initial }
 }
