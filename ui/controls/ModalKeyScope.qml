@@ -1,6 +1,5 @@
 import QtQuick
 import Merrowin.Window
-import Merrowin
 
 // Holds the keyboard for a window dialog while it is shown: it takes the
 // focus when the dialog is made or shown, and every key that nothing inside

@@ -1,6 +1,4 @@
 import QtQuick
-import Merrowin.Window
-import Merrowin
 
 // Links a property of the window (or `MainWindow`) with a property of a component
 // both ways. The link starts from the window's value: the way back is only

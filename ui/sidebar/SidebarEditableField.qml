@@ -1,5 +1,4 @@
 import QtQuick
-import Merrowin.Window
 import Merrowin
 
 // The value of an editable field of the recipient sidebar, named by its key

@@ -1,5 +1,4 @@
 import QtQuick
-import Merrowin
 
 // A text of the recipient sidebar, read out by assistive technology as its
 // own text.
