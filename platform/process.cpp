@@ -198,9 +198,11 @@ std::vector<std::string> exec_candidates(const std::string& program) {
   return candidates;
 }
 
-// What the child does between fork and exec, with values made before the
-// fork: async-signal-safe calls only, since other threads of the program may
-// have held locks when it forked.
+// What the child does between vfork and exec, with values made before it:
+// plain system calls only. The child shares the program's memory until it
+// execs (a fork would copy the page tables of the whole program and make
+// every thread, the UI thread among them, take copy-on-write faults after
+// each gh call), and other threads may hold locks.
 struct ChildStart {
   int stdin_fd = -1;  // -1: /dev/null
   int stdout_fd = -1;
@@ -210,6 +212,7 @@ struct ChildStart {
   const std::vector<char*>* candidates = nullptr;
   char* const* argv = nullptr;
   char* const* envp = nullptr;
+  const sigset_t* signal_mask = nullptr;  // the starting thread's, restored before exec
 };
 
 bool move_fd(int from, int to) {
@@ -218,6 +221,19 @@ bool move_fd(int from, int to) {
 }
 
 [[noreturn]] void start_child(const ChildStart& start) {
+  // The program's handlers must not run in here: every caught signal goes
+  // back to its default (the handler table is the child's own) before the
+  // signals the parent blocked for the start are let through again.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN || current.sa_handler == SIG_DFL)
+      continue;
+    struct sigaction reset {};
+    reset.sa_handler = SIG_DFL;
+    (void)::sigaction(signal, &reset, nullptr);
+  }
+  (void)::sigprocmask(SIG_SETMASK, start.signal_mask, nullptr);
   int error = ESRCH;
   // Killed with the thread that forked it (which waits for it to end), so a
   // program killed outright takes its child along; a program that died
@@ -257,6 +273,8 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
   std::vector<std::string> candidates = exec_candidates(request.program);
   std::vector<char*> candidate_pointers;
   for (auto& candidate : candidates) candidate_pointers.push_back(candidate.data());
+  sigset_t all_signals, thread_mask;
+  ::sigfillset(&all_signals);
   const ChildStart start{.stdin_fd = request.stdin_data ? in.fd[0] : -1,
                          .stdout_fd = out.fd[1],
                          .stderr_fd = err.fd[1],
@@ -264,15 +282,20 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
                          .parent = ::getpid(),
                          .candidates = &candidate_pointers,
                          .argv = argv.data(),
-                         .envp = child_env.data()};
+                         .envp = child_env.data(),
+                         .signal_mask = &thread_mask};
   pid_t pid = -1;
   {
     // Entered into the set before a quit could miss it. Its own process
     // group: a time-out or a quit kills whatever it started too.
     std::lock_guard lock(running().mutex);
-    pid = ::fork();
+    // No signal reaches the child before its handlers are reset.
+    ::pthread_sigmask(SIG_SETMASK, &all_signals, &thread_mask);
+    pid = ::vfork();
     if (pid == 0) start_child(start);
-    if (pid < 0) return std::unexpected(errno_text(errno));
+    const int start_errno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &thread_mask, nullptr);
+    if (pid < 0) return std::unexpected(errno_text(start_errno));
     (void)::setpgid(pid, pid);
     running().groups.emplace(pid, start_time_of(pid).value_or(0));
     write_record(running());
