@@ -87,6 +87,18 @@ std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, cons
   return *queued;
 }
 
+// The queued create's first try: the product's issue number once it has one
+// (also when the flusher took the edit first), else why not.
+std::expected<std::int64_t, std::string> first_try_of_product_issue(const github::GhIssuesClient& issues,
+                                                                    SqliteRepository& database, const Product& product,
+                                                                    std::int64_t id) {
+  auto tried = try_queued_edit(database, issues, id);
+  if (!tried) return std::unexpected(std::move(tried.error()));
+  auto stored = database.get_product(product.product_id);
+  if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
+  return std::unexpected("the product's issue create is still queued");
+}
+
 std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const github::SharedIssuesClient& issues,
                                                                           SqliteRepository& database,
                                                                           const Product& product, std::int64_t id) {
@@ -94,18 +106,13 @@ std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const 
     logf("GhIssuesClient init failed: {}", issues.error());
     return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
   }
-  auto tried = try_queued_edit(database, **issues, id);
-  if (!tried) {
-    logf("Failed to create product GH Issue: {}", tried.error());
+  auto number = first_try_of_product_issue(**issues, database, product, id);
+  if (!number) {
+    logf("Failed to create product GH Issue: {}", number.error());
     return std::unexpected(
-        ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(tried.error())));
+        ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(number.error())));
   }
-  // Also when the flusher took the edit first.
-  auto stored = database.get_product(product.product_id);
-  if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
-  const std::string left = "the product's issue create is still queued";
-  logf("Failed to create product GH Issue: {}", left);
-  return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(left)));
+  return *number;
 }
 
 }  // namespace
@@ -206,15 +213,13 @@ bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
         logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
         return false;
       }
-      auto tried = try_queued_edit(*database, **issues, *queued);
-      auto stored = database->get_product(product.product_id);
-      if (tried && stored && *stored && (*stored)->github_issue_number) {
-        logf("[lookup-create] Created mw-product issue #{} for '{}'", *(*stored)->github_issue_number, product.name);
-        return true;
+      const auto number = first_try_of_product_issue(**issues, *database, product, *queued);
+      if (!number) {
+        logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name, number.error());
+        return false;
       }
-      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name,
-           tried ? std::string("the product's issue create is still queued") : tried.error());
-      return false;
+      logf("[lookup-create] Created mw-product issue #{} for '{}'", *number, product.name);
+      return true;
     }
   }
   const auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
