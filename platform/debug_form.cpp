@@ -18,42 +18,45 @@ std::string peer_text_excerpt(std::string_view text, std::size_t max_bytes) {
   return std::string(text.substr(0, cut)) + mark;
 }
 
-std::string debug_quoted(std::string_view text) {
+std::string backslash_quoted(std::string_view text, ControlEscape control) {
   std::string out;
   out.reserve(text.size() + 2);
   out.push_back('"');
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out.push_back(ch);
-        }
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (c < 0x20 || c == 0x7F) {
+      out += control(c);
+    } else {
+      out.push_back(ch);
     }
   }
   out.push_back('"');
   return out;
 }
+
+namespace {
+
+std::string debug_control(unsigned char c) {
+  switch (c) {
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    case '\0':
+      return "\\0";
+    default:
+      return fmt::format("\\u{{{:x}}}", c);
+  }
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view text) { return backslash_quoted(text, debug_control); }
 
 std::string debug_variant(std::string_view variant) { return std::string(variant); }
 

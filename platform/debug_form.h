@@ -27,7 +27,15 @@ std::string errno_text(int error_number);
 inline constexpr std::size_t kPeerTextMaxBytes = 4096;
 std::string peer_text_excerpt(std::string_view text, std::size_t max_bytes = kPeerTextMaxBytes);
 
-// `"text"` with `"`, `\`, and control characters escaped.
+// `"text"` with `"` and `\` escaped by a backslash and each control
+// character (below U+0020, and DEL) as `control` writes it. The diagnostic
+// form here and the settings file's TOML strings share it: they differ only
+// in how they write a control character.
+using ControlEscape = std::string (*)(unsigned char control);
+std::string backslash_quoted(std::string_view text, ControlEscape control);
+
+// `"text"` with `"`, `\`, and control characters escaped (`\n`, `\r`, `\t`,
+// `\0`, else `\u{1f}`).
 std::string debug_quoted(std::string_view text);
 
 // `Variant` or `Variant("text")`, the text cut as `peer_text_excerpt` cuts it.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/debug_form.h"
 #include "platform/known_folders.h"
 #include "platform/nesting_depth.h"
 #include "platform/temp_file.h"
@@ -149,44 +150,23 @@ std::optional<std::string> string_key(const toml::table& table, std::string_view
   return value->get();
 }
 
-// A TOML basic string. TOML forbids raw control characters in one, so they
-// are escaped along with the quote and the backslash.
-std::string toml_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{:04X}", c);
-        } else {
-          out.push_back(ch);
-        }
-    }
+// A control character in a TOML basic string, which may hold none raw: the
+// short escape where TOML has one, else its code point.
+std::string toml_control(unsigned char c) {
+  switch (c) {
+    case '\b':
+      return "\\b";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\f':
+      return "\\f";
+    case '\r':
+      return "\\r";
+    default:
+      return fmt::format("\\u{:04X}", c);
   }
-  out.push_back('"');
-  return out;
 }
 
 }  // namespace
@@ -233,7 +213,7 @@ std::expected<std::string, std::string> render_app_config(const AppConfig& confi
   for (const auto& [key, value] : fields) {
     if (!value) continue;
     if (!text::is_valid_utf8(*value)) return std::unexpected(fmt::format("{} is not valid UTF-8", key));
-    out += fmt::format("{} = {}\n", key, toml_quoted(*value));
+    out += fmt::format("{} = {}\n", key, backslash_quoted(*value, toml_control));
   }
   return out;
 }

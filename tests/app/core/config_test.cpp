@@ -82,6 +82,14 @@ TEST(ConfigFile, TextsThatNeedEscapesRoundTrip) {
   EXPECT_EQ(AppConfig::load(), config);
 }
 
+TEST(ConfigFile, RenderEscapesWhatATomlStringMayNotHoldRaw) {
+  const AppConfig config{.shopify_store_slug = std::string("q\"b\\ \b\t\n\f\r\x01\x1f\x7f\0 é", 17),
+                         .github_project_node_id = "p"};
+  EXPECT_EQ(render_app_config(config),
+            "shopify_store_slug = \"q\\\"b\\\\ \\b\\t\\n\\f\\r\\u0001\\u001F\\u007F\\u0000 é\"\n"
+            "shopify_secret_ref = \"\"\ngithub_project_node_id = \"p\"\n");
+}
+
 struct ParseCase {
   const char* name;
   const char* text;
