@@ -234,8 +234,12 @@ void adopt_stored_statuses(SqliteRepository& database, std::vector<CardSnapshot>
 
 // The GitHub issue steps: products and units, then card issue edits and
 // creation (which posts the notes saved before the issue existed). Card edits
-// are queued only against a readable earlier card list.
-void sync_issues(SqliteRepository& database, const SyncClients& clients, const StoredCards& stored) {
+// are queued only against a readable earlier card list. The failure when the
+// stored cards could not be read for them: the steps after still run, and
+// the cycle fails.
+std::optional<std::string> sync_issues(SqliteRepository& database, const SyncClients& clients,
+                                       const StoredCards& stored) {
+  std::optional<std::string> failure;
   const github::GhIssuesClient& issues = *clients.issues;
   if (auto products = sync::sync_products(issues, database, clients.rest)) {
     logf("[sync] Product sync complete: {} products synced", *products);
@@ -244,15 +248,23 @@ void sync_issues(SqliteRepository& database, const SyncClients& clients, const S
   }
   if (stored.stored_before) {
     in_one_transaction(database, "Card issue edits", [&] {
-      const std::vector<Card> after = database.load_cards().value_or(std::vector<Card>{});
-      sync::queue_card_issue_updates(database, *stored.stored_before, after, actions::wake_flusher);
+      auto after = database.load_cards();
+      if (!after) {
+        logf("[sync] Cannot read stored cards, so no card issue edit is queued this cycle: {}",
+             debug_form(after.error()));
+        failure = fmt::format("Card issue edits failed: {}", after.error().message);
+        return;
+      }
+      sync::queue_card_issue_updates(database, *stored.stored_before, *after, actions::wake_flusher);
     });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {
     if (*created > 0) logf("[sync] Card issue sync complete: {} issues created", *created);
   } else {
     logf("[sync] Card issue sync failed (non-fatal): {}", created.error());
+    if (!failure) failure = fmt::format("Card issue sync failed: {}", created.error());
   }
+  return failure;
 }
 
 // The failure when some order's returns could not be read.
@@ -345,6 +357,7 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
       stored.stored_before = std::move(*before);
     } else {
       logf("[sync] Cannot read stored cards, so no card is written this cycle: {}", debug_form(before.error()));
+      stored.read_failure = fmt::format("Stored cards read failed: {}", before.error().message);
     }
     if (!stored.stored_before) {
       write_recipients(database, recipients, start);
@@ -381,11 +394,14 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, fetched.orders, now);
   StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start);
 
-  if (clients.issues) sync_issues(database, clients, stored);
+  const std::optional<std::string> issues_failure =
+      clients.issues ? sync_issues(database, clients, stored) : std::nullopt;
   const std::optional<std::string> returns_failure = sync_returns(database, clients, cards);
   // The steps after a failed read still ran on what was read; the cycle
   // still fails, so the kept lists stay those of the last whole cycle.
   if (fetched.failure) return std::unexpected(*fetched.failure);
+  if (stored.read_failure) return std::unexpected(*stored.read_failure);
+  if (issues_failure) return std::unexpected(*issues_failure);
   if (returns_failure) return std::unexpected(*returns_failure);
   return SyncCycleResult{.unassigned = std::move(cards.unassigned), .recipients = std::move(stored.entries)};
 }

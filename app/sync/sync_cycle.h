@@ -101,6 +101,7 @@ CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipi
 // references or statuses.
 struct StoredCards {
   std::optional<std::vector<Card>> stored_before;
+  std::optional<std::string> read_failure;  // why stored_before is none: the cycle fails
   std::vector<ProjectRecipientEntry> entries;
 };
 StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients,

@@ -14,12 +14,39 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<std::string> product_id_text(const json& item) {
+// What a refused value is, for the error: "an object", "a number", "null".
+std::string_view kind_of(const json& value) {
+  switch (value.type()) {
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::string:
+      return "a text";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::null:
+      return "null";
+    default:
+      return value.is_number() ? "a number" : "a value of another kind";
+  }
+}
+
+// A member that is absent or null reads as absent; any other type but a
+// text is no fulfilment this program can read.
+std::expected<std::optional<std::string>, std::string> optional_text(const json& entry, std::string_view member) {
+  const json* value = http::member_at(entry, {member});
+  if (!value || value->is_null()) return std::nullopt;
+  if (!value->is_string()) return std::unexpected(fmt::format("\"{}\" is {}", member, kind_of(*value)));
+  return value->get<std::string>();
+}
+
+// A line item's "product_id": digits of a number, a text, or none (null, absent).
+std::expected<std::optional<std::string>, std::string> product_id_text(const json& item) {
+  if (!item.is_object()) return std::unexpected(fmt::format("a line item is {}", kind_of(item)));
   const json* id = http::member_at(item, {"product_id"});
-  if (!id) return std::nullopt;
-  if (id->is_number()) return id->dump();
-  if (id->is_string()) return id->get<std::string>();
-  return std::nullopt;
+  if (id && id->is_number()) return id->dump();
+  return optional_text(item, "product_id");
 }
 
 std::string tracking_message(const json& detail) {
@@ -35,33 +62,67 @@ bool fulfillment_fits(const Fulfillment& f) {
          std::ranges::all_of(f.product_ids, [](const std::string& id) { return http::fits({id}); });
 }
 
+// The answer's "fulfillments" entries: none when the member is absent, else
+// an array of objects, or the answer is refused whole.
+std::expected<const json*, std::string> fulfillment_entries(const json& answer) {
+  static const json kNone = json::array();
+  if (!answer.is_object()) return std::unexpected(fmt::format("the answer is {}", kind_of(answer)));
+  const json* entries = http::member_at(answer, {"fulfillments"});
+  if (!entries) return &kNone;
+  if (!entries->is_array()) return std::unexpected(fmt::format("\"fulfillments\" is {}", kind_of(*entries)));
+  for (const json& entry : *entries) {
+    if (!entry.is_object()) return std::unexpected(fmt::format("a fulfilment is {}", kind_of(entry)));
+  }
+  return entries;
+}
+
+std::expected<std::optional<Fulfillment>, std::string> read_fulfillment(const json& entry, std::string_view order_id) {
+  auto status = optional_text(entry, "status");
+  if (!status) return std::unexpected(std::move(status.error()));
+  auto shipment_status = optional_text(entry, "shipment_status");
+  if (!shipment_status) return std::unexpected(std::move(shipment_status.error()));
+  const json* items = http::member_at(entry, {"line_items"});
+  if (items && !items->is_null() && !items->is_array())
+    return std::unexpected(fmt::format("\"line_items\" is {}", kind_of(*items)));
+  std::vector<std::string> product_ids;
+  if (items && items->is_array()) {
+    for (const json& item : *items) {
+      auto id = product_id_text(item);
+      if (!id) return std::unexpected(std::move(id.error()));
+      if (*id) product_ids.push_back(std::move(**id));
+    }
+  }
+  // Without a status there is nothing to project; its tracking still counts.
+  if (!*status) return std::nullopt;
+  Fulfillment fulfillment{.order_id = std::string(order_id),
+                          .status = std::move(**status),
+                          .shipment_status = std::move(*shipment_status),
+                          .product_ids = std::move(product_ids)};
+  if (!fulfillment_fits(fulfillment))
+    return std::unexpected(fmt::format("a field over {} bytes", http::kMaxStoredFieldBytes));
+  return fulfillment;
+}
+
 }  // namespace
 
-std::vector<Fulfillment> parse_fulfillments(const json& answer, std::string_view order_id) {
+std::expected<std::vector<Fulfillment>, std::string> parse_fulfillments(const json& answer, std::string_view order_id) {
+  auto entries = fulfillment_entries(answer);
+  if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<Fulfillment> out;
-  for (const json& f : http::array_at(answer, {"fulfillments"})) {
-    const json* status = http::member_at(f, {"status"});
-    if (!status || !status->is_string()) continue;
-    Fulfillment fulfillment{.order_id = std::string(order_id), .status = status->get<std::string>()};
-    if (const json* s = http::member_at(f, {"shipment_status"}); s && s->is_string()) {
-      fulfillment.shipment_status = s->get<std::string>();
-    }
-    for (const json& item : http::array_at(f, {"line_items"})) {
-      if (auto id = product_id_text(item)) fulfillment.product_ids.push_back(std::move(*id));
-    }
-    if (!fulfillment_fits(fulfillment)) {
-      logf("[shopify] Refusing a fulfilment of order {}: a field over {} bytes", log_id(order_id),
-           http::kMaxStoredFieldBytes);
-      continue;
-    }
-    out.push_back(std::move(fulfillment));
+  for (std::size_t i = 0; i < (*entries)->size(); ++i) {
+    auto fulfillment = read_fulfillment((**entries)[i], order_id);
+    if (!fulfillment) return std::unexpected(fmt::format("fulfilment {}: {}", i, fulfillment.error()));
+    if (*fulfillment) out.push_back(std::move(**fulfillment));
   }
   return out;
 }
 
-std::vector<TrackingMessage> parse_tracking_messages(const json& answer, std::string_view order_id) {
+std::expected<std::vector<TrackingMessage>, std::string> parse_tracking_messages(const json& answer,
+                                                                                 std::string_view order_id) {
+  auto entries = fulfillment_entries(answer);
+  if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<TrackingMessage> out;
-  for (const json& f : http::array_at(answer, {"fulfillments"})) {
+  for (const json& f : **entries) {
     for (const json& detail : http::array_at(f, {"tracking_details"})) {
       out.emplace_back(std::string(order_id), tracking_message(detail));
     }
@@ -105,14 +166,18 @@ std::expected<std::vector<Fulfillment>, ShopifyError> ShopifyClient::fetch_fulfi
     std::string_view order_id) const {
   auto answer = get_fulfillments(order_id);
   if (!answer) return std::unexpected(std::move(answer.error()));
-  return parse_fulfillments(*answer, order_id);
+  auto read = parse_fulfillments(*answer, order_id);
+  if (!read) return std::unexpected(ShopifyError{ShopifyError::Kind::Parse, std::move(read.error())});
+  return std::move(*read);
 }
 
 std::expected<std::vector<TrackingMessage>, ShopifyError> ShopifyClient::fetch_tracking_messages(
     std::string_view order_id) const {
   auto answer = get_fulfillments(order_id);
   if (!answer) return std::unexpected(std::move(answer.error()));
-  return parse_tracking_messages(*answer, order_id);
+  auto read = parse_tracking_messages(*answer, order_id);
+  if (!read) return std::unexpected(ShopifyError{ShopifyError::Kind::Parse, std::move(read.error())});
+  return std::move(*read);
 }
 
 }  // namespace mw::shopify

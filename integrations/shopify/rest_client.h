@@ -30,12 +30,21 @@ struct Fulfillment {
 // (order id, message text).
 using TrackingMessage = std::pair<std::string, std::string>;
 
-// Elements without a text "status" are dropped; product ids are the line
-// items' "product_id" numbers (decimal digits) or texts.
-std::vector<Fulfillment> parse_fulfillments(const nlohmann::json& answer, std::string_view order_id);
+// The answer is read whole or refused: an answer without "fulfillments" is
+// an order with none, but a "fulfillments" that is no array of objects, a
+// "status", "shipment_status" or "product_id" of another type than text
+// (a number, for the id) or null, a "line_items" that is no array of
+// objects, or a field over http::kMaxStoredFieldBytes fails the order's read,
+// since a fulfilment left out would move the card's status back. Entries
+// without a "status" are dropped; product ids are the line items'
+// "product_id" numbers (decimal digits) or texts.
+std::expected<std::vector<Fulfillment>, std::string> parse_fulfillments(const nlohmann::json& answer,
+                                                                        std::string_view order_id);
 // Each tracking detail's "message", else (no "message" member) its text
-// "status", else "unknown".
-std::vector<TrackingMessage> parse_tracking_messages(const nlohmann::json& answer, std::string_view order_id);
+// "status", else "unknown"; refused as parse_fulfillments refuses an answer
+// that is no object or whose "fulfillments" is no array of objects.
+std::expected<std::vector<TrackingMessage>, std::string> parse_tracking_messages(const nlohmann::json& answer,
+                                                                                 std::string_view order_id);
 
 // Holds the store slug and the access token; used by the sync thread, each
 // call blocking it for its requests (30 s at most each).
@@ -51,9 +60,9 @@ class ShopifyClient {
 
   // Logs a failure and hands it on.
   std::expected<std::vector<ShopifyOrder>, ShopifyError> orders_by_tag(std::string_view tag) const;
-  // Silent on failure: a connection, an error status or a body that is not
-  // JSON is `Http` or `Parse`. An order id that is not all digits sends
-  // nothing and is `Http`.
+  // Silent on failure: a connection, an error status is `Http`; a body that
+  // is not JSON or that the parser above refuses is `Parse`. An order id
+  // that is not all digits sends nothing and is `Http`.
   std::expected<std::vector<Fulfillment>, ShopifyError> fetch_fulfillments(std::string_view order_id) const;
   std::expected<std::vector<TrackingMessage>, ShopifyError> fetch_tracking_messages(std::string_view order_id) const;
 

@@ -57,11 +57,19 @@ class SqliteRepository {
   DbResult<void> upsert_card(const Card& card);
   // Stores each card as upsert_card does, all in one transaction, reading the
   // stored names and notes of all of them in one pass: the result of each
-  // card, in order. A failed card is undone alone; the others stay.
+  // card, in order. A failed card is undone alone; the others stay. A card
+  // whose stored row cannot be read is not written over (load_cards left it
+  // out, so the record was built without it): its result is an error.
   std::vector<DbResult<void>> upsert_cards(std::span<const Card> cards);
+  // Every card, in card_id order. A card row, product name or note that
+  // cannot be read (a column of another type, text that is not UTF-8,
+  // references over db::kMaxProductRefsBytes) is left out with a log line
+  // naming its key, and costs nothing else; a statement that fails is the
+  // error, never an empty list. The bulk reads below (for_each_card,
+  // for_each_newest_card, list_products, for_each_serial_instance) do the same.
   DbResult<std::vector<Card>> load_cards();
   // Every card as load_cards gives it, with the recipient whose id is its
-  // card_id (none: null), handed over one at a time in card_id order from one
+  // card_id (none: null, and so when its row cannot be read), handed over one at a time in card_id order from one
   // snapshot of the store, so no list of rows is held; `visit` may move from
   // both. It runs under the store's lock and must not use the store.
   DbResult<void> for_each_card(const std::function<void(Card&, Recipient*)>& visit);

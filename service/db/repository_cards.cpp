@@ -34,16 +34,22 @@ class CardRuns {
     return runs;
   }
 
-  // Hands `take` each row of `card_id`, after skipping the rows before it.
+  // Hands `take` each row of `card_id`, after skipping the rows before it. A
+  // row `take` cannot read is left out with a line naming it as `what` of the
+  // card (its own id is the statement's last column).
   template <class Take>
-  DbResult<void> take(std::string_view card_id, Take&& take) {
+  DbResult<void> take(std::string_view card_id, std::string_view what, Take&& take) {
     while (has_row_) {
       const int order = row_card_id().compare(card_id);
       if (order > 0) return {};
       if (order == 0) {
         sqlite::ColumnReader row(statement_.get());
         take(row);
-        if (row.error()) return std::unexpected(*row.error());
+        if (row.error()) {
+          const int id_column = sqlite3_column_count(statement_.get()) - 1;
+          db::log_unreadable_row(
+              what, fmt::format("{} of card {}", db::row_key(statement_.get(), {id_column}), card_id), *row.error());
+        }
       }
       if (auto stepped = advance(); !stepped) return stepped;
     }
@@ -71,7 +77,9 @@ class CardRuns {
 
 // Steps `select_sql` (cards in card_id order, their columns first) and hands
 // `visit(Card&, ColumnReader&)` each card with its product names and notes,
-// while the card's row is still current.
+// while the card's row is still current. A card row, product name or note
+// that cannot be read is left out with a line naming it; the other cards are
+// handed over as ever.
 //
 // With `card_ids` (a JSON array of card ids, bound to ?1 of `select_sql`),
 // only those cards' names and notes are read.
@@ -85,26 +93,28 @@ DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& 
   }
   const std::string_view of_ids = card_ids ? " WHERE card_id IN (SELECT value FROM json_each(?1))" : "";
   auto names = CardRuns::open(
-      db, fmt::format("SELECT card_id, name FROM card_product_names{} ORDER BY card_id, position", of_ids), card_ids);
+      db, fmt::format("SELECT card_id, name, id FROM card_product_names{} ORDER BY card_id, position", of_ids),
+      card_ids);
   if (!names) return std::unexpected(std::move(names.error()));
   auto notes = CardRuns::open(
-      db, fmt::format("SELECT card_id, note_date, content, author FROM notes{} ORDER BY card_id, id DESC", of_ids),
+      db, fmt::format("SELECT card_id, note_date, content, author, id FROM notes{} ORDER BY card_id, id DESC", of_ids),
       card_ids);
   if (!notes) return std::unexpected(std::move(notes.error()));
-  for (;;) {
-    auto more = select->step();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) return {};
-    sqlite::ColumnReader row(select->get());
-    Card card = db::read_card(row);
-    if (row.error()) return std::unexpected(*row.error());
-    auto named = names->take(card.card_id, [&](sqlite::ColumnReader& r) { card.product_names.push_back(r.text(1)); });
-    if (!named) return named;
-    auto noted = notes->take(card.card_id, [&](sqlite::ColumnReader& r) { card.notes.push_back(db::read_note(r, 1)); });
-    if (!noted) return noted;
-    visit(card, row);
-    if (row.error()) return std::unexpected(*row.error());
-  }
+  return db::for_each_readable_row(
+      *select, "card", {0}, db::read_card, [&](Card& card, sqlite::ColumnReader& row) -> DbResult<void> {
+        auto named = names->take(card.card_id, "product name", [&](sqlite::ColumnReader& r) {
+          std::string name = r.text(1);
+          if (!r.error()) card.product_names.push_back(std::move(name));
+        });
+        if (!named) return named;
+        auto noted = notes->take(card.card_id, "note", [&](sqlite::ColumnReader& r) {
+          Note note = db::read_note(r, 1);
+          if (!r.error()) card.notes.push_back(std::move(note));
+        });
+        if (!noted) return noted;
+        visit(card, row);
+        return {};
+      });
 }
 
 // "a.x, a.y" for the columns "x, y".
@@ -146,6 +156,9 @@ struct StoredNote {
 struct StoredRows {
   std::vector<std::int64_t> name_ids;
   std::vector<StoredNote> notes;
+  // The card's own row is stored but cannot be read: a writer that read the
+  // cards had to leave it out, so what it writes would be built without it.
+  bool unreadable = false;
 };
 
 DbResult<StoredRows> stored_rows_of(sqlite::Db db, std::string_view card_id) {
@@ -183,11 +196,30 @@ DbResult<std::unordered_map<std::string_view, StoredRows>> stored_rows_of(sqlite
   if (!read_names) return std::unexpected(std::move(read_names.error()));
   auto notes = sqlite::prepare(db, "SELECT card_id, id, note_date, content FROM notes");
   if (!notes) return std::unexpected(std::move(notes.error()));
-  auto read_notes = notes->for_each_row([&](sqlite::ColumnReader& r) {
-    if (StoredRows* card = rows_of(r)) card->notes.push_back({r.int64(1), {r.text(2), r.text(3)}});
-  });
+  // A note this cannot read is no note of the record's either: it stays as it is.
+  auto read_notes = db::for_each_readable_row(
+      *notes, "note", {1},
+      [&](sqlite::ColumnReader& r) {
+        StoredRows* card = rows_of(r);
+        return std::pair(card, StoredNote{r.int64(1), {r.text(2), r.text(3)}});
+      },
+      [](std::pair<StoredRows*, StoredNote>& note, sqlite::ColumnReader&) {
+        if (note.first) note.first->notes.push_back(std::move(note.second));
+      });
   if (!read_notes) return std::unexpected(std::move(read_notes.error()));
-  return rows;
+  auto stored_cards = sqlite::prepare(db, fmt::format("SELECT {} FROM cards", db::kCardColumns));
+  if (!stored_cards) return std::unexpected(std::move(stored_cards.error()));
+  for (;;) {
+    auto more = stored_cards->step();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) return rows;
+    sqlite::ColumnReader r(stored_cards->get());
+    (void)db::read_card(r);
+    if (!r.error()) continue;
+    if (const auto found = rows.find(db::row_key(stored_cards->get(), {0})); found != rows.end()) {
+      found->second.unreadable = true;
+    }
+  }
 }
 
 bool has_note(const Card& card, const db::StoredNoteKey& key) {
@@ -299,6 +331,12 @@ std::vector<DbResult<void>> SqliteRepository::upsert_cards(std::span<const Card>
     if (!stored) return std::unexpected(std::move(stored.error()));
     std::unordered_set<std::string_view> written;
     for (const Card& card : cards) {
+      if (stored->at(card.card_id).unreadable) {
+        results.push_back(
+            std::unexpected(DbError{.kind = DbError::Kind::ColumnType,
+                                    .message = "the stored card cannot be read, so it is not written over"}));
+        continue;
+      }
       if (written.insert(card.card_id).second) {
         results.push_back(write_card_alone(db, card, stored->at(card.card_id)));
         continue;
@@ -345,7 +383,10 @@ DbResult<void> walk_cards(sqlite::Db db, const std::function<void(Card&, Recipie
         visited = true;
         if (row.is_null(kRecipientColumn)) return visit(card, nullptr);
         Recipient recipient = db::read_recipient_at(row, kRecipientColumn);
-        if (!row.error()) visit(card, &recipient);
+        if (!row.error()) return visit(card, &recipient);
+        // The card shows without what its recipient row would add.
+        db::log_unreadable_row("recipient", card.card_id, *row.error());
+        visit(card, nullptr);
       },
       card_ids);
 }
@@ -372,8 +413,8 @@ DbResult<NewestCards> SqliteRepository::for_each_newest_card(std::size_t limit,
         std::string name;
         std::optional<std::int64_t> updated;
       };
-      auto top = sqlite::query_all(
-          db,
+      auto top = db::readable_rows<Top>(
+          db, "card",
           "SELECT card_id, IFNULL(recipient_name, ''), last_updated_at FROM cards "
           "ORDER BY last_updated_at IS NULL, last_updated_at DESC, card_id LIMIT ?1",
           [](sqlite::ColumnReader& r) {
@@ -391,8 +432,8 @@ DbResult<NewestCards> SqliteRepository::for_each_newest_card(std::size_t limit,
       // bound value, whatever it holds.
       auto names = nlohmann::json::array();
       for (const Top& card : *top) names.push_back(card.name);
-      auto ids = sqlite::query_all(
-          db, "SELECT card_id FROM cards WHERE IFNULL(recipient_name, '') IN (SELECT value FROM json_each(?1))",
+      auto ids = db::readable_rows<std::string>(
+          db, "card", "SELECT card_id FROM cards WHERE IFNULL(recipient_name, '') IN (SELECT value FROM json_each(?1))",
           [](sqlite::ColumnReader& r) { return r.text(0); },
           names.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
       if (!ids) return std::unexpected(std::move(ids.error()));

@@ -25,8 +25,8 @@ DbResult<void> SqliteRepository::upsert_product(const Product& p) {
 
 DbResult<std::vector<Product>> SqliteRepository::list_products() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db, fmt::format("SELECT {} FROM products ORDER BY name", db::kProductColumns),
-                             db::read_product);
+    return db::readable_rows<Product>(
+        db, "product", fmt::format("SELECT {} FROM products ORDER BY name", db::kProductColumns), db::read_product);
   });
 }
 
@@ -138,11 +138,12 @@ DbResult<void> SqliteRepository::for_each_serial_instance(const std::function<vo
     return walk_bounded(db, visited, [&]() -> DbResult<void> {
       auto select = sqlite::prepare(db, serial_instances_in_serial_order());
       if (!select) return std::unexpected(std::move(select.error()));
-      return select->for_each_row([&](sqlite::ColumnReader& row) {
-        SerialInstance unit = db::read_serial_instance(row);
+      const auto read = [&](sqlite::ColumnReader& row) {
         visited = true;
-        if (!row.error()) visit(unit);
-      });
+        return db::read_serial_instance(row);
+      };
+      return db::for_each_readable_row(*select, "unit", {1, 0}, read,
+                                       [&](SerialInstance& unit, sqlite::ColumnReader&) { visit(unit); });
     });
   });
 }

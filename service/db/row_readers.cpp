@@ -1,6 +1,22 @@
 #include "service/db/row_readers.h"
 
+#include "platform/log.h"
+
 namespace mw::db {
+
+void log_unreadable_row(std::string_view what, std::string_view key, const DbError& error) {
+  logf("[db] Leaving out the unreadable {} {}: {}", what, log_id(key), error.message);
+}
+
+std::string row_key(sqlite3_stmt* statement, std::initializer_list<int> key_columns) {
+  std::string key;
+  for (const int column : key_columns) {
+    if (!key.empty()) key += " / ";
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    if (bytes) key.append(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+  }
+  return key;
+}
 
 // Designated initializers evaluate in field order, and the column reader stops
 // reading at the first failing column, so each reader is one expression.
@@ -21,7 +37,7 @@ Card read_card(sqlite::ColumnReader& r) {
       .unassigned_customer_name = r.optional_text(11),
       .last_updated_at = r.optional_int64(12),
       .product_names = {},
-      .product_refs_json = r.text_or(13, "[]"),
+      .product_refs_json = r.text_or(13, "[]", kMaxProductRefsBytes),
       .github_issue_number = r.optional_int64(14),
       .notes = {},
   };

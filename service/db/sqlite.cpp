@@ -198,6 +198,19 @@ std::string ColumnReader::text_or(int col, std::string_view null_default) {
   return text(col);
 }
 
+std::string ColumnReader::text_or(int col, std::string_view null_default, std::size_t max_bytes) {
+  if (error_) return {};
+  if (sqlite3_column_type(stmt_, col) == SQLITE_TEXT &&
+      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)) > max_bytes) {
+    const char* name = sqlite3_column_name(stmt_, col);
+    error_ = DbError{
+        .kind = DbError::Kind::OutOfRange,
+        .message = fmt::format("TEXT of more than {} bytes at index {}, name {}", max_bytes, col, name ? name : "?")};
+    return {};
+  }
+  return text_or(col, null_default);
+}
+
 std::int64_t ColumnReader::int64(int col) { return expect(col, SQLITE_INTEGER) ? sqlite3_column_int64(stmt_, col) : 0; }
 
 std::optional<std::int64_t> ColumnReader::optional_int64(int col) {

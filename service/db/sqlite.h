@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -56,10 +57,12 @@ class ColumnReader {
   std::string text(int col);                                    // TEXT only
   std::optional<std::string> optional_text(int col);            // NULL or TEXT
   std::string text_or(int col, std::string_view null_default);  // NULL gives the default
-  std::int64_t int64(int col);                                  // INTEGER only
-  std::optional<std::int64_t> optional_int64(int col);          // NULL or INTEGER
-  std::int32_t int32(int col);                                  // INTEGER within 32 bits
-  bool boolean(int col);                                        // as int32, non-zero is true
+  // The same, and a text over `max_bytes` fails the row before it is copied.
+  std::string text_or(int col, std::string_view null_default, std::size_t max_bytes);
+  std::int64_t int64(int col);                          // INTEGER only
+  std::optional<std::int64_t> optional_int64(int col);  // NULL or INTEGER
+  std::int32_t int32(int col);                          // INTEGER within 32 bits
+  bool boolean(int col);                                // as int32, non-zero is true
   bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
   const std::optional<DbError>& error() const { return error_; }

@@ -149,6 +149,7 @@ std::string endless_page(const std::string& cursor, const std::string& text = "a
 }
 
 TEST_F(HostileAnswers, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) {
+  const auto cursor = [](char n) { return std::string(4000, 'x') + n; };
   struct Case {
     std::string name;
     std::vector<std::pair<std::string, std::string>> next;  // cursor asked for -> cursor answered
@@ -162,6 +163,14 @@ TEST_F(HostileAnswers, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) 
       {"a cycle", {{"c1", "c2"}, {"c2", "c1"}}, "c1", {}, 3, "repeated an earlier page's cursor"},
       {"new cursors", {{"c1", "c2"}, {"c2", "c3"}, {"c3", "c4"}}, "c1", {.max_pages = 3}, 3, "more than 3 pages"},
       {"rows past the bytes", {{"c1", "c2"}}, "c1", {.max_bytes = 10}, 1, "more than 10 bytes of rows"},
+      // Each cursor is kept to spot a repeat, so the bytes count them too.
+      {"cursors past the bytes",
+       {{cursor('1'), cursor('2')}, {cursor('2'), cursor('3')}, {cursor('3'), cursor('4')}},
+       cursor('1'),
+       {.max_bytes = 10'000},
+       3,
+       "more than 10000 bytes of rows and cursors"},
+      {"a cursor past 4 KiB", {}, std::string(4097, 'c'), {}, 1, "a cursor of more than 4096 bytes"},
   };
   for (const Case& c : cases) {
     test::TempEnv case_env;

@@ -40,7 +40,7 @@ TEST(ProjectRecipients, RowsWithoutKeyAreWarnedAndSkipped) {
   EXPECT_EQ(out.warnings[1].item_id, "I3");
 }
 
-TEST(ProjectRecipients, KeysWithControlOrBidiFormattingCharactersAreNoKeys) {
+TEST(ProjectRecipients, KeysAndItemIdsWithControlOrFormatCharactersAreRefused) {
   using namespace std::string_literals;
   const std::unordered_map<std::string, std::string> refused[] = {
       {{"Title", "nul\0id"s}},
@@ -64,6 +64,15 @@ TEST(ProjectRecipients, KeysWithControlOrBidiFormattingCharactersAreNoKeys) {
     ASSERT_EQ(out.warnings.size(), 1u);
     EXPECT_EQ(out.warnings[0].item_id, "PVTI_x");
     EXPECT_EQ(out.warnings[0].message, "missing Title and github_profile_url \u2014 cannot derive recipient key");
+  }
+  // An item id is stored and sent back as a key is: the same characters
+  // refuse its row, whatever its key.
+  for (const std::string& item_id : {"PVTI_\x1b[2J"s, "PVTI_\0x"s, "PVTI_\u2028x"s, "PVTI_\u202Ex"s}) {
+    const auto out = project_rows_to_recipients({row(item_id, {{"Title", "Fine"}})});
+    EXPECT_TRUE(out.recipients.empty()) << out.recipients.front().item_id;
+    ASSERT_EQ(out.warnings.size(), 1u);
+    EXPECT_EQ(out.warnings[0].item_id, item_id);
+    EXPECT_EQ(out.warnings[0].message, "item id holds a control or format character \u2014 row skipped");
   }
   // Marks that are not controls stay part of a name.
   const auto kept = project_rows_to_recipients({row("I", {{"Title", "Zo\u00eb \U0001F469\u200D\U0001F4BB"}})});

@@ -94,12 +94,11 @@ TEST_F(HostileRemote, PagesKeepWhatTheyAskedForAndOverlongRecordsAreRefusedByThe
                {{{"status", "success"}, {"line_items", {{{"product_id", big}}}}},
                 {{"status", "success"}, {"line_items", {{{"product_id", 9}}}}}}}}
              .dump();
-  testing::internal::CaptureStderr();
-  const auto fulfillments = rest.fetch_fulfillments("42").value();
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[shopify] Refusing a fulfilment of order 42: a field over 4096 bytes\n"));
-  ASSERT_EQ(fulfillments.size(), 1u);
-  EXPECT_EQ(fulfillments[0].product_ids, std::vector<std::string>{"9"});
+  // Left out, the fulfilment would move the card's status back: the order's
+  // read fails instead, and the caller's log line names the order.
+  const auto fulfillments = rest.fetch_fulfillments("42");
+  ASSERT_FALSE(fulfillments);
+  EXPECT_EQ(to_string(fulfillments.error()), "Parse error: fulfilment 0: a field over 4096 bytes");
 
   json guilds = json::array({{{"id", "1"}, {"name", big}}});
   for (int i = 2; i <= 250; ++i) guilds.push_back({{"id", std::to_string(i)}, {"name", "g"}});

@@ -108,6 +108,13 @@ TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) 
        {.max_bytes = 150},
        2,
        "more than 150 bytes of rows"},
+      // Each cursor is kept to spot a repeat, so the bytes count them too.
+      {"cursors past the bytes",
+       [](int n) { return std::string(4000, 'x') + std::to_string(n); },
+       {.max_bytes = 10'000},
+       3,
+       "more than 10000 bytes of rows and cursors"},
+      {"a cursor past 4 KiB", [](int) { return std::string(4097, 'c'); }, {}, 1, "a cursor of more than 4096 bytes"},
   };
   int answered = 0;
   const Case* current = nullptr;

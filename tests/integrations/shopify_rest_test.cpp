@@ -63,7 +63,7 @@ TEST_F(ShopifyRest, FailuresAreErrorsAndSilent) {
                       [](const httplib::Request& req, httplib::Response& res) {
                         const std::string id = req.matches[1];
                         if (id == "1") return answer_json(res, "not json");
-                        if (id == "2") return answer_json(res, R"({"fulfillments":{}})");
+                        if (id == "2") return answer_json(res, "{}");
                         answer_json(res, "{}", std::stoi(id));
                       });
   start();
@@ -76,6 +76,52 @@ TEST_F(ShopifyRest, FailuresAreErrorsAndSilent) {
   EXPECT_EQ(client.fetch_fulfillments("2").value(), std::vector<shopify::Fulfillment>{});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(requests(11).size(), 11u);
+}
+
+// One readable fulfilment among bad entries would still move the card (to
+// "Packing"), and none at all would set it back to "Preparing": an answer the
+// store would never give fails the order's read whole, as a body that is not
+// JSON does.
+TEST_F(ShopifyRest, AMalformedFulfilmentAnswerFailsTheOrdersRead) {
+  const struct {
+    const char* body;
+    const char* why;
+  } cases[] = {
+      {R"({"fulfillments":{"0":{"status":"success","shipment_status":"delivered"}}})",
+       R"("fulfillments" is an object)"},
+      {R"({"fulfillments":"none"})", R"("fulfillments" is a text)"},
+      {R"([{"status":"success"}])", "the answer is an array"},
+      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]},"x",null]})", "a fulfilment is a text"},
+      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]}]})", R"(fulfilment 0: "status" is a number)"},
+      {R"({"fulfillments":[{"status":"success"},"x"]})", "a fulfilment is a text"},
+      {R"({"fulfillments":[{"status":"success"},null]})", "a fulfilment is null"},
+      {R"({"fulfillments":[{"status":"success","shipment_status":["delivered"]}]})",
+       R"("shipment_status" is an array)"},
+      {R"({"fulfillments":[{"status":"success","shipment_status":true}]})", R"("shipment_status" is a boolean)"},
+      {R"({"fulfillments":[{"status":{"s":"success"}}]})", R"("status" is an object)"},
+      {R"({"fulfillments":[{"status":"success","line_items":{"product_id":1}}]})", R"("line_items" is an object)"},
+      {R"({"fulfillments":[{"status":"success","line_items":[7]}]})", "a line item is a number"},
+      {R"({"fulfillments":[{"status":"success","line_items":[{"product_id":[1]}]}]})", R"("product_id" is an array)"},
+      {R"({"fulfillments":[{"line_items":[{"product_id":false}]}]})", R"("product_id" is a boolean)"},
+  };
+  std::string body;
+  server.routes().Get("/merro-win/admin/api/2024-01/orders/1001/fulfillments.json",
+                      [&](const httplib::Request&, httplib::Response& res) { answer_json(res, body); });
+  start();
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    body = c.body;
+    const auto read = client.fetch_fulfillments("1001");
+    ASSERT_FALSE(read) << c.body;
+    EXPECT_EQ(read.error().kind, shopify::ShopifyError::Kind::Parse) << c.body;
+    EXPECT_THAT(read.error().message, ::testing::HasSubstr(c.why)) << c.body;
+  }
+  // The tracking read of the same answer refuses what is no list of objects.
+  for (const char* refused : {cases[0].body, cases[2].body, cases[3].body}) {
+    body = refused;
+    EXPECT_FALSE(client.fetch_tracking_messages("1001")) << refused;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(ShopifyRest, IdsAndSlugsThatWouldChangeTheAddressSendNothing) {

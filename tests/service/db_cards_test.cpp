@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "service/db/repository.h"
@@ -230,30 +231,130 @@ TEST_F(Cards, NewestCardsComeWithTheOtherCardsOfTheirNames) {
   EXPECT_TRUE(newest->all);
 }
 
-struct BadCell {
-  std::string assignment;  // SET clause on the one stored card
-  bool fails;
-};
+// One stored row this program cannot read, among good ones: a card row, a
+// product name, a note or a recipient row of card "c1" between cards "a" and
+// "z". The bad row alone is left out, with one line naming its key, in every
+// bulk read; the one-card reads fail for it.
+TEST_F(Cards, AnUnreadableRowCostsOnlyItself) {
+  const std::string refs = [] {
+    std::string out = "[";
+    for (int i = 0; i < 200'000; ++i)
+      out += fmt::format("{}{{\"product_id\":\"p{}\",\"serial_id\":null,\"product_name\":null}}", i ? "," : "", i);
+    return out + "]";
+  }();
+  const struct {
+    std::string arrange;  // run on the three stored cards
+    bool card_shows;      // c1 still shows, without the bad row's part
+    std::string line;     // the one log line of each bulk read
+  } cases[] = {
+      {"UPDATE cards SET last_updated_at = 'soon' WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid column type TEXT at index 12, name last_updated_at"},
+      {"UPDATE cards SET last_updated_at = 1e308 WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid column type REAL at index 12, name last_updated_at"},
+      {"UPDATE cards SET recipient_name = x'4164' WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid column type BLOB at index 5, name recipient_name"},
+      {"UPDATE cards SET card_id = CAST('c1' AS BLOB) WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid column type BLOB at index 0, name card_id"},
+      {"UPDATE cards SET github_issue_number = 'seven' WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid column type TEXT at index 14, name github_issue_number"},
+      {"UPDATE cards SET partial_data = 3000000000 WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: integer 3000000000 out of range at index 9"},
+      {"UPDATE cards SET email = CAST(x'c328' AS TEXT) WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: invalid UTF-8 in TEXT at index 6"},
+      {"UPDATE cards SET product_refs_json = '" + refs + "' WHERE card_id = 'c1'", false,
+       "[db] Leaving out the unreadable card c1: TEXT of more than 65536 bytes at index 13, name product_refs_json"},
+      {"UPDATE card_product_names SET name = x'00' WHERE card_id = 'c1' AND name = 'bad'", true,
+       "[db] Leaving out the unreadable product name 4 of card c1: invalid column type BLOB at index 1, name name"},
+      {"UPDATE notes SET content = x'6261' WHERE card_id = 'c1' AND content = 'bad'", true,
+       "[db] Leaving out the unreadable note 4 of card c1: invalid column type BLOB at index 2, name content"},
+  };
+  for (const auto& c : cases) {
+    test::TempEnv case_env;
+    auto store = SqliteRepository::open(case_env.root() / "m.db").value();
+    const auto file = case_env.root() / "m.db";
+    for (const char* id : {"a", "c1", "z"}) {
+      ASSERT_TRUE(store->upsert_card(
+          Card{.card_id = id,
+               .recipient_name = std::string("name ") + id,
+               .product_names = {"good", "bad"},
+               .notes = {{"2026-01-01", "good", std::nullopt}, {"2026-01-02", "bad", std::nullopt}}}));
+    }
+    test::raw_exec(file, c.arrange);
+    const std::vector<std::string> shown =
+        c.card_shows ? std::vector<std::string>{"a", "c1", "z"} : std::vector<std::string>{"a", "z"};
 
-void PrintTo(const BadCell& c, std::ostream* os) { *os << c.assignment; }
+    ::testing::internal::CaptureStderr();
+    auto loaded = store->load_cards();
+    std::vector<std::string> walked, newest;
+    auto walk = store->for_each_card([&](Card& card, Recipient*) {
+      walked.push_back(card.card_id);
+      if (card.card_id == "c1") {
+        EXPECT_EQ(card.product_names.size() + card.notes.size(), 3u) << c.arrange;
+      } else {
+        EXPECT_EQ(card.product_names, (std::vector<std::string>{"good", "bad"})) << c.arrange;
+        EXPECT_EQ(card.notes.size(), 2u) << c.arrange;
+      }
+    });
+    auto top = store->for_each_newest_card(10, [&](Card& card, Recipient*) { newest.push_back(card.card_id); });
+    const std::string log = ::testing::internal::GetCapturedStderr();
 
-class CardReader : public test::DbTest, public ::testing::WithParamInterface<BadCell> {};
-
-TEST_P(CardReader, StrictColumnRules) {
-  add_card("c1");
-  exec("UPDATE cards SET " + GetParam().assignment);
-  EXPECT_EQ(repo->load_cards().has_value(), !GetParam().fails);
-  EXPECT_EQ(repo->get_card("c1").has_value(), !GetParam().fails);
+    ASSERT_TRUE(loaded) << c.arrange;
+    std::vector<std::string> ids;
+    for (const Card& card : *loaded) ids.push_back(card.card_id);
+    EXPECT_EQ(ids, shown) << c.arrange;
+    ASSERT_TRUE(walk) << c.arrange;
+    EXPECT_EQ(walked, shown) << c.arrange;
+    ASSERT_TRUE(top) << c.arrange;
+    EXPECT_EQ(newest, shown) << c.arrange;
+    // One line per bulk read, naming the row's key, never its value (the
+    // newest-first read may find the card's row bad in its own columns).
+    EXPECT_TRUE(log.starts_with(c.line + "\n" + c.line + "\n")) << log;
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("[db] Leaving out the unreadable "); at != std::string::npos;
+         at = log.find("[db] Leaving out the unreadable ", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 3u) << log;
+    EXPECT_EQ(std::ranges::count(log, '\n'), 3) << log;
+    EXPECT_LT(log.size(), 1000u);
+    if (!c.card_shows && c.arrange.find("card_id =") == std::string::npos) {
+      EXPECT_FALSE(store->get_card("c1")) << c.arrange;
+      // A write built without the unreadable row does not replace it.
+      auto written = store->upsert_cards(std::vector<Card>{Card{.card_id = "c1"}, Card{.card_id = "z"}});
+      EXPECT_FALSE(written[0]) << c.arrange;
+      EXPECT_TRUE(written[1]) << c.arrange;
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, CardReader,
-                         ::testing::Values(BadCell{"partial_data = 2", false}, BadCell{"is_unassigned = -1", false},
-                                           BadCell{"partial_data = 3000000000", true},
-                                           BadCell{"last_updated_at = 'soon'", true},
-                                           BadCell{"last_updated_at = 1.5", true}, BadCell{"email = x'00ff'", true},
-                                           BadCell{"email = CAST(x'c328' AS TEXT)", true},
-                                           BadCell{"product_refs_json = NULL", false},
-                                           BadCell{"github_issue_number = 'seven'", true}));
+// A recipient row that cannot be read leaves its card without its fields.
+TEST_F(Cards, AnUnreadableRecipientLeavesItsCardWithoutItsFields) {
+  add_recipient("a");
+  add_recipient("z");
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "a", .recipient_id = "a"}));
+  ASSERT_TRUE(repo->upsert_card(Card{.card_id = "z", .recipient_id = "z"}));
+  exec("UPDATE recipients SET purpose = x'00' WHERE recipient_id = 'a'");
+  std::vector<std::pair<std::string, bool>> walked;
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(repo->for_each_card([&](Card& card, Recipient* r) { walked.emplace_back(card.card_id, r != nullptr); }));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[db] Leaving out the unreadable recipient a: invalid column type BLOB at index 19, name purpose\n");
+  EXPECT_EQ(walked, (std::vector<std::pair<std::string, bool>>{{"a", false}, {"z", true}}));
+}
+
+// A statement that fails fails the read: never an empty answer.
+TEST_F(Cards, AReadThatFailsAsAWholeIsAnError) {
+  add_card("a");
+  for (const char* table : {"card_product_names", "notes", "recipients"}) {
+    test::TempEnv case_env;
+    auto store = SqliteRepository::open(case_env.root() / "m.db").value();
+    ASSERT_TRUE(store->upsert_card(Card{.card_id = "a"}));
+    test::raw_exec(case_env.root() / "m.db", fmt::format("DROP TABLE {}", table));
+    EXPECT_FALSE(store->for_each_card([](Card&, Recipient*) {})) << table;
+    if (std::string_view(table) != "recipients") {
+      EXPECT_FALSE(store->load_cards()) << table;
+    }
+  }
+}
 
 TEST_F(Cards, ReaderConversions) {
   add_card("c1");
@@ -265,7 +366,7 @@ TEST_F(Cards, ReaderConversions) {
   EXPECT_EQ(repo->load_cards().value()[0].product_refs_json, "");
 
   exec("UPDATE cards SET partial_data = 3000000000");
-  auto failed = repo->load_cards();
+  auto failed = repo->get_card("c1");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, DbError::Kind::OutOfRange);
   EXPECT_NE(failed.error().message.find("3000000000"), std::string::npos);

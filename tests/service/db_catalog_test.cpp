@@ -229,5 +229,34 @@ TEST_F(Catalog, UnitsOfAProductInSerialByteOrder) {
   EXPECT_TRUE(repo->serials_for_product("p9").value().empty());
 }
 
+// The bulk reads every card's completion makes: a product or unit row that
+// cannot be read is left out with a line naming its key; the rest are read.
+TEST_F(Catalog, AnUnreadableProductOrUnitCostsOnlyItself) {
+  for (const char* id : {"p1", "p2", "p3"}) add_product(id, std::string("P") + id);
+  for (const char* serial : {"A", "B", "C"}) {
+    ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = serial, .product_id = "p1", .state = "Available"}));
+  }
+  exec(
+      "UPDATE products SET name = x'00' WHERE product_id = 'p2';"
+      "UPDATE serial_instances SET github_issue_number = 'x' WHERE serial_id = 'B'");
+  ::testing::internal::CaptureStderr();
+  const auto products = repo->list_products();
+  std::vector<std::string> serials;
+  const auto units = repo->for_each_serial_instance([&](SerialInstance& u) { serials.push_back(u.serial_id); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[db] Leaving out the unreadable product p2: invalid column type BLOB at index 1, name name\n"
+            "[db] Leaving out the unreadable unit p1 / B: invalid column type TEXT at index 5, name "
+            "github_issue_number\n");
+  ASSERT_TRUE(products);
+  ASSERT_EQ(products->size(), 2u);
+  EXPECT_EQ(products->at(0).product_id, "p1");
+  EXPECT_EQ(products->at(1).product_id, "p3");
+  ASSERT_TRUE(units);
+  EXPECT_EQ(serials, (std::vector<std::string>{"A", "C"}));
+
+  exec("DROP TABLE serial_instances");
+  EXPECT_FALSE(repo->for_each_serial_instance([](SerialInstance&) {}));
+}
+
 }  // namespace
 }  // namespace mw

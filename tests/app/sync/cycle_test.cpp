@@ -204,32 +204,53 @@ TEST_F(CycleTest, ACardWithALiveQueuedEditIsNotWritten) {
   EXPECT_EQ(*db->get_card("Ann"), std::nullopt);
 }
 
-TEST_F(CycleTest, AnUnreadableStoredCardStopsEveryCardWriteButNotTheCycle) {
+// A stored card this program cannot read costs only itself: the cycle writes
+// every other card and leaves that one as it is, even where an order names it.
+TEST_F(CycleTest, AnUnreadableStoredCardCostsOnlyItself) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A"), order("5002", "202", "Dee", "Lee")}), {{"5001", {900}}});
   ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
-  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
-                                   .recipient_id = "Ann",
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Preparing"}));
+  const std::string refs = R"([{"product_id":"P","serial_id":"S","product_name":null}])";
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "unassigned:order:5002",
                                    .shipment_status = "Returned",
-                                   .product_refs_json = R"([{"product_id":"P","serial_id":"S","product_name":null}])",
+                                   .is_unassigned = true,
+                                   .product_refs_json = refs,
                                    .notes = {{"2026-01-01", "kept", std::nullopt}}}));
-  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Zed"}));
-  test::raw_exec(env.root() / "merrowin.db", "UPDATE cards SET last_updated_at = 'soon' WHERE card_id = 'Zed'");
-  ASSERT_FALSE(db->load_cards());
+  test::raw_exec(env.root() / "merrowin.db",
+                 "UPDATE cards SET last_updated_at = 'soon' WHERE card_id = 'unassigned:order:5002'");
 
   auto result = cycle();
   ASSERT_TRUE(result) << result.error();
-  EXPECT_THAT(log, HasSubstr("[sync] Cannot read stored cards, so no card is written this cycle: "));
-  const auto rows = test::raw_rows(env.root() / "merrowin.db",
-                                   "SELECT card_id, shipment_status, shopify_order_id, product_refs_json FROM cards "
-                                   "ORDER BY card_id");
-  EXPECT_EQ(rows,
-            (test::Rows{{"Ann", "Returned", "NULL", R"([{"product_id":"P","serial_id":"S","product_name":null}])"},
-                        {"Zed", "NULL", "NULL", "[]"}}));
+  EXPECT_THAT(log, HasSubstr("[db] Leaving out the unreadable card unassigned:order:5002: invalid column type TEXT "
+                             "at index 12, name last_updated_at\n"));
+  EXPECT_EQ(stored("Ann").shipment_status, "In Transit");
+  EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db",
+                           "SELECT shipment_status, shopify_order_id, last_updated_at, product_refs_json FROM cards "
+                           "WHERE card_id = 'unassigned:order:5002'"),
+            (test::Rows{{"Returned", "NULL", "soon", refs}}));
   EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db", "SELECT content FROM notes"), (test::Rows{{"kept"}}));
-  EXPECT_TRUE(db->list_pending_edits()->empty());
-  EXPECT_EQ(db->list_recipients()->size(), 1u);
-  EXPECT_EQ(result->unassigned.size(), 1u);
+}
+
+// A read of the stored cards that fails as a whole writes no card and fails
+// the cycle; so does one that fails under the card issue steps.
+TEST_F(CycleTest, AStoredCardsReadThatFailsWritesNoCardAndFailsTheCycle) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A")}), {{"5001", {900}}});
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Returned"}));
+  test::raw_exec(env.root() / "merrowin.db", "ALTER TABLE card_product_names RENAME TO names_elsewhere");
+
+  for (const bool with_issues : {false, true}) {
+    auto result = cycle(true, with_issues);
+    ASSERT_FALSE(result) << with_issues;
+    EXPECT_EQ(result.error(), "Stored cards read failed: no such table: card_product_names") << with_issues;
+    EXPECT_THAT(log, HasSubstr("[sync] Cannot read stored cards, so no card is written this cycle: "));
+    EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db", "SELECT shipment_status, shopify_order_id FROM cards"),
+              (test::Rows{{"Returned", "NULL"}}));
+    EXPECT_TRUE(db->list_pending_edits()->empty());
+  }
+  EXPECT_THAT(log, HasSubstr("[sync] Card issue sync failed (non-fatal): no such table: card_product_names\n"));
 }
 
 TEST_F(CycleTest, WithoutAStoreTheCycleWritesRecipientsOnlyAndSkipsReturns) {
@@ -333,6 +354,9 @@ TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheC
   server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
                       [&](const httplib::Request&, httplib::Response& res) {
                         if (failing == "fulfilments") return test::answer_json(res, "{}", 502);
+                        // A 200 the store would never give: an object where the list belongs.
+                        if (failing == "malformed fulfilments")
+                          return test::answer_json(res, R"({"fulfillments":{"0":{"status":"success"}}})");
                         test::answer_json(res, R"({"fulfillments":[{"status":"success","shipment_status":"delivered",)"
                                                R"("line_items":[{"product_id":900}]}]})");
                       });
@@ -357,6 +381,7 @@ TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheC
   };
   const std::vector<Case> cases = {
       {"fulfilments", "Shopify fulfilment read failed for 1 of 1 orders"},
+      {"malformed fulfilments", "Shopify fulfilment read failed for 1 of 1 orders"},
       {"orders", "Shopify orders read failed: HTTP error: "},
       {"returns", "Shopify returns read failed for 1 of 1 orders"},
       {"project", "GitHub ingest failed: Transport(\"HTTP 502\\n\")"},
