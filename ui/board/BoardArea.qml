@@ -88,7 +88,6 @@ Rectangle {
                 onUnarchive: (key) => MainWindow.raise_card_unarchive(card_index, key)
                 onJump_to_recipient: (recipientId) => MainWindow.raise_card_jump_to_recipient(recipientId)
                 onCopy_email: (key) => MainWindow.raise_card_copy_email(card_index, key)
-                onItem_clicked: (cardIndex, itemId, key) => MainWindow.raise_card_item_clicked(cardIndex, itemId, key)
                 onLoad_notes: (key) => MainWindow.raise_card_load_notes(card_index, key)
                 onOpen_discord_dm: (key) => MainWindow.raise_card_open_discord_dm(card_index, key)
                 onOpen_github_issue: (key) => MainWindow.raise_card_open_github_issue(card_index, key)
@@ -96,7 +95,6 @@ Rectangle {
                 onOpen_shopify_order: (key) => MainWindow.raise_card_open_shopify_order(card_index, key)
                 onPick_recipient: (key) => MainWindow.raise_pick_recipient_clicked(card_index, key)
                 onRefresh: (key) => MainWindow.raise_card_refresh(card_index, key)
-                onView_warning: (key) => MainWindow.raise_card_view_warning(card_index, key)
             }
         }
 
