@@ -21,6 +21,7 @@ Item {
         shopify_url: MainWindow.detail_shopify_url
         issue_url: MainWindow.detail_issue_url
         units: MainWindow.detail_units
+        unit_search: MainWindow.detail_unit_search
 
         onArchive_product: (productId) => MainWindow.raise_product_sidecar_archive(productId)
         onRequest_state_change: (productId, serial) => MainWindow.raise_product_change_unit_state(productId, serial)
