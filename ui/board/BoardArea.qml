@@ -56,7 +56,9 @@ Rectangle {
         id: cardBoard
         objectName: "CardBoard"
         width: area.board_width
-        height: area.height
+        // Ends above the archived-results footer while it shows, so no card
+        // lies under it.
+        height: area.height - (area.windowRoot.archived_footer_shown ? 36 : 0)
         visible: !MainWindow.show_option_grid
         enabled: !MainWindow.show_option_grid
         clip: true
