@@ -30,7 +30,7 @@ Rectangle {
         height: 36
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: sign.leading ? 1 : 0; color: Qt.rgba(Theme.window_bg.r, Theme.window_bg.g, Theme.window_bg.b, 0) }
+            GradientStop { position: sign.leading ? 1 : 0; color: Theme.window_bg_clear }
             GradientStop { position: 0.5; color: Theme.window_bg }
         }
         Text {
