@@ -23,6 +23,7 @@ Window {
     readonly property int board_columns: side_panel_open ? 2 : 3
     readonly property real board_width: side_panel_open ? 798 : 1128
     readonly property real board_height: MainWindow.show_filtered_breadcrumb ? 596 : 628
+    readonly property bool archived_footer_shown: MainWindow.hidden_archived_count > 0 && !MainWindow.current_show_archived
     readonly property bool picker_open: MainWindow.show_recipient_picker
     readonly property var picker_rows: MainWindow.picker_recipients
     property string picker_search_text: ""
@@ -227,7 +228,7 @@ Window {
                 windowRoot: root
             }
             Loader {
-                active: MainWindow.hidden_archived_count > 0 && !MainWindow.current_show_archived
+                active: root.archived_footer_shown
                 sourceComponent: ArchivedHiddenFooter { x: 60; y: 664; width: 1128; height: 28 }
             }
             StatusChipBar {
@@ -247,7 +248,9 @@ Window {
                 z: 1
                 active: MainWindow.toast_visible
                 sourceComponent: Toast {
-                    y: 668; height: 32
+                    // Above the archived-results footer while it shows, so
+                    // the footer stays readable and its button in reach.
+                    y: (root.archived_footer_shown ? 660 : 700) - height
                     width: MainWindow.toast_has_undo ? 360 : (MainWindow.toast_is_warning ? 400 : 260)
                     x: MainWindow.toast_has_undo ? 420 : (MainWindow.toast_is_warning ? 400 : 470)
                 }

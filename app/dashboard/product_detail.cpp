@@ -41,6 +41,7 @@ bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::
       *products, [&](const Product& p) { return text::equals_ignore_ascii_case(text::trim(p.name), wanted); });
   if (product == products->end()) return false;
 
+  if (window.get_detail_product_id() != product->product_id) window.set_detail_unit_search("");
   window.set_detail_product_name(product->name);
   window.set_detail_product_id(product->product_id);
   std::optional<QImage> image = cached_product_image(product->product_id, product->image_url.value_or(""));
@@ -77,9 +78,12 @@ bool set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units) {
   return index < 0 && !selected.empty();
 }
 
-void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
+bool show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
                        std::span<const CardViewModel> cards) {
-  set_detail_unit_rows(window, detail_unit_rows(repository, product_id, cards));
+  std::vector<DetailUnit> units = detail_unit_rows(repository, product_id, cards);
+  if (const std::string needle = text::to_lower(window.get_detail_unit_search()); !needle.empty())
+    std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
+  return set_detail_unit_rows(window, std::move(units));
 }
 
 std::vector<CardViewModel> filter_detail_units(std::span<const CardViewModel> cards, std::string_view product,

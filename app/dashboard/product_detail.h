@@ -24,7 +24,8 @@ std::string product_issue_page(std::int64_t issue_number);
 
 // Fills the detail properties and `detail-units` for the first product whose
 // trimmed name equals the trimmed text ignoring ASCII letter case; each
-// unit's card name comes from `cards`. False, with the panel untouched, when
+// unit's card name comes from `cards`. The unit search stays while the same
+// product is shown again and is emptied for another. False, with the panel untouched, when
 // the catalogue cannot be read or has no such product; a failed unit read
 // shows no units.
 bool load_product_detail(MainWindow& window, SqliteRepository& repository, std::span<const CardViewModel> cards,
@@ -40,9 +41,12 @@ std::vector<DetailUnit> detail_unit_rows(SqliteRepository& repository, std::stri
 // unit was dropped so: the board, narrowed to its cards, is the caller's to
 // redraw.
 bool set_detail_unit_rows(MainWindow& window, std::vector<DetailUnit> units);
-// Sets `detail-units` to every unit of the product, ordered by serial, each
-// with the card name that `cards` give it; a failed read shows no units.
-void show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
+// Sets `detail-units` to the units of the product, ordered by serial, each
+// with the card name that `cards` give it: those whose serial contains the
+// unit search (`detail-unit-search`) ignoring letter case, every unit while
+// it is empty; a failed read shows no units. Returns `set_detail_unit_rows`'s
+// answer.
+bool show_detail_units(MainWindow& window, SqliteRepository& repository, std::string_view product_id,
                        std::span<const CardViewModel> cards);
 
 // The cards holding the unit `serial` of the product `product` (or, without

@@ -127,16 +127,16 @@ std::function<void(const std::string&)> make_detail_unit_search_changed(Session&
     const WeakWindow& window_handle = session.window;
     const std::optional<WorkerContext> context = session.connection.worker();
     MainWindow* window = window_handle.upgrade();
-    if (!window || !context) return;
+    if (!window) return;
+    // Kept in the window, so the detail shown again (or its units listed
+    // again) keeps the search.
+    window->set_detail_unit_search(search);
     const std::string product_id = window->get_detail_product_id();
-    if (product_id.empty()) return;
-    std::vector<DetailUnit> units = detail_unit_rows(*context->database, product_id, session.board.cards.models());
-    const std::string needle = text::to_lower(search);
-    if (!needle.empty())
-      std::erase_if(units, [&](const DetailUnit& unit) { return !text::to_lower(unit.serial_id).contains(needle); });
+    if (!context || product_id.empty()) return;
     // The board stays narrowed to a unit's cards only while that unit is
     // selected.
-    if (set_detail_unit_rows(*window, std::move(units))) session.board.redraw();
+    if (show_detail_units(*window, *context->database, product_id, session.board.cards.models()))
+      session.board.redraw();
   };
 }
 

@@ -81,14 +81,20 @@ const WorkerContext* queue_of(const Connection& connection, std::string_view fai
   return nullptr;
 }
 
-// Gives every card of the old card key the new key, closes the picker and
-// redraws. The store is left alone: the sync files the order later.
+// Gives every card of the old card key the new key, as its name and as its
+// recipient (the card keeps its order's key, which would else stand for the
+// recipient), closes the picker and redraws. The store is left alone: the
+// sync files the order later.
 void relabel_card(MainWindow& window, Session& session, const std::string& old_key, const std::string& new_key) {
   session.board.cards.edit_if([&](const CardViewModel& card) { return card.recipient_name == old_key; },
                               [&](CardViewModel& card) {
                                 card.is_unassigned = false;
                                 card.recipient_name = new_key;
-                                card.set_unassigned_customer_name("");
+                                CardExtras extras = card.extras();
+                                extras.unassigned_customer_name.clear();
+                                extras.recipient_id = new_key;
+                                if (new_key == card.package_id) extras.recipient_id.reset();
+                                card.set_extras(std::move(extras));
                               });
   window.set_show_recipient_picker(false);
   session.board.redraw();

@@ -88,6 +88,7 @@ MW_PROPERTY(detail_shopify_url, text, "", none)
 MW_PROPERTY(detail_units, DetailUnit, {}, none)
 MW_PROPERTY(detail_selected_unit_index, int, -1, none)
 MW_PROPERTY(detail_creating_unit, bool, false, none)
+MW_PROPERTY(detail_unit_search, text, "", none)
 // Product lookup dialog
 MW_PROPERTY(lookup_modal_open, bool, false, read_write)
 MW_PROPERTY(lookup_card_id, text, "", none)

@@ -56,7 +56,9 @@ Rectangle {
         id: cardBoard
         objectName: "CardBoard"
         width: area.board_width
-        height: area.height
+        // Ends above the archived-results footer while it shows, so no card
+        // lies under it.
+        height: area.height - (area.windowRoot.archived_footer_shown ? 36 : 0)
         visible: !MainWindow.show_option_grid
         enabled: !MainWindow.show_option_grid
         clip: true
@@ -88,7 +90,6 @@ Rectangle {
                 onUnarchive: (key) => MainWindow.raise_card_unarchive(card_index, key)
                 onJump_to_recipient: (recipientId) => MainWindow.raise_card_jump_to_recipient(recipientId)
                 onCopy_email: (key) => MainWindow.raise_card_copy_email(card_index, key)
-                onItem_clicked: (cardIndex, itemId, key) => MainWindow.raise_card_item_clicked(cardIndex, itemId, key)
                 onLoad_notes: (key) => MainWindow.raise_card_load_notes(card_index, key)
                 onOpen_discord_dm: (key) => MainWindow.raise_card_open_discord_dm(card_index, key)
                 onOpen_github_issue: (key) => MainWindow.raise_card_open_github_issue(card_index, key)
@@ -96,7 +97,6 @@ Rectangle {
                 onOpen_shopify_order: (key) => MainWindow.raise_card_open_shopify_order(card_index, key)
                 onPick_recipient: (key) => MainWindow.raise_pick_recipient_clicked(card_index, key)
                 onRefresh: (key) => MainWindow.raise_card_refresh(card_index, key)
-                onView_warning: (key) => MainWindow.raise_card_view_warning(card_index, key)
             }
         }
 

@@ -68,7 +68,6 @@ Item {
     signal unarchive(var key)
     signal jump_to_recipient(var recipientId)
     signal copy_email(var key)
-    signal item_clicked(var cardIndex, var itemId, var key)
     signal load_notes(var key)
     signal open_discord_dm(var key)
     signal open_github_issue(var key)
@@ -76,7 +75,6 @@ Item {
     signal open_shopify_order(var key)
     signal pick_recipient(var key)
     signal refresh(var key)
-    signal view_warning(var key)
     // False when the note could not be stored.
     function post_note(text, key) { return BoardCards.post_note(card_index, text, key) }
     // Fills the window's start-return state, whose dialog then shows, for the

@@ -2,30 +2,47 @@ import QtQuick
 import Merrowin.Window
 import Merrowin
 
-// The window's one-line message near the bottom centre: blue, or orange for a
-// warning, with an "Undo" button while the message offers one. The window
-// places and sizes it from the toast properties and removes it when
+// The window's message near the bottom centre: blue, or orange for a
+// warning, with an "Undo" button while the message offers one. One line high
+// for a short message; a longer one wraps, up to `max_lines` lines, so a
+// failure's cause is read whole. The window places it by its bottom edge and
+// sets its width from the toast properties, and removes it when
 // `toast_visible` turns false; the toast itself hides nothing.
 Item {
     id: toast
     objectName: "Toast"
+    readonly property int max_lines: 4
+
+    height: box.height
 
     Rectangle {
+        id: box
         objectName: "ToastBox"
         width: toast.width
-        height: 32
+        height: Math.max(32, plainFace.active ? plainFace.implicitHeight : 0,
+                         undoFace.active ? undoFace.implicitHeight : 0)
         radius: 16
         color: MainWindow.toast_is_warning ? Theme.toast_warning : Theme.toast_info
 
-        // Each face is sized by its loader, which the toast's width reaches.
+        // Each face is as wide as its loader, which the toast's width
+        // reaches, and as high as its message needs.
         Loader {
+            id: plainFace
             width: toast.width
-            height: 32
             active: !MainWindow.toast_has_undo
             sourceComponent: Text {
                 objectName: "ToastMessage"
+                // Its own height: a wrapped text set to another height cuts
+                // its lines to it.
+                height: Math.max(32, implicitHeight)
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 8
+                bottomPadding: 8
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: toast.max_lines
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 color: Theme.text_on_accent
@@ -35,20 +52,25 @@ Item {
             }
         }
         Loader {
+            id: undoFace
             width: toast.width
-            height: 32
+            height: box.height
             active: MainWindow.toast_has_undo
             sourceComponent: Item {
-                id: undoFace
+                id: undoItem
                 objectName: "UndoToast"
+                implicitHeight: undoMessage.height + 8
 
                 Text {
+                    id: undoMessage
                     objectName: "UndoToastMessage"
                     x: 12
                     y: 4
-                    width: undoFace.width - 78
-                    height: 24
+                    width: undoItem.width - 78
+                    height: Math.max(24, implicitHeight)
                     verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
+                    maximumLineCount: toast.max_lines
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: Theme.text_on_accent
@@ -58,7 +80,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "UndoButton"
-                    x: undoFace.width - 58
+                    x: undoItem.width - 58
                     y: 4
                     width: 46
                     height: 22

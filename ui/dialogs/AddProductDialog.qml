@@ -60,9 +60,12 @@ Item {
             onName_changed: (text) => MainWindow.raise_add_product_name_changed(text)
             onShopify_url_changed: (text) => MainWindow.raise_add_product_shopify_url_changed(text)
             onSuggestion_selected: (value) => MainWindow.raise_add_product_suggestion_selected(value)
+
+            // The fields and the window's copies, linked both ways.
+            Binding on name { value: MainWindow.add_product_name }
+            onNameChanged: MainWindow.add_product_name = name
+            Binding on shopify_url { value: MainWindow.add_product_shopify_url }
+            onShopify_urlChanged: MainWindow.add_product_shopify_url = shopify_url
         }
     }
-
-    TwoWayLink { window_object: MainWindow; window_property: "add_product_name"; item: form; item_property: "name" }
-    TwoWayLink { window_object: MainWindow; window_property: "add_product_shopify_url"; item: form; item_property: "shopify_url" }
 }

@@ -2,7 +2,9 @@ import QtQuick
 import Merrowin
 
 // The status filter chips along the bottom of the window: one chip per row of
-// `chips`, in a row that scrolls sideways when it is wider than the bar. The
+// `chips`, in a row that scrolls sideways when it is wider than the bar. An
+// edge with chips beyond it fades out under an arrow, which scrolls that way
+// when clicked, so a chip cut at the edge never looks like the last one. The
 // bar keeps no selection: a click only reports the chip's row index, and the
 // chips restyle when the application rewrites their rows.
 Rectangle {
@@ -14,13 +16,46 @@ Rectangle {
     property var chips: null
     signal chip_clicked(int index)
 
+    readonly property real scroll_end: Math.max(0, viewport.contentWidth - viewport.width)
+    function scroll_by(delta) {
+        viewport.contentX = Math.max(0, Math.min(scroll_end, viewport.contentX + delta))
+    }
+
+    // An edge's fade and arrow; `leading` is the left edge.
+    component ScrollSign: Rectangle {
+        id: sign
+        property bool leading: false
+        signal clicked()
+        width: 40
+        height: 36
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: sign.leading ? 1 : 0; color: Theme.window_bg_clear }
+            GradientStop { position: 0.5; color: Theme.window_bg }
+        }
+        Text {
+            x: sign.leading ? 4 : sign.width - width - 6
+            width: implicitWidth
+            height: 36
+            verticalAlignment: Text.AlignVCenter
+            text: sign.leading ? "\u2039" : "\u203a"
+            font.pixelSize: 18
+            color: Theme.text_secondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: sign.clicked()
+        }
+    }
+
     // The viewport takes only sideways wheels; most mice turn only the
     // vertical one, so that scrolls the row too, 60 px a notch.
     WheelHandler {
         onWheel: (event) => {
-            const delta = event.angleDelta.y
-            const end = Math.max(0, viewport.contentWidth - viewport.width)
-            viewport.contentX = Math.max(0, Math.min(end, viewport.contentX - delta / 2))
+            bar.scroll_by(-event.angleDelta.y / 2)
         }
     }
 
@@ -49,5 +84,18 @@ Rectangle {
                 }
             }
         }
+    }
+
+    ScrollSign {
+        objectName: "StatusChipMoreBefore"
+        leading: true
+        visible: viewport.contentX > 0.5
+        onClicked: bar.scroll_by(-bar.width / 2)
+    }
+    ScrollSign {
+        objectName: "StatusChipMoreAfter"
+        x: bar.width - width
+        visible: viewport.contentX < bar.scroll_end - 0.5
+        onClicked: bar.scroll_by(bar.width / 2)
     }
 }

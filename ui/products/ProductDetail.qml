@@ -22,6 +22,9 @@ Item {
     property bool creating_unit: false
     property int selected_unit_index: -1
     property string selected_serial: ""
+    // The unit search as the window keeps it; the search box shows it and
+    // reports each edit through `unit_search_changed`.
+    property string unit_search: ""
     property bool adding_unit: false
     property string new_serial: ""
     property int serial_focus_request: 0

@@ -21,6 +21,7 @@ Item {
         shopify_url: MainWindow.detail_shopify_url
         issue_url: MainWindow.detail_issue_url
         units: MainWindow.detail_units
+        unit_search: MainWindow.detail_unit_search
 
         onArchive_product: (productId) => MainWindow.raise_product_sidecar_archive(productId)
         onRequest_state_change: (productId, serial) => MainWindow.raise_product_change_unit_state(productId, serial)
@@ -30,13 +31,15 @@ Item {
         onUnit_selection_changed: (productId, serial) => MainWindow.raise_product_unit_selection_changed(productId, serial)
         onView_issue: (productId) => MainWindow.raise_product_sidecar_view_issue(productId)
         onView_shopify: (productId) => MainWindow.raise_product_sidecar_view_shopify(productId)
-    }
 
-    // The window's values win when the panel is created, so a selection made
-    // before the panel was hidden comes back with it.
-    property list<QtObject> links: [
-        TwoWayLink { window_object: MainWindow; window_property: "detail_creating_unit"; item: card; item_property: "creating_unit" },
-        TwoWayLink { window_object: MainWindow; window_property: "detail_selected_unit_index"; item: card; item_property: "selected_unit_index" },
-        TwoWayLink { window_object: MainWindow; window_property: "breadcrumb_label"; item: card; item_property: "selected_serial" }
-    ]
+        // Linked both ways with the window. The window's values win when
+        // the panel is created, so a selection made before the panel was
+        // hidden comes back with it.
+        Binding on creating_unit { value: MainWindow.detail_creating_unit }
+        onCreating_unitChanged: MainWindow.detail_creating_unit = creating_unit
+        Binding on selected_unit_index { value: MainWindow.detail_selected_unit_index }
+        onSelected_unit_indexChanged: MainWindow.detail_selected_unit_index = selected_unit_index
+        Binding on selected_serial { value: MainWindow.breadcrumb_label }
+        onSelected_serialChanged: MainWindow.breadcrumb_label = selected_serial
+    }
 }

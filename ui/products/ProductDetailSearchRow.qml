@@ -3,7 +3,8 @@ import Merrowin.Window
 import Merrowin
 
 // The unit search of the product detail and the "+" that opens the serial
-// entry with the search text. The search text lives only in the input.
+// entry with the search text. The text is the detail's `unit_search` (the
+// window's, so it outlives the panel); each edit is reported to it.
 Item {
     id: row
     objectName: "search-row"
@@ -33,10 +34,21 @@ Item {
             selectByMouse: true
             selectionColor: Theme.selection
             selectedTextColor: StylePalette.selection_text_color
+            // User edits do not undo this binding: the box shows the text the
+            // window keeps.
+            text: row.detail.unit_search
             onTextEdited: row.detail.unit_search_changed(text)
-            // Escape leaves the box, as it leaves the header's search; the
+            // Escape clears the search and its filter first; in an empty box
+            // it leaves the box, as it leaves the header's search, and the
             // detail stays open.
-            Keys.onEscapePressed: MainWindow.reset_focus_from_ui()
+            Keys.onEscapePressed: {
+                if (text !== "") {
+                    clear()
+                    row.detail.unit_search_changed("")
+                } else {
+                    MainWindow.reset_focus_from_ui()
+                }
+            }
             Accessible.role: Accessible.EditableText
             Accessible.name: text
         }

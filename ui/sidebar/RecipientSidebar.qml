@@ -62,9 +62,9 @@ Rectangle {
 
     // Inline editing of one field, named by its key ("rx_od", "rx_os",
     // "discord_username"): the value, its `<key>_input` draft, its
-    // `editing_<key>` flag and its `save_<key>` signal. Only the start of an
-    // edit and Escape copy the value into the draft; Enter saves a changed
-    // draft as typed.
+    // `editing_<key>` flag and its `save_<key>` signal (`save_field`). Only
+    // the start of an edit and Escape copy the value into the draft; Enter
+    // saves a changed draft as typed.
     function start_edit(key) {
         panel[key + "_input"] = panel[key]
         panel["editing_" + key] = true
@@ -73,8 +73,17 @@ Rectangle {
         panel["editing_" + key] = false
         const draft = panel[key + "_input"]
         if (draft !== panel[key])
-            panel["save_" + key](draft)
+            save_field(key, draft)
         focusScope.forceActiveFocus()
+    }
+    // Each signal named in full, so a misspelt one fails the lint.
+    function save_field(key, draft) {
+        if (key === "rx_od")
+            panel.save_rx_od(draft)
+        else if (key === "rx_os")
+            panel.save_rx_os(draft)
+        else if (key === "discord_username")
+            panel.save_discord_username(draft)
     }
     function cancel_edit(key) {
         panel["editing_" + key] = false

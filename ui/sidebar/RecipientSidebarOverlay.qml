@@ -43,16 +43,23 @@ Item {
         onView_profile: MainWindow.raise_sidebar_view_profile(MainWindow.sidebar_recipient_id)
 
         // The editors' flags and working values live in the window, so they
-        // survive the panel being hidden and shown again.
-        property list<QtObject> links: [
-            TwoWayLink { window_object: MainWindow; window_property: "editing_discord_username"; item: panel; item_property: "editing_discord_username" },
-            TwoWayLink { window_object: MainWindow; window_property: "editing_purpose"; item: panel; item_property: "editing_purpose" },
-            TwoWayLink { window_object: MainWindow; window_property: "editing_rx_od"; item: panel; item_property: "editing_rx_od" },
-            TwoWayLink { window_object: MainWindow; window_property: "editing_rx_os"; item: panel; item_property: "editing_rx_os" },
-            TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_discord_username_input"; item: panel; item_property: "discord_username_input" },
-            TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_purpose_input"; item: panel; item_property: "purpose_input" },
-            TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_rx_od_input"; item: panel; item_property: "rx_od_input" },
-            TwoWayLink { window_object: overlay.windowRoot; window_property: "sidebar_rx_os_input"; item: panel; item_property: "rx_os_input" }
-        ]
+        // survive the panel being hidden and shown again; each is linked
+        // both ways, and the window's value wins when the panel is made.
+        Binding on editing_discord_username { value: MainWindow.editing_discord_username }
+        onEditing_discord_usernameChanged: MainWindow.editing_discord_username = editing_discord_username
+        Binding on editing_purpose { value: MainWindow.editing_purpose }
+        onEditing_purposeChanged: MainWindow.editing_purpose = editing_purpose
+        Binding on editing_rx_od { value: MainWindow.editing_rx_od }
+        onEditing_rx_odChanged: MainWindow.editing_rx_od = editing_rx_od
+        Binding on editing_rx_os { value: MainWindow.editing_rx_os }
+        onEditing_rx_osChanged: MainWindow.editing_rx_os = editing_rx_os
+        Binding on discord_username_input { value: overlay.windowRoot.sidebar_discord_username_input }
+        onDiscord_username_inputChanged: overlay.windowRoot.sidebar_discord_username_input = discord_username_input
+        Binding on purpose_input { value: overlay.windowRoot.sidebar_purpose_input }
+        onPurpose_inputChanged: overlay.windowRoot.sidebar_purpose_input = purpose_input
+        Binding on rx_od_input { value: overlay.windowRoot.sidebar_rx_od_input }
+        onRx_od_inputChanged: overlay.windowRoot.sidebar_rx_od_input = rx_od_input
+        Binding on rx_os_input { value: overlay.windowRoot.sidebar_rx_os_input }
+        onRx_os_inputChanged: overlay.windowRoot.sidebar_rx_os_input = rx_os_input
     }
 }

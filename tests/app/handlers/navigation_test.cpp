@@ -5,6 +5,7 @@
 
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
+#include "app/handlers/recipient_picker_handlers.h"
 #include "app/handlers/refresh_handlers.h"
 #include "app/handlers/sidebar_handlers.h"
 #include "tests/app/board/test_support.h"
@@ -242,6 +243,36 @@ TEST_F(Navigation, AJumpFromACardWithoutARecipientLeadsNowhere) {
   make_tile_clicked(session)("Ann");
   EXPECT_FALSE(window->get_sidebar_visible());
   EXPECT_EQ(discovery().current().tile_selected, true);
+}
+
+// An order given a recipient in the picker keeps its order's key as the
+// card's key; its header leads to the chosen recipient, over its card.
+TEST_F(Navigation, AJumpFromACardJustGivenARecipientLeadsToThatRecipient) {
+  CardViewModel order = test::board_card("Zed", "unassigned:order:4103");
+  order.is_unassigned = true;
+  order.set_unassigned_customer_name("Zed");
+  session.board.cards.assign({test::board_card("Bob", "Bob"), order});
+  window->on_card_jump_to_recipient(make_card_jump_to_recipient(session));
+  apply_filters(*window, session.board.cards, discovery());
+  const auto row_of = [&](std::string_view key) {
+    for (const CardData& row : window->get_cards().rows())
+      if (row.package_id == key) return row;
+    ADD_FAILURE() << "no row " << key;
+    return CardData{};
+  };
+  make_pick_recipient_clicked(session)(-1, "unassigned:order:4103");
+  make_assign_recipient(session)(-1, "Ann");
+  const CardData relabelled = row_of("unassigned:order:4103");
+  EXPECT_EQ(relabelled.recipient_id, "Ann");
+
+  window->invoke_card_jump_to_recipient(relabelled.recipient_id);
+  EXPECT_EQ(discovery().mode(), ViewMode::ByRecipient);
+  EXPECT_EQ(discovery().current().selected_tile, "Ann");
+  EXPECT_TRUE(window->get_sidebar_visible());
+  EXPECT_EQ(window->get_sidebar_name(), "Ann");
+  EXPECT_EQ(window->get_sidebar_initial(), "A");
+  ASSERT_EQ(window->get_cards().rows().size(), 1u);
+  EXPECT_EQ(window->get_cards().rows()[0].package_id, "unassigned:order:4103");
 }
 
 TEST_F(Navigation, BreadcrumbBackRemovesTheUnitLevelBeforeTheTile) {

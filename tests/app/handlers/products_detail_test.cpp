@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/dashboard/product_detail.h"
 #include "app/remote/product_image_cache.h"
 #include "app/window/main_window.h"
 #include "tests/app/board/test_support.h"
@@ -86,6 +87,16 @@ TEST_F(ProductDetail, UnitSearchKeepsSerialsContainingTheTextIgnoringCase) {
   EXPECT_EQ(serials(), (std::vector<std::string>{"AB-001", "XAB-9"}));
   search("");
   EXPECT_EQ(serials(), (std::vector<std::string>{"A-B", "AB-001", "XAB-9"}));
+
+  // The search outlives the panel: the product shown again keeps it, and
+  // another product starts without it.
+  search("ab");
+  ASSERT_TRUE(load_product_detail(*window, *repo, session.board.cards.models(), "Headset"));
+  EXPECT_EQ(window->get_detail_unit_search(), "ab");
+  EXPECT_EQ(serials(), (std::vector<std::string>{"AB-001", "XAB-9"}));
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "Q", .name = "Lens"}));
+  ASSERT_TRUE(load_product_detail(*window, *repo, session.board.cards.models(), "Lens"));
+  EXPECT_EQ(window->get_detail_unit_search(), "");
 }
 
 // Whenever the unit rows are written again, the selection follows the

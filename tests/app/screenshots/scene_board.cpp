@@ -1,5 +1,7 @@
 // The board with a few cards in its three columns, one with a name too long
-// for its card, and the board that chips have emptied.
+// for its card, the board that chips have emptied, and a full board: three
+// rows of cards above the archived-results footer, an Undo toast, and more
+// chips than the bar holds.
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -54,6 +56,25 @@ const bool filtered_out = mw::test::register_scene("board_filtered_out.png", [](
       {mw::StatusChip{.color = mw::Argb{0xff4a7cff}, .count = 0, .label = "Returned", .selected = true},
        mw::StatusChip{.color = mw::Argb{0xff4a7cff}, .count = 3, .label = "Delivered"}});
   window.set_filters_hide_all_cards(true);
+  mw::test::settle();
+});
+
+const bool full = mw::test::register_scene("board_full.png", [](mw::MainWindow& window) {
+  const char* names[] = {"Ada Quill",    "Bram Okoro",    "Cleo Marsh", "Dev Patel", "Esme Varga",
+                         "Femi Adeyemi", "Gus Lindqvist", "Hana Sato",  "Ivo Brandt"};
+  std::vector<CardData> cards;
+  for (const char* name : names) cards.push_back(card(name, "In Transit", "Dec 14", "someone@example.org"));
+  window.set_cards(std::move(cards));
+  std::vector<mw::StatusChip> chips;
+  for (const char* label : {"Preparing", "Packing", "In Transit", "Delivered", "Return Created", "Return Underway",
+                            "Returned", "Show archived", "Demo", "Evaluation", "Loaner", "Research"})
+    chips.push_back(mw::StatusChip{.color = mw::Argb{0xff4a7cff}, .count = 3, .label = label});
+  chips.push_back(mw::StatusChip{.color = mw::Argb{0xffd4a017}, .count = 2, .label = "Unassigned"});
+  window.set_status_chips(std::move(chips));
+  window.set_hidden_archived_count(1);
+  window.set_toast_message("Archived Ivo Brandt");
+  window.set_toast_has_undo(true);
+  window.set_toast_visible(true);
   mw::test::settle();
 });
 }  // namespace

@@ -1,6 +1,7 @@
 // The product detail beside the board: a product with its picture, links
 // and units, one of them selected; the same with an issue address too long
-// for the panel; and the serial entry opened from "+".
+// for the panel; the serial entry opened from "+"; and the units a search
+// keeps.
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
@@ -84,6 +85,13 @@ const bool serial_entry = mw::test::register_scene("product_detail_serial_entry.
                     add->mapToScene(QPointF(add->width() / 2, add->height() / 2)).toPoint());
   mw::test::settle();
   for (const char* typed = "07"; *typed; ++typed) QTest::keyClick(window.quick_window(), *typed);
+  mw::test::settle();
+});
+// The search the window keeps, and the units it leaves.
+const bool unit_search = mw::test::register_scene("product_detail_unit_search.png", [](MainWindow& window) {
+  show_product(window);
+  window.set_detail_unit_search("2");
+  window.set_detail_units({unit("LH2-0002", "Assigned", 0xff2a4578, "Ada Lovelace")});
   mw::test::settle();
 });
 }  // namespace

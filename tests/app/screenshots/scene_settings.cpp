@@ -20,7 +20,10 @@ const bool token_refused = mw::test::register_scene("settings_token_refused.png"
   mw::test::settle();
   if (QQuickItem* modal = mw::test::find_item(window, QStringLiteral("SettingsModal")))
     modal->setProperty("discord_token_editing", true);
-  window.set_toast_message("Failed to store Discord token: no keyring is running");
+  // The keyring's whole answer, which the toast wraps.
+  window.set_toast_message(
+      "Failed to store Discord token: failed to write credential: Couldn't access the Secret Service: "
+      "no keyring daemon answers on this session's bus");
   window.set_toast_is_warning(true);
   window.set_toast_visible(true);
   mw::test::settle();

@@ -72,19 +72,15 @@ TEST_F(CardTileTest, TileFunctionsRaiseTheirWindowCallbacksWithTheIndexAndTheKey
   const QVariant key = QStringLiteral("c3");
   for (const char* name :
        {"add_item", "archive", "archive_now", "unarchive", "copy_email", "open_discord_dm", "open_github_issue",
-        "open_shopify_customer", "open_shopify_order", "pick_recipient", "refresh", "view_warning"}) {
+        "open_shopify_customer", "open_shopify_order", "pick_recipient", "refresh"}) {
     QMetaObject::invokeMethod(third, name, Q_ARG(QVariant, key));
   }
   QMetaObject::invokeMethod(third, "post_note", Q_ARG(QVariant, QStringLiteral("Shipped today")), Q_ARG(QVariant, key));
-  // An item square passes its own two values through unchanged.
-  QMetaObject::invokeMethod(third, "item_clicked", Q_ARG(QVariant, 7), Q_ARG(QVariant, QStringLiteral("SN-9")),
-                            Q_ARG(QVariant, key));
   EXPECT_EQ(raised, (std::vector<std::string>{
                         "card_add_item 2 @c3", "card_archive 2 @c3", "card_archive_now 2 @c3", "card_unarchive 2 @c3",
                         "card_copy_email 2 @c3", "card_open_discord_dm 2 @c3", "card_open_github_issue 2 @c3",
                         "card_open_shopify_customer 2 @c3", "card_open_shopify_order 2 @c3",
-                        "pick_recipient_clicked 2 @c3", "card_refresh 2 @c3", "card_view_warning 2 @c3",
-                        "card_post_note 2 Shipped today @c3", "card_item_clicked 7 SN-9 @c3"}));
+                        "pick_recipient_clicked 2 @c3", "card_refresh 2 @c3", "card_post_note 2 Shipped today @c3"}));
 
   // Starting a return fills the window's state and raises nothing.
   raised.clear();

@@ -46,6 +46,37 @@ TEST_F(ToastTest, WidthPlaceColourAndPartFollowUndoAndWarning) {
   EXPECT_EQ(item("ToastMessage")->property("text").toString(), QString());
 }
 
+// A message longer than the box wraps and the box grows upwards, its bottom
+// where a one-line toast's is (above the archived-results footer while that
+// shows), so the whole text is read; past four lines it is cut.
+TEST_F(ToastTest, ALongMessageWrapsToShowItsWholeText) {
+  const QString cause = QStringLiteral(
+      "Failed to store Discord token: failed to write credential: Couldn't access the keyring: "
+      "the Secret Service is not running");
+  for (const bool undo : {false, true}) {
+    for (const bool footer : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "undo " << undo << " footer " << footer);
+      window->set_hidden_archived_count(footer ? 3 : 0);
+      show_toast(cause.toUtf8().constData(), undo, true);
+      QQuickItem* message = item(undo ? "UndoToastMessage" : "ToastMessage");
+      ASSERT_NE(message, nullptr);
+      EXPECT_EQ(message->property("text").toString(), cause);
+      EXPECT_FALSE(message->property("truncated").toBool());
+      EXPECT_GT(message->property("lineCount").toInt(), 1);
+      const QRectF box = geometry("ToastBox");
+      EXPECT_GT(box.height(), 32);
+      EXPECT_EQ(box.bottom(), footer ? 660 : 700);
+      EXPECT_TRUE(box.contains(geometry(message)));
+      if (footer) {
+        EXPECT_LT(box.bottom(), geometry("ArchivedHiddenFooter").top());
+      }
+    }
+  }
+  show_toast(cause.repeated(4).toUtf8().constData(), false, true);
+  EXPECT_EQ(item("ToastMessage")->property("lineCount").toInt(), 4);
+  EXPECT_TRUE(item("ToastMessage")->property("truncated").toBool());
+}
+
 TEST_F(ToastTest, UndoRaisesOncePerClick) {
   int undone = 0;
   window->on_toast_undo([&] { ++undone; });

@@ -92,7 +92,11 @@ class ProductDetailTest : public ShownWindow {
     window->on_product_sidecar_set_image(one("set_image"));
     window->on_product_sidecar_view_issue(one("view_issue"));
     window->on_product_sidecar_view_shopify(one("view_shopify"));
-    window->on_detail_unit_search_changed(one("search"));
+    // The search kept in the window, as the application's handler keeps it.
+    window->on_detail_unit_search_changed([this](const std::string& text) {
+      raised.push_back("search " + text);
+      window->set_detail_unit_search(text);
+    });
     window->on_product_unit_selection_changed(two("selection"));
     window->on_product_create_unit_with_serial(two("create"));
     window->on_product_change_unit_state(two("change_state"));

@@ -152,7 +152,9 @@ TEST_F(ProductDetailTest, ArchiveButtonLooksFollowHoverAndPress) {
   EXPECT_EQ(raised, std::vector<std::string>{"archive P1"});
 }
 
-TEST_F(ProductDetailTest, HidingThePanelKeepsTheSelectionButNotTheSearchOrTheEntry) {
+// The search is the window's: it comes back with the panel, and the window
+// emptying it (another product shown) empties the box.
+TEST_F(ProductDetailTest, HidingThePanelKeepsTheSelectionAndTheSearchButNotTheEntry) {
   show_product({test::detail_unit("SN-1"), test::detail_unit("SN-2")});
   click_row(1);
   click_item("unit-search-input");
@@ -164,30 +166,40 @@ TEST_F(ProductDetailTest, HidingThePanelKeepsTheSelectionButNotTheSearchOrTheEnt
   settle();
   window->set_product_detail_visible(true);
   settle();
-  EXPECT_EQ(text_of("unit-search-input"), "");
+  EXPECT_EQ(text_of("unit-search-input"), "SN");
   EXPECT_EQ(item("SerialEntry"), nullptr);
   EXPECT_EQ(window->get_detail_selected_unit_index(), 1);
   EXPECT_EQ(window->get_breadcrumb_label(), "SN-2");
   EXPECT_EQ(color_of(find_item(row(1), QStringLiteral("unit-row-box"))), QColor("#2a3050"));
   EXPECT_NE(item("DetailUnitSelectionBar"), nullptr);
+
+  window->set_detail_unit_search("");
+  settle();
+  EXPECT_EQ(text_of("unit-search-input"), "");
 }
 
 }  // namespace
-// Escape in "Find serial units" leaves the box, as it leaves the header's
-// search: the keys go home and the detail stays, with the text typed.
-TEST_F(ProductDetailTest, EscapeInTheUnitSearchLeavesTheBoxOnly) {
+// Escape in "Find serial units" clears the search and its filter first;
+// in the empty box it leaves the box, as it leaves the header's search: the
+// keys go home and the detail stays.
+TEST_F(ProductDetailTest, EscapeInTheUnitSearchClearsItThenLeavesTheBox) {
   bool escaped = false;
   window->on_esc_pressed([&] { escaped = true; });
   show_product({test::detail_unit("SN-1")});
   click_item("unit-search-input");
   type("SN");
   ASSERT_TRUE(item("unit-search-input")->hasActiveFocus());
+  raised.clear();
+  key(Qt::Key_Escape);
+  EXPECT_EQ(text_of("unit-search-input"), "");
+  EXPECT_EQ(raised, std::vector<std::string>{"search "});
+  EXPECT_TRUE(item("unit-search-input")->hasActiveFocus());
   key(Qt::Key_Escape);
   EXPECT_FALSE(escaped);
   EXPECT_FALSE(item("unit-search-input")->hasActiveFocus());
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
-  EXPECT_EQ(text_of("unit-search-input"), "SN");
   EXPECT_TRUE(window->get_product_detail_visible());
+  EXPECT_EQ(raised, std::vector<std::string>{"search "});
 }
 
 }  // namespace mw

@@ -30,9 +30,9 @@ QMetaProperty meta_property(const MainWindow& window, std::string_view system_na
 
 TEST(WindowContract, TableHasTheSystemsCounts) {
   // The system's 101, the keys of the cards and item the picker and the
-  // delete dialog were opened for, and whether the sidebar's name has a
-  // project recipient.
-  EXPECT_EQ(kWindowProperties.size(), 106u);
+  // delete dialog were opened for, whether the sidebar's name has a project
+  // recipient, and the product detail's unit search text.
+  EXPECT_EQ(kWindowProperties.size(), 107u);
   EXPECT_EQ(kWindowCallbacks.size(), 77u);
   int reads = 0, writes = 0, raises = 0;
   for (const auto& p : kWindowProperties) reads += p.bridge_reads, writes += p.bridge_writes;
