@@ -46,4 +46,11 @@ KeyAction key_action(std::string_view text, bool text_input_focused) {
   return text.empty() ? KeyAction::not_accepted : KeyAction::character_pressed;
 }
 
+TabStep tab_step(int qt_key, bool shift, bool other_modifier) {
+  if (other_modifier) return TabStep::none;
+  if (qt_key == Qt::Key_Backtab) return TabStep::back;
+  if (qt_key == Qt::Key_Tab) return shift ? TabStep::back : TabStep::forward;
+  return TabStep::none;
+}
+
 }  // namespace mw

@@ -47,6 +47,12 @@ std::string key_event_text(int qt_key, std::string_view qt_text);
 // search field's input has the focus.
 KeyAction key_action(std::string_view text, bool text_input_focused);
 
+// Which way a Tab key walks the focus. Shift+Tab comes as Backtab with
+// Shift still held (X), or as Tab with Shift on some platforms; with Ctrl,
+// Alt or Meta held a Tab is no focus move.
+enum class TabStep { none, forward, back };
+TabStep tab_step(int qt_key, bool shift, bool other_modifier);
+
 // The picker's own key handler: only Escape closes it.
 inline bool picker_key_closes(std::string_view text) { return text == key_text::escape; }
 

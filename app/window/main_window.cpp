@@ -53,6 +53,8 @@ std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   const auto roots = window->engine_->rootObjects();
   window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
   if (!window->quick_window_) return std::unexpected("The main window could not be created");
+  keep_tab_in_dialogs(window->quick_window_);
+  keep_focus_visible(window->quick_window_, [raw = window.get()] { raw->reset_focus(); });
   return window;
 }
 

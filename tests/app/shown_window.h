@@ -59,6 +59,17 @@ class ShownWindow : public testing::Test {
     QTest::keyClick(root, key, modifiers);
     settle();
   }
+  // The name of the item that has the keys, or "" for none.
+  QString focus_name() const {
+    QQuickItem* focused = root->activeFocusItem();
+    return focused ? focused->objectName() : QString();
+  }
+  // Whether the ring of a dialog button (FocusRing) is drawn.
+  static bool ring_lit(const QQuickItem* ring) {
+    return ring && ring->property("border").value<QObject*>()->property("color").value<QColor>() == QColor("#4a7cff");
+  }
+  // Shift+Tab as a keyboard sends it: Backtab with Shift still held.
+  void shift_tab() const { key(Qt::Key_Backtab, Qt::ShiftModifier); }
   void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
   void hover(QPointF at) const { QTest::mouseMove(root, at.toPoint()); }
   // The tooltip of a line that is cut with an ellipsis (TipText), or nullptr.

@@ -16,6 +16,8 @@ Item {
     // Settings", but in the Discord token's field it is that field's own
     // "Save Token", which keeps what was typed there.
     function cancel() { modal.reset_and_cancel() }
+    // The dialog opens with the ring on "Save Settings", which Return presses.
+    readonly property Item initial_focus: saveButton.ring
     function accept() {
         const tokenBox = discordTokenInput.item as SettingsInputBox
         if (tokenBox && tokenBox.input_focused)
@@ -59,7 +61,6 @@ Item {
             }
         }
     }
-    Component.onCompleted: keyScope.forceActiveFocus()
 
     Rectangle {
         objectName: "settings-panel"
@@ -222,6 +223,7 @@ Item {
                 onClicked: dialog.modal.reset_and_cancel()
             }
             SettingsDialogButton {
+                id: saveButton
                 objectName: "settings-save-button"
                 x: 312
                 width: 120

@@ -122,8 +122,8 @@ TEST_F(LookupKeys, AHeldUnitAsksFirstAndCreateNewUnitTakesTheSerial) {
   EXPECT_TRUE(raised.empty());
   EXPECT_EQ(focused_name(), "lookup-search-input");
   // "Move it" is the stop before it.
-  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Backtab})
-    key(pressed);
+  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) key(pressed);
+  shift_tab();
   EXPECT_EQ(focused_name(), "MoveItButton-focus");
   key(Qt::Key_Return);
   EXPECT_EQ(raised, (std::vector<std::string>{"force_reassign HS-104|p-headset|card-1"}));
@@ -162,9 +162,9 @@ TEST_F(LookupKeys, EveryTabStopShowsAndTheOrderGoesRound) {
     }
   }
   // Shift+Tab goes back the same way.
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), "lookup-search-input");
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), "CreateNewProductFocus");
   key(Qt::Key_Return);
   EXPECT_TRUE(window->get_lookup_create_product_open());

@@ -202,7 +202,7 @@ TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
   key(Qt::Key_Tab);
   EXPECT_EQ(draft(), QStringLiteral("Boxed"));
   EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
   key(Qt::Key_Tab);
   key(Qt::Key_Return);

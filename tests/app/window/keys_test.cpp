@@ -80,6 +80,23 @@ TEST(WindowKeys, QtKeyEventsBecomeTheSystemsKeyTexts) {
   for (const auto& c : cases) EXPECT_EQ(key_event_text(c.key, c.qt_text), c.expected) << c.key;
 }
 
+// Shift+Tab as keyboards send it: X sends Backtab with Shift held, others
+// Tab with Shift.
+TEST(WindowKeys, TabStepsByKeyCodeWhateverShiftSays) {
+  const struct {
+    int key;
+    bool shift;
+    bool other;
+    TabStep expected;
+  } cases[] = {
+      {Qt::Key_Tab, false, false, TabStep::forward},  {Qt::Key_Backtab, true, false, TabStep::back},
+      {Qt::Key_Backtab, false, false, TabStep::back}, {Qt::Key_Tab, true, false, TabStep::back},
+      {Qt::Key_Tab, false, true, TabStep::none},      {Qt::Key_Backtab, true, true, TabStep::none},
+      {Qt::Key_Return, false, false, TabStep::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tab_step(c.key, c.shift, c.other), c.expected) << c.key << c.shift << c.other;
+}
+
 TEST(WindowKeys, PickerClosesOnEscapeOnly) {
   EXPECT_TRUE(picker_key_closes(key_text::escape));
   EXPECT_FALSE(picker_key_closes("a"));
