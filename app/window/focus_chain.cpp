@@ -101,7 +101,9 @@ void keep_focus_visible(QQuickWindow* window, std::function<void()> go_home) {
       }
       return;
     }
-    if (!focused || focused == window->contentItem() || !focused->isVisible()) go_home();
+    // A loader holds the keys itself only once the part it held is gone.
+    if (!focused || focused == window->contentItem() || !focused->isVisible() || focused->inherits("QQuickLoader"))
+      go_home();
   };
   // Queued: a focus move that passes through the scope on its way to a
   // control is not disturbed half-way.

@@ -32,9 +32,9 @@ QQuickItem* dialog_scope_of(QQuickItem* focused);
 void keep_tab_in_dialogs(QQuickWindow* window);
 
 // Keeps the keys where they show: whenever the active focus of `window`
-// comes to rest on nothing, on the window's content item or on a hidden
-// item (a panel that closed), it goes to `go_home` (the board's key
-// handling); inside a dialog, on the key scope itself or on an item that is
+// comes to rest on nothing, on the window's content item, on a hidden item
+// or on a loader whose part went (a panel or entry that closed), it goes to
+// `go_home` (the board's key handling); inside a dialog, on the key scope itself or on an item that is
 // no tab stop (a part that went, such as a field's empty loader), it goes
 // to the control the dialog names (`focus_into`). Both once the event that
 // moved it is over.
