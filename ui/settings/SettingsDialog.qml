@@ -3,9 +3,11 @@ import Merrowin.Window
 import Merrowin
 
 // The settings dialog: a dimmed backdrop over the modal's area, a key scope
-// that takes the focus for Escape, and the 480 x 580 panel with the store
-// slug, the project URL, the two token sections, the status line and the
-// buttons. Everything it shows or edits is the modal's or the window's.
+// for Escape, and the 480 x 580 panel with the store slug, the project URL,
+// the two token sections, the status line and the buttons. It opens with the
+// keys on "Save Settings", where they show, rather than on the key scope,
+// which draws nothing. Everything it shows or edits is the modal's or the
+// window's.
 Item {
     id: dialog
     objectName: "SettingsDialog"
