@@ -68,6 +68,22 @@ class ShownWindow : public testing::Test {
   static bool ring_lit(const QQuickItem* ring) {
     return ring && ring->property("border").value<QObject*>()->property("color").value<QColor>() == QColor("#4a7cff");
   }
+  // Whether a menu entry or popup row is marked by the keys: it has them and
+  // draws its ring.
+  static bool marked_by_keys(const QQuickItem* row) {
+    return row && row->hasActiveFocus() && row->property("border").value<QObject*>()->property("width").toInt() > 0;
+  }
+  // Presses each key in turn and checks what `now` reads after it.
+  struct KeyStep {
+    Qt::Key key;
+    const char* expected;
+  };
+  void expect_after_each(std::initializer_list<KeyStep> steps, const std::function<std::string()>& now) const {
+    for (const KeyStep& step : steps) {
+      key(step.key);
+      EXPECT_EQ(now(), step.expected) << "after key " << step.key;
+    }
+  }
   // Shift+Tab as a keyboard sends it: Backtab with Shift still held.
   void shift_tab() const { key(Qt::Key_Backtab, Qt::ShiftModifier); }
   void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }

@@ -325,25 +325,18 @@ TEST_F(CardMenuTest, UpDownMarkAnEntryAndReturnChoosesIt) {
   const auto marked = [&] {
     std::string out;
     for (const char* name : {"OpenDiscordDmMenuItem", "CopyEmailMenuItem", "RefreshMenuItem", "archive-entry"}) {
-      QQuickItem* found = entry(name);
-      if (found && found->hasActiveFocus() &&
-          found->property("border").value<QObject*>()->property("width").toInt() > 0)
-        out += (out.empty() ? "" : ",") + std::string(name);
+      if (marked_by_keys(entry(name))) out += (out.empty() ? "" : ",") + std::string(name);
     }
     return out;
   };
   EXPECT_EQ(marked(), "");
-  const struct {
-    Qt::Key key;
-    const char* marked;
-  } steps[] = {
-      {Qt::Key_Down, "OpenDiscordDmMenuItem"}, {Qt::Key_Down, "CopyEmailMenuItem"}, {Qt::Key_Down, "archive-entry"},
-      {Qt::Key_Down, "OpenDiscordDmMenuItem"}, {Qt::Key_Up, "archive-entry"},       {Qt::Key_Up, "CopyEmailMenuItem"},
-  };
-  for (const auto& step : steps) {
-    key(step.key);
-    EXPECT_EQ(marked(), step.marked);
-  }
+  expect_after_each({{Qt::Key_Down, "OpenDiscordDmMenuItem"},
+                     {Qt::Key_Down, "CopyEmailMenuItem"},
+                     {Qt::Key_Down, "archive-entry"},
+                     {Qt::Key_Down, "OpenDiscordDmMenuItem"},
+                     {Qt::Key_Up, "archive-entry"},
+                     {Qt::Key_Up, "CopyEmailMenuItem"}},
+                    marked);
   EXPECT_TRUE(raised.empty());
   key(Qt::Key_Return);
   EXPECT_EQ(raised, std::vector<std::string>{"card_copy_email 0 @card-7"});

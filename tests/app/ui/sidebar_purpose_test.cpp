@@ -118,19 +118,11 @@ TEST_F(SidebarPurpose, TheKeysMoveAMarkFromTheCurrentPurposeAndReturnChoosesIt) 
   const auto marked = [&] {
     std::string out;
     for (QQuickItem* row : rows())
-      if (row->hasActiveFocus() && row->property("border").value<QObject*>()->property("width").toInt() > 0)
-        out += (out.empty() ? "" : ",") + row->property("modelData").toString().toStdString();
+      if (marked_by_keys(row)) out += (out.empty() ? "" : ",") + row->property("modelData").toString().toStdString();
     return out;
   };
   EXPECT_EQ(marked(), "Clinical trial");
-  const struct {
-    Qt::Key key;
-    const char* marked;
-  } steps[] = {{Qt::Key_Down, "Staff"}, {Qt::Key_Down, "Beta tester"}, {Qt::Key_Up, "Staff"}};
-  for (const auto& step : steps) {
-    key(step.key);
-    EXPECT_EQ(marked(), step.marked);
-  }
+  expect_after_each({{Qt::Key_Down, "Staff"}, {Qt::Key_Down, "Beta tester"}, {Qt::Key_Up, "Staff"}}, marked);
   EXPECT_TRUE(raised.empty());
   key(Qt::Key_Return);
   EXPECT_EQ(raised, std::vector<std::string>{"sidebar_save_purpose Ada Quill|Staff"});
