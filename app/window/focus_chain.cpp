@@ -33,7 +33,25 @@ QQuickItem* initial_focus_of(const QQuickItem* scope) {
   return dialog ? dialog->property("initial_focus").value<QQuickItem*>() : nullptr;
 }
 
+// Takes Tab and Shift+Tab inside a dialog before any control sees them.
+class DialogTabKeys : public QObject {
+ public:
+  explicit DialogTabKeys(QQuickWindow* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QQuickWindow* window_;
+};
+
 }  // namespace
+
+QQuickItem* dialog_scope_of(QQuickItem* focused) {
+  for (QQuickItem* item = focused; item; item = item->parentItem()) {
+    if (item->objectName() == QLatin1String("dialog-key-scope")) return item;
+  }
+  return nullptr;
+}
 
 void focus_into(QQuickItem* scope) {
   if (!scope) return;
@@ -47,39 +65,20 @@ void focus_into(QQuickItem* scope) {
     dialog->forceActiveFocus();
 }
 
-QQuickItem* dialog_scope_of(QQuickItem* focused) {
-  for (QQuickItem* item = focused; item; item = item->parentItem()) {
-    if (item->objectName() == QLatin1String("dialog-key-scope")) return item;
-  }
-  return nullptr;
+bool DialogTabKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != window_ || event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers mods = key->modifiers();
+  const TabStep step = tab_step(key->key(), mods.testFlag(Qt::ShiftModifier),
+                                (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0);
+  if (step == TabStep::none) return false;
+  QQuickItem* scope = dialog_scope_of(window_->activeFocusItem());
+  if (!scope) return false;
+  const bool forward = step == TabStep::forward;
+  if (QQuickItem* next = next_focus_within(scope, window_->activeFocusItem(), forward))
+    next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
-
-namespace {
-
-class DialogTabKeys : public QObject {
- public:
-  explicit DialogTabKeys(QQuickWindow* window) : QObject(window), window_(window) {}
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    const TabStep step = tab_step(key->key(), mods.testFlag(Qt::ShiftModifier),
-                                  (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0);
-    if (step == TabStep::none) return false;
-    QQuickItem* scope = dialog_scope_of(window_->activeFocusItem());
-    if (!scope) return false;
-    const bool forward = step == TabStep::forward;
-    if (QQuickItem* next = next_focus_within(scope, window_->activeFocusItem(), forward))
-      next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-  }
-
- private:
-  QQuickWindow* window_;
-};
-
-}  // namespace
 
 void keep_tab_in_dialogs(QQuickWindow* window) {
   if (window) window->installEventFilter(new DialogTabKeys(window));

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard kept inside a dialog (ModalKeyScope): the focus goes into the
 // dialog as it opens, and Tab and Shift+Tab go round the controls of the
-// dialog that holds the keyboard and never leave it. UI thread only.
+// dialog that holds the keyboard and never leave it; and the keys kept where
+// they show when the part that held them goes. UI thread only.
 
 #include <functional>
 
@@ -34,10 +35,10 @@ void keep_tab_in_dialogs(QQuickWindow* window);
 // Keeps the keys where they show: whenever the active focus of `window`
 // comes to rest on nothing, on the window's content item, on a hidden item
 // or on a loader whose part went (a panel or entry that closed), it goes to
-// `go_home` (the board's key handling); inside a dialog, on the key scope itself or on an item that is
-// no tab stop (a part that went, such as a field's empty loader), it goes
-// to the control the dialog names (`focus_into`). Both once the event that
-// moved it is over.
+// `go_home` (the board's key handling); inside a dialog, on the key scope
+// itself or on an item that is no tab stop (a part that went, such as a
+// field's empty loader), it goes to the control the dialog names
+// (`focus_into`). Both once the event that moved it is over.
 void keep_focus_visible(QQuickWindow* window, std::function<void()> go_home);
 
 }  // namespace mw
