@@ -154,29 +154,6 @@ Window {
         onTriggered: root.toast_timer_fired()
     }
 
-    // The dialog key scope that holds the focus, if any. Tab and Shift+Tab
-    // are taken before the focused control sees them, which would pass the
-    // focus on through the whole window; inside a dialog they go round its
-    // own controls. One pair for the window: a pair per dialog would make a
-    // Tab ambiguous while a closed dialog's scope waits to be deleted.
-    readonly property var dialog_scope: {
-        for (let item = activeFocusItem; item; item = item.parent) {
-            if (item.objectName === "dialog-key-scope")
-                return item
-        }
-        return null
-    }
-    Shortcut {
-        sequences: ["Tab"]
-        enabled: root.dialog_scope !== null
-        onActivated: root.dialog_scope.step_focus(true)
-    }
-    Shortcut {
-        sequences: ["Backtab", "Shift+Tab"]
-        enabled: root.dialog_scope !== null
-        onActivated: root.dialog_scope.step_focus(false)
-    }
-
     Component.onCompleted: keyHandler.forceActiveFocus()
 
     Rectangle {

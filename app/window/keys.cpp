@@ -30,20 +30,30 @@ std::string key_event_text(int qt_key, std::string_view qt_text) {
   return std::string(qt_text);
 }
 
-KeyAction key_action(std::string_view text, bool text_input_focused) {
-  if (text == key_text::up) return KeyAction::mode_switch_up;
-  if (text == key_text::down) return KeyAction::mode_switch_down;
+KeyAction key_action(std::string_view text, KeyFocus focus) {
+  // A field's arrows move in the field; switching the view would close its
+  // editor and lose what was typed.
+  const bool in_field = focus == KeyFocus::text_field;
+  if (text == key_text::up) return in_field ? KeyAction::not_accepted : KeyAction::mode_switch_up;
+  if (text == key_text::down) return in_field ? KeyAction::not_accepted : KeyAction::mode_switch_down;
   if (text == key_text::escape) return KeyAction::esc_pressed;
   if (text == key_text::home) return KeyAction::home_pressed;
   if (text == key_text::end) return KeyAction::end_pressed;
   if (text == key_text::f5) return KeyAction::refresh_all;
-  // Keys the search input lets pass must not be typed a second time.
-  if (text_input_focused) return KeyAction::not_accepted;
+  // Keys a text input lets pass must not be typed a second time.
+  if (focus != KeyFocus::board) return KeyAction::not_accepted;
   for (std::string_view passes : {key_text::tab, key_text::enter, key_text::backspace, key_text::del, key_text::shift,
                                   key_text::control, key_text::alt, key_text::meta}) {
     if (text == passes) return KeyAction::not_accepted;
   }
   return text.empty() ? KeyAction::not_accepted : KeyAction::character_pressed;
+}
+
+TabStep tab_step(int qt_key, bool shift, bool other_modifier) {
+  if (other_modifier) return TabStep::none;
+  if (qt_key == Qt::Key_Backtab) return TabStep::back;
+  if (qt_key == Qt::Key_Tab) return shift ? TabStep::back : TabStep::forward;
+  return TabStep::none;
 }
 
 }  // namespace mw

@@ -43,9 +43,20 @@ enum class KeyAction {
 // (left and right arrows, page keys) keep Qt's empty text and so type nothing.
 std::string key_event_text(int qt_key, std::string_view qt_text);
 
-// The window's key handler: what a press with `text` does, given whether the
-// search field's input has the focus.
-KeyAction key_action(std::string_view text, bool text_input_focused);
+// Where the keys are as a press reaches the window's key handler: on the
+// board, in the search field's input, or in another text field (a sidebar
+// editor, a serial entry), which keeps its arrows for itself.
+enum class KeyFocus { board, search_input, text_field };
+
+// The window's key handler: what a press with `text` does, given where the
+// focus is.
+KeyAction key_action(std::string_view text, KeyFocus focus);
+
+// Which way a Tab key walks the focus. Shift+Tab comes as Backtab with
+// Shift still held (X), or as Tab with Shift on some platforms; with Ctrl,
+// Alt or Meta held a Tab is no focus move.
+enum class TabStep { none, forward, back };
+TabStep tab_step(int qt_key, bool shift, bool other_modifier);
 
 // The picker's own key handler: only Escape closes it.
 inline bool picker_key_closes(std::string_view text) { return text == key_text::escape; }

@@ -53,6 +53,8 @@ std::expected<std::shared_ptr<MainWindow>, std::string> MainWindow::create() {
   const auto roots = window->engine_->rootObjects();
   window->quick_window_ = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
   if (!window->quick_window_) return std::unexpected("The main window could not be created");
+  keep_tab_in_dialogs(window->quick_window_);
+  keep_focus_visible(window->quick_window_, [raw = window.get()] { raw->reset_focus(); });
   return window;
 }
 
@@ -84,7 +86,12 @@ WeakWindow MainWindow::as_weak() { return WeakWindow(this, std::this_thread::get
 
 bool MainWindow::handle_key(int qt_key, const QString& text) {
   const std::string key = key_event_text(qt_key, text.toStdString());
-  switch (key_action(key, m_text_input_focused)) {
+  const QQuickItem* focused = quick_window_ ? quick_window_->activeFocusItem() : nullptr;
+  const bool in_text = focused && (focused->inherits("QQuickTextInput") || focused->inherits("QQuickTextEdit"));
+  const KeyFocus focus = m_text_input_focused ? KeyFocus::search_input
+                         : in_text            ? KeyFocus::text_field
+                                              : KeyFocus::board;
+  switch (key_action(key, focus)) {
     case KeyAction::not_accepted:
       return false;
     case KeyAction::mode_switch_up:

@@ -10,9 +10,13 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tests/app/window_test_app.h"
+
+// Failures show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace mw::test {
 
@@ -59,6 +63,33 @@ class ShownWindow : public testing::Test {
     QTest::keyClick(root, key, modifiers);
     settle();
   }
+  // The name of the item that has the keys, or "" for none.
+  QString focus_name() const {
+    QQuickItem* focused = root->activeFocusItem();
+    return focused ? focused->objectName() : QString();
+  }
+  // Whether the ring of a dialog button (FocusRing) is drawn.
+  static bool ring_lit(const QQuickItem* ring) {
+    return ring && ring->property("border").value<QObject*>()->property("color").value<QColor>() == QColor("#4a7cff");
+  }
+  // Whether a menu entry or popup row is marked by the keys: it has them and
+  // draws its ring.
+  static bool marked_by_keys(const QQuickItem* row) {
+    return row && row->hasActiveFocus() && row->property("border").value<QObject*>()->property("width").toInt() > 0;
+  }
+  // Presses each key in turn and checks what `now` reads after it.
+  struct KeyStep {
+    Qt::Key key;
+    const char* expected;
+  };
+  void expect_after_each(std::initializer_list<KeyStep> steps, const std::function<std::string()>& now) const {
+    for (const KeyStep& step : steps) {
+      key(step.key);
+      EXPECT_EQ(now(), step.expected) << "after key " << step.key;
+    }
+  }
+  // Shift+Tab as a keyboard sends it: Backtab with Shift still held.
+  void shift_tab() const { key(Qt::Key_Backtab, Qt::ShiftModifier); }
   void click(QPointF at) const { QTest::mouseClick(root, Qt::LeftButton, {}, at.toPoint()); }
   void hover(QPointF at) const { QTest::mouseMove(root, at.toPoint()); }
   // The tooltip of a line that is cut with an ellipsis (TipText), or nullptr.

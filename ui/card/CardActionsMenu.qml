@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Merrowin.Window
 import Merrowin
 
 // The action menu of one card, opened by the tile's "..." button. It lists
@@ -60,12 +61,16 @@ Popup {
         border.width: 1
         border.color: Theme.border
         radius: 6
-        // Every key stops here; Escape closes the menu.
+        // Every key stops here; Escape closes the menu. It opens with no
+        // entry marked: Down marks the first, Up the last, and both go on
+        // round the entries; Return is the marked entry's own.
         focus: true
         Keys.onPressed: (event) => {
             event.accepted = true
             if (event.key === Qt.Key_Escape)
                 menu.close()
+            else if (event.key === Qt.Key_Down || event.key === Qt.Key_Up)
+                MainWindow.step_focus_within(menu.content_panel, event.key === Qt.Key_Down)
         }
 
         MouseArea {

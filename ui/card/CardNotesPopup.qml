@@ -65,7 +65,8 @@ Popup {
         id: keyScope
         objectName: "NotesPopupKeyScope"
         focus: true
-        activeFocusOnTab: true
+        // No tab stop: it draws nothing, so a stop here would be unseen.
+        activeFocusOnTab: false
         Keys.onPressed: (event) => {
             event.accepted = event.key === Qt.Key_Escape
             if (event.accepted) {

@@ -6,11 +6,10 @@ import Merrowin.Window
 // it handles stops here, so nothing typed under a dialog reaches the board
 // behind it. The dialog's own fields still type. Escape runs the dialog's
 // `cancel()` (what its Cancel, Discard or close button does) and Return or
-// Enter its `accept()` (its default button), where it has one; the window's
-// Tab and Shift+Tab go round the dialog's own controls (`step_focus`) and
-// never leave it. Whoever
-// shows the dialog gives the focus back to the window's key handling when
-// it goes.
+// Enter its `accept()` (its default button), where it has one; Tab and
+// Shift+Tab go round the dialog's own controls and never leave it (the
+// window's key filter, focus_chain.h). Whoever shows the dialog gives the
+// focus back to the window's key handling when it goes.
 FocusScope {
     id: scope
     objectName: "dialog-key-scope"
@@ -20,11 +19,6 @@ FocusScope {
     // The dialog is the scope's one child; `var`, since each dialog has its
     // own `cancel()` and, where it has a default button, `accept()`.
     readonly property var dialog: children.length > 0 ? children[0] : null
-
-    // The window's tab order, with the items outside the dialog left out.
-    function step_focus(forward) {
-        MainWindow.step_focus_within(scope, forward)
-    }
 
     Keys.onPressed: (event) => {
         event.accepted = true

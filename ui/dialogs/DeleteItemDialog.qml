@@ -14,6 +14,8 @@ Item {
 
     // "Cancel", Escape and every click but "OK".
     function cancel() { MainWindow.delete_modal_open = false }
+    // The dialog opens with the ring on "OK", which Return presses.
+    readonly property Item initial_focus: confirmRing
     // "OK" and Return. The application follows the card and item by the keys
     // it recorded when it opened the dialog, wherever the board has moved
     // them since.
@@ -125,6 +127,7 @@ Item {
                             onClicked: deleteDialog.accept()
                         }
                         FocusRing {
+                            id: confirmRing
                             objectName: "delete-confirm-focus"
                             onPressed: deleteDialog.accept()
                         }

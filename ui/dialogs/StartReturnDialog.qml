@@ -21,6 +21,9 @@ Item {
 
     // "Cancel", Escape and the backdrop.
     function cancel() { windowRoot.start_return_open = false }
+    // The dialog opens with the ring on "Open Return Page", which Return
+    // presses.
+    readonly property Item initial_focus: openRing
     // "Open Return Page" and Return: the dialog is gone before the card's
     // callback runs.
     function accept() {
@@ -169,6 +172,7 @@ Item {
                             onClicked: dialog.accept()
                         }
                         FocusRing {
+                            id: openRing
                             objectName: "StartReturnOpenFocus"
                             onPressed: dialog.accept()
                         }

@@ -24,6 +24,7 @@ Rectangle {
     radius: 12
 
     function choose(state) { confirm(serial, state, unassign_ticked) }
+    readonly property Item cancel_ring: cancelRing
 
     MouseArea {
         objectName: "click-guard"
@@ -187,6 +188,7 @@ Rectangle {
                 onClicked: stateDialog.cancel()
             }
             FocusRing {
+                id: cancelRing
                 objectName: "cancel-focus"
                 onPressed: stateDialog.cancel()
             }

@@ -6,8 +6,8 @@ import Merrowin
 // It feeds the dialog from the state-modal properties and closes itself
 // before it reports a chosen state, so the application's handler never has
 // to close it. Cancel, the "x", a click outside the box and Escape only
-// close it. It has no default state, so Return chooses nothing unless a
-// state button has the focus.
+// close it. It has no default state: Return presses the ringed button,
+// "Cancel" as it opens.
 Item {
     id: modal
     objectName: "UnitStateModal"
@@ -15,6 +15,7 @@ Item {
     height: 760
 
     function cancel() { MainWindow.state_modal_visible = false }
+    readonly property Item initial_focus: stateBox.cancel_ring
 
     Rectangle {
         objectName: "backdrop"
@@ -29,6 +30,7 @@ Item {
         }
 
         UnitStateDialog {
+            id: stateBox
             x: 400
             y: 190
             width: 400

@@ -251,7 +251,12 @@ ListView {
             }
             FocusRing {
                 objectName: "CreateNewProductFocus"
+                // Drawn inside the button: the list's clip would cut a
+                // ring that stands out of it at both sides.
+                anchors.margins: 0
                 onPressed: list.dialog.open_create_form()
+                // The list scrolls to the button as it takes the keys.
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtEnd()
             }
             Text {
                 x: 8; width: 20; height: 40

@@ -68,9 +68,18 @@ Item {
         }
     }
 
+    // The move question's bar over the top of the list: before the rows in
+    // the tree, so its buttons come before them in the tab order, as on
+    // screen.
+    Loader {
+        x: 24; y: 44
+        active: MainWindow.lookup_move_prompt_open
+        sourceComponent: MoveUnitChoice { dialog: body.dialog }
+    }
+
     // The result rows' tab stop and keys (Up, Down, Return), between the
-    // search and the list in the tab order; the list marks its current entry
-    // while this has the focus.
+    // search (and the move bar) and the list in the tab order; the list
+    // marks its current entry while this has the focus.
     Item {
         id: rowKeys
         objectName: "lookup-row-keys"
@@ -90,10 +99,6 @@ Item {
             readonly property real bar_room: MainWindow.lookup_move_prompt_open ? 88 : 0
             x: 0; y: bar_room; width: 432; height: 444 - bar_room
             dialog: body.dialog
-        }
-        Loader {
-            active: MainWindow.lookup_move_prompt_open
-            sourceComponent: MoveUnitChoice { dialog: body.dialog }
         }
     }
 }

@@ -3,9 +3,11 @@ import Merrowin.Window
 import Merrowin
 
 // The settings dialog: a dimmed backdrop over the modal's area, a key scope
-// that takes the focus for Escape, and the 480 x 580 panel with the store
-// slug, the project URL, the two token sections, the status line and the
-// buttons. Everything it shows or edits is the modal's or the window's.
+// for Escape, and the 480 x 580 panel with the store slug, the project URL,
+// the two token sections, the status line and the buttons. It opens with the
+// keys on "Save Settings", where they show, rather than on the key scope,
+// which draws nothing. Everything it shows or edits is the modal's or the
+// window's.
 Item {
     id: dialog
     objectName: "SettingsDialog"
@@ -16,6 +18,8 @@ Item {
     // Settings", but in the Discord token's field it is that field's own
     // "Save Token", which keeps what was typed there.
     function cancel() { modal.reset_and_cancel() }
+    // The dialog opens with the ring on "Save Settings", which Return presses.
+    readonly property Item initial_focus: saveButton.ring
     function accept() {
         const tokenBox = discordTokenInput.item as SettingsInputBox
         if (tokenBox && tokenBox.input_focused)
@@ -59,7 +63,6 @@ Item {
             }
         }
     }
-    Component.onCompleted: keyScope.forceActiveFocus()
 
     Rectangle {
         objectName: "settings-panel"
@@ -222,6 +225,7 @@ Item {
                 onClicked: dialog.modal.reset_and_cancel()
             }
             SettingsDialogButton {
+                id: saveButton
                 objectName: "settings-save-button"
                 x: 312
                 width: 120

@@ -11,6 +11,8 @@ Rectangle {
     property color idle_color: "transparent"
     property color hover_color: Theme.raised
     readonly property bool hovered: touch.containsMouse
+    // The button's tab stop, for a dialog that opens on it.
+    readonly property Item ring: focusRing
     signal clicked()
 
     radius: 6
@@ -37,6 +39,7 @@ Rectangle {
         onClicked: button.clicked()
     }
     FocusRing {
+        id: focusRing
         objectName: button.objectName + "-focus"
         onPressed: button.clicked()
     }

@@ -1,8 +1,9 @@
 import QtQuick
 import Merrowin
 
-// One row of the Purpose popup: the option's text; a click raises `chosen`
-// with it, and the popup answers that through the sidebar.
+// One row of the Purpose popup: the option's text; a click, or Return while
+// the keys mark it (its ring), raises `chosen` with it, and the popup
+// answers that through the sidebar.
 Rectangle {
     id: option
     required property string modelData
@@ -14,6 +15,11 @@ Rectangle {
     height: 28
     radius: 4
     color: optionArea.containsMouse ? Theme.hover : Theme.transparent
+    activeFocusOnTab: true
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.accent
+    Keys.onReturnPressed: option.chosen(option.modelData)
+    Keys.onEnterPressed: option.chosen(option.modelData)
 
     SidebarText {
         objectName: "purpose-option-text"

@@ -18,7 +18,9 @@ Rectangle {
     radius: 4
     color: Theme.window_bg
     border.width: 1
-    border.color: Theme.accent
+    // Lit while it has the keys: a click elsewhere takes them, and the
+    // editor stays open with its draft, plainly no longer typing.
+    border.color: input.activeFocus ? Theme.accent : Theme.border
 
     TextInput {
         id: input

@@ -1,7 +1,11 @@
 // The board with a few cards in its three columns, one with a name too long
-// for its card, the board that chips have emptied, and a full board: three
+// for its card, the board that chips have emptied, a full board (three
 // rows of cards above the archived-results footer, an Undo toast, and more
-// chips than the bar holds.
+// chips than the bar holds), and a card's menu worked from the keyboard.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
 
@@ -76,5 +80,25 @@ const bool full = mw::test::register_scene("board_full.png", [](mw::MainWindow& 
   window.set_toast_has_undo(true);
   window.set_toast_visible(true);
   mw::test::settle();
+});
+
+// The first card's menu, opened from its "..." button, with the mark moved
+// by Down to its second entry.
+const bool menu_keys = mw::test::register_scene("card_menu_keys.png", [](mw::MainWindow& window) {
+  CardData first = card("Ada Quill", "Delivered", "Dec 14", "ada@example.org");
+  first.discord_user_id = "4242";
+  first.shopify_order_url = "https://example.org/orders/1";
+  window.set_cards({first, card("Cleo Marsh", "In Transit", "Dec 2", "cleo@example.org")});
+  mw::test::settle();
+  QQuickItem* button = mw::test::find_item(window, QStringLiteral("menu-button"));
+  if (!button) return;
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {},
+                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+  mw::test::settle();
+  QTest::mouseMove(window.quick_window(), QPoint(1100, 720));
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(window.quick_window(), Qt::Key_Down);
+    mw::test::settle();
+  }
 });
 }  // namespace

@@ -1,6 +1,6 @@
 // The product lookup dialog: its results, an expanded product with the move
-// question open, the rows worked from the keyboard, and the create-product
-// form.
+// question open, the rows worked from the keyboard, the create-product
+// form, a long list tabbed to its end, and the move question by keys.
 #include <QQuickItem>
 #include <QTest>
 
@@ -90,6 +90,41 @@ const bool create_product = mw::test::register_scene("lookup_create_product.png"
   QQuickItem* dialog = mw::test::find_item(window, QStringLiteral("ProductLookupDialog"));
   dialog->setProperty("lookup_create_url", QStringLiteral("https://admin.shopify.com/store/demo/products/81234"));
   dialog->setProperty("lookup_create_name_required", true);
+  mw::test::settle();
+});
+
+// A list longer than the view: Down to the sixteenth product, then Tab to
+// "Create New Product", which the list scrolls to with its ring whole.
+const bool long_create = mw::test::register_scene("lookup_long_create.png", [](MainWindow& window) {
+  std::vector<LookupProduct> rows;
+  for (int i = 0; i < 17; ++i) {
+    const std::string id = "p-" + std::to_string(i);
+    const std::string name = "Product " + std::to_string(101 + i);
+    rows.push_back(product(id.c_str(), name.c_str(), {}));
+  }
+  window.set_lookup_card_index(0);
+  window.set_lookup_card_id("card-ines");
+  window.set_lookup_card_name("Ines Okafor");
+  window.set_lookup_results_height(mw::lookup_results_height(rows.size()));
+  window.set_lookup_results(std::move(rows));
+  window.set_lookup_modal_open(true);
+  window.focus_lookup_search();
+  mw::test::settle();
+  for (int i = 0; i < 16; ++i) QTest::keyClick(window.quick_window(), Qt::Key_Down);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  mw::test::settle();
+});
+
+// The move question's buttons come right after the search: Shift+Tab from
+// "Keep Here" rings "Move it".
+const bool move_keys = mw::test::register_scene("lookup_move_keys.png", [](MainWindow& window) {
+  window.set_lookup_expanded_product_id("p-1");
+  open_lookup(window);
+  QQuickItem* dialog = mw::test::find_item(window, QStringLiteral("ProductLookupDialog"));
+  const QVariantMap in_transit{{"serial_id", "HS-0107"}, {"assigned_card_name", "Mara Velde"}, {"product_id", "p-1"}};
+  QMetaObject::invokeMethod(dialog, "ask_to_move", Q_ARG(QVariant, in_transit));
+  mw::test::settle();
+  QTest::keyClick(window.quick_window(), Qt::Key_Backtab, Qt::ShiftModifier);
   mw::test::settle();
 });
 

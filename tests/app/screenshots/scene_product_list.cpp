@@ -3,6 +3,8 @@
 // inside the card, and with the pointer on it showing the whole text.
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QTest>
 
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/window_test_app.h"
@@ -84,5 +86,16 @@ const bool add_product = mw::test::register_scene("add_product.png", open_add_pr
 const bool add_product_error_tip = mw::test::register_scene("add_product_error_tip.png", [](MainWindow& window) {
   open_add_product(window);
   mw::test::show_tip_of(window, "AddProductErrorLine");
+});
+
+// Tab three times, to "Add Product", then Shift+Tab as a keyboard sends it:
+// the ring goes back to "Discard".
+const bool add_product_shift_tab = mw::test::register_scene("add_product_shift_tab.png", [](MainWindow& window) {
+  open_add_product(window);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  QTest::keyClick(window.quick_window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  mw::test::settle();
 });
 }  // namespace

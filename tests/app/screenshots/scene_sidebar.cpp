@@ -2,8 +2,11 @@
 // GitHub link, the same with an e-mail too long for the panel under the
 // pointer, one without an avatar on a green Purpose, and one without
 // Purpose, e-mail or customer whose Rx OD and Discord editors and Purpose
-// popup are open.
+// popup are open; the Purpose popup worked by keys, and an editor left by a
+// click away.
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include "tests/app/screenshots/scene.h"
 #include "tests/app/ui/sidebar_recipient.h"
@@ -49,6 +52,30 @@ const bool editing = mw::test::register_scene("sidebar_editing.png", [](MainWind
     panel->setProperty("rx_od_input", QStringLiteral("+1.50"));
     QMetaObject::invokeMethod(panel, "open_purpose_popup");
   }
+  mw::test::settle();
+});
+
+// The Purpose popup opened on the current Purpose, the mark moved down by
+// one with the keys.
+const bool purpose_keys = mw::test::register_scene("sidebar_purpose_keys.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window);
+  mw::test::settle();
+  if (QQuickItem* panel = mw::test::find_item(window, QStringLiteral("RecipientSidebar")))
+    QMetaObject::invokeMethod(panel, "open_purpose_popup");
+  mw::test::settle();
+  QTest::keyClick(window.quick_window(), Qt::Key_Down);
+  mw::test::settle();
+});
+
+// An Rx OD editor with a draft after a click away from it: open, unlit,
+// its draft kept, while the keys are the board's.
+const bool editor_left = mw::test::register_scene("sidebar_editor_left.png", [](MainWindow& window) {
+  mw::test::show_sidebar_recipient(window);
+  window.set_editing_rx_od(true);
+  mw::test::settle();
+  if (QQuickItem* panel = mw::test::find_item(window, QStringLiteral("RecipientSidebar")))
+    panel->setProperty("rx_od_input", QStringLiteral("+1.259"));
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {}, QPoint(1194, 400));
   mw::test::settle();
 });
 }  // namespace

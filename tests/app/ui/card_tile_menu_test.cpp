@@ -316,5 +316,34 @@ TEST_F(CardMenuTest, TheOpenMenuHoldsTheKeysAndEscapeClosesIt) {
   EXPECT_EQ(board_keys, (std::vector<std::string>{"char a"}));
 }
 
+// Up and Down move a mark (the entry's ring) through the entries: none at
+// opening, Down marks the first; Return chooses the marked one as its click
+// would.
+TEST_F(CardMenuTest, UpDownMarkAnEntryAndReturnChoosesIt) {
+  set_cards({CardData{.discord_user_id = "42", .email = "a@b.c", .package_id = "card-7"}});
+  ASSERT_NE(open_menu(), nullptr);
+  const auto marked = [&] {
+    std::string out;
+    for (const char* name : {"OpenDiscordDmMenuItem", "CopyEmailMenuItem", "RefreshMenuItem", "archive-entry"}) {
+      if (marked_by_keys(entry(name))) out += (out.empty() ? "" : ",") + std::string(name);
+    }
+    return out;
+  };
+  EXPECT_EQ(marked(), "");
+  expect_after_each({{Qt::Key_Down, "OpenDiscordDmMenuItem"},
+                     {Qt::Key_Down, "CopyEmailMenuItem"},
+                     {Qt::Key_Down, "archive-entry"},
+                     {Qt::Key_Down, "OpenDiscordDmMenuItem"},
+                     {Qt::Key_Up, "archive-entry"},
+                     {Qt::Key_Up, "CopyEmailMenuItem"}},
+                    marked);
+  EXPECT_TRUE(raised.empty());
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"card_copy_email 0 @card-7"});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("menu-panel") == nullptr; }, 1000));
+  ASSERT_NE(root->activeFocusItem(), nullptr);
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
+}
+
 }  // namespace
 }  // namespace mw

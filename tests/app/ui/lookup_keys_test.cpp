@@ -122,8 +122,8 @@ TEST_F(LookupKeys, AHeldUnitAsksFirstAndCreateNewUnitTakesTheSerial) {
   EXPECT_TRUE(raised.empty());
   EXPECT_EQ(focused_name(), "lookup-search-input");
   // "Move it" is the stop before it.
-  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return, Qt::Key_Backtab})
-    key(pressed);
+  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}) key(pressed);
+  shift_tab();
   EXPECT_EQ(focused_name(), "MoveItButton-focus");
   key(Qt::Key_Return);
   EXPECT_EQ(raised, (std::vector<std::string>{"force_reassign HS-104|p-headset|card-1"}));
@@ -162,10 +162,57 @@ TEST_F(LookupKeys, EveryTabStopShowsAndTheOrderGoesRound) {
     }
   }
   // Shift+Tab goes back the same way.
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), "lookup-search-input");
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), "CreateNewProductFocus");
+  key(Qt::Key_Return);
+  EXPECT_TRUE(window->get_lookup_create_product_open());
+}
+
+// The move bar sits above the rows, so its buttons come between the search
+// and the rows in the tab order, both ways.
+TEST_F(LookupKeys, TheMoveBarsButtonsComeInTheirPlaceOnScreen) {
+  open();
+  window->set_lookup_expanded_product_id("p-headset");
+  settle();
+  for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) key(pressed);
+  ASSERT_EQ(marked(), "HS-104");
+  key(Qt::Key_Return);
+  ASSERT_EQ(focused_name(), "KeepHereButton-focus");
+  const char* const order[] = {"lookup-search-input", "MoveItButton-focus", "KeepHereButton-focus", "lookup-row-keys",
+                               "CreateNewProductFocus"};
+  shift_tab();
+  EXPECT_EQ(focused_name(), order[1]);
+  shift_tab();
+  EXPECT_EQ(focused_name(), order[0]);
+  for (int i = 1; i < 5; ++i) {
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused_name(), order[i]);
+  }
+  for (int i = 3; i >= 0; --i) {
+    shift_tab();
+    EXPECT_EQ(focused_name(), order[i]);
+  }
+}
+
+// In a list longer than the view, the keys never go off screen: Tab from
+// the rows scrolls to "Create New Product", whose ring shows whole inside
+// the list's clip.
+TEST_F(LookupKeys, TabFromALongListScrollsToCreateNewProductAndItsRingShowsWhole) {
+  std::vector<LookupProduct> many;
+  for (int i = 0; i < 17; ++i)
+    many.push_back(lookup_product("p-" + std::to_string(i), "Product " + std::to_string(100 + i)));
+  open(many);
+  for (int i = 0; i < 16; ++i) key(Qt::Key_Down);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), "CreateNewProductFocus");
+  QQuickItem* ring = item("CreateNewProductFocus");
+  EXPECT_EQ(border_of(ring), QColor("#4a7cff"));
+  const QRectF view = geometry(list());
+  const QRectF drawn = geometry(ring);
+  EXPECT_TRUE(view.contains(drawn)) << "ring at " << drawn.y() << "+" << drawn.height() << " x " << drawn.x()
+                                    << ", view " << view.y() << "+" << view.height() << " x " << view.x();
   key(Qt::Key_Return);
   EXPECT_TRUE(window->get_lookup_create_product_open());
 }

@@ -195,6 +195,13 @@ TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
   ASSERT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
   EXPECT_EQ(item("AddNoteButton-focus")->property("border").value<QObject*>()->property("color").value<QColor>(),
             QColor("#4a7cff"));
+  // The popup's key scope draws nothing and is no stop of its own.
+  for (int i = 0; i < 2; ++i) {
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
+    shift_tab();
+    EXPECT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
+  }
   key(Qt::Key_Return);
   ASSERT_TRUE(adding());
   EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
@@ -202,7 +209,7 @@ TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
   key(Qt::Key_Tab);
   EXPECT_EQ(draft(), QStringLiteral("Boxed"));
   EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
   key(Qt::Key_Tab);
   key(Qt::Key_Return);

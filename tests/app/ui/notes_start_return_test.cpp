@@ -90,6 +90,24 @@ TEST_F(StartReturnTest, OnlyOpenReturnPageRaisesAndOnlyAfterTheDialogIsGone) {
   EXPECT_EQ(raised, std::vector<std::string>{"card_start_return 1"});
 }
 
+// The dialog opens with the ring on "Open Return Page", which Return
+// presses; Shift+Tab as a keyboard sends it goes to "Cancel" and back; the
+// keys go to the board when it closes.
+TEST_F(StartReturnTest, OpensOnTheButtonReturnPressesAndTheKeysWalkBothWays) {
+  set_cards({card("c1", "Ada", "Widget")});
+  start_return(0);
+  ASSERT_EQ(focus_name(), QStringLiteral("StartReturnOpenFocus"));
+  EXPECT_TRUE(ring_lit(item("StartReturnOpenFocus")));
+  shift_tab();
+  EXPECT_EQ(focus_name(), QStringLiteral("StartReturnCancelFocus"));
+  EXPECT_TRUE(ring_lit(item("StartReturnCancelFocus")));
+  shift_tab();
+  EXPECT_EQ(focus_name(), QStringLiteral("StartReturnOpenFocus"));
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"card_start_return 0"});
+  EXPECT_EQ(focus_name(), QStringLiteral("key-handler"));
+}
+
 TEST_F(StartReturnTest, ActsOnTheCardItWasOpenedForWhereverItsRowIsNow) {
   set_cards({card("c1", "Ada", ""), card("c2", "Grace", ""), card("c3", "Alan", "")});
   start_return(1);

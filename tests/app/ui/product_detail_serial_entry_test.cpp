@@ -50,6 +50,8 @@ TEST_F(ProductDetailTest, EnterRaisesTheSerialAsTypedWhileCreatingThenClosesTheE
     EXPECT_EQ(raised, std::vector<std::string>{c.expected});
     EXPECT_EQ(item("SerialEntry"), nullptr);
     EXPECT_FALSE(panel()->property("creating_unit").toBool());
+    // The entry that had the keys is gone: they go back to the board.
+    EXPECT_EQ(focus_name(), QStringLiteral("key-handler"));
   }
   EXPECT_EQ(items("DetailUnitRow").size(), 1u);
 }

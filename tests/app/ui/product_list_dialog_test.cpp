@@ -358,5 +358,22 @@ TEST_F(AddProductDialogTest, TheNameHasTheCaretWhenTheCardOpens) {
   EXPECT_EQ(window->get_add_product_name(), "Wipes");
 }
 
+// Tab, Tab puts the ring on Discard; Shift+Tab, as a keyboard sends it,
+// goes back up the same way.
+TEST_F(AddProductDialogTest, ShiftTabWalksBackUpTheCard) {
+  open_dialog();
+  std::vector<QString> forward{focus_name()};
+  for (int i = 0; i < 2; ++i) {
+    key(Qt::Key_Tab);
+    forward.push_back(focus_name());
+  }
+  EXPECT_EQ(forward.back(), QStringLiteral("add-product-discard-button-focus"));
+  EXPECT_TRUE(ring_lit(item("add-product-discard-button-focus")));
+  shift_tab();
+  EXPECT_EQ(focus_name(), forward[1]);
+  shift_tab();
+  EXPECT_EQ(focus_name(), forward[0]);
+}
+
 }  // namespace
 }  // namespace mw::test

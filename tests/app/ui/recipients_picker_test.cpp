@@ -257,7 +257,7 @@ TEST_F(RecipientPicker, TheKeysPickARowAndEveryTabStopShows) {
   EXPECT_EQ(marked(), "");
   key(Qt::Key_Tab);
   EXPECT_EQ(focused_name(), QStringLiteral("PickerSearchInput"));
-  key(Qt::Key_Backtab);
+  shift_tab();
   EXPECT_EQ(focused_name(), QStringLiteral("CreateRecipientEntry-focus"));
 
   // Through the create face and "Back to List" by keys: the keys wait on

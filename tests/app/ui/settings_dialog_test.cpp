@@ -15,7 +15,7 @@ TEST_F(Dialog, ExistsOnlyWhileOpenAndTakesTheFocus) {
 
   open();
   ASSERT_NE(item("SettingsDialog"), nullptr);
-  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("settings-key-scope"));
+  EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("settings-save-button-focus"));
   EXPECT_EQ(window_pos(item("settings-backdrop")), QPointF(0, 0));
   EXPECT_EQ(item("settings-backdrop")->size(), QSizeF(1200, 760));
   EXPECT_EQ(color_of(item("settings-backdrop")), QColor::fromRgba(0x80000000));

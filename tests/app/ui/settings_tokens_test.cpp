@@ -217,6 +217,37 @@ TEST_F(Tokens, SaveTokenClosesTheEntryOnlyWhenTheTokenWasTaken) {
   EXPECT_GT(toast->parentItem()->z(), modal->z());
 }
 
+// The dialog opens on "Save Settings"; Shift+Tab as a keyboard sends it
+// walks back; a token saved with the mouse takes its field away, and the
+// keys go to "Save Settings" rather than stay with nothing that shows.
+TEST_F(Tokens, TheKeysStayOnARingThroughTabsAndATokenSave) {
+  window->on_discord_token_save([&] {
+    window->set_discord_token_input("");
+    window->set_discord_token_configured(true);
+  });
+  open();
+  ASSERT_EQ(focus_name(), QStringLiteral("settings-save-button-focus"));
+  EXPECT_TRUE(ring_lit(item("settings-save-button-focus")));
+  shift_tab();
+  const QString before_save = focus_name();
+  EXPECT_NE(before_save, QStringLiteral("settings-save-button-focus"));
+  shift_tab();
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), before_save);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), QStringLiteral("settings-save-button-focus"));
+
+  click_item("AddDiscordTokenButton");
+  settle();
+  type("bot-7");
+  ASSERT_EQ(focus_name(), QStringLiteral("discord-token-text-input"));
+  click_item("discord-token-save-button");
+  settle();
+  ASSERT_EQ(item("DiscordTokenInput"), nullptr);
+  EXPECT_EQ(focus_name(), QStringLiteral("settings-save-button-focus"));
+  EXPECT_TRUE(ring_lit(item("settings-save-button-focus")));
+}
+
 TEST_F(Tokens, EditBarButtonsFollowTheirHover) {
   open();
   click_item("AddDiscordTokenButton");

@@ -116,6 +116,42 @@ TEST_F(SidebarFieldEditors, EnterSavesAChangedDraftAsTypedAndHandsTheFocusToTheP
   }
 }
 
+// Up and Down in an editor stay with it: the view does not switch under a
+// draft. A click on the empty board takes the keys, and the editor shows it
+// lost them (its frame no longer lit) but keeps its draft.
+TEST_F(SidebarFieldEditors, ArrowsStayInTheEditorAndAClickAwayLeavesItUnlitWithItsDraft) {
+  std::vector<std::string> switches;
+  window->on_mode_switch_up([&] { switches.push_back("up"); });
+  window->on_mode_switch_down([&] { switches.push_back("down"); });
+  const auto frame = [&](const Field& field) {
+    return item(field.editor)->property("border").value<QObject*>()->property("color").value<QColor>();
+  };
+  for (const Field& field : kFields) {
+    SCOPED_TRACE(field.key);
+    raised.clear();
+    click_on(field.display, {20, 11});
+    ASSERT_TRUE(input(field)->hasActiveFocus());
+    EXPECT_EQ(frame(field), QColor("#4a7cff"));
+    type("9");
+    key(Qt::Key_Up);
+    key(Qt::Key_Down);
+    EXPECT_TRUE(switches.empty());
+    EXPECT_TRUE((window.get()->*field.editing)());
+    ASSERT_NE(input(field), nullptr);
+    EXPECT_TRUE(input(field)->hasActiveFocus());
+    EXPECT_EQ(draft(field), QString::fromLatin1(field.value) + "9");
+
+    click(QPointF(1194, 400));  // the window's background right of the board
+    settle();
+    EXPECT_FALSE(input(field)->hasActiveFocus());
+    EXPECT_NE(frame(field), QColor("#4a7cff"));
+    type("x");
+    EXPECT_EQ(raised, std::vector<std::string>{"character_pressed x"});
+    EXPECT_TRUE((window.get()->*field.editing)());
+    EXPECT_EQ(draft(field), QString::fromLatin1(field.value) + "9");
+  }
+}
+
 TEST_F(SidebarFieldEditors, EscapeInTheEditorDiscardsTheTextAndGoesNoFurther) {
   for (const Field& field : kFields) {
     SCOPED_TRACE(field.key);

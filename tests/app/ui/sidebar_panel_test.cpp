@@ -267,5 +267,24 @@ TEST_F(SidebarPanel, EscapeClosesTheEditorsFirstAndThenThePanel) {
   EXPECT_EQ(raised, (std::vector<std::string>{"character_pressed a"}));
 }
 
+// The sidebar goes with a view change while it, or one of its editors,
+// has the keys: they go back to the board, where the next key acts.
+TEST_F(SidebarPanel, TheKeysGoBackToTheBoardWhenThePanelGoes) {
+  for (const bool in_editor : {false, true}) {
+    SCOPED_TRACE(in_editor ? "editor" : "panel");
+    window->set_sidebar_visible(true);
+    settle();
+    if (in_editor)
+      click_on("RxOdDisplay", {20, 11});
+    else
+      focus_panel();
+    ASSERT_NE(focus_name(), QStringLiteral("key-handler"));
+    window->set_sidebar_visible(false);
+    settle();
+    EXPECT_EQ(focus_name(), QStringLiteral("key-handler"));
+    window->set_editing_rx_od(false);
+  }
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -111,5 +111,32 @@ TEST_F(SidebarPurpose, TheOpenPopupHoldsTheKeysAndEscapeClosesIt) {
   EXPECT_EQ(raised, (std::vector<std::string>{"breadcrumb_back"}));
 }
 
+// The popup opens with the current Purpose marked (its ring); Up and Down
+// move the mark round the options and Return chooses the marked one.
+TEST_F(SidebarPurpose, TheKeysMoveAMarkFromTheCurrentPurposeAndReturnChoosesIt) {
+  open_popup();
+  const auto marked = [&] {
+    std::string out;
+    for (QQuickItem* row : rows())
+      if (marked_by_keys(row)) out += (out.empty() ? "" : ",") + row->property("modelData").toString().toStdString();
+    return out;
+  };
+  EXPECT_EQ(marked(), "Clinical trial");
+  expect_after_each({{Qt::Key_Down, "Staff"}, {Qt::Key_Down, "Beta tester"}, {Qt::Key_Up, "Staff"}}, marked);
+  EXPECT_TRUE(raised.empty());
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"sidebar_save_purpose Ada Quill|Staff"});
+  EXPECT_TRUE(popup_gone());
+  EXPECT_FALSE(window->get_editing_purpose());
+
+  // With no current Purpose nothing is marked; Down marks the first option.
+  window->set_sidebar_purpose("");
+  raised.clear();
+  open_popup();
+  EXPECT_EQ(marked(), "");
+  key(Qt::Key_Down);
+  EXPECT_EQ(marked(), "Beta tester");
+}
+
 }  // namespace
 }  // namespace mw::test

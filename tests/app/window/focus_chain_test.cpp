@@ -63,6 +63,15 @@ TEST(FocusChain, AScopeGetsItsFocusInsideTheDialog) {
   focus_into(bare);
   EXPECT_EQ(window.activeFocusItem(), bare);
   focus_into(nullptr);
+
+  // A dialog that names the control Return presses opens on it.
+  auto* named = new QQuickItem(window.contentItem());
+  named->setFlag(QQuickItem::ItemIsFocusScope);
+  auto* named_dialog = new QQuickItem(named);
+  QQuickItem* ok = tab_stop(named_dialog);
+  named_dialog->setProperty("initial_focus", QVariant::fromValue(ok));
+  focus_into(named);
+  EXPECT_EQ(window.activeFocusItem(), ok);
 }
 
 }  // namespace

@@ -10,44 +10,51 @@ namespace {
 struct KeyCase {
   const char* what;
   std::string text;
-  bool input_focused;
+  KeyFocus focus;
   KeyAction expected;
 };
 
 TEST(WindowKeys, KeyHandlerRules) {
   const KeyCase cases[] = {
-      {"up", std::string(key_text::up), false, KeyAction::mode_switch_up},
-      {"down", std::string(key_text::down), false, KeyAction::mode_switch_down},
-      {"escape", std::string(key_text::escape), false, KeyAction::esc_pressed},
-      {"home", std::string(key_text::home), false, KeyAction::home_pressed},
-      {"end", std::string(key_text::end), false, KeyAction::end_pressed},
-      {"f5", std::string(key_text::f5), false, KeyAction::refresh_all},
+      {"up", std::string(key_text::up), KeyFocus::board, KeyAction::mode_switch_up},
+      {"down", std::string(key_text::down), KeyFocus::board, KeyAction::mode_switch_down},
+      {"escape", std::string(key_text::escape), KeyFocus::board, KeyAction::esc_pressed},
+      {"home", std::string(key_text::home), KeyFocus::board, KeyAction::home_pressed},
+      {"end", std::string(key_text::end), KeyFocus::board, KeyAction::end_pressed},
+      {"f5", std::string(key_text::f5), KeyFocus::board, KeyAction::refresh_all},
       // The first six act wherever the focus is.
-      {"up from the search input", std::string(key_text::up), true, KeyAction::mode_switch_up},
-      {"escape from the search input", std::string(key_text::escape), true, KeyAction::esc_pressed},
-      {"f5 from the search input", std::string(key_text::f5), true, KeyAction::refresh_all},
-      {"letter in the search input", "a", true, KeyAction::not_accepted},
-      {"letter", "a", false, KeyAction::character_pressed},
-      {"emoji", "\xF0\x9F\x91\x8D", false, KeyAction::character_pressed},
-      {"letter with accent", "e\xCC\x81", false, KeyAction::character_pressed},
-      {"tab", "\t", false, KeyAction::not_accepted},
-      {"return", "\n", false, KeyAction::not_accepted},
-      {"backspace", "\b", false, KeyAction::not_accepted},
-      {"delete", "\x7F", false, KeyAction::not_accepted},
-      {"shift", "\x10", false, KeyAction::not_accepted},
-      {"control", "\x11", false, KeyAction::not_accepted},
-      {"alt", "\x12", false, KeyAction::not_accepted},
-      {"meta", "\x17", false, KeyAction::not_accepted},
-      {"no text", "", false, KeyAction::not_accepted},
+      {"up from the search input", std::string(key_text::up), KeyFocus::search_input, KeyAction::mode_switch_up},
+      {"escape from the search input", std::string(key_text::escape), KeyFocus::search_input, KeyAction::esc_pressed},
+      {"f5 from the search input", std::string(key_text::f5), KeyFocus::search_input, KeyAction::refresh_all},
+      {"letter in the search input", "a", KeyFocus::search_input, KeyAction::not_accepted},
+      // Another text field keeps its arrows and what it types; the rest
+      // still acts.
+      {"up in a sidebar editor", std::string(key_text::up), KeyFocus::text_field, KeyAction::not_accepted},
+      {"down in a sidebar editor", std::string(key_text::down), KeyFocus::text_field, KeyAction::not_accepted},
+      {"letter in a sidebar editor", "a", KeyFocus::text_field, KeyAction::not_accepted},
+      {"escape from a sidebar editor", std::string(key_text::escape), KeyFocus::text_field, KeyAction::esc_pressed},
+      {"f5 from a sidebar editor", std::string(key_text::f5), KeyFocus::text_field, KeyAction::refresh_all},
+      {"letter", "a", KeyFocus::board, KeyAction::character_pressed},
+      {"emoji", "\xF0\x9F\x91\x8D", KeyFocus::board, KeyAction::character_pressed},
+      {"letter with accent", "e\xCC\x81", KeyFocus::board, KeyAction::character_pressed},
+      {"tab", "\t", KeyFocus::board, KeyAction::not_accepted},
+      {"return", "\n", KeyFocus::board, KeyAction::not_accepted},
+      {"backspace", "\b", KeyFocus::board, KeyAction::not_accepted},
+      {"delete", "\x7F", KeyFocus::board, KeyAction::not_accepted},
+      {"shift", "\x10", KeyFocus::board, KeyAction::not_accepted},
+      {"control", "\x11", KeyFocus::board, KeyAction::not_accepted},
+      {"alt", "\x12", KeyFocus::board, KeyAction::not_accepted},
+      {"meta", "\x17", KeyFocus::board, KeyAction::not_accepted},
+      {"no text", "", KeyFocus::board, KeyAction::not_accepted},
       // Whole-text comparison: two code points match no special rule.
       {"escape and a letter",
        "\x1B"
        "a",
-       false, KeyAction::character_pressed},
-      {"two tabs", "\t\t", false, KeyAction::character_pressed},
+       KeyFocus::board, KeyAction::character_pressed},
+      {"two tabs", "\t\t", KeyFocus::board, KeyAction::character_pressed},
   };
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(key_action(c.text, c.input_focused), c.expected) << c.what;
+    EXPECT_EQ(key_action(c.text, c.focus), c.expected) << c.what;
   }
 }
 
@@ -78,6 +85,23 @@ TEST(WindowKeys, QtKeyEventsBecomeTheSystemsKeyTexts) {
       {Qt::Key_PageDown, "", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(key_event_text(c.key, c.qt_text), c.expected) << c.key;
+}
+
+// Shift+Tab as keyboards send it: X sends Backtab with Shift held, others
+// Tab with Shift.
+TEST(WindowKeys, TabStepsByKeyCodeWhateverShiftSays) {
+  const struct {
+    int key;
+    bool shift;
+    bool other;
+    TabStep expected;
+  } cases[] = {
+      {Qt::Key_Tab, false, false, TabStep::forward},  {Qt::Key_Backtab, true, false, TabStep::back},
+      {Qt::Key_Backtab, false, false, TabStep::back}, {Qt::Key_Tab, true, false, TabStep::back},
+      {Qt::Key_Tab, false, true, TabStep::none},      {Qt::Key_Backtab, true, true, TabStep::none},
+      {Qt::Key_Return, false, false, TabStep::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tab_step(c.key, c.shift, c.other), c.expected) << c.key << c.shift << c.other;
 }
 
 TEST(WindowKeys, PickerClosesOnEscapeOnly) {

@@ -405,7 +405,9 @@ TEST_F(DialogKeys, EscapeIsTheCancelButtonAndReturnTheDefaultInEveryDialog) {
        {"add-product discard"},
        {"add-product submit"},
        true},
-      {"UnitStateModal", [&] { window->set_state_modal_visible(true); }, {}, {}, true},
+      // No state is a default: the dialog opens on Cancel, which Return
+      // presses.
+      {"UnitStateModal", [&] { window->set_state_modal_visible(true); }, {}, {}, false},
       {"DeleteItemDialog",
        [&] {
          window->set_delete_modal_card_index(2);
