@@ -8,7 +8,7 @@
 #include "app/remote/recipient_writes.h"
 #include "integrations/discord/avatar_fetcher.h"
 #include "integrations/discord/user_client.h"
-#include "integrations/github/avatar_branch_client.h"
+#include "integrations/github/branch_files.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
@@ -81,15 +81,16 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
                                                   const std::optional<github::GhCliClient>& known_gh) {
   // Discord's ids are all digits; only such an id names a file on the branch.
   if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
-  auto branch = known_gh ? std::expected<github::AvatarBranchClient, std::string>(known_gh->gh_path())
-                         : github::AvatarBranchClient::create();
+  auto branch = known_gh ? std::expected<github::BranchClient, std::string>(std::in_place, known_gh->gh_path(),
+                                                                            github::kAvatarFiles)
+                         : github::BranchClient::create(github::kAvatarFiles);
   if (!branch) return std::unexpected(std::move(branch.error()));
   if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));
   auto bytes = platform::read_file(cached_path);
   if (!bytes) return std::unexpected(fmt::format("Read cached avatar: {}", bytes.error()));
-  auto current = branch->get_avatar_sha(discord_user_id);
+  auto current = branch->file_sha(discord_user_id);
   if (!current) return std::unexpected(std::move(current.error()));
-  auto sha = branch->upload_avatar(discord_user_id, *bytes, *current);
+  auto sha = branch->upload(discord_user_id, *bytes, *current);
   if (!sha) return std::unexpected(std::move(sha.error()));
 
   if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
@@ -100,7 +101,7 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
 }
 
 void sync_avatars_from_branch(SqliteRepository& repository) {
-  auto branch = github::AvatarBranchClient::create();
+  auto branch = github::BranchClient::create(github::kAvatarFiles);
   if (!branch) {
     logf("Cannot sync avatars from branch (gh CLI not found): {}", branch.error());
     return;
@@ -121,7 +122,7 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec)) continue;
 
-    auto avatar = branch->download_avatar(user_id);
+    auto avatar = branch->download(user_id);
     if (!avatar) {
       logf("Branch avatar download failed for {}: {}", user_id, avatar.error());
       continue;

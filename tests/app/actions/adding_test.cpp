@@ -139,7 +139,7 @@ TEST_F(Adding, TheLookupsFailuresAreLoggedInItsWords) {
   capture();
   file_lookup_product(no_client, repo.get(), lens);
   EXPECT_EQ(log(), "[lookup-create] GhIssuesClient init failed: gh not found\n");
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   capture();
   EXPECT_FALSE(file_lookup_product(issues, repo.get(), lens));
   EXPECT_THAT(log(), StartsWith("[lookup-create] Failed to create mw-product issue for 'Lens': "));

@@ -97,7 +97,11 @@ TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
     for (const test::GhCall& call : gh.calls()) count += test::is_issue_create(call);
     return count;
   };
-  gh.on({.args_prefix = test::kIssueCreate, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
+  gh.on({.args_prefix = test::kIssueCreate,
+         .stderr_text = "gh: Validation Failed (HTTP 422)",
+         .exit_code = 1,
+         .delay_ms = 200,
+         .times = 1})
       .on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(31), .delay_ms = 200})
       .ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   const auto submit = make_on_add_product_submit(session);
