@@ -98,7 +98,7 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
   post_upload_started(window, product_id, cache_picked_image(product_id, *bytes));
   if (!context) return;
 
-  auto branch = github::BranchClient::create(github::kProductImageFiles);
+  auto branch = github::ProductImagesBranchClient::create();
   if (!branch) {
     logf("ProductImagesBranchClient init failed: {}", branch.error());
     return;

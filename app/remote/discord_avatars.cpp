@@ -81,9 +81,8 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
                                                   const std::optional<github::GhCliClient>& known_gh) {
   // Discord's ids are all digits; only such an id names a file on the branch.
   if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
-  auto branch = known_gh ? std::expected<github::BranchClient, std::string>(std::in_place, known_gh->gh_path(),
-                                                                            github::kAvatarFiles)
-                         : github::BranchClient::create(github::kAvatarFiles);
+  auto branch = known_gh ? std::expected<github::AvatarBranchClient, std::string>(known_gh->gh_path())
+                         : github::AvatarBranchClient::create();
   if (!branch) return std::unexpected(std::move(branch.error()));
   if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));
   auto bytes = platform::read_file(cached_path);
@@ -101,7 +100,7 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
 }
 
 void sync_avatars_from_branch(SqliteRepository& repository) {
-  auto branch = github::BranchClient::create(github::kAvatarFiles);
+  auto branch = github::AvatarBranchClient::create();
   if (!branch) {
     logf("Cannot sync avatars from branch (gh CLI not found): {}", branch.error());
     return;

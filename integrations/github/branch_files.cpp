@@ -28,15 +28,17 @@ std::string file_endpoint(const BranchFiles& files, std::string_view key) {
 
 }  // namespace
 
-std::expected<BranchClient, std::string> BranchClient::create(const BranchFiles& files) {
+template <const BranchFiles& kFiles>
+std::expected<BranchClient<kFiles>, std::string> BranchClient<kFiles>::create() {
   auto gh = require_gh_binary();
   if (!gh) return std::unexpected(std::move(gh.error()));
-  return BranchClient(std::move(*gh), files);
+  return BranchClient(std::move(*gh));
 }
 
-std::expected<void, std::string> BranchClient::ensure_branch() const {
+template <const BranchFiles& kFiles>
+std::expected<void, std::string> BranchClient<kFiles>::ensure_branch() const {
   const std::string& gh_path = gh_path_;
-  const BranchFiles& files = *files_;
+  const BranchFiles& files = kFiles;
   auto ref = run_gh(gh_path, {"api", fmt::format("repos/{}/{}/git/ref/heads/{}", kRepoOwner, kRepoName, files.branch)});
   if (!ref) return std::unexpected(ref.error());
   if (ref->success()) return {};
@@ -78,9 +80,11 @@ std::expected<void, std::string> BranchClient::ensure_branch() const {
   return std::unexpected(fmt::format("{}: {}", files.branch_failure, err));
 }
 
-std::expected<std::optional<json>, std::string> BranchClient::read(std::string_view key) const {
-  const std::string& gh_path = gh_path_;
-  const BranchFiles& files = *files_;
+namespace {
+
+// The contents answer for the key's file, or nothing when there is none.
+std::expected<std::optional<json>, std::string> read_file(const std::string& gh_path, const BranchFiles& files,
+                                                          std::string_view key) {
   auto checked = checked_key(key);
   if (!checked) return std::unexpected(checked.error());
   auto run = run_gh(gh_path, {"api", fmt::format("{}?ref={}", file_endpoint(files, key), files.branch)});
@@ -97,8 +101,11 @@ std::expected<std::optional<json>, std::string> BranchClient::read(std::string_v
   return std::optional<json>(std::move(*answer));
 }
 
-std::expected<std::optional<std::string>, std::string> BranchClient::file_sha(std::string_view key) const {
-  auto answer = read(key);
+}  // namespace
+
+template <const BranchFiles& kFiles>
+std::expected<std::optional<std::string>, std::string> BranchClient<kFiles>::file_sha(std::string_view key) const {
+  auto answer = read_file(gh_path_, kFiles, key);
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return std::optional<std::string>();
   const json& contents = **answer;
@@ -107,10 +114,11 @@ std::expected<std::optional<std::string>, std::string> BranchClient::file_sha(st
   return std::optional<std::string>(sha->get<std::string>());
 }
 
-std::expected<std::string, std::string> BranchClient::upload(std::string_view key, std::string_view bytes,
-                                                             const std::optional<std::string>& sha) const {
+template <const BranchFiles& kFiles>
+std::expected<std::string, std::string> BranchClient<kFiles>::upload(std::string_view key, std::string_view bytes,
+                                                                     const std::optional<std::string>& sha) const {
   const std::string& gh_path = gh_path_;
-  const BranchFiles& files = *files_;
+  const BranchFiles& files = kFiles;
   auto checked = checked_key(key);
   if (!checked) return std::unexpected(checked.error());
   // A std::map-backed object writes its members in byte order:
@@ -132,8 +140,9 @@ std::expected<std::string, std::string> BranchClient::upload(std::string_view ke
   return answer->at(pointer).get<std::string>();
 }
 
-std::expected<std::optional<BranchFile>, std::string> BranchClient::download(std::string_view key) const {
-  auto answer = read(key);
+template <const BranchFiles& kFiles>
+std::expected<std::optional<BranchFile>, std::string> BranchClient<kFiles>::download(std::string_view key) const {
+  auto answer = read_file(gh_path_, kFiles, key);
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return std::optional<BranchFile>();
   const json& contents = **answer;
@@ -149,9 +158,12 @@ std::expected<std::optional<BranchFile>, std::string> BranchClient::download(std
   std::string text = content->get<std::string>();
   std::erase(text, '\n');
   auto bytes = base64_decode(text);
-  if (!bytes) return std::unexpected(fmt::format("{}: {}", files_->decode_failure, bytes.error()));
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", kFiles.decode_failure, bytes.error()));
   return std::optional<BranchFile>(BranchFile{std::move(*bytes), sha->get<std::string>()});
 }
+
+template class BranchClient<kProductImageFiles>;
+template class BranchClient<kAvatarFiles>;
 
 std::string raw_image_url(std::string_view product_id) {
   const BranchFiles& files = kProductImageFiles;

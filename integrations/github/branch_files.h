@@ -59,14 +59,15 @@ struct BranchFile {
   std::string sha;
 };
 
-// Client of one branch; stateless apart from the gh path, cheap to build, one
-// per task, used on worker threads only. Every key must be one name
-// component.
+// Client of the branch `kFiles` names; stateless apart from the gh path,
+// cheap to build, one per task, used on worker threads only. Every key must
+// be one name component.
+template <const BranchFiles& kFiles>
 class BranchClient {
  public:
   // Finds gh; the error text says it was not found.
-  static std::expected<BranchClient, std::string> create(const BranchFiles& files);
-  BranchClient(std::string gh_path, const BranchFiles& files) : gh_path_(std::move(gh_path)), files_(&files) {}
+  static std::expected<BranchClient, std::string> create();
+  explicit BranchClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
 
   // Makes sure the branch exists, creating it on an orphan commit of the
   // empty tree; a reference that already exists counts as success.
@@ -82,12 +83,12 @@ class BranchClient {
   std::expected<std::optional<BranchFile>, std::string> download(std::string_view key) const;
 
  private:
-  // The contents answer for the key's file, or nothing when there is none.
-  std::expected<std::optional<nlohmann::json>, std::string> read(std::string_view key) const;
-
   std::string gh_path_;
-  const BranchFiles* files_;
 };
+
+// The two clients are one design over two branches.
+using ProductImagesBranchClient = BranchClient<kProductImageFiles>;
+using AvatarBranchClient = BranchClient<kAvatarFiles>;
 
 // The public raw-file address of the product's image on its branch; runs nothing.
 std::string raw_image_url(std::string_view product_id);

@@ -15,8 +15,8 @@ const std::string kImageRead = "repos/Harbrook/lumet-dispatch/contents/images/k.
 const std::string kAvatarRead = "repos/Harbrook/lumet-dispatch/contents/avatars/42.png?ref=recipient-avatars";
 
 struct BranchFilesTest : GhFixture {
-  BranchClient images{"gh", kProductImageFiles};
-  BranchClient avatars{"gh", kAvatarFiles};
+  ProductImagesBranchClient images{"gh"};
+  AvatarBranchClient avatars{"gh"};
 };
 
 TEST_F(BranchFilesTest, ShaReadTellsMissingFilesFromFailures) {
