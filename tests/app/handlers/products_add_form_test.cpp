@@ -64,7 +64,7 @@ TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm)
 }
 
 TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   fill("Lens", " https://shop.example/products/9 ");
   make_on_add_product_submit(session)();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
@@ -128,7 +128,7 @@ TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
 }
 
 TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   const auto submit = make_on_add_product_submit(session);
   fill("Lens", "");
   submit();
