@@ -477,7 +477,10 @@ void end_recorded_children(const std::filesystem::path& file, std::string_view r
   auto text = read_file_start(file, kMaxRecordBytes);
   if (!text) return;
   // A record cut at the cap keeps only its whole lines.
-  if (text->size() == kMaxRecordBytes) text->resize(text->rfind('\n') == std::string::npos ? 0 : text->rfind('\n'));
+  if (text->size() == kMaxRecordBytes) {
+    const std::size_t last = text->rfind('\n');
+    text->resize(last == std::string::npos ? 0 : last + 1);
+  }
   std::string_view rest = *text;
   while (!rest.empty()) {
     const std::string_view line = rest.substr(0, rest.find('\n'));
