@@ -15,8 +15,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -66,12 +66,17 @@ bool holds_secret(std::string_view entry) {
   return std::ranges::find(kSecretVariables, name) != kSecretVariables.end();
 }
 
-// `child_environment` as the NULL-ended array posix_spawn takes; the
-// texts live as long as this value.
+// `child_environment` as the NULL-ended array execve takes; the texts live
+// as long as this value. With `run_mark`, that entry comes first, in place
+// of any the program was given.
 struct ChildEnvironment {
-  std::vector<std::string> entries = child_environment();
+  std::vector<std::string> entries;
   std::vector<char*> pointers;
-  ChildEnvironment() {
+  explicit ChildEnvironment(std::optional<std::string> run_mark = std::nullopt) {
+    if (run_mark) entries.push_back(std::move(*run_mark));
+    for (std::string& entry : child_environment())
+      if (!run_mark || !entry.starts_with(kRunVariable) || entry[kRunVariable.size()] != '=')
+        entries.push_back(std::move(entry));
     pointers.reserve(entries.size() + 1);
     for (auto& e : entries) pointers.push_back(e.data());
     pointers.push_back(nullptr);
@@ -85,13 +90,13 @@ int decode_status(int status) {
 }
 
 // The children run_process waits on, each the leader of its own process
-// group, with its start time. A child leaves the set only after it has ended
-// and before it is reaped, so its number can never name another process while
-// it is here. With a record file, the set is written there on every change:
-// a run killed outright leaves it for the next start.
+// group. A child leaves the set only after it has ended and before it is
+// reaped, so its number can never name another process while it is here.
+// With a record file, the set is written there on every change: a run killed
+// outright leaves it for the next start.
 struct RunningChildren {
   std::mutex mutex;
-  std::map<pid_t, std::uint64_t> groups;
+  std::set<pid_t> groups;
   std::optional<std::filesystem::path> record;
 };
 
@@ -141,14 +146,26 @@ std::optional<std::uint64_t> start_time_of(pid_t pid) {
   return stat->started;
 }
 
+// "PID-STARTED": this run among all runs of the program, then and later.
+// Every child run_process starts carries it as its first variable, and it
+// names this run's record file.
+const std::string& this_run() {
+  static const std::string* const run = [] {
+    const pid_t self = ::getpid();
+    return new std::string(std::to_string(self) + "-" + std::to_string(start_time_of(self).value_or(0)));
+  }();
+  return *run;
+}
+
+std::string run_mark(std::string_view run) { return std::string(kRunVariable) + "=" + std::string(run); }
+
 // Writes the running set to the record file; the caller holds the mutex. A
 // failed write is not worth failing a gh run for: the child still dies with
 // the program through its death signal.
 void write_record(const RunningChildren& children) {
   if (!children.record) return;
   std::string lines;
-  for (const auto& [group, started] : children.groups)
-    lines += std::to_string(group) + ' ' + std::to_string(started) + '\n';
+  for (const pid_t group : children.groups) lines += std::to_string(group) + '\n';
   (void)write_file_atomically(*children.record, lines);
 }
 
@@ -215,6 +232,29 @@ struct ChildStart {
   const sigset_t* signal_mask = nullptr;  // the starting thread's, restored before exec
 };
 
+// A write to the pipe of a child that may have closed it: SIGPIPE, which
+// would end the program, is held back on this thread (where a pipe's SIGPIPE
+// goes) and taken, so the write fails with EPIPE instead.
+ssize_t write_to_child(int fd, std::string_view data) {
+  sigset_t pipe_signal, before;
+  ::sigemptyset(&pipe_signal);
+  ::sigaddset(&pipe_signal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+  sigset_t pending;
+  ::sigpending(&pending);
+  const bool was_pending = ::sigismember(&pending, SIGPIPE) == 1;
+  const ssize_t written = ::write(fd, data.data(), data.size());
+  const int error = errno;
+  if (written < 0 && error == EPIPE && !was_pending) {
+    const timespec now{};
+    while (::sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return written;
+}
+
 bool move_fd(int from, int to) {
   if (from == to) return ::fcntl(to, F_SETFD, 0) == 0;
   return ::dup2(from, to) == to;
@@ -269,7 +309,7 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
     return std::unexpected(errno_text(errno));
 
   auto argv = make_argv(request.program, request.args);
-  ChildEnvironment child_env;
+  ChildEnvironment child_env(run_mark(this_run()));
   std::vector<std::string> candidates = exec_candidates(request.program);
   std::vector<char*> candidate_pointers;
   for (auto& candidate : candidates) candidate_pointers.push_back(candidate.data());
@@ -297,7 +337,7 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
     ::pthread_sigmask(SIG_SETMASK, &thread_mask, nullptr);
     if (pid < 0) return std::unexpected(errno_text(start_errno));
     (void)::setpgid(pid, pid);
-    running().groups.emplace(pid, start_time_of(pid).value_or(0));
+    running().groups.insert(pid);
     write_record(running());
   }
   exec_error.close_write();
@@ -347,7 +387,7 @@ std::expected<ProcessResult, std::string> run_process(const ProcessRequest& requ
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (which[i] == 0) {
-        const ssize_t w = ::write(in.fd[1], pending_in.data(), pending_in.size());
+        const ssize_t w = write_to_child(in.fd[1], pending_in);
         if (w > 0) pending_in.remove_prefix(static_cast<size_t>(w));
         if ((w < 0 && errno != EAGAIN && errno != EINTR) || pending_in.empty()) in.close_write();
         continue;
@@ -383,11 +423,9 @@ std::vector<std::string> child_environment() {
   return entries;
 }
 
-std::optional<std::uint64_t> process_start_time(int pid) { return start_time_of(static_cast<pid_t>(pid)); }
-
 void kill_running_children() {
   std::lock_guard lock(running().mutex);
-  for (const auto& [group, started] : running().groups) ::kill(-group, SIGKILL);
+  for (const pid_t group : running().groups) ::kill(-group, SIGKILL);
   // Killed outright: nothing of them is left for a later start to end.
   if (running().record) {
     std::error_code ignored;
@@ -398,20 +436,22 @@ void kill_running_children() {
 
 namespace {
 
-// "PID-STARTED": a run's record, or its children's "PID STARTED" lines.
-std::optional<std::pair<pid_t, std::uint64_t>> read_pid_and_start(std::string_view text, char separator) {
-  const auto split = text.find(separator);
+template <class Number>
+std::optional<Number> read_number(std::string_view text) {
+  Number value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// "PID-STARTED", a run's name (see this_run).
+std::optional<std::pair<pid_t, std::uint64_t>> read_run(std::string_view name) {
+  const auto split = name.find('-');
   if (split == std::string_view::npos) return std::nullopt;
-  const std::string_view pid_text = text.substr(0, split);
-  const std::string_view start_text = text.substr(split + 1);
-  pid_t pid = 0;
-  std::uint64_t started = 0;
-  const auto [pid_end, pid_ec] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
-  const auto [start_end, start_ec] = std::from_chars(start_text.data(), start_text.data() + start_text.size(), started);
-  if (pid_ec != std::errc() || pid_end != pid_text.data() + pid_text.size() || start_ec != std::errc() ||
-      start_end != start_text.data() + start_text.size() || pid <= 1)
-    return std::nullopt;
-  return std::pair{pid, started};
+  auto pid = read_number<pid_t>(name.substr(0, split));
+  auto started = read_number<std::uint64_t>(name.substr(split + 1));
+  if (!pid || !started || *pid <= 1) return std::nullopt;
+  return std::pair{*pid, *started};
 }
 
 bool still_running(pid_t pid, std::uint64_t started) {
@@ -419,20 +459,37 @@ bool still_running(pid_t pid, std::uint64_t started) {
   return now && *now == started;
 }
 
-// Ends the children an earlier run recorded, each only while its number
-// still names the recorded process: a number the system gave to another
-// process since is left alone, and so is a group whose leader is gone (its
-// number may lead someone else's group by now).
-void end_recorded_children(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  for (std::size_t read = 0; read < kMaxRecordedChildren && std::getline(in, line); ++read) {
-    const auto child = read_pid_and_start(line, ' ');
-    if (!child) continue;
-    const auto stat = stat_of(child->first);
-    if (!stat || stat->started != child->second) continue;
-    ::kill(stat->group == child->first ? -child->first : child->first, SIGKILL);
-    logf("[process] Ended child {} left running by an earlier run", child->first);
+// True when process `pid` was started by the run named `run`: its
+// environment begins with that run's mark, as run_process gives every child.
+// A process of anyone else's (a number given to another process since, or a
+// record that names strangers) carries no such mark.
+bool started_by(pid_t pid, std::string_view run) {
+  const std::string mark = run_mark(run);
+  const auto head = read_file_start("/proc/" + std::to_string(pid) + "/environ", mark.size() + 1);
+  return head && head->size() == mark.size() + 1 && head->starts_with(mark) && head->back() == '\0';
+}
+
+// Ends the children the run named `run` recorded in `file`, each only while
+// it is still one that run started; its whole group goes when it leads one
+// (whatever else is in that group, it started). A number the system gave to
+// another process since is left alone. At most kMaxRecordBytes are read.
+void end_recorded_children(const std::filesystem::path& file, std::string_view run) {
+  auto text = read_file_start(file, kMaxRecordBytes);
+  if (!text) return;
+  // A record cut at the cap keeps only its whole lines.
+  if (text->size() == kMaxRecordBytes) {
+    const std::size_t last = text->rfind('\n');
+    text->resize(last == std::string::npos ? 0 : last + 1);
+  }
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(line.size() + 1, rest.size()));
+    const auto child = read_number<pid_t>(line);
+    if (!child || *child <= 1 || !started_by(*child, run)) continue;
+    const auto stat = stat_of(*child);
+    ::kill(stat && stat->group == *child ? -*child : *child, SIGKILL);
+    logf("[process] Ended child {} left running by an earlier run", *child);
   }
 }
 
@@ -440,20 +497,19 @@ void end_recorded_children(const std::filesystem::path& file) {
 
 void keep_children_record_in(const std::filesystem::path& folder) {
   if (create_private_folders(folder)) return;
-  const pid_t self = ::getpid();
-  const auto self_started = start_time_of(self);
-  if (!self_started) return;
+  const std::string& self = this_run();
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const auto owner = read_pid_and_start(entry.path().filename().string(), '-');
+    const std::string name = entry.path().filename().string();
+    const auto owner = read_run(name);
     if (!owner || !entry.is_regular_file(error)) continue;
     // Another copy of the program, still running, ends its own.
-    if (owner->first != self && still_running(owner->first, owner->second)) continue;
-    end_recorded_children(entry.path());
+    if (still_running(owner->first, owner->second)) continue;
+    end_recorded_children(entry.path(), name);
     std::filesystem::remove(entry.path(), error);
   }
   std::lock_guard lock(running().mutex);
-  running().record = folder / (std::to_string(self) + "-" + std::to_string(*self_started));
+  running().record = folder / self;
   write_record(running());
 }
 

@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mw::platform {
@@ -56,22 +56,24 @@ void kill_running_children();
 // the thread that started it ends, and that thread waits for it. For what a
 // run killed outright may still leave (a child's own children in its
 // group), the process groups running now are written to a file of this run
-// in `folder`. Called once at start, before any child and before any queued
-// edit is tried: ends the groups that runs no longer alive left recorded
-// there, each only while its leader is the recorded process (same number and
-// start time), so a number the system has given to another process since is
-// never killed; then keeps this run's record there. A run that quits through
-// kill_running_children removes its record.
+// in `folder`, named "PID-STARTED" after the run, and every child carries
+// "MERROWIN_RUN=PID-STARTED" as the first variable of its environment.
+// Called once at start, before any child and before any queued edit is
+// tried: ends the groups that runs no longer alive left recorded there, each
+// only while its leader still carries the mark of the run that recorded it,
+// so neither a number the system has given to another process since nor a
+// record naming any other process ends it; then keeps this run's record
+// there. A run that quits through kill_running_children removes its record.
 void keep_children_record_in(const std::filesystem::path& folder);
-// The start time of process `pid` in clock ticks since boot, which tells it
-// from a later process given the same number; none when there is no such
-// process.
-std::optional<std::uint64_t> process_start_time(int pid);
-// The most lines read from one record file.
-inline constexpr std::size_t kMaxRecordedChildren = 4096;
+// The variable that marks a child with the run that started it.
+inline constexpr std::string_view kRunVariable = "MERROWIN_RUN";
+// The most read of one record file: a number a line, for far more children
+// than a run ever has at once.
+inline constexpr std::size_t kMaxRecordBytes = 64 * 1024;
 
 // The environment every child gets: the program's own without the
 // variables that hold a secret, so no child (nor what it starts) reads them.
+// A child of run_process gets this run's mark (kRunVariable) before it.
 std::vector<std::string> child_environment();
 
 // How many children `run_process` is running now.

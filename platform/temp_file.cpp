@@ -108,38 +108,6 @@ std::string read_error_text(int err, std::size_t max_bytes) {
 
 }  // namespace
 
-std::expected<PrivateTempFile, std::string> PrivateTempFile::create(std::string_view prefix, std::string_view suffix,
-                                                                    std::string_view contents) {
-  std::filesystem::path path;
-  const int fd = make_unique_file(temp_dir(), prefix, suffix, path);
-  if (fd < 0) return std::unexpected(errno_text(errno));
-  const bool ok = write_all(fd, contents);
-  const int write_err = errno;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(path.c_str());
-    return std::unexpected(errno_text(write_err));
-  }
-  return PrivateTempFile(std::move(path));
-}
-
-PrivateTempFile::PrivateTempFile(PrivateTempFile&& other) noexcept : path_(std::move(other.path_)) {
-  other.path_.clear();
-}
-
-PrivateTempFile& PrivateTempFile::operator=(PrivateTempFile&& other) noexcept {
-  if (this != &other) {
-    if (!path_.empty()) ::unlink(path_.c_str());
-    path_ = std::move(other.path_);
-    other.path_.clear();
-  }
-  return *this;
-}
-
-PrivateTempFile::~PrivateTempFile() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
-
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view contents) {
   if (const int err = write_whole(target, contents)) return std::unexpected(errno_text(err));
   return {};

@@ -1,8 +1,9 @@
 #pragma once
-// Private temporary files (mode 0600, unique names from mkstemps) for bodies
-// handed to child processes, and whole-file writes through a temporary file
-// renamed over the target. Every file made here is readable by its owner
-// only, whatever the umask: the program's files hold personal data.
+// Whole-file writes through a temporary file (mode 0600, a unique name from
+// mkstemps) renamed over the target, and capped reads. Every file made here
+// is readable by its owner only, whatever the umask: the program's files hold
+// personal data. Nothing is written to the temporary folder: a request for a
+// child goes on its standard input.
 
 #include <cstddef>
 #include <expected>
@@ -13,26 +14,6 @@
 #include <system_error>
 
 namespace mw::platform {
-
-// A file in the temporary folder named `<prefix>XXXXXX<suffix>`, removed when
-// the object is destroyed. One file per call, so concurrent callers never
-// share one.
-class PrivateTempFile {
- public:
-  static std::expected<PrivateTempFile, std::string> create(std::string_view prefix, std::string_view suffix,
-                                                            std::string_view contents);
-  PrivateTempFile(PrivateTempFile&& other) noexcept;
-  PrivateTempFile& operator=(PrivateTempFile&& other) noexcept;
-  PrivateTempFile(const PrivateTempFile&) = delete;
-  PrivateTempFile& operator=(const PrivateTempFile&) = delete;
-  ~PrivateTempFile();
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  explicit PrivateTempFile(std::filesystem::path path) : path_(std::move(path)) {}
-  std::filesystem::path path_;
-};
 
 // Writes `contents` to a temporary file beside `target` and renames it over
 // `target`, so a reader sees the old file or the new one, never a part. The

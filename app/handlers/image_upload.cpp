@@ -13,9 +13,9 @@
 #include "app/remote/product_image_cache.h"
 #include "app/window/file_dialog.h"
 #include "app/window/main_window.h"
+#include "integrations/github/branch_files.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"
-#include "integrations/github/product_images_branch_client.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
 #include "platform/thread.h"
@@ -107,8 +107,8 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     logf("Failed to ensure product-images branch: {}", ensured.error());
     return;
   }
-  const std::optional<std::string> sha = branch->get_image_sha(product_id).value_or(std::nullopt);
-  if (auto uploaded = branch->upload_image(product_id, *bytes, sha); !uploaded) {
+  const std::optional<std::string> sha = branch->file_sha(product_id).value_or(std::nullopt);
+  if (auto uploaded = branch->upload(product_id, *bytes, sha); !uploaded) {
     logf("Image upload failed: {}", uploaded.error());
     post_to_ui([window] {
       if (MainWindow* w = window.upgrade()) show_upload_toast(*w, kImageUploadFailed, true);

@@ -12,4 +12,12 @@ namespace mw {
 // when anything changed. Returns how many files and folders it changed.
 std::size_t keep_program_files_private();
 
+// Removes the request files that runs of earlier versions handed gh through
+// the temporary folder and left there when they were ended during the call
+// (issue titles with names, prescription values, notes): regular files of
+// this account whose names those versions gave them. gh gets its requests on
+// standard input now, so no run of this one leaves any. Returns how many it
+// removed, logging one line when it removed any.
+std::size_t remove_requests_earlier_runs_left();
+
 }  // namespace mw

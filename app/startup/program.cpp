@@ -70,6 +70,7 @@ void run_program(int argc, char** argv) {
 
   // Before any of the program's files is read or written.
   keep_program_files_private();
+  remove_requests_earlier_runs_left();
 
   // A gh an earlier run left running (a run killed outright) is ended
   // before anything could send its write again; creates an earlier run left

@@ -2,12 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "integrations/github/base64.h"
 #include "integrations/github/endpoint_path.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
-#include "platform/temp_file.h"
 
 namespace mw::github {
 namespace {
@@ -27,7 +28,17 @@ std::string file_endpoint(const BranchFiles& files, std::string_view key) {
 
 }  // namespace
 
-std::expected<void, std::string> ensure_branch(const std::string& gh_path, const BranchFiles& files) {
+template <const BranchFiles& kFiles>
+std::expected<BranchClient<kFiles>, std::string> BranchClient<kFiles>::create() {
+  auto gh = require_gh_binary();
+  if (!gh) return std::unexpected(std::move(gh.error()));
+  return BranchClient(std::move(*gh));
+}
+
+template <const BranchFiles& kFiles>
+std::expected<void, std::string> BranchClient<kFiles>::ensure_branch() const {
+  const std::string& gh_path = gh_path_;
+  const BranchFiles& files = kFiles;
   auto ref = run_gh(gh_path, {"api", fmt::format("repos/{}/{}/git/ref/heads/{}", kRepoOwner, kRepoName, files.branch)});
   if (!ref) return std::unexpected(ref.error());
   if (ref->success()) return {};
@@ -37,12 +48,10 @@ std::expected<void, std::string> ensure_branch(const std::string& gh_path, const
       {"message", files.orphan_message}, {"tree", kEmptyTreeSha}, {"parents", json::array()}};
   std::string new_sha;
   {
-    auto file =
-        platform::PrivateTempFile::create(fmt::format("{}-", files.orphan_file_prefix), ".json", commit_body.dump());
-    if (!file) return std::unexpected(fmt::format("Failed to write temp file: {}", file.error()));
-    auto commit =
-        run_gh(gh_path, {"api", "--method", "POST", fmt::format("repos/{}/{}/git/commits", kRepoOwner, kRepoName),
-                         "--input", file->path().string()});
+    auto commit = run_gh_with_input(
+        gh_path,
+        {"api", "--method", "POST", fmt::format("repos/{}/{}/git/commits", kRepoOwner, kRepoName), "--input", "-"},
+        commit_body.dump());
     if (!commit) return std::unexpected(commit.error());
     if (!commit->success()) {
       return std::unexpected(fmt::format("Failed to create orphan commit: {}", lossy(commit->stderr_text)));
@@ -71,8 +80,11 @@ std::expected<void, std::string> ensure_branch(const std::string& gh_path, const
   return std::unexpected(fmt::format("{}: {}", files.branch_failure, err));
 }
 
-std::expected<std::optional<json>, std::string> read_branch_file(const std::string& gh_path, const BranchFiles& files,
-                                                                 std::string_view key) {
+namespace {
+
+// The contents answer for the key's file, or nothing when there is none.
+std::expected<std::optional<json>, std::string> read_file(const std::string& gh_path, const BranchFiles& files,
+                                                          std::string_view key) {
   auto checked = checked_key(key);
   if (!checked) return std::unexpected(checked.error());
   auto run = run_gh(gh_path, {"api", fmt::format("{}?ref={}", file_endpoint(files, key), files.branch)});
@@ -89,9 +101,11 @@ std::expected<std::optional<json>, std::string> read_branch_file(const std::stri
   return std::optional<json>(std::move(*answer));
 }
 
-std::expected<std::optional<std::string>, std::string> branch_file_sha(const std::string& gh_path,
-                                                                       const BranchFiles& files, std::string_view key) {
-  auto answer = read_branch_file(gh_path, files, key);
+}  // namespace
+
+template <const BranchFiles& kFiles>
+std::expected<std::optional<std::string>, std::string> BranchClient<kFiles>::file_sha(std::string_view key) const {
+  auto answer = read_file(gh_path_, kFiles, key);
   if (!answer) return std::unexpected(answer.error());
   if (!*answer) return std::optional<std::string>();
   const json& contents = **answer;
@@ -100,9 +114,11 @@ std::expected<std::optional<std::string>, std::string> branch_file_sha(const std
   return std::optional<std::string>(sha->get<std::string>());
 }
 
-std::expected<std::string, std::string> upload_branch_file(const std::string& gh_path, const BranchFiles& files,
-                                                           std::string_view key, std::string_view bytes,
-                                                           const std::optional<std::string>& sha) {
+template <const BranchFiles& kFiles>
+std::expected<std::string, std::string> BranchClient<kFiles>::upload(std::string_view key, std::string_view bytes,
+                                                                     const std::optional<std::string>& sha) const {
+  const std::string& gh_path = gh_path_;
+  const BranchFiles& files = kFiles;
   auto checked = checked_key(key);
   if (!checked) return std::unexpected(checked.error());
   // A std::map-backed object writes its members in byte order:
@@ -111,11 +127,8 @@ std::expected<std::string, std::string> upload_branch_file(const std::string& gh
                {"branch", files.branch},
                {"content", base64_encode(bytes)}};
   if (sha) body["sha"] = *sha;
-  auto file = platform::PrivateTempFile::create(fmt::format("{}{}-", files.upload_file_prefix, key), ".json",
-                                                body.dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!file) return std::unexpected(fmt::format("Failed to write temp upload file: {}", file.error()));
-  auto run = run_gh(gh_path, {"api", "--method", "PUT", file_endpoint(files, key), "--input", file->path().string()},
-                    remote::CallKind::Upload);
+  auto run = run_gh_with_input(gh_path, {"api", "--method", "PUT", file_endpoint(files, key), "--input", "-"},
+                               body.dump(-1, ' ', false, json::error_handler_t::replace), remote::CallKind::Upload);
   if (!run) return std::unexpected(run.error());
   if (!run->success()) return std::unexpected(fmt::format("{}: {}", files.upload_failure, lossy(run->stderr_text)));
   auto answer = parse(lossy(run->stdout_text), "Failed to parse upload response");
@@ -125,6 +138,37 @@ std::expected<std::string, std::string> upload_branch_file(const std::string& gh
     return std::unexpected(std::string("Missing '/content/sha' in upload response"));
   }
   return answer->at(pointer).get<std::string>();
+}
+
+template <const BranchFiles& kFiles>
+std::expected<std::optional<BranchFile>, std::string> BranchClient<kFiles>::download(std::string_view key) const {
+  auto answer = read_file(gh_path_, kFiles, key);
+  if (!answer) return std::unexpected(answer.error());
+  if (!*answer) return std::optional<BranchFile>();
+  const json& contents = **answer;
+  const auto member = [&](const char* name) -> const json* {
+    const auto it = contents.is_object() ? contents.find(name) : contents.end();
+    return it != contents.end() && it->is_string() ? &*it : nullptr;
+  };
+  const json* content = member("content");
+  if (content == nullptr) return std::unexpected(std::string("Missing 'content' field in contents response"));
+  const json* sha = member("sha");
+  if (sha == nullptr) return std::unexpected(std::string("Missing 'sha' field in contents response"));
+  // GitHub wraps the base64 text at 60 columns with line feeds.
+  std::string text = content->get<std::string>();
+  std::erase(text, '\n');
+  auto bytes = base64_decode(text);
+  if (!bytes) return std::unexpected(fmt::format("{}: {}", kFiles.decode_failure, bytes.error()));
+  return std::optional<BranchFile>(BranchFile{std::move(*bytes), sha->get<std::string>()});
+}
+
+template class BranchClient<kProductImageFiles>;
+template class BranchClient<kAvatarFiles>;
+
+std::string raw_image_url(std::string_view product_id) {
+  const BranchFiles& files = kProductImageFiles;
+  return fmt::format("https://raw.githubusercontent.com/{}/{}/{}/{}/{}{}", kRepoOwner, kRepoName, files.branch,
+                     files.folder, http::percent_encode(product_id), files.extension);
 }
 
 }  // namespace mw::github

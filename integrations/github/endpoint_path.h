@@ -1,6 +1,6 @@
 #pragma once
 // Identifiers from stored or remote data (product ids, Discord user ids) that
-// become part of a gh api endpoint, a URL or a temporary file name: each is
+// become part of a gh api endpoint, a URL or a file name: each is
 // exactly one name component, percent-encoded where it meets a path
 // (http::percent_encode).
 

@@ -9,7 +9,6 @@
 #include "integrations/github/project_items_page.h"
 #include "integrations/http/json_read.h"
 #include "platform/log.h"
-#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -127,15 +126,12 @@ ProjectResult<std::string> GhCliClient::graphql(
     std::string_view document, const std::vector<std::pair<std::string_view, std::string_view>>& variables) const {
   json body = {{"query", document}, {"variables", json::object()}};
   for (const auto& [name, value] : variables) body["variables"][std::string(name)] = value;
-  // One private file per call: names, prescription values and notes stay off
-  // the command line, and overlapping calls never read each other's.
-  auto file = platform::PrivateTempFile::create("merro-win-graphql-", ".json",
-                                                body.dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!file)
-    return std::unexpected(GhCliError::transport(fmt::format("Failed to write temp query file: {}", file.error())));
+  // Names, prescription values and notes stay off the command line: the
+  // request goes to gh on its standard input.
   // The deadline's kind is read from the document, which gh's arguments no longer show.
   const auto kind = text::trim(document).starts_with("mutation") ? remote::CallKind::Write : remote::CallKind::Read;
-  auto run = run_gh(gh_path_, {"api", "graphql", "--input", file->path().string()}, kind);
+  auto run = run_gh_with_input(gh_path_, {"api", "graphql", "--input", "-"},
+                               body.dump(-1, ' ', false, json::error_handler_t::replace), kind);
   if (!run) return std::unexpected(GhCliError::transport(std::move(run.error())));
   if (!run->success()) {
     if (is_gh_auth_error(run->stderr_text)) return std::unexpected(GhCliError{GhCliError::Kind::Unauthorized, {}});

@@ -2,8 +2,8 @@
 // `ProjectClient` over gh: each operation is one `gh api graphql` run (one per
 // page for the item listing). Every text the user or GitHub gave travels as a
 // GraphQL variable, never inside the query text, and the query with its
-// variables reaches gh through a private file, never its command line, which
-// every account can read. Stateless apart from the executable's path; the
+// variables reaches gh on its standard input, never its command line, which
+// every account can read, nor a file. Stateless apart from the executable's path; the
 // sync thread shares one, handlers build their own.
 
 #include <expected>
@@ -43,8 +43,8 @@ class GhCliClient final : public ProjectClient {
   ProjectResult<std::string> create_draft_item(std::string_view project_id, std::string_view title) const override;
 
  private:
-  // Runs `gh api graphql --input FILE` with {"query": document, "variables":
-  // {name: text, ...}} in a private file; gives standard output as UTF-8.
+  // Runs `gh api graphql --input -` with {"query": document, "variables":
+  // {name: text, ...}} on its standard input; gives standard output as UTF-8.
   ProjectResult<std::string> graphql(std::string_view document,
                                      const std::vector<std::pair<std::string_view, std::string_view>>& variables) const;
 

@@ -67,11 +67,15 @@ std::string gh_call_words(const std::vector<std::string>& args) {
   return words;
 }
 
-std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
-                                                           std::optional<remote::CallKind> kind) {
+namespace {
+
+std::expected<platform::ProcessResult, std::string> run(const std::string& gh_path, std::vector<std::string> args,
+                                                        std::optional<std::string> input,
+                                                        std::optional<remote::CallKind> kind) {
   const auto deadline = remote::deadline_for(kind.value_or(gh_call_kind(args)));
   std::string words = gh_call_words(args);
-  auto result = platform::run_process({.program = gh_path, .args = std::move(args), .timeout = deadline});
+  auto result = platform::run_process(
+      {.program = gh_path, .args = std::move(args), .stdin_data = std::move(input), .timeout = deadline});
   if (!result) return std::unexpected(fmt::format("gh exec failed: {}", result.error()));
   if (result->timed_out) {
     std::string ended = result->output_capped
@@ -81,6 +85,19 @@ std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh
     return std::unexpected(std::move(ended));
   }
   return result;
+}
+
+}  // namespace
+
+std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
+                                                           std::optional<remote::CallKind> kind) {
+  return run(gh_path, std::move(args), std::nullopt, kind);
+}
+
+std::expected<platform::ProcessResult, std::string> run_gh_with_input(const std::string& gh_path,
+                                                                      std::vector<std::string> args, std::string input,
+                                                                      std::optional<remote::CallKind> kind) {
+  return run(gh_path, std::move(args), std::move(input), kind);
 }
 
 std::string lossy(std::string_view bytes) { return text::to_utf8_lossy(bytes); }

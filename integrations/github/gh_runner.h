@@ -1,7 +1,8 @@
 #pragma once
 // The one road to the gh tool: finding the executable and running it with an
-// argument list (no shell, empty standard input, both outputs captured, a
-// deadline by the kind of call). Every GitHub client builds on these.
+// argument list (no shell, the request on standard input or none, both
+// outputs captured, a deadline by the kind of call). Every GitHub client
+// builds on these.
 
 #include <cstddef>
 #include <expected>
@@ -43,6 +44,13 @@ std::expected<std::string, std::string> require_gh_binary();
 // when it was ended at the output cap; that line is also logged.
 std::expected<platform::ProcessResult, std::string> run_gh(const std::string& gh_path, std::vector<std::string> args,
                                                            std::optional<remote::CallKind> kind = std::nullopt);
+// run_gh with `input` on gh's standard input, for a request read with
+// "--input -" or "--body-file -". A person's text (names, prescription
+// values, notes) travels only this way: a command line is every account's to
+// read, and a file could outlive a run that is killed.
+std::expected<platform::ProcessResult, std::string> run_gh_with_input(
+    const std::string& gh_path, std::vector<std::string> args, std::string input,
+    std::optional<remote::CallKind> kind = std::nullopt);
 
 // True for the error of a call ended at its deadline or its output cap: it
 // may have reached GitHub all the same.

@@ -13,7 +13,6 @@
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/json_read.h"
 #include "platform/log.h"
-#include "platform/temp_file.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -153,6 +152,19 @@ GhIssuesError classify_issues_error(std::string_view stderr_bytes) {
   return GhIssuesError::transport(std::move(text));
 }
 
+bool is_refusal(const GhIssuesError& error, std::string_view stderr_bytes) {
+  if (error.kind != GhIssuesError::Kind::Transport) return true;
+  // gh names the status of a refused request as "HTTP 4xx".
+  constexpr std::string_view kStatus = "HTTP 4";
+  for (std::size_t at = stderr_bytes.find(kStatus); at != std::string_view::npos;
+       at = stderr_bytes.find(kStatus, at + 1)) {
+    const std::string_view rest = stderr_bytes.substr(at + kStatus.size());
+    const auto digit = [&](std::size_t i) { return i < rest.size() && rest[i] >= '0' && rest[i] <= '9'; };
+    if (digit(0) && digit(1) && !digit(2)) return true;
+  }
+  return false;
+}
+
 std::expected<GhIssuesClient, std::string> GhIssuesClient::create() {
   auto gh = require_gh_binary();
   if (!gh) return std::unexpected(std::move(gh.error()));
@@ -179,55 +191,46 @@ std::string GhIssuesClient::issue_path(uint64_t number) const {
   return fmt::format("repos/{}/{}/issues/{}", kRepoOwner, kRepoName, number);
 }
 
-GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_gh(std::vector<std::string> args) const {
-  auto run = github::run_gh(gh_path_, std::move(args));
+GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_gh(std::vector<std::string> args,
+                                                               std::optional<std::string> input) const {
+  const bool write = gh_call_kind(args) == remote::CallKind::Write;
+  auto run = input ? run_gh_with_input(gh_path_, std::move(args), std::move(*input))
+                   : github::run_gh(gh_path_, std::move(args));
   if (!run) {
+    // gh that could not be started sent nothing.
     GhIssuesError error = GhIssuesError::transport(std::move(run.error()));
     error.outcome_unknown = is_deadline_error(error.text);
     return std::unexpected(std::move(error));
   }
   if (!run->success()) {
     GhIssuesError error = classify_issues_error(run->stderr_text);
-    // Ended by a signal (a kill on the way out): cut short at any point.
-    error.outcome_unknown = run->exit_code == -1;
+    // Only a refusal says a write was not carried out: after a 5xx, a broken
+    // connection or a kill (cut short at any point) GitHub may hold it.
+    error.outcome_unknown = run->exit_code == -1 || (write && !is_refusal(error, run->stderr_text));
     return std::unexpected(std::move(error));
   }
   return std::move(*run);
 }
 
 GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_body(std::vector<std::string> args,
-                                                                      std::string_view body,
-                                                                      std::string_view file_prefix,
-                                                                      std::string_view write_failure) const {
-  // One private file per call, so overlapping calls never hand gh each
-  // other's body; it is removed when `file` goes out of scope.
-  auto file = platform::PrivateTempFile::create(file_prefix, ".txt", body);
-  if (!file) return std::unexpected(GhIssuesError::transport(fmt::format("{}: {}", write_failure, file.error())));
-  args.push_back("--body-file");
-  args.push_back(file->path().string());
-  return run_gh(std::move(args));
+                                                                      std::string body) const {
+  args.insert(args.end(), {"--body-file", "-"});
+  return run_gh(std::move(args), std::move(body));
 }
 
 GhIssuesResult<platform::ProcessResult> GhIssuesClient::run_with_input(std::vector<std::string> args,
-                                                                       const json& request,
-                                                                       std::string_view file_prefix,
-                                                                       std::string_view write_failure) const {
-  auto file = platform::PrivateTempFile::create(file_prefix, ".json",
-                                                request.dump(-1, ' ', false, json::error_handler_t::replace));
-  if (!file) return std::unexpected(GhIssuesError::transport(fmt::format("{}: {}", write_failure, file.error())));
-  args.push_back("--input");
-  args.push_back(file->path().string());
-  return run_gh(std::move(args));
+                                                                       const json& request) const {
+  args.insert(args.end(), {"--input", "-"});
+  return run_gh(std::move(args), request.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title, std::string_view body,
                                                           std::string_view label) const {
   // `issue create` takes a title only as an argument, which every account can
   // read, and titles carry recipients' names: the REST create reads the whole
-  // issue from a private file instead.
+  // issue from standard input instead.
   auto run = run_with_input({"api", fmt::format("repos/{}/{}/issues", kRepoOwner, kRepoName), "--method", "POST"},
-                            {{"title", title}, {"body", body}, {"labels", json::array({label})}}, "merro-win-issue-",
-                            "Failed to write temp body file");
+                            {{"title", title}, {"body", body}, {"labels", json::array({label})}});
   if (!run) return std::unexpected(run.error());
   // From here on gh has made the issue: a failure leaves it on GitHub.
   const auto unknown = [](std::string text) {
@@ -296,25 +299,22 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_product_issue(std::string_vi
 }
 
 GhIssuesResult<void> GhIssuesClient::update_issue_body(uint64_t number, std::string_view body) const {
-  auto run = run_with_body({"issue", "edit", std::to_string(number), "--repo", repo_slug()}, body,
-                           "merro-win-issue-body-", "Failed to write temp body file");
+  auto run = run_with_body({"issue", "edit", std::to_string(number), "--repo", repo_slug()}, std::string(body));
   if (!run) return std::unexpected(run.error());
   return {};
 }
 
 GhIssuesResult<void> GhIssuesClient::update_issue_title(uint64_t number, std::string_view title) const {
   // `issue edit` takes a title only as an argument, which every account can
-  // read, and titles carry recipients' names: the REST edit reads it from a
-  // private file instead.
-  auto run = run_with_input({"api", issue_path(number), "--method", "PATCH"}, {{"title", title}},
-                            "merro-win-issue-title-", "Failed to write temp title file");
+  // read, and titles carry recipients' names: the REST edit reads it from
+  // standard input instead.
+  auto run = run_with_input({"api", issue_path(number), "--method", "PATCH"}, {{"title", title}});
   if (!run) return std::unexpected(run.error());
   return {};
 }
 
 GhIssuesResult<void> GhIssuesClient::add_comment(uint64_t number, std::string_view body) const {
-  auto run = run_with_body({"issue", "comment", std::to_string(number), "--repo", repo_slug()}, body,
-                           fmt::format("merro-win-comment-{}-", number), "Failed to write temp comment file");
+  auto run = run_with_body({"issue", "comment", std::to_string(number), "--repo", repo_slug()}, std::string(body));
   if (!run) return std::unexpected(run.error());
   return {};
 }

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,9 @@ struct GhIssuesError {
   using Kind = GhErrorKind;
   Kind kind = Kind::Transport;
   std::string text;  // Transport only; a peer's text cut by peer_text_excerpt
-  // The call may have reached GitHub all the same: it was ended at its
-  // deadline or killed, or it failed after GitHub had taken the write. Not
+  // The write may have reached GitHub all the same: it was ended at its
+  // deadline or killed, gh's answer was anything but a refusal (a 5xx, a
+  // broken connection), or it failed after GitHub had taken the write. Not
   // part of the diagnostic form.
   bool outcome_unknown = false;
 
@@ -46,6 +48,10 @@ GhIssuesError classify_issues_error(std::string_view stderr_bytes);
 // True when the lower-cased text mentions "unauthorized", "forbidden" or
 // "authentication".
 bool is_auth_failure(std::string_view text);
+// True when gh's failed answer says GitHub refused the request, so nothing
+// was made: an authentication failure, a missing repository or issue, or any
+// other "HTTP 4xx" status.
+bool is_refusal(const GhIssuesError& error, std::string_view stderr_bytes);
 
 // A new issue: its address as GitHub gave it, its number and its REST id
 // (needed to link it as a sub-issue).
@@ -102,15 +108,16 @@ class GhIssuesClient {
   std::string repo_slug() const;
   const std::string& gh_path() const { return gh_path_; }
 
-  // Sent as a REST create whose title, body and label gh reads from a
-  // private file. A failure after gh took the create (no number in the
-  // answer, or the id not read) is an unknown outcome: the issue may exist.
+  // Sent as a REST create whose title, body and label gh reads from its
+  // standard input. A failure that is no refusal (see `is_refusal`), and one
+  // after gh took the create (no number in the answer, or the id not read),
+  // is an unknown outcome: the issue may exist.
   GhIssuesResult<CreatedIssue> create_issue(std::string_view title, std::string_view body,
                                             std::string_view label) const;
   // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",
   // ...). When an earlier create for the same key, in this run or one
-  // before it (see unsure_writes.h), ended with an unknown outcome or did not
-  // end at all, the open issues of the label are read first, and the first one
+  // before it (see unsure_writes.h), ended with an unknown outcome (anything
+  // but a refusal) or did not end at all, the open issues of the label are read first, and the first one
   // `made_earlier` accepts is taken (`adopted`) instead of making another; a
   // failed read makes nothing and keeps the key for the next attempt. An
   // issue made or taken keeps the key marked until the caller clears `mark`.
@@ -144,17 +151,15 @@ class GhIssuesClient {
                                                      std::string_view body) const;
 
  private:
-  GhIssuesResult<platform::ProcessResult> run_gh(std::vector<std::string> args) const;
-  // Writes the body to a private file named after `file_prefix`, runs gh with
-  // `args` followed by "--body-file" and the file, and deletes the file.
-  GhIssuesResult<platform::ProcessResult> run_with_body(std::vector<std::string> args, std::string_view body,
-                                                        std::string_view file_prefix,
-                                                        std::string_view write_failure) const;
-  // Writes `request` as JSON to a private file named after `file_prefix`,
-  // runs gh with `args` followed by "--input" and the file, and deletes it.
-  GhIssuesResult<platform::ProcessResult> run_with_input(std::vector<std::string> args, const nlohmann::json& request,
-                                                         std::string_view file_prefix,
-                                                         std::string_view write_failure) const;
+  GhIssuesResult<platform::ProcessResult> run_gh(std::vector<std::string> args,
+                                                 std::optional<std::string> input = std::nullopt) const;
+  // Runs gh with `args` followed by "--body-file -", the body on its
+  // standard input.
+  GhIssuesResult<platform::ProcessResult> run_with_body(std::vector<std::string> args, std::string body) const;
+  // Runs gh with `args` followed by "--input -", `request` as JSON on its
+  // standard input.
+  GhIssuesResult<platform::ProcessResult> run_with_input(std::vector<std::string> args,
+                                                         const nlohmann::json& request) const;
   std::string issue_path(uint64_t number) const;
 
   std::string gh_path_;

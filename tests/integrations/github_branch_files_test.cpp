@@ -1,8 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "integrations/github/avatar_branch_client.h"
 #include "integrations/github/base64.h"
-#include "integrations/github/product_images_branch_client.h"
+#include "integrations/github/branch_files.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -40,23 +39,23 @@ TEST_F(BranchFilesTest, ShaReadTellsMissingFilesFromFailures) {
     gh.on(c.rule);
   }
   gh.ok({"api", kImageRead}, "not json");  // adding a rule resets the fake's counters, so it goes in first
-  for (const auto& c : cases) EXPECT_EQ(images.get_image_sha("k"), c.want);
+  for (const auto& c : cases) EXPECT_EQ(images.file_sha("k"), c.want);
   for (const auto& call : gh.calls()) EXPECT_EQ(call.args, (Args{"api", kImageRead}));
-  auto bad = images.get_image_sha("k");
+  auto bad = images.file_sha("k");
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error(), StartsWith("Failed to parse contents response: "));
 }
 
 TEST_F(BranchFilesTest, KeysAreOneEncodedComponentOrRefused) {
   for (const std::string key : {"a/b", "a\\b", "c:d", "", ".", ".."}) {
-    EXPECT_FALSE(images.get_image_sha(key)) << key;
-    EXPECT_FALSE(avatars.upload_avatar(key, "x", std::nullopt)) << key;
-    EXPECT_FALSE(avatars.download_avatar(key)) << key;
+    EXPECT_FALSE(images.file_sha(key)) << key;
+    EXPECT_FALSE(avatars.upload(key, "x", std::nullopt)) << key;
+    EXPECT_FALSE(avatars.download(key)) << key;
   }
   EXPECT_TRUE(gh.calls().empty());
 
   gh.ok({"api"}, R"({"sha": "s"})");
-  ASSERT_TRUE(images.get_image_sha("a b?\u00e9#"));
+  ASSERT_TRUE(images.file_sha("a b?\u00e9#"));
   EXPECT_EQ(gh.calls()[0].args[1],
             "repos/Harbrook/lumet-dispatch/contents/images/a%20b%3F%C3%A9%23.jpg?ref=product-images");
   EXPECT_EQ(raw_image_url("6f1c-9a"),
@@ -66,29 +65,28 @@ TEST_F(BranchFilesTest, KeysAreOneEncodedComponentOrRefused) {
   EXPECT_EQ(gh.calls().size(), 1u);
 }
 
-TEST_F(BranchFilesTest, UploadSendsSortedBodyThroughAPrivateFile) {
+TEST_F(BranchFilesTest, UploadSendsSortedBodyOnStandardInput) {
   gh.on({.args_prefix = {"api", "--method", "PUT"}, .stdout_text = R"({"content": {"sha": "new1"}})", .times = 2});
   gh.on({.args_prefix = {"api", "--method", "PUT"}, .stderr_text = "HTTP 409: conflict", .exit_code = 1, .times = 1});
   gh.ok({"api", "--method", "PUT"}, R"({"content": null})");
 
   const std::string bytes("\x89PNG\0\xff", 6);
-  EXPECT_EQ(images.upload_image("k", bytes, std::nullopt), "new1");
-  EXPECT_EQ(avatars.upload_avatar("42", "hi", "old9"), "new1");
-  EXPECT_EQ(images.upload_image("k", "x", std::nullopt),
+  EXPECT_EQ(images.upload("k", bytes, std::nullopt), "new1");
+  EXPECT_EQ(avatars.upload("42", "hi", "old9"), "new1");
+  EXPECT_EQ(images.upload("k", "x", std::nullopt),
             std::unexpected(std::string("Failed to upload product image: HTTP 409: conflict")));
-  EXPECT_EQ(avatars.upload_avatar("42", "x", std::nullopt),
+  EXPECT_EQ(avatars.upload("42", "x", std::nullopt),
             std::unexpected(std::string("Missing '/content/sha' in upload response")));
 
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 4u);
   EXPECT_EQ(calls[0].args, (Args{"api", "--method", "PUT", "repos/Harbrook/lumet-dispatch/contents/images/k.jpg",
                                  "--input", calls[0].args.back()}));
-  EXPECT_EQ(handed_file(calls[0], "product-image-upload-k-", ".json"),
+  EXPECT_EQ(handed_input(calls[0]),
             R"({"branch":"product-images","content":"iVBORwD/","message":"chore(product-images): update k"})");
   EXPECT_EQ(calls[1].args[3], "repos/Harbrook/lumet-dispatch/contents/avatars/42.png");
-  EXPECT_EQ(handed_file(calls[1], "avatar-upload-42-", ".json"),
+  EXPECT_EQ(handed_input(calls[1]),
             R"({"branch":"recipient-avatars","content":"aGk=","message":"chore(avatars): update 42","sha":"old9"})");
-  handed_file(calls[2], "product-image-upload-k-", ".json");  // removed after a failed run too
 }
 
 TEST_F(BranchFilesTest, EnsureBranchLeavesAnExistingBranchAlone) {
@@ -110,9 +108,8 @@ TEST_F(BranchFilesTest, EnsureBranchCreatesAMissingBranchOnAnOrphanCommit) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[1].args, (Args{"api", "--method", "POST", "repos/Harbrook/lumet-dispatch/git/commits", "--input",
                                  calls[1].args.back()}));
-  EXPECT_EQ(handed_file(calls[1], "merro-win-orphan-commit-", ".json"),
-            R"({"message":"chore: initialize recipient-avatars orphan branch",)"
-            R"("tree":"4b825dc642cb6eb9a060e54bf8d69288fbee4904","parents":[]})");
+  EXPECT_EQ(handed_input(calls[1]), R"({"message":"chore: initialize recipient-avatars orphan branch",)"
+                                    R"("tree":"4b825dc642cb6eb9a060e54bf8d69288fbee4904","parents":[]})");
   EXPECT_EQ(calls[2].args, (Args{"api", "--method", "POST", "repos/Harbrook/lumet-dispatch/git/refs", "-f",
                                  "ref=refs/heads/recipient-avatars", "-f", "sha=c0ffee"}));
 }
@@ -139,7 +136,7 @@ TEST_F(BranchFilesTest, EnsureBranchToleratesARaceAndReportsOtherRefusals) {
     gh.on(c.refs);
   }
   for (const auto& c : cases) EXPECT_EQ(images.ensure_branch(), c.want);
-  handed_file(gh.calls()[1], "merro-win-product-images-orphan-commit-", ".json");
+  handed_input(gh.calls()[1]);
 }
 
 TEST_F(BranchFilesTest, EnsureBranchStopsWhenTheCommitFails) {
@@ -163,17 +160,17 @@ TEST_F(BranchFilesTest, DownloadDecodesWrappedContent) {
   gh.on({.args_prefix = {"api", kAvatarRead}, .stdout_text = R"({"content": "aGk="})", .times = 1});
   gh.fail({"api", kAvatarRead}, "HTTP 404");
 
-  auto got = avatars.download_avatar("42");
+  auto got = avatars.download("42");
   ASSERT_TRUE(got) << got.error();
   ASSERT_TRUE(*got);
   EXPECT_EQ((*got)->bytes, std::string("\x89PNG\0\xff", 6));
   EXPECT_EQ((*got)->sha, "s1");
-  auto cr = avatars.download_avatar("42");
+  auto cr = avatars.download("42");
   ASSERT_FALSE(cr);
   EXPECT_THAT(cr.error(), StartsWith("Failed to decode base64 avatar content: "));
-  EXPECT_EQ(avatars.download_avatar("42").error(), "Missing 'content' field in contents response");
-  EXPECT_EQ(avatars.download_avatar("42").error(), "Missing 'sha' field in contents response");
-  auto missing = avatars.download_avatar("42");
+  EXPECT_EQ(avatars.download("42").error(), "Missing 'content' field in contents response");
+  EXPECT_EQ(avatars.download("42").error(), "Missing 'sha' field in contents response");
+  auto missing = avatars.download("42");
   ASSERT_TRUE(missing);
   EXPECT_FALSE(*missing);
   EXPECT_EQ(gh.calls()[0].args, (Args{"api", kAvatarRead}));

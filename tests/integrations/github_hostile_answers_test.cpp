@@ -212,7 +212,7 @@ TEST_F(HostileAnswers, A30MiBErrorOutputIsCutInTheErrorAndItsLogLine) {
 }
 
 // Every account can read a running child's command line: a person's name or
-// prescription value reaches gh only in the private file it reads.
+// prescription value reaches gh only on its standard input.
 TEST_F(HostileAnswers, NoPersonsTextIsOnGhsCommandLine) {
   const std::string name = "Zelda Quartermain - (no products) [5551]";
   const std::string rx = "RX-MARK-+2.75";
@@ -231,8 +231,7 @@ TEST_F(HostileAnswers, NoPersonsTextIsOnGhsCommandLine) {
       EXPECT_THAT(arg, Not(HasSubstr("Quartermain"))) << cases[i].first;
       EXPECT_THAT(arg, Not(HasSubstr("RX-MARK"))) << cases[i].first;
     }
-    ASSERT_EQ(calls[i].files.size(), 1u) << cases[i].first;
-    const std::string& handed = calls[i].files.begin()->second;
+    const std::string handed = handed_input(calls[i]);
     EXPECT_TRUE(handed.contains("Quartermain") || handed.contains("RX-MARK")) << cases[i].first;
   }
 }

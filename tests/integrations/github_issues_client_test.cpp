@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -19,9 +20,9 @@ struct IssuesClient : GhFixture {
   GhIssuesClient client{"gh"};
 };
 
-// Titles carry recipients' names: the whole issue reaches gh through a
-// private file, never its command line, which every account can read.
-TEST_F(IssuesClient, CreateIssuePassesTheIssueThroughAPrivateFileOnly) {
+// Titles carry recipients' names: the whole issue reaches gh on its standard
+// input, never its command line, which every account can read, nor a file.
+TEST_F(IssuesClient, CreateIssuePassesTheIssueOnStandardInputOnly) {
   gh.ok(test::kIssueCreate, test::created_issue(42, 123));
   const std::string body = render_card_issue_body({.card_id = "#1", .recipient_key = "Z\u00fcrich \u2603"});
 
@@ -34,9 +35,9 @@ TEST_F(IssuesClient, CreateIssuePassesTheIssueThroughAPrivateFileOnly) {
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 1u);
   Args want = test::kIssueCreate;
-  want.insert(want.end(), {"--input", calls[0].files.empty() ? "" : calls[0].files.begin()->first});
+  want.insert(want.end(), {"--input", "-"});
   EXPECT_EQ(calls[0].args, want);
-  EXPECT_EQ(nlohmann::json::parse(handed_file(calls[0], "merro-win-issue-", ".json")),
+  EXPECT_EQ(nlohmann::json::parse(handed_input(calls[0])),
             (nlohmann::json{{"title", "@/etc/hostname"}, {"body", body}, {"labels", {"mw-card"}}}));
 }
 
@@ -50,14 +51,14 @@ TEST_F(IssuesClient, EditsAndCommentsRunTheirExactCommands) {
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].args,
             (Args{"issue", "edit", "7", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[0].args.back()}));
-  EXPECT_EQ(handed_file(calls[0], "merro-win-issue-body-", ".txt"), "");
-  // The title, a recipient's name, reaches gh through a private file only.
+  EXPECT_EQ(handed_input(calls[0]), "");
+  // The title, a recipient's name, reaches gh on its standard input only.
   EXPECT_EQ(calls[1].args, (Args{"api", "repos/Harbrook/lumet-dispatch/issues/7", "--method", "PATCH", "--input",
                                  calls[1].args.back()}));
-  EXPECT_EQ(handed_file(calls[1], "merro-win-issue-title-", ".json"), R"j({"title":"--title \"quoted\" $(x)"})j");
+  EXPECT_EQ(handed_input(calls[1]), R"j({"title":"--title \"quoted\" $(x)"})j");
   EXPECT_EQ(calls[2].args,
             (Args{"issue", "comment", "9", "--repo", "Harbrook/lumet-dispatch", "--body-file", calls[2].args.back()}));
-  EXPECT_EQ(handed_file(calls[2], "merro-win-comment-9-", ".txt"), "`mw-note`\n\n> _hi_");
+  EXPECT_EQ(handed_input(calls[2]), "`mw-note`\n\n> _hi_");
 }
 
 TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
@@ -66,13 +67,21 @@ TEST_F(IssuesClient, ClassifiesFailuresFromStandardError) {
     int exit_code;
     std::optional<GhIssuesError> want;  // nullopt: success
   };
+  // A write's failure that is no refusal may have been carried out.
+  const auto unknown = [](GhIssuesError error) {
+    error.outcome_unknown = true;
+    return error;
+  };
   const std::vector<Case> cases = {
       {"HTTP 403: Forbidden (404)", 1, GhIssuesError{Kind::Unauthorized, ""}},
       {"gh: AUTHENTICATION required", 4, GhIssuesError{Kind::Unauthorized, ""}},
       {"HTTP 404: Not Found", 1, GhIssuesError{Kind::NotFound, ""}},
       {"GraphQL: Could not resolve to an Issue", 1, GhIssuesError{Kind::NotFound, ""}},
-      {"could not resolve to an issue\n", 1, GhIssuesError::transport("could not resolve to an issue\n")},
-      {"  boom\n", 2, GhIssuesError::transport("  boom\n")},
+      {"gh: Validation Failed (HTTP 422)", 1, GhIssuesError::transport("gh: Validation Failed (HTTP 422)")},
+      {"could not resolve to an issue\n", 1, unknown(GhIssuesError::transport("could not resolve to an issue\n"))},
+      {"  boom\n", 2, unknown(GhIssuesError::transport("  boom\n"))},
+      {"gh: HTTP 502", 1, unknown(GhIssuesError::transport("gh: HTTP 502"))},
+      {"gh: HTTP 4220", 1, unknown(GhIssuesError::transport("gh: HTTP 4220"))},
       {"warning: update available", 0, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -320,6 +329,56 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   EXPECT_EQ(std::ranges::count_if(gh.calls(), test::is_issue_create), 1);
 }
 
+// GitHub makes the issue and answers with an error. Only a refusal says
+// nothing was made; after any other answer the retry looks for the issue
+// first and takes it: one issue, and a unit's linked.
+TEST_F(IssuesClient, ACreateAnsweredWithAnErrorAfterGitHubMadeItIsTakenNotMadeAgain) {
+  const std::string repo = "repos/Harbrook/lumet-dispatch/issues/";
+  const std::string product = wrap_json_block(product_issue_json({.product_id = "p-1"}));
+  const std::string unit =
+      wrap_json_block(unit_issue_json({.serial_id = "S-1", .product_id = "p", .state = "Available"}));
+  struct Case {
+    const char* name;
+    std::function<GhIssuesResult<CreatedIssue>()> create;
+    std::string answer;
+    std::uint64_t want;  // the issue the retry gives
+    int creates;
+  };
+  const Case cases[] = {
+      {"product, 502", [&] { return client.create_product_issue("Lens", product); }, "gh: HTTP 502", 200, 1},
+      {"unit, 502", [&] { return client.create_unit_sub_issue(70, "Lens (S-1)", unit); }, "gh: HTTP 502", 200, 1},
+      {"product, no status", [&] { return client.create_product_issue("Lens", product); }, "connection reset", 200, 1},
+      {"product, refused 422", [&] { return client.create_product_issue("Lens", product); },
+       "gh: Validation Failed (HTTP 422)", 201, 2},
+      {"unit, refused 403", [&] { return client.create_unit_sub_issue(70, "Lens (S-1)", unit); },
+       "gh: Resource not accessible by integration (HTTP 403)", 201, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forget_unsure_writes();
+    test::FakeGh fresh(env);  // the rules of this case only
+    const std::size_t before = fresh.calls().size();
+    fresh.on(
+        {.args_prefix = test::kIssueCreate, .stderr_text = c.answer, .exit_code = 1, .times = 1, .makes_issue = 200});
+    fresh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(201, 9201), .makes_issue = 201});
+    fresh.on({.args_prefix = {"issue", "list"}, .lists_made_issues = true});
+    fresh.ok({"api", repo + "200"}, "9200");
+    fresh.ok({"api", repo + "70/sub_issues", "--paginate"}, "[]");
+    fresh.ok({"api", repo + "70/sub_issues", "--method"}, "{}");
+
+    EXPECT_FALSE(c.create());
+    auto again = c.create();
+    ASSERT_TRUE(again) << debug_form(again.error());
+    EXPECT_EQ(again->number, c.want);
+    EXPECT_EQ(again->adopted, c.creates == 1);
+    const auto all = fresh.calls();
+    const std::vector<test::GhCall> calls(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(std::ranges::count_if(calls, test::is_issue_create), c.creates);
+    EXPECT_EQ(std::ranges::count_if(calls, [&](const test::GhCall& call) { return call.args[1] == "list"; }),
+              c.creates == 1 ? 1 : 0);
+  }
+}
+
 // The mark is on disk while gh runs and after it answers, until the caller
 // has stored the number: a quit at either point (the create did reach
 // GitHub) leaves a file the next start reads, and that start takes the issue
@@ -367,7 +426,7 @@ TEST_F(IssuesClient, ConcurrentCallsEachHandTheirOwnBody) {
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 6u);
   for (const auto& call : calls) {
-    EXPECT_EQ(handed_file(call, "merro-win-issue-body-", ".txt"), "body of " + call.args[2]);
+    EXPECT_EQ(handed_input(call), "body of " + call.args[2]);
   }
 }
 

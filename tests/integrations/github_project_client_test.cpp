@@ -29,12 +29,12 @@ json item(const std::string& id, const std::string& title) {
 struct ProjectClientTest : GhFixture {
   GhCliClient client{"gh"};
 
-  // The request a graphql call handed gh: nothing but the file on the
-  // command line, a private file that is gone after the run.
+  // The request a graphql call handed gh: nothing of it on the command
+  // line, all of it on standard input.
   json request(const test::GhCall& call) const {
     EXPECT_EQ(call.args.size(), 4u);
     EXPECT_EQ(Args(call.args.begin(), call.args.begin() + 3), (Args{"api", "graphql", "--input"}));
-    return json::parse(handed_file(call, "merro-win-graphql-", ".json"), nullptr, false);
+    return json::parse(handed_input(call), nullptr, false);
   }
   std::string query(const test::GhCall& call) const { return request(call).value("query", ""); }
   json variables(const test::GhCall& call) const { return request(call).value("variables", json()); }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "integrations/github/unsure_writes.h"
@@ -19,19 +18,18 @@ struct GhFixture : ::testing::Test {
   test::TempEnv env;
   test::FakeGh gh{env};
 
-  // The one file handed to a call, checked to be a private file in the
-  // temporary folder named `<prefix>XXXXXX<suffix>` and gone after the run.
-  std::string handed_file(const test::GhCall& call, const std::string& prefix, const std::string& suffix) const {
+  // What a call was handed on its standard input, checked to be the one
+  // request it was given ("--input -" or "--body-file -"): a person's text
+  // never touches the disk.
+  static std::string handed_input(const test::GhCall& call) {
     EXPECT_EQ(call.files.size(), 1u);
-    if (call.files.empty()) return {};
-    const auto& [path_text, content] = *call.files.begin();
-    const std::filesystem::path path(path_text);
-    const std::string name = path.filename().string();
-    EXPECT_EQ(path.parent_path(), env.tmp());
-    EXPECT_TRUE(name.starts_with(prefix) && name.ends_with(suffix)) << name;
-    EXPECT_EQ(name.size(), prefix.size() + 6 + suffix.size()) << name;
-    EXPECT_FALSE(std::filesystem::exists(path)) << "left behind: " << path;
-    return content;
+    EXPECT_TRUE(call.files.contains("-")) << "a request not on standard input";
+    if (call.args.size() < 2) return {};
+    EXPECT_EQ(call.args.back(), "-");
+    const std::string& flag = call.args[call.args.size() - 2];
+    EXPECT_TRUE(flag == "--input" || flag == "--body-file") << flag;
+    const auto handed = call.files.find("-");
+    return handed == call.files.end() ? std::string() : handed->second;
   }
 };
 

@@ -28,26 +28,6 @@ TEST(KnownFolders, XdgVariablesThenHomeThenNothing) {
   EXPECT_EQ(temp_dir(), std::filesystem::path("/tmp"));
 }
 
-TEST(PrivateTempFile, UniquePrivateFilesRemovedAfterUse) {
-  test::TempEnv env;
-  std::filesystem::path first_path;
-  {
-    auto a = PrivateTempFile::create("merro-win-comment-", ".txt", "body");
-    auto b = PrivateTempFile::create("merro-win-comment-", ".txt", "other");
-    ASSERT_TRUE(a && b);
-    EXPECT_NE(a->path(), b->path());
-    EXPECT_EQ(a->path().parent_path(), env.tmp());
-    EXPECT_TRUE(a->path().filename().string().starts_with("merro-win-comment-"));
-    EXPECT_EQ(a->path().extension(), ".txt");
-    struct stat st {};
-    ASSERT_EQ(::stat(a->path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(test::read_text(a->path()), "body");
-    first_path = a->path();
-  }
-  EXPECT_FALSE(std::filesystem::exists(first_path));
-}
-
 TEST(WriteFileAtomically, ReplacesWholeFileAndCreatesFolders) {
   test::TempEnv env;
   const auto target = env.root() / "a" / "b" / "store.json";

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/fake_gh_harness.h"
@@ -32,6 +33,17 @@ TEST(Process, FeedsStandardInputAndPassesArgumentsVerbatim) {
       {.program = "sh", .args = {"-c", "wc -c; printf '%s|' \"$0\" \"$1\"", "$(id)", "a b;c"}, .stdin_data = big});
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->stdout_text, "300000\n$(id)|a b;c|");
+
+  // A child that leaves its input unread: one that ends first costs the
+  // program nothing (no SIGPIPE), and one that hangs is ended at its deadline.
+  auto closed = run_process({.program = "sh", .args = {"-c", "exec 0<&-; echo done"}, .stdin_data = big});
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_TRUE(closed->success());
+  EXPECT_EQ(closed->stdout_text, "done\n");
+  auto hung =
+      run_process({.program = "sleep", .args = {"30"}, .stdin_data = big, .timeout = std::chrono::milliseconds(200)});
+  ASSERT_TRUE(hung.has_value());
+  EXPECT_TRUE(hung->timed_out);
 }
 
 TEST(Process, MissingProgramIsAnErrorValueAndTimeoutKills) {
@@ -147,13 +159,40 @@ TEST(Process, ChildrenGetTheEnvironmentWithoutTheShopifyToken) {
   }
 }
 
-// A process of the test's own that sleeps, leading its own group or not.
-pid_t sleeper(bool own_group) {
+// A process's start time in clock ticks since boot (field 22 of its stat).
+std::uint64_t start_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return std::stoull(field);
+}
+
+std::string run_name(pid_t pid) { return fmt::format("{}-{}", pid, start_ticks(pid)); }
+
+// A process of the test's own that sleeps in a group of its own, with
+// `environment` as all its variables; returned once it runs `sleep`.
+pid_t sleeper(const std::vector<std::string>& environment) {
+  std::vector<char*> envp;
+  for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  char sleep_name[] = "sleep";
+  char seconds[] = "30";
+  char* argv[] = {sleep_name, seconds, nullptr};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (own_group) ::setpgid(0, 0);
-    ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::setpgid(0, 0);
+    ::execve("/bin/sleep", argv, envp.data());
     ::_exit(127);
+  }
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "sleep") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return pid;
 }
@@ -181,56 +220,82 @@ TEST(Process, AChildNeverOutlivesAProgramKilledOutright) {
   EXPECT_TRUE(gone_soon(static_cast<pid_t>(calls[0].pid)));
 }
 
+// A record is local input: it may name any process, or be of any size. Only
+// a child that carries the mark of the run that recorded it is ended.
 TEST(Process, AStartEndsOnlyTheChildrenOfRunsNoLongerAlive) {
   test::TempEnv env;
   const auto folder = env.data_home() / "running_children";
-  const auto started = [](pid_t pid) { return process_start_time(pid).value_or(0); };
-  // A run that has ended: its number is free, or another process's.
-  const pid_t dead_run = ::fork();
-  if (dead_run == 0) ::_exit(0);
-  ::waitpid(dead_run, nullptr, 0);
-  const std::string dead_record = fmt::format("{}-{}", dead_run, 1);
+  // Runs that have ended: their numbers are free, or another process's.
+  const auto dead_run = [] {
+    const pid_t run = ::fork();
+    if (run == 0) ::_exit(0);
+    ::waitpid(run, nullptr, 0);
+    return fmt::format("{}-{}", run, 1);
+  };
+  const std::string dead = dead_run();
+  const std::string other_dead = dead_run();
+  const std::string alive_copy = run_name(::getppid());
+  const auto marked = [](const std::string& run) { return std::vector<std::string>{"MERROWIN_RUN=" + run, "A=1"}; };
 
   struct Case {
     const char* name;
-    std::string record;  // the run that recorded the child
-    bool right_start;    // the child's start time as recorded
+    std::string record;  // the run whose record names the process
+    std::vector<std::string> environment;
     bool ended;
+    std::string before;  // what the record holds before the process's line
   };
   const Case cases[] = {
-      {"left by a dead run", dead_record, true, true},
-      {"number reused by another process", dead_record, false, false},
-      {"of another copy still running", fmt::format("{}-{}", ::getppid(), started(::getppid())), true, false},
+      {"left by a dead run", dead, marked(dead), true, ""},
+      {"an unrelated process", dead, {"A=1"}, false, ""},
+      {"the mark further down", dead, {"A=1", "MERROWIN_RUN=" + dead}, false, ""},
+      {"a child of another run", dead, marked(other_dead), false, ""},
+      {"of another copy still running", alive_copy, marked(alive_copy), false, ""},
+      {"past the record's byte cap", other_dead, marked(other_dead), false, std::string(kMaxRecordBytes, ' ') + "\n"},
   };
   std::vector<pid_t> children;
   std::map<std::string, std::string> records;
   for (const Case& c : cases) {
-    const pid_t child = sleeper(true);
+    const pid_t child = sleeper(c.environment);
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 100 && !process_start_time(child); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     children.push_back(child);
-    records[c.record] += fmt::format("{} {}\n", child, started(child) + (c.right_start ? 0 : 1));
+    records[c.record] += c.before + fmt::format("{}\n", child);
   }
   for (const auto& [name, lines] : records) test::write_text(folder / name, lines);
 
   keep_children_record_in(folder);
+  // The kills are sent before it returns: once the ended are gone, the rest
+  // would be too.
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(gone_soon(children[i]), cases[i].ended);
+    if (cases[i].ended) {
+      EXPECT_TRUE(gone_soon(children[i])) << cases[i].name;
+    }
   }
-  EXPECT_FALSE(std::filesystem::exists(folder / dead_record));
-  EXPECT_TRUE(std::filesystem::exists(folder / cases[2].record));
-  EXPECT_TRUE(std::filesystem::exists(folder / fmt::format("{}-{}", ::getpid(), started(::getpid()))));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].ended) {
+      EXPECT_TRUE(alive(children[i])) << cases[i].name;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / dead));
+  EXPECT_FALSE(std::filesystem::exists(folder / other_dead));
+  EXPECT_TRUE(std::filesystem::exists(folder / alive_copy));
+  const std::string self = run_name(::getpid());
+  EXPECT_TRUE(std::filesystem::exists(folder / self));
+  // This run's children carry its mark first, in place of one it was given.
+  env.set("MERROWIN_RUN", alive_copy);
+  auto ran = run_process({"sh", {"-c", "cat /proc/$$/environ"}});
+  ASSERT_TRUE(ran.has_value());
+  EXPECT_TRUE(ran->stdout_text.starts_with("MERROWIN_RUN=" + self + '\0')) << ran->stdout_text;
+  EXPECT_FALSE(ran->stdout_text.contains(alive_copy));
   // A quit takes this run's record with it, and the next test writes none.
   kill_running_children();
-  EXPECT_FALSE(std::filesystem::exists(folder / fmt::format("{}-{}", ::getpid(), started(::getpid()))));
+  EXPECT_FALSE(std::filesystem::exists(folder / self));
   for (const pid_t child : children) end(child);
 }
 
 TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {
   test::TempEnv env;
   test::FakeGh gh(env);
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = "matched", .contains = {"name=Ada"}});
   gh.ok({"issue", "list"}, "[]\n").fail({"issue", "view"}, "HTTP 404: Not Found\n", 1);
   gh.on({.args_prefix = {"api"}, .stdout_text = "first", .times = 1});
   gh.ok({"api"}, "second");
@@ -246,12 +311,22 @@ TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {
   EXPECT_EQ(run_process({"gh", {"api", "x"}})->stdout_text, "second");
   EXPECT_EQ(run_process({"gh", {"auth"}})->exit_code, 1);
 
+  // A request on standard input is logged as the file "-", and its fields
+  // match a rule as a file's do.
+  EXPECT_EQ(run_process({.program = "gh",
+                         .args = {"api", "graphql", "--input", "-"},
+                         .stdin_data = R"({"variables": {"name": "Ada"}})"})
+                ->stdout_text,
+            "matched");
+
   const auto calls = gh.calls();
-  ASSERT_EQ(calls.size(), 5u);
+  ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[0].args,
             (std::vector<std::string>{"issue", "list", "--body-file", (env.tmp() / "body.txt").string()}));
   EXPECT_EQ(calls[0].files.at((env.tmp() / "body.txt").string()), "héllo\n");
   EXPECT_EQ(calls[1].args.back(), "7");
+  EXPECT_EQ(calls[5].files, (std::map<std::string, std::string>{{"-", R"({"variables": {"name": "Ada"}})"}}));
+  EXPECT_EQ(calls[5].input_fields, std::vector<std::string>{"name=Ada"});
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A stand-in for the gh tool. Every call appends one JSON line to the file
-// named by FAKE_GH_LOG: {"args": [...], "files": {path: content}, "stdin": ...,
-// "pid": N}
+// named by FAKE_GH_LOG: {"args": [...], "files": {path: content}, "pid": N}
 // with the content of every file it was handed (--body-file F, --input F,
-// -F/--field/--raw-field name=@F). It answers from the rule table in the file
+// -F/--field/--raw-field name=@F); a request read from standard input
+// (--body-file - or --input -, as gh reads it) is read whole before anything
+// else and logged as the file "-". It answers from the rule table in the file
 // named by FAKE_GH_RULES:
 //   {"rules": [{"args_prefix": [...], "contains": [...], "stdout": "",
 //               "stderr": "", "exit": 0, "delay_ms": 0, "times": N}]}
@@ -11,6 +12,12 @@
 // handed over with --input, or of a GraphQL request's variables in it, as it
 // would a -f argument, and one text of a member that is a list of texts); a
 // rule with "times" answers that many calls and is then passed over.
+//
+// GitHub that acts and then fails to say so: a rule with "makes_issue": N
+// makes issue N from the REST create it answers (its title, body and labels
+// from the request on --input) whatever it answers, and a rule with
+// "lists_made_issues": true answers `issue list --label L` with the issues
+// made so far that carry L, as gh prints them. Adding a rule forgets them.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -21,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,11 +57,42 @@ json text_value(const std::string& s) {
   }
 }
 
-std::string read_stdin_if_piped() {
-  if (isatty(STDIN_FILENO)) return {};
+std::string read_stdin() {
   std::ostringstream buf;
   buf << std::cin.rdbuf();
   return buf.str();
+}
+
+// The issue a create makes from the request it was handed on --input.
+json made_issue(long number, const json& files) {
+  json issue = {{"number", number},
+                {"title", ""},
+                {"body", ""},
+                {"labels", json::array()},
+                {"url", "https://github.com/Harbrook/lumet-dispatch/issues/" + std::to_string(number)}};
+  for (const auto& [path, content] : files.items()) {
+    const json request = content.is_string() ? json::parse(content.get<std::string>(), nullptr, false) : json();
+    if (!request.is_object()) continue;
+    for (const char* member : {"title", "body", "labels"})
+      if (request.contains(member)) issue[member] = request[member];
+  }
+  return issue;
+}
+
+// `issue list --label L --json number,title,body,url` over the issues made.
+std::string made_issues(const json& made, const std::vector<std::string>& args) {
+  std::string label;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--label") label = args[i + 1];
+  json listed = json::array();
+  for (const json& issue : made) {
+    bool labelled = false;
+    for (const json& l : issue["labels"]) labelled = labelled || (l.is_string() && l.get<std::string>() == label);
+    if (labelled)
+      listed.push_back(
+          {{"number", issue["number"]}, {"title", issue["title"]}, {"body", issue["body"]}, {"url", issue["url"]}});
+  }
+  return listed.dump();
 }
 
 // Runs `f` while holding an exclusive lock on `path`.lock.
@@ -87,18 +126,18 @@ int main(int argc, char** argv) {
         path = v.substr(at + 2);
       }
     }
-    if (!path.empty() && path != "-") {
+    if (path == "-" && !files.contains("-")) {
+      files["-"] = text_value(read_stdin());
+    } else if (!path.empty() && path != "-") {
       bool ok = false;
       std::string content = slurp(path, &ok);
       files[path] = ok ? text_value(content) : json(nullptr);
     }
   }
-  const std::string stdin_text = (std::getenv("FAKE_GH_READ_STDIN") ? read_stdin_if_piped() : std::string());
 
   if (const char* log = std::getenv("FAKE_GH_LOG")) {
     json line = {{"args", json::array()}, {"files", files}, {"pid", static_cast<long>(::getpid())}};
     for (const auto& a : args) line["args"].push_back(text_value(a));
-    if (!stdin_text.empty()) line["stdin"] = text_value(stdin_text);
     locked(log, [&] {
       std::ofstream out(log, std::ios::app | std::ios::binary);
       out << line.dump() << '\n';
@@ -106,6 +145,7 @@ int main(int argc, char** argv) {
   }
 
   json rule;
+  std::optional<std::string> rule_stdout;  // instead of the rule's own
   if (const char* rules_path = std::getenv("FAKE_GH_RULES")) {
     const std::string state_path = std::string(rules_path) + ".state";
     locked(rules_path, [&] {
@@ -147,6 +187,8 @@ int main(int argc, char** argv) {
         const int used = state.value(key, 0);
         if (r.contains("times") && used >= r["times"].get<int>()) continue;
         state[key] = used + 1;
+        if (r.contains("makes_issue")) state["made"].push_back(made_issue(r["makes_issue"].get<long>(), files));
+        if (r.value("lists_made_issues", false)) rule_stdout = made_issues(state.value("made", json::array()), args);
         std::ofstream(state_path, std::ios::trunc) << state.dump();
         rule = r;
         return;
@@ -161,7 +203,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (int delay = rule.value("delay_ms", 0); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-  const std::string out = rule.value("stdout", "");
+  const std::string out = rule_stdout.value_or(rule.value("stdout", ""));
   const std::string err = rule.value("stderr", "");
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fwrite(err.data(), 1, err.size(), stderr);

@@ -37,6 +37,8 @@ void FakeGh::write_rules() const {
     nlohmann::json j = {{"args_prefix", r.args_prefix}, {"stdout", r.stdout_text}, {"stderr", r.stderr_text},
                         {"exit", r.exit_code},          {"contains", r.contains},  {"delay_ms", r.delay_ms}};
     if (r.times) j["times"] = *r.times;
+    if (r.makes_issue) j["makes_issue"] = *r.makes_issue;
+    if (r.lists_made_issues) j["lists_made_issues"] = true;
     rules.push_back(std::move(j));
   }
   std::ofstream(rules_path_, std::ios::trunc) << nlohmann::json{{"rules", rules}}.dump();

@@ -25,11 +25,18 @@ struct GhRule {
   std::vector<std::string> contains;
   int delay_ms = 0;
   std::optional<int> times;  // answer only this many calls
+  // GitHub that acts whatever it answers: this rule's REST create makes the
+  // issue of that number from its input, and a rule with
+  // `lists_made_issues` answers `issue list --label L` with those made.
+  std::optional<std::uint64_t> makes_issue;
+  bool lists_made_issues = false;
 };
 
 struct GhCall {
   std::vector<std::string> args;
-  std::map<std::string, std::string> files;  // path handed to gh -> content
+  // Path handed to gh -> content; "-" for the request gh read from its
+  // standard input ("--input -", "--body-file -").
+  std::map<std::string, std::string> files;
   // The text members of a JSON object handed over with --input, and of a
   // GraphQL request's "variables" in it, each as "name=value" (a list of
   // texts gives one such entry per text).

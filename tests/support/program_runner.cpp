@@ -68,6 +68,10 @@ std::optional<int> ProgramRunner::wait_exit(std::chrono::milliseconds timeout) {
   }
 }
 
+void ProgramRunner::send(int signal) const {
+  if (pid_ > 0 && !exit_code_) ::kill(pid_, signal);
+}
+
 bool ProgramRunner::running() const { return pid_ > 0 && !exit_code_ && ::kill(pid_, 0) == 0; }
 
 int ProgramRunner::stop(std::chrono::milliseconds timeout) {

@@ -31,6 +31,8 @@ class ProgramRunner {
   // Waits for the process to end by itself; nullopt when it is still running.
   std::optional<int> wait_exit(std::chrono::milliseconds timeout);
   bool running() const;
+  // Sends `signal` to the program (SIGKILL: ended outright, nothing of it runs).
+  void send(int signal) const;
 
   int port() const { return port_; }
   std::string stderr_text() const;

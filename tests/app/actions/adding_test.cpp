@@ -13,6 +13,7 @@
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
 #include "app/actions/unit_issues.h"
+#include "integrations/github/unsure_writes.h"
 #include "integrations/http/http_client.h"
 #include "service/api/product_refs.h"
 #include "tests/service/db_test_support.h"
@@ -55,7 +56,10 @@ class Adding : public test::DbTest {
     return done();
   }
 
-  void TearDown() override { http::set_test_ca_bundle({}); }
+  void TearDown() override {
+    http::set_test_ca_bundle({});
+    github::forget_unsure_writes();
+  }
 
   void capture() { ::testing::internal::CaptureStderr(); }
   std::string log() { return ::testing::internal::GetCapturedStderr(); }
@@ -84,7 +88,7 @@ TEST_F(Adding, TheFormsProductIsStoredThenFiledWithItsNumber) {
 }
 
 TEST_F(Adding, AFormsProductGitHubRefusesStaysStoredWithoutANumber) {
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   block("products", "INSERT");
   capture();
   store_added_product(*repo, new_product("p-lens", "Lens", std::nullopt));
@@ -139,7 +143,7 @@ TEST_F(Adding, TheLookupsFailuresAreLoggedInItsWords) {
   capture();
   file_lookup_product(no_client, repo.get(), lens);
   EXPECT_EQ(log(), "[lookup-create] GhIssuesClient init failed: gh not found\n");
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   capture();
   EXPECT_FALSE(file_lookup_product(issues, repo.get(), lens));
   EXPECT_THAT(log(), StartsWith("[lookup-create] Failed to create mw-product issue for 'Lens': "));

@@ -64,7 +64,7 @@ TEST_F(AddProductForm, SubmitStoresTheProductThenItsIssueNumberAndClosesTheForm)
 }
 
 TEST_F(AddProductForm, ARefusedIssueKeepsTheFormOpenWithTheErrorLine) {
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   fill("Lens", " https://shop.example/products/9 ");
   make_on_add_product_submit(session)();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_validation_error().empty(); }));
@@ -97,7 +97,11 @@ TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
     for (const test::GhCall& call : gh.calls()) count += test::is_issue_create(call);
     return count;
   };
-  gh.on({.args_prefix = test::kIssueCreate, .stderr_text = "HTTP 502", .exit_code = 1, .delay_ms = 200, .times = 1})
+  gh.on({.args_prefix = test::kIssueCreate,
+         .stderr_text = "gh: Validation Failed (HTTP 422)",
+         .exit_code = 1,
+         .delay_ms = 200,
+         .times = 1})
       .on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(31), .delay_ms = 200})
       .ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
   const auto submit = make_on_add_product_submit(session);
@@ -124,7 +128,7 @@ TEST_F(AddProductForm, ClicksDuringASaveAndRetriesMakeOneProductAndOneIssue) {
 }
 
 TEST_F(AddProductForm, ARetryWithOtherFieldsIsANewProduct) {
-  gh.fail(test::kIssueCreate, "HTTP 502");
+  gh.fail(test::kIssueCreate, "gh: Validation Failed (HTTP 422)");
   const auto submit = make_on_add_product_submit(session);
   fill("Lens", "");
   submit();

@@ -182,8 +182,8 @@ TEST_F(RecipientWrites, TextFieldIsLookedUpAndWrittenOnTheItem) {
   for (const auto& arg : {"projectId=PVT_p", "itemId=PVTI_anna", "fieldId=F_os"})
     EXPECT_TRUE(test::has_arg(seen[1], arg));
   EXPECT_TRUE(test::has_arg(seen[1], "value=" + value));  // one raw variable, as typed
-  // The prescription value and the Discord name reach gh in its private
-  // input file only: every account can read a command line.
+  // The prescription value and the Discord name reach gh on its standard
+  // input only: every account can read a command line.
   for (const auto& call : seen) {
     for (const std::string& arg : call.args) {
       EXPECT_THAT(arg, Not(HasSubstr("-1.25")));

@@ -8,7 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/core/config.h"
@@ -401,6 +404,80 @@ TEST_F(StartupE2eTest, WithEveryGhCallHangingTheStoredBoardShowsAndAQuitLeavesNo
       alive = process_alive(call.pid);
     }
     EXPECT_FALSE(alive) << call.pid;
+  }
+}
+
+// A gh call holds a person's text while the program is ended: by the bridge's
+// quit, by SIGTERM, or outright by SIGKILL. gh read it from its standard
+// input, so no file of the program holds it, after the end or after the next
+// start (which tries the queued create again, and is ended in its turn).
+TEST_F(StartupE2eTest, ARunEndedDuringAGhCallLeavesNoFileHoldingItsText) {
+  const std::string text = "Zelda Quartermain RX-MARK-+2.75";
+  serve_remote();
+  store_tokens();
+  gh_.ok({"--version"}, "gh version 2.0\n").ok({"api", "user"}, "tester\n");
+  gh_.on({.args_prefix = test::kIssueCreate, .delay_ms = 600000});
+  configure_with_stored_card();
+  // What holds the text outside the program's own folders: the fake gh's
+  // log (which records what gh was handed) and the program's standard error
+  // are the test's, not the program's.
+  const auto files_holding_text = [&] {
+    std::vector<std::string> holding;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(env_.root())) {
+      const std::filesystem::path& path = entry.path();
+      if (!entry.is_regular_file() || path.filename().string().starts_with("fake-gh-") ||
+          path.filename() == "program-stderr.log" ||
+          path.string().starts_with((env_.config_home() / "Merrowin").string()))
+        continue;
+      if (test::read_text(path).contains("Quartermain")) holding.push_back(path.string());
+    }
+    return holding;
+  };
+  const auto held_create = [&] {
+    for (int i = 0; i < 200; ++i) {
+      for (const test::GhCall& call : gh_.calls())
+        if (test::is_issue_create(call) && test::input_field(call, "title") == text) return call.pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0L;
+  };
+
+  const std::vector<std::pair<std::string, std::function<void(test::ProgramRunner&)>>> ends = {
+      {"quit",
+       [](test::ProgramRunner& program) { (void)program.client().Post("/api/app/quit", "", "application/json"); }},
+      {"SIGTERM", [](test::ProgramRunner& program) { program.send(SIGTERM); }},
+      {"SIGKILL", [](test::ProgramRunner& program) { program.send(SIGKILL); }},
+  };
+  for (const auto& [name, end] : ends) {
+    SCOPED_TRACE(name);
+    test::ProgramRunner program(env_, MW_TEST_PROGRAM_PATH);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.wait_for_bridge()) << program.stderr_text();
+    ASSERT_EQ(program.client()
+                  .Put("/api/ui/property/add-product-name", json{{"value", text}}.dump(), "application/json")
+                  ->status,
+              200);
+    auto submitted =
+        program.client().Post("/api/ui/callback", R"({"name":"on-add-product-submit"})", "application/json");
+    ASSERT_TRUE(submitted && submitted->status == 200);
+    const long gh_pid = held_create();
+    ASSERT_NE(gh_pid, 0) << program.stderr_text();
+
+    end(program);
+    ASSERT_TRUE(program.wait_exit(std::chrono::seconds(10))) << program.stderr_text();
+    bool alive = process_alive(gh_pid);
+    for (int i = 0; i < 100 && alive; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      alive = process_alive(gh_pid);
+    }
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(files_holding_text(), std::vector<std::string>{});
+
+    test::ProgramRunner next(env_, MW_TEST_PROGRAM_PATH);
+    ASSERT_TRUE(next.start());
+    ASSERT_TRUE(next.wait_for_bridge()) << next.stderr_text();
+    EXPECT_EQ(next.stop(), 0);
+    EXPECT_EQ(files_holding_text(), std::vector<std::string>{});
   }
 }
 

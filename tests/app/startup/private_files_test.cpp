@@ -124,5 +124,33 @@ TEST(PrivateFiles, WhatAnEarlierVersionLeftIsTightenedWithOneLogLine) {
   EXPECT_EQ(fs::status(outside).permissions(), fs::perms(0644));
 }
 
+// What earlier versions left in the temporary folder when a run was ended
+// during a gh call goes at the next start; nothing else there does.
+TEST(PrivateFiles, AStartRemovesTheRequestFilesEarlierRunsLeft) {
+  test::TempEnv env;
+  const fs::path tmp = env.tmp();
+  const std::vector<std::string> left = {"merro-win-issue-a1B2c3.json", "merro-win-comment-7-a1B2c3.txt",
+                                         "merro-win-graphql-a1B2c3.json", "product-image-upload-k-a1B2c3.json",
+                                         "avatar-upload-42-a1B2c3.json"};
+  const std::vector<std::string> kept = {"merro-win-.json", "merro-win-notes.md", "other-a1B2c3.json"};
+  for (const auto& name : left) test::write_text(tmp / name, "Zelda Quartermain");
+  for (const auto& name : kept) test::write_text(tmp / name, "x");
+  fs::create_directory(tmp / "merro-win-folder-a1B2c3.json");
+  const fs::path outside = env.root() / "outside.json";
+  test::write_text(outside, "x");
+  fs::create_symlink(outside, tmp / "merro-win-link-a1B2c3.json");
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(remove_requests_earlier_runs_left(), left.size());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[startup] Removed 5 request files an earlier run left in the temporary folder\n");
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(tmp / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
+  EXPECT_TRUE(fs::is_directory(tmp / "merro-win-folder-a1B2c3.json"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "merro-win-link-a1B2c3.json"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_EQ(remove_requests_earlier_runs_left(), 0u);
+}
+
 }  // namespace
 }  // namespace mw
