@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/actions/write_guard.h"
 #include "service/db/repository.h"
 
 namespace mw::actions {
@@ -87,16 +88,20 @@ struct StatusChange {
 // given: each unit whose product has no Shopify product id, or whose id was
 // shipped, takes the status (its card and assignment time kept). The units
 // are read once for every card, each product's Shopify id once, and the
-// units' issue edits are queued together at the end. Runs on the sync
+// units' issue edits are queued together at the end. The statuses come from
+// the store's fulfilments as read after `read` was taken: a unit the user
+// saved since keeps its saved state (write_guard.h). Runs on the sync
 // thread inside the cycle's card transaction; failures are logged per unit
 // and nothing is rolled back.
-void cascade(SqliteRepository& database, std::span<const StatusChange> changes);
+void cascade(SqliteRepository& database, std::span<const StatusChange> changes, const ReadMark& read);
 // One unit's step of a cascade: the unit takes the status when its product
-// has no Shopify id (`shopify_id`) or one among `shipped`, and its state
-// differs. True when the new state was written; a failed write is logged.
-// The caller queues the unit's issue edit.
+// has no Shopify id (`shopify_id`) or one among `shipped`, its state differs
+// and the user has not saved it since the cascade's read (`saved`; a unit
+// kept so is logged). True when the new state was written; a failed write is
+// logged. The caller queues the unit's issue edit.
 bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,
-                  const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped);
+                  const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped,
+                  const SavedRows& saved);
 
 // Copies the card's status onto the one unit just put on it, when the status
 // cascades: the unit is written (its assignment time kept) even when it

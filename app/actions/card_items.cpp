@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/actions/card_issue_edits.h"
+#include "app/actions/write_guard.h"
 #include "platform/text.h"
 #include "service/db/repository.h"
 
@@ -80,6 +81,7 @@ bool edit_stored_card(SqliteRepository& database, std::string_view card_id, cons
     Card card = std::move(**stored);
     if (!change(card)) return;
     if (!database.upsert_card(card)) return;
+    (void)count_user_save(database, RevisionKey::card(card.card_id), "[card-items]");
     queue_card_issue_edits(database, card);
     saved = true;
   });

@@ -5,6 +5,7 @@
 #include "app/actions/card_items.h"
 #include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/write_guard.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/shopify/product_image.h"
@@ -20,28 +21,34 @@ std::string product_issue_body(std::string_view product_id, const std::optional<
       .product_id = std::string(product_id), .image_url = image_url, .shopify_product_url = shopify_url}));
 }
 
+bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
+                                std::string_view tag) {
+  // Only the address: an issue number or a name stored since stays.
+  if (auto stored = database.set_product_image_url(product_id, image_url); !stored) {
+    logf("{} SQLite upsert failed: {}", tag, to_string(stored.error()));
+    return false;
+  }
+  // The body tells what is stored now, so it is read after the write.
+  auto read = database.get_product(product_id);
+  if (!read || !*read || !(*read)->github_issue_number) return false;
+  const Product& product = **read;
+  const NewPendingEdit row = pending_row(
+      product.product_id, UpdateProductBody{.issue_number = *product.github_issue_number,
+                                            .body = product_issue_body(product.product_id, product.image_url,
+                                                                       product.shopify_product_url)});
+  if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
+    logf("{} Failed to queue the product issue body edit: {}", tag, to_string(edit.error()));
+    return false;
+  }
+  return true;
+}
+
 void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url) {
   bool queued = false;
   auto committed = database.in_one_transaction([&] {
     if (auto read = database.get_product(product_id); !read || !*read) return;
-    // Only the address: an issue number or a name stored since stays.
-    if (auto stored = database.set_product_image_url(product_id, image_url); !stored) {
-      logf("[set-image] SQLite upsert failed: {}", to_string(stored.error()));
-      return;
-    }
-    // The body tells what is stored now, so it is read after the write.
-    auto read = database.get_product(product_id);
-    if (!read || !*read || !(*read)->github_issue_number) return;
-    const Product& product = **read;
-    const NewPendingEdit row = pending_row(
-        product.product_id, UpdateProductBody{.issue_number = *product.github_issue_number,
-                                              .body = product_issue_body(product.product_id, product.image_url,
-                                                                         product.shopify_product_url)});
-    if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
-      logf("[set-image] Failed to queue the product issue body edit: {}", to_string(edit.error()));
-      return;
-    }
-    queued = true;
+    (void)count_user_save(database, RevisionKey::product(std::string(product_id)), "[set-image]");
+    queued = store_image_with_body_edit(database, product_id, image_url, "[set-image]");
   });
   if (!committed) logf("[set-image] SQLite upsert failed: {}", to_string(committed.error()));
   if (committed && queued) wake_flusher();
@@ -66,8 +73,13 @@ Product new_product(std::string product_id, std::string name, std::optional<std:
 }
 
 void store_added_product(SqliteRepository& database, const Product& product) {
-  if (auto stored = database.upsert_product(product); !stored)
-    logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
+  const auto done = database.in_one_transaction([&] {
+    if (auto stored = database.upsert_product(product); !stored)
+      logf("[add-product] Failed to write product to SQLite: {}", to_string(stored.error()));
+    else
+      (void)count_user_save(database, RevisionKey::product(product.product_id), "[add-product]");
+  });
+  if (!done) logf("[add-product] Failed to write product to SQLite: {}", to_string(done.error()));
 }
 
 namespace {
@@ -194,6 +206,7 @@ bool create_product_on_card(SqliteRepository& database, const Product& product, 
       logf("[lookup-create] Failed to write product to SQLite: {}", debug_form(stored.error()));
     else
       stored_product = true;
+    if (stored_product) (void)count_user_save(database, RevisionKey::product(product.product_id), "[lookup-create]");
     const std::optional<ProductRef> ref = ProductRef{product.product_id, std::nullopt, product.name};
     (void)edit_stored_card(database, card_id, recording(product.name, ref));
   });

@@ -38,6 +38,12 @@ std::string product_issue_body(std::string_view product_id, const std::optional<
 // stored is left alone; one without an issue only gets its address. A failed
 // write is logged as "[set-image] SQLite upsert failed: {}". Any thread.
 void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url);
+// Its writes, for any writer of a product's image inside its own transaction:
+// the stored product's address set and its body edit queued. True when the
+// edit was queued (the caller wakes the flusher after the commit); failures
+// are logged under `tag` as above.
+bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
+                                std::string_view tag);
 
 // Creates the "mw-product" issue of the product: titled with its name, its
 // body the product's JSON block (its id and Shopify URL, no image yet). The

@@ -1,7 +1,6 @@
 #include "app/actions/recipient_field_edits.h"
 
 #include <array>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -9,6 +8,7 @@
 #include "app/actions/pending_edit_payloads.h"
 #include "app/core/recipient_fields.h"
 #include "platform/debug_form.h"
+#include "platform/log.h"
 #include "service/db/repository.h"
 
 namespace mw::actions {
@@ -43,28 +43,6 @@ const EditedField* edited_field(std::string_view name) {
     if (field.field == name) return &field;
   }
   return nullptr;
-}
-
-// Every field save of this process, numbered in the order made: the number
-// of the last save of each field (by its queue entity). A project read keeps
-// what was saved after its mark, also once the save's edit has landed and
-// left the queue. Never destroyed: sync threads and workers may use it while
-// the process exits.
-struct FieldSaves {
-  std::mutex mutex;
-  std::uint64_t count = 0;
-  std::unordered_map<std::string, std::uint64_t> last;
-};
-
-FieldSaves& field_saves() {
-  static auto* const saves = new FieldSaves;
-  return *saves;
-}
-
-void count_field_save(std::string entity) {
-  FieldSaves& saves = field_saves();
-  std::lock_guard lock(saves.mutex);
-  saves.last.insert_or_assign(std::move(entity), ++saves.count);
 }
 
 }  // namespace
@@ -114,9 +92,7 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
       return;
     }
     id = *queued;
-    // Counted before the commit, so a project read's store, which waits for
-    // it, sees the save.
-    count_field_save(row.entity_id);
+    (void)count_user_save(database, RevisionKey::recipient_field(save.recipient_id, save.field), "[recipient-field]");
   });
   if (!committed) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(committed.error())));
   if (failed) return std::unexpected(std::move(*failed));
@@ -129,25 +105,24 @@ std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& databa
 
 RecipientReadStart begin_recipient_read(SqliteRepository& database) {
   RecipientReadStart start;
-  {
-    FieldSaves& saves = field_saves();
-    std::lock_guard lock(saves.mutex);
-    start.saves = saves.count;
-  }
+  start.mark = begin_background_read(database, "[sync]");
   start.queued = queued_recipient_fields(database);
   start.profile_urls = queued_profile_urls(database);
   return start;
 }
 
-std::unordered_set<std::string> recipient_fields_to_keep(SqliteRepository& database, const RecipientReadStart& start) {
+std::optional<std::unordered_set<std::string>> recipient_fields_to_keep(SqliteRepository& database,
+                                                                        const RecipientReadStart& start) {
   std::unordered_set<std::string> keep = queued_recipient_fields(database);
   keep.insert(start.queued.begin(), start.queued.end());
-  FieldSaves& saves = field_saves();
-  std::lock_guard lock(saves.mutex);
-  if (saves.count <= start.saves) return keep;
-  for (const auto& [entity, number] : saves.last) {
-    if (number > start.saves) keep.insert(entity);
+  if (start.mark.revision == kNoRead.revision) return keep;
+  auto saved = database.saved_after(RevisionKey::Kind::RecipientField, start.mark.revision);
+  if (!saved) {
+    logf("[sync] Cannot read which recipient fields were saved during the project read, so none is stored: {}",
+         debug_form(saved.error()));
+    return std::nullopt;
   }
+  for (const RevisionKey& field : *saved) keep.insert(recipient_field_entity(field.id, field.part));
   return keep;
 }
 

@@ -6,7 +6,8 @@
 // queue in one transaction, one live edit per recipient and field, so the
 // last save wins in the store and on GitHub whatever GitHub answers meanwhile.
 // The project ingest keeps a field whose edit is queued, or was queued or
-// saved after the read it stores began.
+// saved after the read it stores began (each save bumps the field's
+// revision, write_guard.h).
 
 #include <cstdint>
 #include <expected>
@@ -17,6 +18,7 @@
 #include <unordered_set>
 
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/write_guard.h"
 #include "integrations/github/project_client.h"
 #include "service/db/records.h"
 
@@ -58,11 +60,12 @@ std::unordered_set<std::string> queued_recipient_fields(SqliteRepository& databa
 
 // What a project read may not show, taken just before it begins: the fields
 // queued then (an edit that lands during the read may land after GitHub was
-// asked), the picker's queued profile addresses, and a mark of the saves so
-// far, after which every save counts as made during the read. The default is
-// a read that keeps only what is queued when its values are stored.
+// asked), the picker's queued profile addresses, and the store's revision
+// mark, after which every field save counts as made during the read. The
+// default is a read that keeps only what is queued when its values are
+// stored.
 struct RecipientReadStart {
-  std::uint64_t saves = UINT64_MAX;
+  ReadMark mark = kNoRead;
   std::unordered_set<std::string> queued;
   std::unordered_map<std::string, std::string> profile_urls;
 };
@@ -71,8 +74,10 @@ RecipientReadStart begin_recipient_read(SqliteRepository& database);
 // The fields (as queued_recipient_fields names them) whose stored value a
 // read begun at `start` keeps: queued when it began or now, or saved since.
 // Called in the transaction that stores the read, so a save lands before it,
-// and is seen, or after it.
-std::unordered_set<std::string> recipient_fields_to_keep(SqliteRepository& database, const RecipientReadStart& start);
+// and is seen, or after it. None, logged, when the saves since cannot be
+// read: then the read stores no recipient.
+std::optional<std::unordered_set<std::string>> recipient_fields_to_keep(SqliteRepository& database,
+                                                                        const RecipientReadStart& start);
 
 // Puts the stored values of `row`'s fields whose edits are queued (`queued`,
 // as queued_recipient_fields or recipient_fields_to_keep gives) back on the

@@ -5,6 +5,7 @@
 #include "app/actions/assignment.h"
 #include "app/actions/card_items.h"
 #include "app/actions/pending_edit_flusher.h"
+#include "app/actions/write_guard.h"
 #include "platform/log.h"
 #include "service/db/repository.h"
 
@@ -71,6 +72,8 @@ UnitStateChange change_unit_state(SqliteRepository& database, std::string_view p
       logf("[state-modal-confirmed] Failed to update state for {}: {}", serial, to_string(stored.error()));
       return;
     }
+    (void)count_user_save(database, RevisionKey::unit(std::string(product_id), std::string(serial)),
+                          "[state-modal-confirmed]");
     queue_unit_state_edit(database, product_id, serial, new_state, card_to_keep);
     change.stored = true;
   });
@@ -88,6 +91,8 @@ std::optional<UnitAssigned> assign_unit_to_card(SqliteRepository& database, std:
     std::optional<std::string> state = force ? assign_by_force(database, product_id, serial, card_id)
                                              : assign_if_free(database, product_id, serial, card_id);
     if (!state) return;
+    (void)count_user_save(database, RevisionKey::unit(std::string(product_id), std::string(serial)),
+                          force ? "[lookup-unit-force-reassign]" : "[lookup-unit-selected]");
     // A forced move always writes the unit; a free one writes it unless it
     // already sat on this card. A written unit takes the card's status when
     // that cascades, and its one state edit carries the state stored last.

@@ -5,8 +5,10 @@
 #include <set>
 #include <vector>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/pending_edit_payloads.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/write_guard.h"
 #include "app/remote/product_image_cache.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
@@ -51,14 +53,20 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
 // Stores one product's units; a unit with live queued edits keeps its local
 // state until the flusher has written it to GitHub. An older edit queued under
 // the bare serial cannot tell products apart, so it shields every unit with
-// that serial until it is flushed.
-void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units) {
+// that serial until it is flushed. A unit the user saved during the listing
+// (`saved`) keeps what was saved.
+void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units,
+                 const actions::SavedRows& saved) {
   const auto pending =
       database.entities_with_pending_edits(actions::kUnitEntity).value_or(std::unordered_set<std::string>{});
   for (const SerialInstance& unit : units) {
     if (pending.contains(actions::unit_entity_id(unit.product_id, unit.serial_id)) ||
         pending.contains(unit.serial_id)) {
       logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
+      continue;
+    }
+    if (const RevisionKey key = RevisionKey::unit(unit.product_id, unit.serial_id); saved.contains(key)) {
+      actions::log_kept(key, "[sync]");
       continue;
     }
     (void)database.upsert_serial_instance(unit);
@@ -72,6 +80,17 @@ struct StoredAtListing {
   std::map<std::string, std::optional<std::int64_t>> products;
   std::set<std::string> units;
 };
+
+// The products and units the user saved after the listing began.
+struct ListingSaves {
+  actions::SavedRows products;
+  actions::SavedRows units;
+};
+
+ListingSaves saved_during_listing(SqliteRepository& database, const actions::ReadMark& listing) {
+  return {.products = actions::saved_since(database, listing, RevisionKey::Kind::Product, "[sync]"),
+          .units = actions::saved_since(database, listing, RevisionKey::Kind::Unit, "[sync]")};
+}
 
 // None when the store cannot be read: then nothing is taken for stale.
 std::optional<StoredAtListing> stored_at_listing(SqliteRepository& database) {
@@ -92,15 +111,19 @@ std::optional<StoredAtListing> stored_at_listing(SqliteRepository& database) {
   return stored;
 }
 
-// True when the listing could have seen the product: it was stored, with this
-// issue, before the listing began, and so was every unit it has now.
-bool listed_as_stored(SqliteRepository& database, const StoredAtListing& before, const Product& product) {
+// True when the listing could have seen the product as it is: it was stored,
+// with this issue, before the listing began, and so was every unit it has
+// now, and the user saved neither it nor one of them since (`saved`).
+bool listed_as_stored(SqliteRepository& database, const StoredAtListing& before, const ListingSaves& saved,
+                      const Product& product) {
   const auto was = before.products.find(product.product_id);
   if (was == before.products.end() || was->second != product.github_issue_number) return false;
+  if (saved.products.contains(RevisionKey::product(product.product_id))) return false;
   auto units = database.serials_for_product(product.product_id);
   if (!units) return false;
   return std::ranges::all_of(*units, [&](const SerialInstance& unit) {
-    return before.units.contains(actions::unit_entity_id(unit.product_id, unit.serial_id));
+    return before.units.contains(actions::unit_entity_id(unit.product_id, unit.serial_id)) &&
+           !saved.units.contains(RevisionKey::unit(unit.product_id, unit.serial_id));
   });
 }
 
@@ -110,13 +133,14 @@ bool listed_as_stored(SqliteRepository& database, const StoredAtListing& before,
 // the listing is older than it.
 std::expected<void, std::string> remove_stale_products(SqliteRepository& database, const std::set<std::string>& seen,
                                                        const std::set<std::int64_t>& open_issues,
-                                                       const std::optional<StoredAtListing>& before) {
+                                                       const std::optional<StoredAtListing>& before,
+                                                       const ListingSaves& saved) {
   if (!before) return {};
   auto products = database.list_products();
   if (!products) return std::unexpected(products.error().message);
   for (const Product& product : *products) {
     if (!product.github_issue_number || seen.contains(product.product_id) ||
-        open_issues.contains(*product.github_issue_number) || !listed_as_stored(database, *before, product)) {
+        open_issues.contains(*product.github_issue_number) || !listed_as_stored(database, *before, saved, product)) {
       continue;
     }
     logf("[sync] Removed stale product: {} (GH Issue no longer open)", product.name);
@@ -155,34 +179,46 @@ std::optional<std::string> fetch_store_image(const shopify::ShopifyClient& store
   return src;
 }
 
-void fill_store_image(const github::GhIssuesClient& issues, SqliteRepository& database,
-                      const shopify::ShopifyClient& store, Product product) {
+// Fills the image of a product read (after `read` was taken) without one.
+// The store may take a minute to answer: the address is written only where
+// the product still has no image and the user has not saved it since, and
+// its body edit is queued like every other. True when an edit was queued.
+bool fill_store_image(SqliteRepository& database, const shopify::ShopifyClient& store, const Product& product,
+                      const actions::ReadMark& read) {
   const std::string& url = *product.shopify_product_url;
   logf("[sync_products] shopify_url={}", url);
   const auto store_product_id = shopify_product_id(url);
   if (!store_product_id) {
     logf("[sync_products] Could not parse Shopify product_id from URL: {} (skipping image fetch)", url);
-    return;
+    return false;
   }
   logf("[sync_products] extracted product_id={}", *store_product_id);
   logf("[sync_products] fetching image for product {}", *store_product_id);
   auto image = fetch_store_image(store, product, *store_product_id);
-  if (!image) return;
+  if (!image) return false;
   logf("[sync_products] Auto-fetched Shopify image for product {}: {}", product.name, *image);
+  bool written = false;
+  bool queued = false;
+  const auto committed = database.in_one_transaction([&] {
+    if (!actions::unchanged_since(database, read, RevisionKey::product(product.product_id), "[sync_products]")) return;
+    auto stored = database.get_product(product.product_id);
+    if (!stored || !*stored) return;
+    if ((*stored)->image_url) {
+      logf("[sync_products] Kept the image of product {}: it was given one during the fetch", product.product_id);
+      return;
+    }
+    written = true;
+    queued = actions::store_image_with_body_edit(database, product.product_id, *image, "[sync_products]");
+  });
+  if (!committed) logf("[sync_products] SQLite upsert failed: {}", committed.error().message);
+  // Only an image the product now has goes into the cache.
+  if (!committed || !written) return false;
   if (image->starts_with("https://")) {
     (void)fetch_product_image(*image, product.product_id);
   } else {
     logf("[sync_products] Rejecting non-https image URL: {}", *image);
   }
-  product.image_url = *image;
-  (void)database.upsert_product(product);
-  if (!product.github_issue_number) return;
-  if (auto updated = update_product_issue_body(issues, *product.github_issue_number, product.product_id,
-                                               product.shopify_product_url, *image);
-      !updated) {
-    logf("[sync_products] Failed to update GH Issue #{} with image_url: {}", *product.github_issue_number,
-         updated.error());
-  }
+  return queued;
 }
 
 }  // namespace
@@ -197,7 +233,9 @@ std::optional<std::string> shopify_product_id(std::string_view shopify_product_u
 
 std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
                                                       const shopify::ShopifyClient* store) {
-  // Read before GitHub is asked: what is stored after this, the listing cannot show.
+  // Read before GitHub is asked: what is stored or saved after this, the
+  // listing cannot show.
+  const actions::ReadMark listing = actions::begin_background_read(database, "[sync]");
   const std::optional<StoredAtListing> before = stored_at_listing(database);
   auto listed = issues.list_issues(github::kProductLabel);
   if (!listed) return std::unexpected("Failed to list mw-product issues: " + debug_form(listed.error()));
@@ -223,24 +261,30 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
   std::expected<std::size_t, std::string> count = 0;
   const auto write = [&] {
     std::set<std::string> seen;
+    const ListingSaves saved = saved_during_listing(database, listing);
     // A product whose body edit is queued keeps its stored image address: the
     // issue still shows the older one until the flusher applies the edit.
     const auto edited =
         database.entities_with_pending_edits(actions::kProductEntity).value_or(std::unordered_set<std::string>{});
     for (ProductIssue& p : read) {
-      if (edited.contains(p.product.product_id)) {
-        if (auto stored = database.get_product(p.product.product_id); stored && *stored)
-          p.product.image_url = (*stored)->image_url;
-      }
-      if (auto stored = database.upsert_product(p.product); !stored) {
-        count = std::unexpected(stored.error().message);
-        return;
+      // A product the user saved during the listing keeps what was saved.
+      if (const RevisionKey key = RevisionKey::product(p.product.product_id); saved.products.contains(key)) {
+        actions::log_kept(key, "[sync]");
+      } else {
+        if (edited.contains(p.product.product_id)) {
+          if (auto stored = database.get_product(p.product.product_id); stored && *stored)
+            p.product.image_url = (*stored)->image_url;
+        }
+        if (auto stored = database.upsert_product(p.product); !stored) {
+          count = std::unexpected(stored.error().message);
+          return;
+        }
       }
       seen.insert(p.product.product_id);
-      store_units(database, p.units);
+      store_units(database, p.units, saved.units);
       ++*count;
     }
-    if (auto removed = remove_stale_products(database, seen, open_issues, before); !removed) {
+    if (auto removed = remove_stale_products(database, seen, open_issues, before, saved); !removed) {
       count = std::unexpected(removed.error());
     }
   };
@@ -249,13 +293,17 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
 
   logf("[sync_products] shopify_client is_some={}", store != nullptr);
   if (store) {
+    const actions::ReadMark images_read = actions::begin_background_read(database, "[sync_products]");
     std::vector<Product> needing_image;
     if (auto products = database.list_products()) {
       std::ranges::copy_if(*products, std::back_inserter(needing_image),
                            [](const Product& p) { return p.shopify_product_url && !p.image_url; });
     }
     logf("[sync_products] products_needing_image: {}", needing_image.size());
-    for (Product& product : needing_image) fill_store_image(issues, database, *store, std::move(product));
+    bool queued = false;
+    for (const Product& product : needing_image)
+      queued = fill_store_image(database, *store, product, images_read) || queued;
+    if (queued) actions::wake_flusher();
   }
   return count;
 }

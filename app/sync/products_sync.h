@@ -2,7 +2,9 @@
 // The sync cycle's product step: products and their serial units read back
 // from the "mw-product" issues and their sub-issues into the local store,
 // stale products removed, and missing product images taken from the store
-// and written back into the product issue. Runs on the sync thread.
+// and written back into the product issue through a queued edit. What the
+// user saved during a read stays as saved (actions/write_guard.h). Runs on
+// the sync thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,14 +21,18 @@ namespace mw::sync {
 
 // Stores every product of an open "mw-product" issue and its units (a unit
 // with live queued edits is left alone, a product with a queued body edit
-// keeps its stored image address), removes stored products whose issue
-// is no longer open, and with a store client fills in missing images. The
-// number of product issues read, or an error text.
+// keeps its stored image address, and a product or unit the user saved after
+// the listing began keeps what was saved), removes stored products whose
+// issue is no longer open, and with a store client fills in missing images:
+// the store's image goes only on a product that still has none and that the
+// user has not saved since it was read, and its issue body edit is queued.
+// The number of product issues read, or an error text.
 std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClient& issues, SqliteRepository& database,
                                                       const shopify::ShopifyClient* store);
 
-// Rewrites the product issue's body, its JSON block carrying the image
-// address; the title is not touched.
+// Rewrites the product issue's body at once, its JSON block carrying the
+// image address; the title is not touched. The image fill queues its edit
+// instead, so nothing calls this now.
 std::expected<void, std::string> update_product_issue_body(const github::GhIssuesClient& issues,
                                                            std::int64_t issue_number, std::string_view product_id,
                                                            const std::optional<std::string>& shopify_product_url,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/actions/pending_edit_payloads.h"
+#include "app/actions/write_guard.h"
 #include "app/sync/card_issue_sync.h"
 #include "platform/log.h"
 
@@ -51,8 +52,11 @@ std::optional<std::string> next_card_status(const shopify::ShopifyGraphqlClient&
   return std::nullopt;
 }
 
+constexpr std::string_view kTag = "[sync_return_states]";
+
 void sync_card_status(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database, std::string_view card_id,
                       const std::vector<OrderReturn>& returns, ReturnsState state, const WakeFlusher& wake_flusher) {
+  const actions::ReadMark read = actions::begin_background_read(database, kTag);
   auto stored = database.get_card(card_id);
   if (!stored || !*stored) return;
   const auto next = next_card_status(client, card_id, (*stored)->shipment_status.value_or(""), returns, state);
@@ -62,6 +66,8 @@ void sync_card_status(const shopify::ShopifyGraphqlClient& client, SqliteReposit
   // as stored now, so an item added meanwhile stays on the issue.
   bool queued = false;
   auto committed = database.in_one_transaction([&] {
+    // The status came from the card as read before the tracking calls.
+    if (!actions::unchanged_since(database, read, RevisionKey::card(std::string(card_id)), kTag)) return;
     if (auto written = database.set_card_shipment_status(card_id, *next); !written) {
       logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(written.error()));
       return;
@@ -94,16 +100,21 @@ std::vector<SerialInstance> return_candidates(SqliteRepository& database, const 
   return units;
 }
 
-// The unit keeps its card and its assignment time.
-void apply_unit_state(SqliteRepository& database, const SerialInstance& unit, std::string_view state,
-                      const QueueUnitStateEdit& queue_unit_state_edit) {
-  if (auto written =
-          database.set_serial_state(unit.product_id, unit.serial_id, state, unit.assigned_card_id, unit.assigned_at);
-      !written) {
-    logf("[sync_return_states] Failed to update {}: {}", unit.serial_id, debug_form(written.error()));
-    return;
-  }
-  queue_unit_state_edit(database, unit.product_id, unit.serial_id, state, unit.assigned_card_id);
+// The unit keeps its card and its assignment time, as `read` found them: a
+// unit the user changed since is kept as saved.
+void apply_unit_state(SqliteRepository& database, const actions::ReadMark& read, const SerialInstance& unit,
+                      std::string_view state, const QueueUnitStateEdit& queue_unit_state_edit) {
+  auto committed = database.in_one_transaction([&] {
+    if (!actions::unchanged_since(database, read, RevisionKey::unit(unit.product_id, unit.serial_id), kTag)) return;
+    if (auto written =
+            database.set_serial_state(unit.product_id, unit.serial_id, state, unit.assigned_card_id, unit.assigned_at);
+        !written) {
+      logf("[sync_return_states] Failed to update {}: {}", unit.serial_id, debug_form(written.error()));
+      return;
+    }
+    queue_unit_state_edit(database, unit.product_id, unit.serial_id, state, unit.assigned_card_id);
+  });
+  if (!committed) logf("[sync_return_states] Failed to update {}: {}", unit.serial_id, debug_form(committed.error()));
 }
 
 // The tracking of the first open return: delivered wins, else in transit.
@@ -135,44 +146,50 @@ bool first_readable_tracking_delivered(const shopify::ShopifyGraphqlClient& clie
   return false;
 }
 
-void move_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view from,
-               const std::optional<std::string>& next, const QueueUnitStateEdit& queue_unit_state_edit) {
+void move_unit(SqliteRepository& database, const actions::ReadMark& read, const SerialInstance& unit,
+               std::string_view from, const std::optional<std::string>& next,
+               const QueueUnitStateEdit& queue_unit_state_edit) {
   if (!next) return;
   logf("[sync_return_states] {} {} -> {}", unit.serial_id, from, *next);
-  apply_unit_state(database, unit, *next, queue_unit_state_edit);
+  apply_unit_state(database, read, unit, *next, queue_unit_state_edit);
 }
 
 // Four passes; passes 2 and 3 read the units again, so a unit can move
-// several steps in one run.
+// several steps in one run. Each pass writes a unit only when the user has
+// not changed it since the pass read it: the tracking calls between the
+// read and the write may take a minute.
 void sync_unit_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
                       const CardSnapshot& snapshot, const std::vector<OrderReturn>& returns, ReturnsState state,
                       const QueueUnitStateEdit& queue_unit_state_edit) {
+  const actions::ReadMark first_read = actions::begin_background_read(database, kTag);
   const auto first = return_candidates(database, snapshot);
   if (first.empty()) return;
   for (const SerialInstance& unit : first) {
     if (unit.state != kDelivered) continue;
-    move_unit(database, unit, kDelivered, next_return_status(kDelivered, state.open, std::nullopt),
+    move_unit(database, first_read, unit, kDelivered, next_return_status(kDelivered, state.open, std::nullopt),
               queue_unit_state_edit);
   }
+  const actions::ReadMark second_read = actions::begin_background_read(database, kTag);
   for (const SerialInstance& unit : return_candidates(database, snapshot)) {
     if (unit.state != kReturnCreated) continue;
     const auto tracking = first_open_return_tracking(client, returns);
-    move_unit(database, unit, kReturnCreated, next_return_status(kReturnCreated, state.open, tracking),
+    move_unit(database, second_read, unit, kReturnCreated, next_return_status(kReturnCreated, state.open, tracking),
               queue_unit_state_edit);
   }
+  const actions::ReadMark third_read = actions::begin_background_read(database, kTag);
   const auto before_third = return_candidates(database, snapshot);
   for (const SerialInstance& unit : before_third) {
     if (unit.state != kReturnUnderway) continue;
     std::optional<shopify::ReverseDeliveryStatus> tracking;
     if (first_readable_tracking_delivered(client, returns)) tracking = {DeliveryKind::Delivered};
-    move_unit(database, unit, kReturnUnderway, next_return_status(kReturnUnderway, state.open, tracking),
+    move_unit(database, third_read, unit, kReturnUnderway, next_return_status(kReturnUnderway, state.open, tracking),
               queue_unit_state_edit);
   }
   if (!state.closed) return;
   for (const SerialInstance& unit : before_third) {
     if (!is_return_candidate(unit.state)) continue;
     logf("[sync_return_states] {} {} -> Returned (return closed)", unit.serial_id, unit.state);
-    apply_unit_state(database, unit, kReturned, queue_unit_state_edit);
+    apply_unit_state(database, third_read, unit, kReturned, queue_unit_state_edit);
   }
 }
 

@@ -19,7 +19,8 @@ namespace mw::sync {
 // For every snapshot with an order id: reads the order's returns, moves the
 // stored card at most one status forward (queuing its body edit) and its
 // assigned units as far as the returns and their tracking allow (queuing
-// their state edits). An order whose returns cannot be read leaves its card
+// their state edits). A card or unit the user changes while the store is
+// asked keeps the change (actions/write_guard.h). An order whose returns cannot be read leaves its card
 // and units as stored; the result counts those orders.
 std::size_t sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
                                const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,

@@ -32,10 +32,11 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
   // A field the user saved keeps its value until its queued edit reaches
   // the project: the project still shows the older one. So does a field
   // saved while the project was read, whose edit may have landed since.
-  const std::unordered_set<std::string> queued = actions::recipient_fields_to_keep(database, start);
+  const auto queued = actions::recipient_fields_to_keep(database, start);
+  if (!queued) return;
   for (const ProjectRecipient& r : recipients) {
     Recipient row = stored_recipient(r);
-    actions::keep_queued_fields(database, row, queued);
+    actions::keep_queued_fields(database, row, *queued);
     if (auto written = database.upsert_recipient(row); !written) {
       logf("[sync] SQLite recipient write error for {}: {}", r.recipient_key, debug_form(written.error()));
     }
@@ -49,13 +50,13 @@ void show_queued_fields(SqliteRepository& database, std::vector<ProjectRecipient
   // The addresses queued when the read began, unless a newer one is queued now.
   std::unordered_map<std::string, std::string> urls = actions::queued_profile_urls(database);
   urls.insert(start.profile_urls.begin(), start.profile_urls.end());
-  const std::unordered_set<std::string> queued = actions::recipient_fields_to_keep(database, start);
-  if (queued.empty()) return;
+  const auto queued = actions::recipient_fields_to_keep(database, start);
+  if (!queued || queued->empty()) return;
   for (ProjectRecipient& r : recipients) {
     // The picker's link files the recipient's orders under them from now on.
     if (const auto url = urls.find(r.recipient_key); url != urls.end()) r.shopify_profile_url = url->second;
     Recipient row = stored_recipient(r);
-    actions::keep_queued_fields(database, row, queued);
+    actions::keep_queued_fields(database, row, *queued);
     for (const RecipientTextField& field : kRecipientTextFields) r.*field.read = std::move(row.*field.stored);
     r.purpose_color = row.purpose_color.value_or("");
   }
@@ -348,7 +349,8 @@ CycleCards cards_from_orders(const std::vector<ProjectRecipient>& recipients, co
 }
 
 StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
-                              const CycleCards& cards, const actions::RecipientReadStart& start) {
+                              const CycleCards& cards, const actions::RecipientReadStart& start,
+                              const actions::ReadMark& orders_read) {
   logf("[sync] Step 4: Writing {} matched + {} unassigned cards to SQLite", cards.matched.size(),
        cards.unassigned.size());
   StoredCards stored;
@@ -366,7 +368,7 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
     const WrittenStatuses written = write_cards(database, rows);
     write_recipients(database, recipients, start);
-    actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products));
+    actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products), orders_read);
   });
   stored.entries.reserve(recipients.size());
   for (const ProjectRecipient& r : recipients) stored.entries.push_back(recipient_entry(r));
@@ -389,10 +391,11 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
 
   show_queued_fields(database, ingest->recipients, read_start);
   const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients, read_start);
+  const actions::ReadMark orders_read = actions::begin_background_read(database, "[sync]");
   const FetchedOrders fetched = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, fetched.orders, now);
-  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start);
+  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start, orders_read);
 
   const std::optional<std::string> issues_failure =
       clients.issues ? sync_issues(database, clients, stored) : std::nullopt;

@@ -104,8 +104,11 @@ struct StoredCards {
   std::optional<std::string> read_failure;  // why stored_before is none: the cycle fails
   std::vector<ProjectRecipientEntry> entries;
 };
+// `orders_read` is the mark taken before the orders and their fulfilments
+// were read: the status cascade keeps the units the user saved since.
 StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<github::ProjectRecipient>& recipients,
-                              const CycleCards& cards, const actions::RecipientReadStart& start = {});
+                              const CycleCards& cards, const actions::RecipientReadStart& start = {},
+                              const actions::ReadMark& orders_read = actions::kNoRead);
 
 // The numeric id at the end of a Shopify customer URL (query, fragment and
 // trailing slashes ignored); none unless it is all ASCII digits.

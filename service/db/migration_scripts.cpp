@@ -121,6 +121,22 @@ ALTER TABLE cards ADD COLUMN shopify_order_name TEXT;
       {12, "notes_author", R"sql(
 ALTER TABLE notes ADD COLUMN author TEXT;
 )sql"},
+      {13, "row_revisions", R"sql(
+ALTER TABLE cards ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE products ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE serial_instances ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE IF NOT EXISTS recipient_field_revisions (
+    recipient_id TEXT NOT NULL,
+    field TEXT NOT NULL,
+    revision INTEGER NOT NULL,
+    PRIMARY KEY (recipient_id, field)
+);
+CREATE TABLE IF NOT EXISTS revision_counter (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    value INTEGER NOT NULL
+);
+INSERT INTO revision_counter (id, value) VALUES (1, 0);
+)sql"},
   };
   return migrations;
 }

@@ -138,6 +138,26 @@ struct NewPendingEdit {
   std::string payload;
 };
 
+// A row the user can change, by its key: what a revision belongs to
+// (SqliteRepository::bump_revision). A unit is its product's serial; a
+// recipient field is one project field of one recipient.
+struct RevisionKey {
+  enum class Kind { Card, Unit, Product, RecipientField };
+  Kind kind = Kind::Card;
+  std::string id;    // the card_id, product_id or recipient_id
+  std::string part;  // a unit's serial_id, a recipient field's name; else ""
+
+  static RevisionKey card(std::string card_id) { return {Kind::Card, std::move(card_id), {}}; }
+  static RevisionKey unit(std::string product_id, std::string serial_id) {
+    return {Kind::Unit, std::move(product_id), std::move(serial_id)};
+  }
+  static RevisionKey product(std::string product_id) { return {Kind::Product, std::move(product_id), {}}; }
+  static RevisionKey recipient_field(std::string recipient_id, std::string field) {
+    return {Kind::RecipientField, std::move(recipient_id), std::move(field)};
+  }
+  bool operator==(const RevisionKey&) const = default;
+};
+
 // An edit that has failed this many times stays queued but is no longer
 // applied, counted or allowed to shield its entity from the sync.
 inline constexpr std::int32_t kPendingEditMaxRetries = 15;

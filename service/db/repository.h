@@ -140,6 +140,21 @@ class SqliteRepository {
   DbResult<void> set_serial_issue_number(std::string_view product_id, std::string_view serial_id,
                                          std::int64_t issue_number);
 
+  // Revisions: how a background pass (a sync step, a cascade, a fill) that
+  // read rows, asked a remote service and now writes its result tells the
+  // rows the user saved meanwhile. Each user save bumps its row's revision,
+  // in the transaction that saves it, to the store's next revision number,
+  // above every one given before; a row never saved holds 0. So one number,
+  // revision_mark taken when a read begins, stands for the revisions of
+  // every row that read sees: a row saved since holds a revision above it.
+  // A bump of a row that is not stored changes nothing.
+  DbResult<void> bump_revision(const RevisionKey& row);
+  DbResult<std::int64_t> revision_mark();
+  // 0 for a row not stored or never saved.
+  DbResult<std::int64_t> row_revision(const RevisionKey& row);
+  // The rows of one kind saved after `mark`, in one pass.
+  DbResult<std::vector<RevisionKey>> saved_after(RevisionKey::Kind kind, std::int64_t mark);
+
   // The pending-edit queue. Queuing replaces an edit with the same entity id
   // and edit type, except "SaveNote" edits, which each carry a note of their
   // own and all stay queued.

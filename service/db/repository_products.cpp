@@ -13,13 +13,18 @@ std::string serial_instances_in_serial_order() {
 
 }  // namespace
 
-// Replaces the whole row: a record without issue number clears the stored one.
+// Replaces the record's columns: a record without issue number clears the
+// stored one. The row's revision stays, so a write never hides a save.
 DbResult<void> SqliteRepository::upsert_product(const Product& p) {
   return locked([&](sqlite::Db db) {
-    return sqlite::run(db,
-                       "INSERT OR REPLACE INTO products (product_id, name, image_url, shopify_product_url, "
-                       "is_serializable, github_issue_number) VALUES (?1, ?2, ?3, ?4, 1, ?5)",
-                       p.product_id, p.name, p.image_url, p.shopify_product_url, p.github_issue_number);
+    return sqlite::run(
+        db,
+        "INSERT INTO products (product_id, name, image_url, shopify_product_url, is_serializable, "
+        "github_issue_number) VALUES (?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT(product_id) DO UPDATE SET "
+        "name = excluded.name, image_url = excluded.image_url, "
+        "shopify_product_url = excluded.shopify_product_url, is_serializable = 1, github_issue_id = NULL, "
+        "github_issue_number = excluded.github_issue_number",
+        p.product_id, p.name, p.image_url, p.shopify_product_url, p.github_issue_number);
   });
 }
 

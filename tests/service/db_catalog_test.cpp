@@ -258,5 +258,41 @@ TEST_F(Catalog, AnUnreadableProductOrUnitCostsOnlyItself) {
   EXPECT_FALSE(repo->for_each_serial_instance([](SerialInstance&) {}));
 }
 
+// Each bump takes the store's next revision, so a mark taken before a save
+// is below the saved row's revision and at or above every other row's.
+TEST_F(Catalog, EachSaveTakesTheNextRevisionAboveEveryMarkBeforeIt) {
+  add_card("c1");
+  add_product("p1", "Lens");
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "s1", .product_id = "p1", .state = "Available"}));
+  ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = "s2", .product_id = "p1", .state = "Available"}));
+  const auto unit = RevisionKey::unit("p1", "s1");
+  const auto field = RevisionKey::recipient_field("Ann", "Purpose");
+  EXPECT_EQ(repo->revision_mark(), 0);
+
+  ASSERT_TRUE(repo->bump_revision(RevisionKey::card("c1")));
+  const std::int64_t mark = repo->revision_mark().value();
+  EXPECT_EQ(mark, 1);
+  ASSERT_TRUE(repo->bump_revision(unit));
+  ASSERT_TRUE(repo->bump_revision(field));
+  ASSERT_TRUE(repo->bump_revision(RevisionKey::product("absent")));  // changes no row
+
+  EXPECT_EQ(repo->row_revision(RevisionKey::card("c1")), 1);
+  EXPECT_EQ(repo->row_revision(unit), 2);
+  EXPECT_EQ(repo->row_revision(RevisionKey::unit("p1", "s2")), 0);
+  EXPECT_EQ(repo->row_revision(field), 3);
+  EXPECT_EQ(repo->row_revision(RevisionKey::product("absent")), 0);
+  EXPECT_EQ(repo->saved_after(RevisionKey::Kind::Unit, mark), std::vector<RevisionKey>{unit});
+  EXPECT_EQ(repo->saved_after(RevisionKey::Kind::RecipientField, mark), std::vector<RevisionKey>{field});
+  EXPECT_EQ(repo->saved_after(RevisionKey::Kind::Card, mark), std::vector<RevisionKey>{});
+  EXPECT_EQ(repo->saved_after(RevisionKey::Kind::Card, 0), std::vector<RevisionKey>{RevisionKey::card("c1")});
+
+  // Writes of the row's columns keep its revision.
+  ASSERT_TRUE(repo->bump_revision(RevisionKey::product("p1")));
+  ASSERT_TRUE(repo->upsert_product({.product_id = "p1", .name = "Lens 2"}));
+  ASSERT_TRUE(repo->set_serial_state("p1", "s1", "Assigned", "c1", "100"));
+  EXPECT_EQ(repo->row_revision(RevisionKey::product("p1")), 5);
+  EXPECT_EQ(repo->row_revision(unit), 2);
+}
+
 }  // namespace
 }  // namespace mw

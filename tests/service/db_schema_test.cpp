@@ -42,7 +42,8 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
         "shopify_customer_id TEXT 0 NULL 0", "recipient_name TEXT 0 NULL 0", "email TEXT 0 NULL 0",
         "shipment_status TEXT 0 NULL 0", "shipment_status_date TEXT 0 NULL 0", "partial_data INTEGER 1 0 0",
         "is_unassigned INTEGER 1 0 0", "unassigned_customer_name TEXT 0 NULL 0", "last_updated_at INTEGER 0 NULL 0",
-        "product_refs_json TEXT 0 '[]' 0", "github_issue_number INTEGER 0 NULL 0", "shopify_order_name TEXT 0 NULL 0"}},
+        "product_refs_json TEXT 0 '[]' 0", "github_issue_number INTEGER 0 NULL 0", "shopify_order_name TEXT 0 NULL 0",
+        "revision INTEGER 1 0 0"}},
       {"card_product_names",
        {"id INTEGER 0 NULL 1", "card_id TEXT 1 NULL 0", "position INTEGER 1 NULL 0", "name TEXT 1 NULL 0"}},
       {"notes",
@@ -51,21 +52,25 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
       {"products",
        {"product_id TEXT 0 NULL 1", "name TEXT 1 NULL 0", "image_url TEXT 0 NULL 0",
         "shopify_product_url TEXT 0 NULL 0", "is_serializable INTEGER 1 0 0", "github_issue_id TEXT 0 NULL 0",
-        "github_issue_number INTEGER 0 NULL 0"}},
+        "github_issue_number INTEGER 0 NULL 0", "revision INTEGER 1 0 0"}},
       {"serial_instances",
        {"serial_id TEXT 1 NULL 1", "product_id TEXT 1 NULL 2", "state TEXT 1 'Created' 0",
-        "assigned_card_id TEXT 0 NULL 0", "assigned_at TEXT 0 NULL 0", "github_issue_number INTEGER 0 NULL 0"}},
+        "assigned_card_id TEXT 0 NULL 0", "assigned_at TEXT 0 NULL 0", "github_issue_number INTEGER 0 NULL 0",
+        "revision INTEGER 1 0 0"}},
       {"archive_records", {"card_id TEXT 0 NULL 1", "archive_state INTEGER 1 0 0", "archived_at TEXT 0 NULL 0"}},
       {"pending_edits",
        {"id INTEGER 0 NULL 1", "entity_type TEXT 1 NULL 0", "entity_id TEXT 1 NULL 0", "edit_type TEXT 1 NULL 0",
         "payload TEXT 1 NULL 0", "created_at TEXT 1 NULL 0", "retry_count INTEGER 1 0 0",
         "last_attempted_at TEXT 0 NULL 0"}},
+      {"recipient_field_revisions", {"recipient_id TEXT 1 NULL 1", "field TEXT 1 NULL 2", "revision INTEGER 1 NULL 0"}},
+      {"revision_counter", {"id INTEGER 0 NULL 1", "value INTEGER 1 NULL 0"}},
   };
   for (const auto& [table, cols] : expected) EXPECT_EQ(columns(path, table), cols) << table;
 
-  // The eight tables, the history and SQLite's sequence table; no index of
+  // The ten tables, the history and SQLite's sequence table; no index of
   // our own, no trigger, no view.
-  EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), (Rows{{"10"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), (Rows{{"12"}}));
+  EXPECT_EQ(rows("SELECT id, value FROM revision_counter"), (Rows{{"1", "0"}}));
   EXPECT_EQ(rows("SELECT COUNT(*) FROM sqlite_master WHERE type <> 'table' AND sql IS NOT NULL"), (Rows{{"0"}}));
 
   const Rows foreign_keys = rows(
@@ -79,14 +84,14 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
                                 {"serial_instances", "product_id", "products", "product_id", "NO ACTION"}}));
 }
 
-TEST_F(DbTest, FreshFileRecordsTwelveMigrationsAndReopenAppliesNothing) {
+TEST_F(DbTest, FreshFileRecordsThirteenMigrationsAndReopenAppliesNothing) {
   const std::string history =
       fmt::format("SELECT version, name, checksum FROM {} ORDER BY version", kMigrationHistoryTable);
   const Rows first = rows(history);
-  ASSERT_EQ(first.size(), 12u);
+  ASSERT_EQ(first.size(), 13u);
   EXPECT_EQ(first.front()[1], "initial_schema");
-  EXPECT_EQ(first.back()[0], "12");
-  EXPECT_EQ(first.back()[1], "notes_author");
+  EXPECT_EQ(first.back()[0], "13");
+  EXPECT_EQ(first.back()[1], "row_revisions");
   const Rows applied_on = rows(fmt::format("SELECT applied_on FROM {}", kMigrationHistoryTable));
 
   repo.reset();
@@ -155,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{9, "Delivered", "Assigned", "Delivered", "Assigned"}),
     [](const auto& info) { return fmt::format("FromV{}_{}", info.param.from_version, info.index); });
 
-TEST(Upgrade, FileAtVersionSevenGetsEightToTwelveInOrder) {
+TEST(Upgrade, FileAtVersionSevenGetsEightToThirteenInOrder) {
   test::TempEnv env;
   const auto file = env.root() / "v7.db";
   make_file_at_version(file, 7);
@@ -165,8 +170,26 @@ TEST(Upgrade, FileAtVersionSevenGetsEightToTwelveInOrder) {
   ASSERT_TRUE(repo) << repo.error().message;
   EXPECT_EQ(raw_rows(file, fmt::format("SELECT group_concat(version) FROM (SELECT version FROM {} ORDER BY version)",
                                        kMigrationHistoryTable)),
-            (Rows{{"1,2,3,4,5,6,7,8,9,10,11,12"}}));
+            (Rows{{"1,2,3,4,5,6,7,8,9,10,11,12,13"}}));
   EXPECT_TRUE((*repo)->upsert_card(Card{.card_id = "c", .shopify_order_name = "#1001"}));
+}
+
+TEST(Upgrade, RowsOfAVersionTwelveFileStayAsStoredWithNoSaveCounted) {
+  test::TempEnv env;
+  const auto file = env.root() / "v12.db";
+  make_file_at_version(file, 12);
+  raw_exec(file,
+           "INSERT INTO cards (card_id, shipment_status) VALUES ('c1', 'Delivered');"
+           "INSERT INTO products (product_id, name, image_url) VALUES ('p1', 'Lens', 'https://i/1.png');"
+           "INSERT INTO serial_instances (serial_id, product_id, state, assigned_card_id) "
+           "VALUES ('s1', 'p1', 'Delivered', 'c1');");
+  auto repo = SqliteRepository::open(file);
+  ASSERT_TRUE(repo) << repo.error().message;
+  EXPECT_EQ((*repo)->get_card("c1").value()->shipment_status, "Delivered");
+  EXPECT_EQ((*repo)->get_product("p1").value()->image_url, "https://i/1.png");
+  EXPECT_EQ((*repo)->get_product_unit("p1", "s1").value()->assigned_card_id, "c1");
+  EXPECT_EQ((*repo)->revision_mark(), 0);
+  EXPECT_EQ((*repo)->row_revision(RevisionKey::unit("p1", "s1")), 0);
 }
 
 std::string dump(const std::filesystem::path& file) {

@@ -275,7 +275,7 @@ TEST_F(Assign, CascadeFollowsTheShippedProducts) {
   const std::vector<std::string> none, shipped_78 = {"78"}, shipped_77 = {"77"};
   const auto cascade_to = [&](std::string_view status, const std::vector<std::string>& shipped) {
     const StatusChange change{.card_id = "Ship", .status = status, .shipped_product_ids = &shipped};
-    cascade(*repo, std::span(&change, 1));
+    cascade(*repo, std::span(&change, 1), kNoRead);
   };
   block_writes("B1");
   capture();

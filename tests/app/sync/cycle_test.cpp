@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+
+#include "app/actions/unit_actions.h"
 #include "app/sync/sync_cycle.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/issue_bodies.h"
@@ -21,6 +24,17 @@ json order(const std::string& id, const std::string& customer, const std::string
           {"customer",
            {{"legacyResourceId", customer}, {"firstName", first}, {"lastName", last}, {"email", first + "@x"}}}};
 }
+
+// Ann's one order as the store lists it, and its fulfilment, delivered.
+std::string ann_orders() {
+  return json{
+      {"data",
+       {{"orders",
+         {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", json::array({order("5001", "101", "Ann", "A")})}}}}}}
+      .dump();
+}
+constexpr const char* kAnnDelivered =
+    R"({"fulfillments":[{"status":"success","shipment_status":"delivered","line_items":[{"product_id":900}]}]})";
 
 // A cycle against the fake gh (project rows) and a mock store: the orders of
 // `orders`, and for each order id in `shipped` one fulfilment in transit with
@@ -339,26 +353,20 @@ TEST_F(CycleTest, HostileAnswersCostTheirStepOrTheirRowAndTheCycleReportsThem) {
 // cascade to the units and be queued for GitHub.
 TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheCycle) {
   std::string failing;  // the read the store fails: "orders", "fulfilments" or "returns"
-  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json", [&](const httplib::Request& req,
-                                                                        httplib::Response& res) {
-    const bool orders = req.body.find("orders(") != std::string::npos;
-    if (failing == (orders ? "orders" : "returns")) return test::answer_json(res, "{}", 502);
-    if (!orders) return test::answer_json(res, R"({"data":{}})");
-    test::answer_json(
-        res,
-        json{{"data",
-              {{"orders",
-                {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", json::array({order("5001", "101", "Ann", "A")})}}}}}}
-            .dump());
-  });
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [&](const httplib::Request& req, httplib::Response& res) {
+                         const bool orders = req.body.find("orders(") != std::string::npos;
+                         if (failing == (orders ? "orders" : "returns")) return test::answer_json(res, "{}", 502);
+                         if (!orders) return test::answer_json(res, R"({"data":{}})");
+                         test::answer_json(res, ann_orders());
+                       });
   server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
                       [&](const httplib::Request&, httplib::Response& res) {
                         if (failing == "fulfilments") return test::answer_json(res, "{}", 502);
                         // A 200 the store would never give: an object where the list belongs.
                         if (failing == "malformed fulfilments")
                           return test::answer_json(res, R"({"fulfillments":{"0":{"status":"success"}}})");
-                        test::answer_json(res, R"({"fulfillments":[{"status":"success","shipment_status":"delivered",)"
-                                               R"("line_items":[{"product_id":900}]}]})");
+                        test::answer_json(res, kAnnDelivered);
                       });
   start();
   const std::string page =
@@ -402,6 +410,70 @@ TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheC
     EXPECT_EQ(stored("Ann").shipment_status, "Delivered") << c.failing;
     EXPECT_EQ((*db->get_serial_instance("S1"))->state, "Delivered") << c.failing;
     EXPECT_EQ(db->list_pending_edits().value().size(), queued.size()) << c.failing;
+  }
+}
+
+// The store answers the fulfilments late; a unit state the user saves
+// meanwhile is newer than the status the cascade would copy onto the unit.
+TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadKeepsItsSavedState) {
+  struct Case {
+    const char* what;
+    std::string picked;
+    std::optional<std::string> card_after;
+  };
+  const std::vector<Case> cases = {{"set Returned", "Returned", "Ann"}, {"set Processing", "Processing", "Ann"}};
+  std::function<void()> while_fulfilments_are_read;
+  std::atomic<bool> asked = false;
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [](const httplib::Request& req, httplib::Response& res) {
+                         if (req.body.find("orders(") == std::string::npos)
+                           return test::answer_json(res, R"({"data":{}})");
+                         test::answer_json(res, ann_orders());
+                       });
+  server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                        if (!asked.exchange(true)) while_fulfilments_are_read();
+                        test::answer_json(res, kAnnDelivered);
+                      });
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+    ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+    ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann",
+                                     .recipient_id = "Ann",
+                                     .shipment_status = "In Transit",
+                                     .product_refs_json = R"([{"product_id":"P","serial_id":"SN-1"}])"}));
+    ASSERT_TRUE(db->upsert_product(Product{.product_id = "P", .name = "Lens"}));
+    ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "SN-1", .product_id = "P", .state = "In Transit"}));
+    ASSERT_TRUE(db->set_serial_state("P", "SN-1", "In Transit", "Ann", "100"));
+    ASSERT_TRUE(db->set_serial_issue_number("P", "SN-1", 7));
+    const std::vector<PendingEdit> earlier = db->list_pending_edits().value();
+    for (const PendingEdit& edit : earlier) ASSERT_TRUE(db->delete_pending_edit(edit.id));
+    asked = false;
+    while_fulfilments_are_read = [&] {
+      EXPECT_TRUE(actions::change_unit_state(*db, "P", "SN-1", c.picked, false).stored);
+    };
+
+    auto result = cycle();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(stored("Ann").shipment_status, "Delivered");
+    const auto sn1 = db->get_product_unit("P", "SN-1").value();
+    ASSERT_TRUE(sn1);
+    EXPECT_EQ(sn1->state, c.picked);
+    EXPECT_EQ(sn1->assigned_card_id, c.card_after);
+    EXPECT_THAT(log, HasSubstr("[cascade] Kept unit P/SN-1 as saved: the user changed it during the read\n"));
+    EXPECT_THAT(log, testing::Not(HasSubstr("[cascade] SN-1 -> Delivered")));
+    // The unit's issue gets the user's state only.
+    const std::vector<PendingEdit> edits = db->list_pending_edits().value();
+    std::vector<std::string> unit_states;
+    for (const PendingEdit& edit : edits) {
+      if (edit.entity_id != "P/SN-1") continue;
+      const auto body = github::extract_json_block(json::parse(edit.payload)["body"].get<std::string>());
+      ASSERT_TRUE(body) << body.error();
+      unit_states.push_back((*body)["state"]);
+    }
+    EXPECT_EQ(unit_states, std::vector<std::string>{c.picked});
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
 #include "app/actions/unit_issues.h"
 #include "app/sync/products_sync.h"
@@ -113,6 +114,73 @@ TEST_F(ProductsRace, AProductOrUnitStoredDuringTheListingStays) {
     EXPECT_FALSE(unit("gone", "G-1"));
     EXPECT_THAT(log, HasSubstr("[sync] Removed stale product: Gone (GH Issue no longer open)\n"));
     EXPECT_TRUE(product("lens"));
+  }
+}
+
+// An image given to the product while the fill waits for the store: the fill
+// writes the store's image only where the product still has none and the
+// user has not saved it since, and never edits the issue itself.
+TEST_F(ProductsRace, AnImageGivenDuringTheStoreFetchIsKept) {
+  struct Case {
+    const char* what;
+    bool by_the_user;  // the user's pick, whose edit reaches the issue during the fetch; else another writer's
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"picked by the user", true, "[sync_products] Kept product lens as saved: the user changed it during the read\n"},
+      {"written by another worker", false,
+       "[sync_products] Kept the image of product lens: it was given one during the fetch\n"},
+  };
+  const std::string picked = "https://raw.example/images/lens.jpg";
+  std::function<void()> while_the_store_is_asked;
+  std::atomic<bool> asked = false;
+  server().routes().Get(
+      R"(/shop/admin/api/2024-01/products/(\d+)\.json)", [&](const httplib::Request&, httplib::Response& res) {
+        if (!asked.exchange(true)) while_the_store_is_asked();
+        res.set_content(R"({"product":{"images":[{"src":"http://store.invalid/lens.png"}]}})", "application/json");
+      });
+  start_server();
+  const shopify::ShopifyClient store{"shop", "tok"};
+  const std::string shop_url = "https://admin.shopify.com/store/shop/products/77";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(db->delete_product("lens"));
+    const json listed = json::array({{{"number", 41},
+                                      {"title", "Lens"},
+                                      {"body", github::wrap_json_block(github::product_issue_json(
+                                                   {.product_id = "lens", .shopify_product_url = shop_url}))},
+                                      {"url", ""}}});
+    gh.ok({"issue", "list"}, listed.dump());
+    gh.ok({"api", sub_issues_path(41)}, "[]");
+    gh.ok({"issue", "edit"}, "");
+    const std::size_t edits_before = calls_of({"issue", "edit"}).size();
+    asked = false;
+    while_the_store_is_asked = [&] {
+      if (!c.by_the_user) {
+        ASSERT_TRUE(db->set_product_image_url("lens", picked));
+        return;
+      }
+      actions::store_product_image_url(*db, "lens", picked);
+      const std::vector<PendingEdit> edits = queued();
+      ASSERT_EQ(edits.size(), 1u);
+      auto tried = actions::try_queued_edit(*db, *issues, edits[0].id);
+      ASSERT_TRUE(tried) << tried.error();
+    };
+
+    testing::internal::CaptureStderr();
+    auto count = sync::sync_products(*issues, *db, &store);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(count) << count.error();
+
+    EXPECT_EQ(db->get_product("lens").value()->image_url, picked);
+    EXPECT_THAT(log, HasSubstr(c.log));
+    EXPECT_TRUE(queued().empty());
+    const auto edits = calls_of({"issue", "edit"});
+    ASSERT_EQ(edits.size(), edits_before + (c.by_the_user ? 1 : 0));
+    for (std::size_t i = edits_before; i < edits.size(); ++i) {
+      EXPECT_THAT(handed(edits[i]), HasSubstr(picked));
+      EXPECT_THAT(handed(edits[i]), Not(HasSubstr("store.invalid")));
+    }
   }
 }
 

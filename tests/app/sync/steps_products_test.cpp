@@ -229,13 +229,18 @@ TEST_F(ProductImages, TakesMissingImagesFromTheStoreAndWritesThemIntoTheIssue) {
   EXPECT_EQ(db->get_product("b").value()->image_url, "http://insecure.invalid/x.png");
   for (const char* id : {"c", "d", "e", "f"}) EXPECT_EQ(db->get_product(id).value()->image_url, std::nullopt) << id;
 
-  const auto edits = calls_of({"issue", "edit"});
+  // The issues' bodies go through the queue, like every other edit.
+  EXPECT_TRUE(calls_of({"issue", "edit"}).empty());
+  const auto edits = queued();
   ASSERT_EQ(edits.size(), 2u);
-  EXPECT_EQ(edits[0].args[2], "5");
-  EXPECT_EQ(handed(edits[0]),
-            github::wrap_json_block(github::product_issue_json(
-                {.product_id = "a", .image_url = a_image, .shopify_product_url = base + "123?variant=1"})));
-  EXPECT_EQ(edits[1].args[2], "6");
+  EXPECT_EQ(edits[0].entity_id, "a");
+  EXPECT_EQ(edits[0].edit_type, "UpdateProductBody");
+  EXPECT_EQ(
+      json::parse(edits[0].payload),
+      (json{{"issue_number", 5},
+            {"body", github::wrap_json_block(github::product_issue_json(
+                         {.product_id = "a", .image_url = a_image, .shopify_product_url = base + "123?variant=1"}))}}));
+  EXPECT_EQ(edits[1].entity_id, "b");
 
   EXPECT_THAT(log, HasSubstr("[sync_products] products_needing_image: 6\n"));
   EXPECT_THAT(log, HasSubstr("[sync_products] extracted product_id=123\n"));
@@ -249,18 +254,6 @@ TEST_F(ProductImages, TakesMissingImagesFromTheStoreAndWritesThemIntoTheIssue) {
                              " (skipping image fetch)\n"));
   EXPECT_THAT(log, HasSubstr("[sync_products] image_src=None\n"));
   EXPECT_THAT(log, HasSubstr("[sync_products] image fetch error: status code 500\n"));
-}
-
-TEST_F(ProductImages, AFailedIssueEditKeepsTheLocalAddress) {
-  list_products(json::array({issue_row(5, "A", product_body("a", std::nullopt, "https://s/products/123"))}));
-  gh.ok({"api"}, "[]");
-  gh.fail({"issue", "edit"}, "HTTP 404: Not Found");
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(sync::sync_products(*issues, *db, &store));
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[sync_products] Failed to update GH Issue #5 with image_url: Failed to update issue #5 body: "
-                        "NotFound\n"));
-  EXPECT_EQ(db->get_product("a").value()->image_url, server().base_url() + "/img/123.png");
 }
 
 TEST_F(ProductSync, UpdateProductIssueBodyWritesTheFencedBlockWithNullForNoStoreAddress) {

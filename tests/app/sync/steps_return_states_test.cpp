@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/actions/pending_edit_flusher.h"
+#include "app/actions/unit_actions.h"
 #include "app/sync/return_state_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/sync/steps_fixture.h"
@@ -27,6 +28,8 @@ struct FakeReturnsStore {
   std::map<std::string, Strings> trackings;                                         // return -> delivery kinds
   std::map<std::string, int> tracking_queries;
   std::function<void()> while_tracking_is_read;  // what the user does meanwhile
+  int at_tracking_query = 0;                     // only during this query (counted over all returns), when set
+  int tracking_query_count = 0;
   std::mutex mutex;
 
   void answer(const httplib::Request& req, httplib::Response& res) {
@@ -42,7 +45,9 @@ struct FakeReturnsStore {
       return;
     }
     ++tracking_queries[id];
-    if (while_tracking_is_read) while_tracking_is_read();
+    ++tracking_query_count;
+    if (while_tracking_is_read && (at_tracking_query == 0 || at_tracking_query == tracking_query_count))
+      while_tracking_is_read();
     if (!trackings.contains(id)) return void(res.status = 500);
     json orders = json::array();
     int n = 0;
@@ -312,6 +317,57 @@ TEST_F(ReturnStates, TheQueuedBodyIsTheCardAsStoredWhenItIsQueued) {
   for (const auto& ref : (*body)["product_refs"])
     serials.push_back(ref["serial_id"].is_null() ? "-" : ref["serial_id"]);
   EXPECT_EQ(serials, (Strings{"-", "U1", "U2"}));
+}
+
+// A unit the user changes while a unit pass waits for the store's tracking:
+// the pass writes what it worked out from the unit as read before, so the
+// unit keeps the user's state, card and queued edit, and the pass says so.
+TEST_F(ReturnStates, AUnitChangedDuringItsTrackingReadKeepsTheUsersChange) {
+  struct Case {
+    const char* what;
+    std::string state;   // SN-1's before the run
+    std::string picked;  // by the user during the read
+    std::optional<std::string> card_after;
+  };
+  const std::vector<Case> cases = {
+      {"made Available during pass 2", "Return Created", "Available", std::nullopt},
+      {"set Returned during pass 2", "Return Created", "Returned", "Ada"},
+      {"made Available during pass 3", "Return Underway", "Available", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(db->delete_product("p"));
+    ASSERT_TRUE(db->upsert_product({.product_id = "p", .name = "Lens"}));
+    for (const PendingEdit& edit : queued()) ASSERT_TRUE(db->delete_pending_edit(edit.id));
+    unit_edits.clear();
+    const auto ada = card("Ada", "Return Underway", {"SN-1"});
+    unit("SN-1", c.state, "Ada");
+    ASSERT_TRUE(db->set_serial_issue_number("p", "SN-1", 31));
+    store.returns["1001"] = {{"r1", "OPEN"}};
+    store.trackings["r1"] = {"delivered"};
+    // The card's own tracking query comes first; the unit pass's is next.
+    store.tracking_query_count = 0;
+    store.at_tracking_query = 2;
+    store.while_tracking_is_read = [&] {
+      EXPECT_TRUE(actions::change_unit_state(*db, "p", "SN-1", c.picked, false).stored);
+    };
+
+    const std::string log = run({ada});
+    store.while_tracking_is_read = nullptr;
+    const auto sn1 = db->get_product_unit("p", "SN-1").value();
+    ASSERT_TRUE(sn1);
+    EXPECT_EQ(sn1->state, c.picked);
+    EXPECT_EQ(sn1->assigned_card_id, c.card_after);
+    EXPECT_TRUE(unit_edits.empty());
+    EXPECT_THAT(log,
+                HasSubstr("[sync_return_states] Kept unit p/SN-1 as saved: the user changed it during the read\n"));
+    // GitHub gets the user's state only.
+    const auto edits = queued();
+    ASSERT_EQ(edits.size(), 1u);
+    EXPECT_EQ(edits[0].entity_id, "p/SN-1");
+    EXPECT_THAT(json::parse(edits[0].payload)["body"].get<std::string>(),
+                HasSubstr(fmt::format("\"state\": \"{}\"", c.picked)));
+  }
 }
 
 }  // namespace
