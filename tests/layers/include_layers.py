@@ -59,6 +59,14 @@ def app_map(block):
     return uses
 
 
+def folder_of(parts, uses):
+    """A file's folder as the map names it: a nested folder the map names
+    (`actions/queue`) is a folder of its own, else the first part."""
+    named = set(uses) | {name for lower in uses.values() for name in lower}
+    nested = "/".join(parts[:2])
+    return nested if len(parts) > 2 and nested in named else parts[0]
+
+
 def below(uses, start):
     seen, todo = set(), [start]
     while todo:
@@ -88,7 +96,7 @@ def main():
                 continue
             checked += 1
             parts = path.relative_to(root / library).parts
-            folder = parts[0]
+            folder = folder_of(parts, folders) if library == "app" else parts[0]
             allowed_folders = below(folders, folder) | {folder}
             for included in INCLUDE.findall(path.read_text(errors="replace")):
                 top = included.split("/")[0]
@@ -98,7 +106,7 @@ def main():
                 if top not in allowed_libraries:
                     failures.append(f"{where}, but {library}/ is not above {top}/")
                 elif library == "app" and top == "app":
-                    target = included.split("/")[1]
+                    target = folder_of(tuple(included.split("/")[1:]), folders)
                     if folder not in folders and not any(folder in lower for lower in folders.values()):
                         failures.append(f"{where}, but the map has no app/{folder}")
                     elif target not in allowed_folders:

@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 
 #include "app/actions/note_actions.h"
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_apply.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
@@ -29,7 +31,15 @@ std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, cons
                                                     SqliteRepository& database) {
   auto edit = read_queued_edit(row.edit_type, row.payload);
   if (!edit) return std::unexpected(std::move(edit.error()));
-  return apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+  auto applied = apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+  if (!applied) return std::unexpected(applied.error().message());
+  return {};
+}
+
+// A saved note's first post, as the live client's "note-post" worker makes it.
+void post_note(SqliteRepository& database, const std::shared_ptr<const github::GhIssuesClient>& issues,
+               const std::string& card_id, std::int64_t issue_number, std::int64_t edit_id) {
+  log_note_post(first_try(database, github::found_issues_client(issues), edit_id), card_id, issue_number);
 }
 
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
@@ -190,7 +200,7 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
 
     remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                std::chrono::milliseconds(300));
-    sync::post_note_worker("Ann", 7, *stored->first_try, store, std::make_shared<const github::GhIssuesClient>("gh"));
+    post_note(*store, std::make_shared<const github::GhIssuesClient>("gh"), "Ann", 7, *stored->first_try);
     const auto queued = store->list_pending_edits();
     ASSERT_TRUE(queued);
     ASSERT_EQ(queued->size(), 1u);
@@ -294,7 +304,7 @@ TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
     const auto save = [&] {
       auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("octo")}, true, true);
       ASSERT_TRUE(stored && stored->first_try);
-      sync::post_note_worker("Ann", 71, *stored->first_try, store, gh_issues);
+      post_note(*store, gh_issues, "Ann", 71, *stored->first_try);
     };
     {
       test::FakeGh working(env);

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/unit_issues.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/deadlines.h"

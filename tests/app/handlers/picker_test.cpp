@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/sync/sync_cycle.h"
@@ -96,6 +96,19 @@ class Picker : public ::testing::Test {
     gh.on({.args_prefix = {"api", "graphql"},
            .stdout_text = json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump(),
            .times = times});
+  }
+  // The project's items as a read of them lists them: a create looks there
+  // for an item of its name before it makes one.
+  void project_items(const json& items, std::optional<int> times = std::nullopt) {
+    gh.on(
+        {.args_prefix = {"api", "graphql"},
+         .stdout_text =
+             json{{"data",
+                   {{"node",
+                     {{"items", {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}}, {"nodes", items}}}}}}}}
+                 .dump(),
+         .contains = {"project=PVT_p"},
+         .times = times});
   }
   // The "itemId=…" and "value=…" of the gh calls that wrote a field.
   std::vector<std::string> field_writes() const {
@@ -321,20 +334,15 @@ TEST_F(Picker, AssignmentFailuresWarnAndLeaveTheLinkQueued) {
 // GitHub answers the flusher sends the last link and finds the item the
 // create's first try had made (its answer lost) instead of making another.
 TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnce) {
-  // The link's field look-up and the create fail (the create after GitHub took it).
+  // The create's look finds no item of the name; the link's field look-up
+  // and the create fail (the create after GitHub took it).
+  project_items(json::array(), 1);
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "HTTP 502: Bad Gateway", .exit_code = 1, .times = 2});
   // Then GitHub answers again, and shows the item the failed create had made.
   const json dana = {
       {"id", "PVTI_dana"},
       {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Dana Ray"}}})}}}};
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = json{{"data",
-                              {{"node",
-                                {{"items",
-                                  {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}},
-                                   {"nodes", json::array({dana})}}}}}}}}
-                            .dump(),
-         .contains = {"project=PVT_p"}});
+  project_items(json::array({dana}));
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
   project_fields(true);
   session.board.cards.edit(1, [](CardViewModel& card) { set_customer_7(card); });
@@ -367,6 +375,7 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
 }
 
 TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
+  project_items(json::array());
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title=Dana Ray"}});
@@ -380,6 +389,7 @@ TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
 }
 
 TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
+  project_items(json::array());
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
@@ -387,15 +397,16 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 2; }, 10000));  // the look, the create
   QTest::qWait(200);
-  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_EQ(test::gh_work(gh).size(), 2u);
   EXPECT_FALSE(sync_now->load());
 }
 
 // The item is made; a project without the customer field, or whose fields
 // cannot be read, is only logged.
 TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
+  project_items(json::array());
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title=Dana"}});
@@ -413,6 +424,7 @@ TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
 }
 
 TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
+  project_items(json::array());
   gh.fail({"api", "graphql"}, "GraphQL: forbidden", 1);
   make_create_recipient(session)(index_of("c1"), "Dana");
   EXPECT_TRUE(log.wait_for("Failed to create GH Project item: "));
@@ -425,7 +437,7 @@ TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
   make_create_recipient(session)(index_of("Bob"), "Eve");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Dana", "Eve", "Dana"}));
   QTest::qWait(100);
-  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_EQ(test::gh_work(gh).size(), 2u);  // the first create's look and create
 }
 
 }  // namespace
