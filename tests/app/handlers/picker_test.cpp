@@ -374,6 +374,48 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
   EXPECT_EQ(creates, 1u);  // the first try's alone
 }
 
+// The first create of "Nia New" is answered 502 after GitHub made the item;
+// a sync shows the customer's cards unassigned again and the user creates
+// the name once more. The second create finds the item the first made: one
+// item for the name, and the customer linked on it.
+TEST_F(Picker, ASecondCreateOfANameFindsTheItemTheFirstMade) {
+  project_items(json::array(), 1);
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stderr_text = "HTTP 502: Bad Gateway",
+         .exit_code = 1,
+         .contains = {"title=Nia New"},
+         .times = 1});
+  const json nia = {{"id", "PVTI_nia"},
+                    {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Nia New"}}})}}}};
+  project_items(json::array({nia}));
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_second"}}}})",
+         .contains = {"title=Nia New"}});
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
+  project_fields(true);
+
+  make_create_recipient(session)(index_of("c1"), "Nia New");
+  ASSERT_TRUE(log.wait_for("\nFailed to create GH Project item: "));
+  ASSERT_TRUE(test::wait_for_first_tries());
+  // The sync: the customer's cards are unassigned again.
+  session.board.cards.edit_if([](const CardViewModel& card) { return card.recipient_name == "Nia New"; },
+                              [](CardViewModel& card) {
+                                card.is_unassigned = true;
+                                card.recipient_name = "Cust A";
+                                card.set_unassigned_customer_name("Cust A");
+                              });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
+  make_create_recipient(session)(index_of("c2"), "Nia New");
+  ASSERT_TRUE(wait_for_sync_request());
+  ASSERT_TRUE(test::wait_for_first_tries());
+
+  EXPECT_TRUE(repo->list_pending_edits()->empty()) << log.text();  // one live create per name, applied
+  std::size_t creates = 0;
+  for (const auto& call : test::gh_work(gh)) creates += test::has_arg(call, "title=Nia New") ? 1 : 0;
+  EXPECT_EQ(creates, 1u);
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_nia value=" + std::string(kCustomer)});
+}
+
 TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
   project_items(json::array());
   gh.on({.args_prefix = {"api", "graphql"},
