@@ -110,6 +110,16 @@ class Picker : public ::testing::Test {
          .contains = {"project=PVT_p"},
          .times = times});
   }
+  // A project item titled `title`, as a read of the items lists it.
+  static json titled_item(const std::string& id, const std::string& title) {
+    return {{"id", id}, {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", title}}})}}}};
+  }
+  // GitHub's answer to a create of an item titled `title`: item `id`.
+  void item_created(const std::string& title, const std::string& id) {
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = json{{"data", {{"addProjectV2DraftIssue", {{"projectItem", {{"id", id}}}}}}}}.dump(),
+           .contains = {"title=" + title}});
+  }
   // The "itemId=…" and "value=…" of the gh calls that wrote a field.
   std::vector<std::string> field_writes() const {
     std::vector<std::string> out;
@@ -339,10 +349,7 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
   project_items(json::array(), 1);
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "HTTP 502: Bad Gateway", .exit_code = 1, .times = 2});
   // Then GitHub answers again, and shows the item the failed create had made.
-  const json dana = {
-      {"id", "PVTI_dana"},
-      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Dana Ray"}}})}}}};
-  project_items(json::array({dana}));
+  project_items(json::array({titled_item("PVTI_dana", "Dana Ray")}));
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
   project_fields(true);
   session.board.cards.edit(1, [](CardViewModel& card) { set_customer_7(card); });
@@ -385,12 +392,8 @@ TEST_F(Picker, ASecondCreateOfANameFindsTheItemTheFirstMade) {
          .exit_code = 1,
          .contains = {"title=Nia New"},
          .times = 1});
-  const json nia = {{"id", "PVTI_nia"},
-                    {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Nia New"}}})}}}};
-  project_items(json::array({nia}));
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_second"}}}})",
-         .contains = {"title=Nia New"}});
+  project_items(json::array({titled_item("PVTI_nia", "Nia New")}));
+  item_created("Nia New", "PVTI_second");
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
   project_fields(true);
 
@@ -418,9 +421,7 @@ TEST_F(Picker, ASecondCreateOfANameFindsTheItemTheFirstMade) {
 
 TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
   project_items(json::array());
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
-         .contains = {"title=Dana Ray"}});
+  item_created("Dana Ray", "PVTI_new");
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_new"}});
   project_fields(true);
   make_create_recipient(session)(index_of("c2"), "Dana Ray");
@@ -449,9 +450,7 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
 // cannot be read, is only logged.
 TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
   project_items(json::array());
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
-         .contains = {"title=Dana"}});
+  item_created("Dana", "PVTI_new");
   project_fields(false, 1);
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
   for (const std::string logged :
