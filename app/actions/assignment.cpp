@@ -8,8 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 

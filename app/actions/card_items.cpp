@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/actions/card_issue_edits.h"
+#include "app/actions/queue/card_issue_edits.h"
 #include "app/actions/write_guard.h"
 #include "platform/text.h"
 #include "service/db/repository.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/actions/queue/first_try.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
 
@@ -30,10 +31,10 @@ struct StoredNote {
 DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::string_view card_id, const Note& note,
                                           bool post, bool try_now);
 
-// Queues, once and as tried, every unposted note on a card with an issue that
-// no "SaveNote" edit names: what an earlier version left when it stopped
-// while it posted. The process's first sync thread calls it once before its
-// first cycle, so it never meets the card issue sync posting a note.
-void queue_stranded_notes(SqliteRepository& database);
+// The lines of a saved note's first post (`first_try` of
+// StoredNote::first_try): "[note-sync] Posted comment on issue #{} for {}",
+// or "[note-sync] GH comment failed, queueing: {}" when the edit stays for
+// the flusher.
+void log_note_post(const TryResult& tried, std::string_view card_id, std::int64_t issue_number);
 
 }  // namespace mw::actions

@@ -3,8 +3,10 @@
 #include <functional>
 
 #include "app/actions/card_items.h"
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/first_try.h"
+#include "app/actions/queue/issue_creates.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/write_guard.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
@@ -14,12 +16,6 @@
 #include "service/db/repository.h"
 
 namespace mw::actions {
-
-std::string product_issue_body(std::string_view product_id, const std::optional<std::string>& image_url,
-                               const std::optional<std::string>& shopify_url) {
-  return github::wrap_json_block(github::product_issue_json(github::ProductIssueBody{
-      .product_id = std::string(product_id), .image_url = image_url, .shopify_product_url = shopify_url}));
-}
 
 bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
                                 std::string_view tag) {
@@ -101,11 +97,11 @@ std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, cons
 
 // The queued create's first try: the product's issue number once it has one
 // (also when the flusher took the edit first), else why not.
-std::expected<std::int64_t, std::string> first_try_of_product_issue(const github::GhIssuesClient& issues,
+std::expected<std::int64_t, std::string> first_try_of_product_issue(const github::SharedIssuesClient& issues,
                                                                     SqliteRepository& database, const Product& product,
                                                                     std::int64_t id) {
-  auto tried = try_queued_edit(database, issues, id);
-  if (!tried) return std::unexpected(std::move(tried.error()));
+  auto tried = first_try(database, github::found_issues_client(issues), id);
+  if (!tried) return std::unexpected(tried.error().message());
   auto stored = database.get_product(product.product_id);
   if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
   return std::unexpected("the product's issue create is still queued");
@@ -118,7 +114,7 @@ std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const 
     logf("GhIssuesClient init failed: {}", issues.error());
     return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
   }
-  auto number = first_try_of_product_issue(**issues, database, product, id);
+  auto number = first_try_of_product_issue(issues, database, product, id);
   if (!number) {
     logf("Failed to create product GH Issue: {}", number.error());
     return std::unexpected(
@@ -128,24 +124,6 @@ std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const 
 }
 
 }  // namespace
-
-std::expected<void, std::string> create_queued_product_issue(const CreateProductIssue& create,
-                                                             const github::GhIssuesClient& issues,
-                                                             SqliteRepository& database) {
-  auto stored = database.get_product(create.product_id);
-  if (!stored) return std::unexpected("SQLite read error: " + to_string(stored.error()));
-  if (!*stored || (*stored)->github_issue_number) return {};
-  const Product& product = **stored;
-  auto issue = issues.create_product_issue(
-      product.name, product_issue_body(product.product_id, product.image_url, product.shopify_product_url));
-  if (!issue) return std::unexpected("GH product issue create failed: " + github::debug_form(issue.error()));
-  const auto number = static_cast<std::int64_t>(issue->number);
-  // Unstored, the mark stays: the next attempt takes this issue.
-  if (auto numbered = database.set_product_issue_number(product.product_id, number); !numbered)
-    return std::unexpected("SQLite write error: " + to_string(numbered.error()));
-  github::clear_unsure(issue->mark);
-  return {};
-}
 
 std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
                                                                     SqliteRepository* database,
@@ -226,7 +204,7 @@ bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
         logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
         return false;
       }
-      const auto number = first_try_of_product_issue(**issues, *database, product, *queued);
+      const auto number = first_try_of_product_issue(issues, *database, product, *queued);
       if (!number) {
         logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name, number.error());
         return false;

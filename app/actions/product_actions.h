@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/issue_creates.h"
 #include "integrations/github/issues_client.h"
 #include "service/api/product_refs.h"
 #include "service/db/records.h"
@@ -26,11 +26,6 @@ namespace mw::actions {
 // Why no issue was created: the issues client could not be had (its error
 // text), or GitHub refused the issue.
 using ProductIssueRefusal = std::variant<std::string, github::GhIssuesError>;
-
-// The body of a product's issue, whoever writes it: the product's JSON block
-// (its id, image address and Shopify URL, null where absent), fenced.
-std::string product_issue_body(std::string_view product_id, const std::optional<std::string>& image_url,
-                               const std::optional<std::string>& shopify_url);
 
 // Stores the product's new image address and, in the same transaction, queues
 // the "UpdateProductBody" edit of its issue with the body as now stored
@@ -70,15 +65,6 @@ void store_added_product(SqliteRepository& database, const Product& product);
 // nothing stored.
 std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
                                                                     SqliteRepository* database, const Product& product);
-
-// Applies a queued "CreateProductIssue" (the first try and the flusher): the
-// stored product's issue, made from what is stored now, and its number stored
-// with it. A product gone or given its issue meanwhile needs none. An earlier
-// attempt whose outcome is unknown is looked for on GitHub before another
-// issue is made (unsure_writes.h). Any thread.
-std::expected<void, std::string> create_queued_product_issue(const CreateProductIssue& create,
-                                                             const github::GhIssuesClient& issues,
-                                                             SqliteRepository& database);
 
 // The lookup's choice of a product: records it on the stored card `card_id`
 // (its reference when it has one, else only its name) with the card issue's

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/core/recipient_fields.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"

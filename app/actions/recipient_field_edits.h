@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/write_guard.h"
 #include "integrations/github/project_client.h"
 #include "service/db/records.h"

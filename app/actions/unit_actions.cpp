@@ -4,7 +4,8 @@
 
 #include "app/actions/assignment.h"
 #include "app/actions/card_items.h"
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/write_guard.h"
 #include "platform/log.h"
 #include "service/db/repository.h"

@@ -12,8 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "integrations/github/issues_client.h"
+#include "service/db/records.h"
 #include "service/db/repository.h"
 
 namespace mw::actions {
@@ -39,19 +40,11 @@ DbResult<void> add_unit(SqliteRepository& database, std::string_view product_id,
 // stays queued and the flusher retries it with back-off; `on_left_queued`
 // (on the worker) says so once. A unit of a product whose own issue create
 // is queued waits in the queue behind it; of a product with neither, it gets
-// none ("{tag} Product {} {no_product_issue}, skipping subissue"). Anything
-// thrown in the worker ends only the worker, logged as "{tag} PANIC caught: {}".
+// none ("{tag} Product {} {no_product_issue}, skipping subissue"). The create
+// (issue_creates.h) renders the unit as stored when it is applied, so a state
+// or card saved while it waits reaches GitHub with it.
 void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
                           const Product& product, const std::string& serial, const UnitSubIssueLog& log,
                           std::function<void()> on_left_queued = {});
-
-// Applies a queued "CreateUnitIssue" (the first try and the flusher): the
-// stored unit's sub-issue under its product's issue, its number stored with
-// it. A unit or product gone, or a unit given its issue meanwhile, needs none;
-// a product still without an issue fails the attempt. An earlier attempt whose
-// outcome is unknown is looked for on GitHub first (unsure_writes.h).
-std::expected<void, std::string> create_queued_unit_issue(const CreateUnitIssue& create,
-                                                          const github::GhIssuesClient& issues,
-                                                          SqliteRepository& database);
 
 }  // namespace mw::actions

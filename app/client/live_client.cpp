@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "app/actions/note_actions.h"
-#include "app/actions/pending_edit_flusher.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "app/core/ui_thread.h"
@@ -147,13 +146,9 @@ std::expected<void, std::string> LiveClient::save_note(std::string_view card_id,
   if (!stored) return std::unexpected("SQLite note write error: " + debug_form(stored.error()));
   if (!stored->first_try) return {};
   // The post's outcome never reaches the caller: its edit is queued already.
-  const bool started =
-      spawn_detached("note-post", [card_id = std::string(card_id), issue = stored->issue_number,
-                                   edit = *stored->first_try, database = database_, issues_found = issues_found_] {
-        if (const github::SharedIssuesClient& issues = issues_found.get(); issues && *issues)
-          sync::post_note_worker(card_id, issue, edit, database, *issues);
-      });
-  if (!started) logf("[note-sync] Could not start the post of a note of {}; the flusher posts it", card_id);
+  actions::start_first_try("note-post", database_, issues_found_, *stored->first_try,
+                           [card_id = std::string(card_id), issue = stored->issue_number](
+                               const actions::TryResult& tried) { actions::log_note_post(tried, card_id, issue); });
   return {};
 }
 

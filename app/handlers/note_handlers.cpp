@@ -42,40 +42,46 @@ void refresh_notes(const WeakWindow& weak, Session* session, const std::shared_p
   show_notes(*window, session->board.cards, card_id, note_rows(*notes));
 }
 
+// What both note callbacks start from: the window, the card they were raised
+// for, found by its key, and the store of the client in use. None when the
+// window is gone or the card is not on the board.
+struct NoteTarget {
+  MainWindow* window;
+  std::string card_id;
+  std::shared_ptr<SqliteRepository> database;
+};
+
+std::optional<NoteTarget> note_target(Session& session, int index, const std::string& card_key) {
+  MainWindow* w = session.window.upgrade();
+  if (!w) return std::nullopt;
+  const CardViewModel* card = chosen_card(*w, session, card_key, index);
+  if (!card) return std::nullopt;
+  const std::optional<WorkerContext>& worker = session.connection.worker();
+  return NoteTarget{w, card->package_id, worker ? worker->database : nullptr};
+}
+
 }  // namespace
 
 CardAction make_card_load_notes(Session& session) {
   return [&session](int index, const std::string& card_key) {
-    const WeakWindow& window = session.window;
-    const std::shared_ptr<ServiceClient> client = session.connection.client();
-    const std::optional<WorkerContext>& worker = session.connection.worker();
-    const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
-    MainWindow* w = window.upgrade();
-    if (!w) return;
-    const CardViewModel* card = chosen_card(*w, session, card_key, index);
-    if (!card) return;
-    std::string card_id = card->package_id;
+    const std::optional<NoteTarget> target = note_target(session, index, card_key);
+    if (!target) return;
     Session* owner = &session;
-    client->fetch_notes(card_id, [window, owner, database, card_id] {
-      // Any thread: only the UI thread may read the window.
-      (void)post_to_ui([window, owner, database, card_id] { refresh_notes(window, owner, database, card_id); });
-    });
+    session.connection.client()->fetch_notes(
+        target->card_id, [window = session.window, owner, database = target->database, card_id = target->card_id] {
+          // Any thread: only the UI thread may read the window.
+          (void)post_to_ui([window, owner, database, card_id] { refresh_notes(window, owner, database, card_id); });
+        });
   };
 }
 
 std::function<void(int, const std::string&, const std::string&)> make_card_post_note(Session& session) {
   return [&session](int index, const std::string& content, const std::string& card_key) {
-    const WeakWindow& window = session.window;
-    const std::shared_ptr<ServiceClient> client = session.connection.client();
-    const std::optional<WorkerContext>& worker = session.connection.worker();
-    const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
-    MainWindow* w = window.upgrade();
-    if (!w) return;
-    const CardViewModel* card = chosen_card(*w, session, card_key, index);
-    if (!card) return;
-    const std::string card_id = card->package_id;
-    if (auto saved = client->save_note(card_id, content); !saved) {
-      logf("[post-note] save_note failed for {}: {}", card_id, saved.error());
+    const std::optional<NoteTarget> target = note_target(session, index, card_key);
+    if (!target) return;
+    MainWindow* w = target->window;
+    if (auto saved = session.connection.client()->save_note(target->card_id, content); !saved) {
+      logf("[post-note] save_note failed for {}: {}", target->card_id, saved.error());
       // The note was not stored, so the toast must not say it was, nor offer
       // an earlier toast's undo. No note row is added either: the editor
       // takes that as its cue to keep the text for another try.
@@ -85,8 +91,9 @@ std::function<void(int, const std::string&, const std::string&)> make_card_post_
       w->set_toast_visible(true);
       return;
     }
-    if (!database) return;
-    if (auto notes = database->notes_for_card(card_id)) show_notes(*w, session.board.cards, card_id, note_rows(*notes));
+    if (!target->database) return;
+    if (auto notes = target->database->notes_for_card(target->card_id))
+      show_notes(*w, session.board.cards, target->card_id, note_rows(*notes));
   };
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/actions/queue/first_try.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/ui_thread.h"
-#include "app/handlers/edit_first_try.h"
 #include "app/remote/recipient_writes.h"
 #include "app/session/picker_rows.h"
 #include "app/window/main_window.h"
@@ -20,10 +20,8 @@ void warn_write_back_failed(const WeakWindow& window) {
   (void)post_to_ui([window] { show_toast(window, std::string(kWriteBackToast), false, true); });
 }
 
-// What the first try of a link needs, copied for its worker.
+// What the first try of a link or a create reports to, copied for its worker.
 struct LinkTry {
-  WorkerContext worker;
-  std::int64_t edit_id;
   WeakWindow window;
   std::shared_ptr<std::atomic<bool>> sync_now;
 };
@@ -32,25 +30,24 @@ struct LinkTry {
 // for, and the cycle files the customer's orders under the recipient while
 // the link waits in the queue. A project without the field is only logged:
 // no toast can help there.
-void try_link(const LinkTry& link) {
-  if (auto tried = try_edit_now(link.worker, link.edit_id); !tried) {
-    const WriteFailure failure = failed_step(tried.error());
+void after_link_try(const actions::TryResult& tried, const LinkTry& link) {
+  if (!tried) {
+    const WriteFailure& failure = tried.error();
     switch (failure.step) {
-      case FailedStep::field_missing:
+      case WriteStep::field_missing:
         log_line("Shopify Profile URL field not found in GH Project");
         break;
-      case FailedStep::field_lookup:
+      case WriteStep::field_lookup:
         logf("Failed to fetch field ID: {}", failure.detail);
         break;
-      case FailedStep::field_write:
+      case WriteStep::field_write:
         logf("Failed to update Shopify Profile URL: {}", failure.detail);
         break;
-      case FailedStep::item_create:
-      case FailedStep::other:
-        logf("GH write-back failed: {}", tried.error());
+      default:
+        logf("GH write-back failed: {}", failure.message());
         break;
     }
-    if (failure.step != FailedStep::field_missing) warn_write_back_failed(link.window);
+    if (failure.step != WriteStep::field_missing) warn_write_back_failed(link.window);
   }
   if (link.sync_now) link.sync_now->store(true, std::memory_order_relaxed);
 }
@@ -58,14 +55,21 @@ void try_link(const LinkTry& link) {
 // The first try of the queued create. The new recipient shows once the
 // project holds its item: a sync is asked for only when there is a customer
 // to file under it. The field's look-up is only logged, as the item is made.
-void try_create(const LinkTry& create, bool with_customer) {
-  if (auto tried = try_edit_now(create.worker, create.edit_id); !tried) {
-    const WriteFailure failure = failed_step(tried.error());
-    if (failure.step == FailedStep::other)
-      logf("GH create failed: {}", tried.error());
-    else
-      log_line(tried.error());  // the step's own line
-    if (failure.step != FailedStep::field_missing && failure.step != FailedStep::field_lookup)
+void after_create_try(const actions::TryResult& tried, const LinkTry& create, bool with_customer) {
+  if (!tried) {
+    const WriteFailure& failure = tried.error();
+    switch (failure.step) {
+      case WriteStep::item_create:
+      case WriteStep::field_lookup:
+      case WriteStep::field_missing:
+      case WriteStep::field_write:
+        log_line(failure.message());  // the step's own line
+        break;
+      default:
+        logf("GH create failed: {}", failure.message());
+        break;
+    }
+    if (failure.step != WriteStep::field_missing && failure.step != WriteStep::field_lookup)
       warn_write_back_failed(create.window);
     return;
   }
@@ -153,8 +157,10 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
       warn_write_back_failed(session.window);
       return;
     }
-    start_first_try("assign-recip",
-                    [link = LinkTry{*worker, *queued, session.window, connection.sync_now()}] { try_link(link); });
+    actions::start_first_try("assign-recip", worker->database, worker->issues, *queued,
+                             [link = LinkTry{session.window, connection.sync_now()}](const actions::TryResult& tried) {
+                               after_link_try(tried, link);
+                             });
   };
 }
 
@@ -181,8 +187,10 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
       warn_write_back_failed(session.window);
       return;
     }
-    start_first_try("create-recip", [create = LinkTry{*worker, *queued, session.window, connection.sync_now()},
-                                     with_customer = !customer_url.empty()] { try_create(create, with_customer); });
+    actions::start_first_try(
+        "create-recip", worker->database, worker->issues, *queued,
+        [create = LinkTry{session.window, connection.sync_now()}, with_customer = !customer_url.empty()](
+            const actions::TryResult& tried) { after_create_try(tried, create, with_customer); });
   };
 }
 

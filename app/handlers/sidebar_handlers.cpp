@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/actions/queue/first_try.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/core/ui_thread.h"
-#include "app/handlers/edit_first_try.h"
 #include "app/handlers/external_pages.h"
 #include "app/remote/discord_avatars.h"
 #include "app/remote/recipient_writes.h"
@@ -20,6 +20,7 @@
 #include "app/window/toast.h"
 #include "app/window/window_images.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "platform/url_opener.h"
 #include "service/security/secret_store.h"
 
@@ -42,11 +43,10 @@ std::optional<std::int64_t> queue_field(const WorkerContext& worker, std::string
   return *queued;
 }
 
-// Tries the queued edit now, on the calling worker; a failure is logged as
-// `failed` and the error, and leaves the edit to the flusher.
-bool try_field(const WorkerContext& worker, std::int64_t edit_id, std::string_view failed) {
-  auto tried = try_edit_now(worker, edit_id);
-  if (!tried) logf("{}: {}", failed, tried.error());
+// A first try's outcome: a failure is logged as `failed` and the failure,
+// and leaves the edit to the flusher.
+bool logged_try(const actions::TryResult& tried, std::string_view failed) {
+  if (!tried) logf("{}: {}", failed, tried.error().message());
   return tried.has_value();
 }
 
@@ -56,8 +56,9 @@ void save_field(const WorkerContext& worker, std::string_view job_name, std::str
                 actions::RecipientFieldSave save) {
   const std::optional<std::int64_t> queued = queue_field(worker, failed, std::move(save));
   if (!queued) return;
-  start_first_try(std::string(job_name),
-                  [worker, id = *queued, failed = std::string(failed)] { (void)try_field(worker, id, failed); });
+  actions::start_first_try(
+      std::string(job_name), worker.database, worker.issues, *queued,
+      [failed = std::string(failed)](const actions::TryResult& tried) { (void)logged_try(tried, failed); });
 }
 
 // The Rx edits differ only in the property shown, the field written and the
@@ -128,7 +129,8 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
   if (edit_id) {
     // The log names the recipient by id; the Discord handle is theirs.
     logf("[discord] Writing username to GH for recipient '{}'", recipient_id);
-    if (try_field(worker, *edit_id, kDiscordWriteFailed)) log_line("[discord] GH write-back succeeded");
+    if (logged_try(actions::first_try(*worker.database, worker.issues, *edit_id), kDiscordWriteFailed))
+      log_line("[discord] GH write-back succeeded");
   }
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
@@ -199,9 +201,10 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
         queue_field(*worker, kDiscordWriteFailed,
                     {.recipient_id = recipient_id, .field = std::string(kDiscordUsernameField), .value = username});
     // The resolution is a read; it runs behind the first try on the same worker.
-    start_first_try("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
-      write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);
-    });
+    if (!spawn_detached("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
+          write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);
+        }))
+      log_line("[sidebar-discord] Failed to start its worker; the edit stays queued");
   };
 }
 

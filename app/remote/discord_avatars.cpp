@@ -26,7 +26,7 @@ void write_back_non_fatal(SqliteRepository& repository, const AppConfig& config,
                           const std::optional<github::GhCliClient>& known_gh) {
   if (auto written = write_recipient_project_field(repository, config, recipient_id, field, value, known_gh);
       !written) {
-    logf("[discord] GH write-back {} failed (non-fatal): {}", field, written.error());
+    logf("[discord] GH write-back {} failed (non-fatal): {}", field, written.error().message());
   }
 }
 

@@ -11,13 +11,18 @@
 namespace mw {
 namespace {
 
-// The words each failed step's message starts with, as failed_step reads them.
+// The words each failed step's line puts before its detail.
 constexpr std::string_view kFieldLookupFailed = "fetch_field_id error: ";
 constexpr std::string_view kFieldWriteFailed = "update_field_text error: ";
 constexpr std::string_view kItemCreateFailed = "Failed to create GH Project item: ";
 constexpr std::string_view kCreateFieldLookupFailed = "Failed to fetch field ID for create: ";
 constexpr std::string_view kCreateFieldWriteFailed = "Failed to set Shopify Profile URL on new item: ";
-constexpr std::string_view kProfileUrlMissing = "Shopify Profile URL field not found in GH Project";
+constexpr std::string_view kLookFailed = "GH project read before create failed: ";
+
+WriteFailure not_ready(std::string detail) { return local_failure(WriteStep::not_ready, "", std::move(detail)); }
+WriteFailure field_missing(std::string_view field_name) {
+  return local_failure(WriteStep::field_missing, "", fmt::format("Field '{}' not found in GH Project", field_name));
+}
 
 // What every write needs: a gh client and the recipient's project item.
 struct ItemWrite {
@@ -25,26 +30,29 @@ struct ItemWrite {
   std::string item_id;
 };
 
-std::expected<ItemWrite, std::string> prepare_item_write(SqliteRepository& repository, const AppConfig& config,
-                                                         std::string_view recipient_id,
-                                                         const std::optional<github::GhCliClient>& known_gh) {
+std::expected<ItemWrite, WriteFailure> prepare_item_write(SqliteRepository& repository, const AppConfig& config,
+                                                          std::string_view recipient_id,
+                                                          const std::optional<github::GhCliClient>& known_gh) {
   auto recipient = repository.get_recipient(recipient_id);
-  if (!recipient) return std::unexpected(fmt::format("SQLite read error: {}", debug_form(recipient.error())));
-  if (!*recipient) return std::unexpected(fmt::format("Recipient '{}' not found in SQLite", recipient_id));
+  if (!recipient)
+    return std::unexpected(local_failure(WriteStep::store, "SQLite read error: ", debug_form(recipient.error())));
+  if (!*recipient) return std::unexpected(not_ready(fmt::format("Recipient '{}' not found in SQLite", recipient_id)));
   if (!(*recipient)->github_item_id) {
-    return std::unexpected(fmt::format("Recipient '{}' has no github_item_id", recipient_id));
+    return std::unexpected(not_ready(fmt::format("Recipient '{}' has no github_item_id", recipient_id)));
   }
-  if (config.github_project_node_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  if (config.github_project_node_id.empty()) return std::unexpected(not_ready("GitHub project not configured"));
   auto client = project_client(known_gh);
-  if (!client) return std::unexpected(fmt::format("gh CLI not found: {}", debug_form(client.error())));
+  if (!client)
+    return std::unexpected(local_failure(WriteStep::no_gh, "gh CLI not found: ", debug_form(client.error())));
   return ItemWrite{std::move(*client), std::move(*(*recipient)->github_item_id)};
 }
 
-std::expected<std::string, std::string> field_id(const github::GhCliClient& client, std::string_view project_id,
-                                                 std::string_view field_name) {
+std::expected<std::string, WriteFailure> field_id(const github::GhCliClient& client, std::string_view project_id,
+                                                  std::string_view field_name,
+                                                  std::string_view words = kFieldLookupFailed) {
   auto id = client.fetch_field_id(project_id, field_name);
-  if (!id) return std::unexpected(fmt::format("{}{}", kFieldLookupFailed, debug_form(id.error())));
-  if (!*id) return std::unexpected(fmt::format("Field '{}' not found in GH Project", field_name));
+  if (!id) return std::unexpected(gh_failure(WriteStep::field_lookup, words, id.error()));
+  if (!*id) return std::unexpected(field_missing(field_name));
   return std::move(**id);
 }
 
@@ -64,7 +72,7 @@ WriteResult write_recipient_project_field(SqliteRepository& repository, const Ap
   auto field = field_id(write->client, project, field_name);
   if (!field) return std::unexpected(std::move(field.error()));
   if (auto done = write->client.update_field_text(project, write->item_id, *field, value); !done) {
-    return std::unexpected(fmt::format("{}{}", kFieldWriteFailed, debug_form(done.error())));
+    return std::unexpected(gh_failure(WriteStep::field_write, kFieldWriteFailed, done.error()));
   }
   return {};
 }
@@ -79,7 +87,9 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
                                     std::span<const github::ProjectFieldOption> options,
                                     const std::optional<github::GhCliClient>& known_gh) {
   const auto option = std::ranges::find(options, label, &github::ProjectFieldOption::name);
-  if (option == options.end()) return std::unexpected(fmt::format("Purpose option '{}' not found", label));
+  if (option == options.end())
+    return std::unexpected(
+        local_failure(WriteStep::field_missing, "", fmt::format("Purpose option '{}' not found", label)));
 
   auto write = prepare_item_write(repository, config, recipient_id, known_gh);
   if (!write) return std::unexpected(std::move(write.error()));
@@ -87,7 +97,7 @@ WriteResult write_recipient_purpose(SqliteRepository& repository, const AppConfi
   auto field = field_id(write->client, project, kPurposeField);
   if (!field) return std::unexpected(std::move(field.error()));
   if (auto done = write->client.update_field_single_select(project, write->item_id, *field, option->id); !done) {
-    return std::unexpected(fmt::format("update_field_single_select error: {}", debug_form(done.error())));
+    return std::unexpected(gh_failure(WriteStep::field_write, "update_field_single_select error: ", done.error()));
   }
   return {};
 }
@@ -106,47 +116,35 @@ WriteResult write_recipient_field(SqliteRepository& repository, std::string_view
 }
 
 WriteResult create_recipient_item(std::string_view project_id, std::string_view name,
-                                  const std::optional<std::string>& customer_url, bool look_first,
-                                  const github::GhCliClient& gh) {
+                                  const std::optional<std::string>& customer_url, const github::GhCliClient& gh) {
+  // Looked for first, on the first try too: an earlier create of the name
+  // may have made the item although its answer was a failure.
+  auto rows = gh.fetch_project_rows(project_id, "");
+  if (!rows) return std::unexpected(gh_failure(WriteStep::look, kLookFailed, rows.error()));
   std::optional<std::string> item;
-  if (look_first) {
-    auto rows = gh.fetch_project_rows(project_id, "");
-    if (!rows)
-      return std::unexpected(fmt::format("GH project read before create failed: {}", debug_form(rows.error())));
-    const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
-      const auto title = row.fields.find("Title");
-      return title != row.fields.end() && title->second == name;
-    });
-    if (made != rows->end()) item = made->item_id;
-  }
+  const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
+    const auto title = row.fields.find("Title");
+    return title != row.fields.end() && title->second == name;
+  });
+  if (made != rows->end()) item = made->item_id;
   if (!item) {
     auto created = gh.create_draft_item(project_id, name);
-    if (!created) return std::unexpected(fmt::format("{}{}", kItemCreateFailed, debug_form(created.error())));
+    if (!created) return std::unexpected(gh_failure(WriteStep::item_create, kItemCreateFailed, created.error()));
     item = std::move(*created);
   }
   if (!customer_url || customer_url->empty()) return {};
-  auto field = gh.fetch_field_id(project_id, kProfileUrlField);
-  if (!field) return std::unexpected(fmt::format("{}{}", kCreateFieldLookupFailed, debug_form(field.error())));
-  if (!*field) return std::unexpected(std::string(kProfileUrlMissing));
-  if (auto done = gh.update_field_text(project_id, *item, **field, *customer_url); !done) {
-    return std::unexpected(fmt::format("{}{}", kCreateFieldWriteFailed, debug_form(done.error())));
+  auto field = field_id(gh, project_id, kProfileUrlField, kCreateFieldLookupFailed);
+  if (!field) {
+    // The create's own words for a project without the field.
+    if (field.error().step == WriteStep::field_missing)
+      return std::unexpected(
+          local_failure(WriteStep::field_missing, "", "Shopify Profile URL field not found in GH Project"));
+    return std::unexpected(std::move(field.error()));
+  }
+  if (auto done = gh.update_field_text(project_id, *item, *field, *customer_url); !done) {
+    return std::unexpected(gh_failure(WriteStep::field_write, kCreateFieldWriteFailed, done.error()));
   }
   return {};
-}
-
-WriteFailure failed_step(std::string_view message) {
-  static constexpr std::pair<std::string_view, FailedStep> kSteps[] = {
-      {kFieldLookupFailed, FailedStep::field_lookup}, {kCreateFieldLookupFailed, FailedStep::field_lookup},
-      {kFieldWriteFailed, FailedStep::field_write},   {kCreateFieldWriteFailed, FailedStep::field_write},
-      {kItemCreateFailed, FailedStep::item_create},
-  };
-  for (const auto& [words, step] : kSteps) {
-    if (message.starts_with(words)) return {step, message.substr(words.size())};
-  }
-  if (message == kProfileUrlMissing ||
-      (message.starts_with("Field '") && message.ends_with("' not found in GH Project")))
-    return {FailedStep::field_missing, {}};
-  return {FailedStep::other, message};
 }
 
 }  // namespace mw

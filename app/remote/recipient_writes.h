@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/core/recipient_fields.h"
+#include "app/core/write_failure.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_client.h"
 
@@ -20,8 +21,8 @@ namespace mw {
 class SqliteRepository;
 struct AppConfig;
 
-// Success, or the one message the worker prints.
-using WriteResult = std::expected<void, std::string>;
+// Success, or the step that failed with its detail.
+using WriteResult = std::expected<void, WriteFailure>;
 
 // The project client of a write-back: on `known`, the gh the session's live
 // client found once, when there is one; else gh is looked for now (a write
@@ -53,24 +54,13 @@ WriteResult write_recipient_field(SqliteRepository& repository, std::string_view
                                   std::string_view recipient_id, std::string_view field, std::string_view value,
                                   const std::optional<std::string>& option_id, const github::GhCliClient& gh);
 
-// The step a recipient write failed at, read from its message (every message
-// of this file names its step in its first words), for the callers whose log
-// lines and toasts differ by step. `detail` is what follows the step's words:
-// the error of the call that failed.
-enum class FailedStep { other, item_create, field_lookup, field_missing, field_write };
-struct WriteFailure {
-  FailedStep step = FailedStep::other;
-  std::string_view detail;
-};
-WriteFailure failed_step(std::string_view message);
-
 // The queued create of a recipient's project item: the draft item titled
 // with the name, then its "Shopify Profile URL" when the edit carries one.
-// With `look_first` (a try before this one may have made the item before it
-// was ended or failed later) an item whose "Title" is the name is looked for
-// among the project's rows and used instead of making a second one.
+// Every try, the first one too, looks first for an item whose "Title" is the
+// name among the project's rows and uses it instead of making a second one:
+// a try whose answer was a failure may have made it, and so may another
+// create of the same name.
 WriteResult create_recipient_item(std::string_view project_id, std::string_view name,
-                                  const std::optional<std::string>& customer_url, bool look_first,
-                                  const github::GhCliClient& gh);
+                                  const std::optional<std::string>& customer_url, const github::GhCliClient& gh);
 
 }  // namespace mw

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
 #include "app/core/ui_thread.h"

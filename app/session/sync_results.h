@@ -2,7 +2,7 @@
 // How the flusher's count reaches the window. The callback is called on the
 // flusher thread and posts to the UI thread.
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/window/weak_window.h"
 
 namespace mw {

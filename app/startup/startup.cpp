@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/board/archive.h"
 #include "app/board/card_rows.h"
 #include "app/client/live_client.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/unsure_writes.h"
 #include "platform/log.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/actions/card_issue_edits.h"
+#include "app/actions/queue/card_issue_edits.h"
 #include "app/sync/edit_hooks.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/issues_client.h"

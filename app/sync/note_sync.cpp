@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"
 #include "integrations/github/issue_bodies.h"
@@ -58,21 +57,6 @@ bool NotesInFlight::try_begin(std::string_view card_id) {
 void NotesInFlight::finish(std::string_view card_id) {
   std::lock_guard lock(mutex);
   if (auto it = card_ids.find(card_id); it != card_ids.end()) card_ids.erase(it);
-}
-
-void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64_t edit_id,
-                      std::shared_ptr<SqliteRepository> database,
-                      std::shared_ptr<const github::GhIssuesClient> issues) {
-  auto posted = actions::try_queued_edit(*database, *issues, edit_id);
-  if (!posted) {
-    // The apply names the failed post for the flusher's line; this line names it itself.
-    constexpr std::string_view kPostFailed = "GH comment failed: ";
-    std::string_view why = posted.error();
-    if (why.starts_with(kPostFailed)) why.remove_prefix(kPostFailed.size());
-    logf("[note-sync] GH comment failed, queueing: {}", why);
-  } else if (*posted) {
-    logf("[note-sync] Posted comment on issue #{} for {}", issue_number, card_id);
-  }
 }
 
 void sync_unposted_notes(const github::GhIssuesClient& issues, SqliteRepository& database, std::string_view card_id,

@@ -1,9 +1,9 @@
 #pragma once
-// Notes between the local store and the card's GitHub issue: the first post
-// of a saved note's queued edit, posting the notes saved before the
-// card's issue existed, and refreshing a card's notes from its issue's note
-// comments. The two workers run on one-shot threads started by the live
-// client; sync_unposted_notes runs on the sync thread.
+// Notes between the local store and the card's GitHub issue: posting the
+// notes saved before the card's issue existed, and refreshing a card's notes
+// from its issue's note comments. The refresh runs on a one-shot thread
+// started by the live client; sync_unposted_notes runs on the sync thread.
+// A saved note's own post is its queued edit's first try (note_actions.h).
 
 #include <cstdint>
 #include <expected>
@@ -30,13 +30,6 @@ struct NotesInFlight {
   bool try_begin(std::string_view card_id);
   void finish(std::string_view card_id);
 };
-
-// The first post of a saved note: applies the note's "SaveNote" edit
-// `edit_id`, queued with the note and written as tried, and marks the note as
-// posted. A failure leaves the edit to the flusher's back-off, which looks at
-// the issue before it posts again. Runs as the body of its own thread.
-void post_note_worker(std::string card_id, std::int64_t issue_number, std::int64_t edit_id,
-                      std::shared_ptr<SqliteRepository> database, std::shared_ptr<const github::GhIssuesClient> issues);
 
 // Posts the card's unposted notes, earliest first, on its new issue; stops at
 // the first failed post. Notes whose "SaveNote" edit is still queued are left

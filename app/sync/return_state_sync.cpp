@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/write_guard.h"
 #include "app/sync/card_issue_sync.h"
 #include "platform/log.h"

@@ -7,8 +7,9 @@
 #include <unordered_set>
 
 #include "app/actions/assignment.h"
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/recipient_fields.h"

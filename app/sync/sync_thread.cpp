@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/actions/note_actions.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/board/projection.h"
 #include "app/core/card_snapshot.h"
 #include "app/core/today_date.h"

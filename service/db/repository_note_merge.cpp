@@ -11,9 +11,13 @@ namespace mw {
 // matched by (author or empty text, content). Two notes with one text are two
 // notes: the card keeps as many posted notes of a pair as the issue shows
 // comments of it, so the flusher can tell a note already on the issue from
-// one still to go out by counting. A note read from the issue is stored as
-// posted, on the day its comment carries. Notes not yet posted (synced_at
-// NULL) are not on the issue yet and are never removed here.
+// one still to go out by counting. A comment beyond the posted notes of its
+// pair that matches an unposted note of the same author and text is that
+// note, posted by a try whose answer was lost: the note is marked posted,
+// so neither a copy is listed nor its retry posts it again. Any other note
+// read from the issue is stored as posted, on the day its comment carries.
+// Notes not yet posted (synced_at NULL) are never removed here; one without
+// an author is never taken for a comment, whose author is always known.
 DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes) {
   using Pair = std::pair<std::string, std::string>;
   return atomically([&](sqlite::Db db) -> DbResult<void> {
@@ -25,6 +29,17 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
         },
         card_id);
     if (!posted) return std::unexpected(std::move(posted.error()));
+    auto unposted = sqlite::query_all(
+        db,
+        "SELECT id, author, content FROM notes WHERE card_id = ?1 AND synced_at IS NULL AND author IS NOT NULL AND "
+        "author <> '' ORDER BY id",
+        [](sqlite::ColumnReader& r) {
+          return std::pair{r.int64(0), Pair{r.text(1), r.text(2)}};
+        },
+        card_id);
+    if (!unposted) return std::unexpected(std::move(unposted.error()));
+    std::map<Pair, std::vector<std::int64_t>> waiting;  // oldest first
+    for (const auto& [id, pair] : *unposted) waiting[pair].push_back(id);
     std::map<Pair, std::size_t> listed;
     for (const Note& note : notes) ++listed[Pair{note.author.value_or(""), note.content}];
     // Of more posted notes than the issue shows, the newest stay.
@@ -37,6 +52,7 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
     std::string keep_ids;
     const auto keep = [&](std::int64_t id) { keep_ids += (keep_ids.empty() ? "" : ",") + std::to_string(id); };
     std::map<Pair, std::size_t> matched;
+    std::map<Pair, std::size_t> found;  // of `waiting`
     for (const Note& note : notes) {
       const Pair pair{note.author.value_or(""), note.content};
       const auto& ids = kept[pair];
@@ -46,6 +62,11 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
         const std::int64_t id = ids[next++];
         written = sqlite::run(db, "UPDATE notes SET note_date = ?1, author = COALESCE(author, ?2) WHERE id = ?3",
                               note.note_date, note.author, id);
+        keep(id);
+      } else if (std::size_t& next_waiting = found[pair]; next_waiting < waiting[pair].size()) {
+        const std::int64_t id = waiting[pair][next_waiting++];
+        written = sqlite::run(db, "UPDATE notes SET note_date = ?1, synced_at = substr(?1, 1, 10) WHERE id = ?2",
+                              note.note_date, id);
         keep(id);
       } else {
         // Posted on the day its comment was made: the date part of GitHub's time.

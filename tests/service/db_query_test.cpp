@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "service/db/json_text.h"
 #include "service/db/repository.h"
 #include "tests/service/db_test_support.h"
 
@@ -246,13 +245,6 @@ TEST_F(Query, LongQueryNeverHoldsTheSharedConnection) {
   EXPECT_EQ(repo->count_pending_edits().value(), 1);
   EXPECT_FALSE(finished.load());
   slow.join();
-}
-
-TEST(JsonText, NoteMatchList) {
-  const std::vector<Note> one{{"d", "ok", std::nullopt}};
-  EXPECT_EQ(note_match_list(one), R"([{"a":"","c":"ok"}])");
-  const std::vector<Note> odd{{"d", "form\ffeed \"q\"", "al"}, {"d", "é\n", std::nullopt}};
-  EXPECT_EQ(note_match_list(odd), R"([{"a":"al","c":"form\ffeed \"q\""},{"a":"","c":"é\n"}])");
 }
 
 }  // namespace

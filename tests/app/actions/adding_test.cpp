@@ -10,8 +10,8 @@
 #include <ranges>
 #include <thread>
 
-#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/unit_issues.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/http_client.h"

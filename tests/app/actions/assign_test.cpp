@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/unit_actions.h"
 #include "service/api/product_refs.h"
 #include "tests/service/db_test_support.h"

@@ -19,10 +19,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/actions/card_issue_edits.h"
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/card_issue_edits.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/actions/unit_actions.h"
 #include "app/core/recipient_fields.h"

@@ -10,8 +10,10 @@
 #include <fmt/format.h>
 
 #include "app/actions/note_actions.h"
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_apply.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
@@ -29,7 +31,15 @@ std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, cons
                                                     SqliteRepository& database) {
   auto edit = read_queued_edit(row.edit_type, row.payload);
   if (!edit) return std::unexpected(std::move(edit.error()));
-  return apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+  auto applied = apply_queued_edit(*edit, row.retry_count > 0, issues, database);
+  if (!applied) return std::unexpected(applied.error().message());
+  return {};
+}
+
+// A saved note's first post, as the live client's "note-post" worker makes it.
+void post_note(SqliteRepository& database, const std::shared_ptr<const github::GhIssuesClient>& issues,
+               const std::string& card_id, std::int64_t issue_number, std::int64_t edit_id) {
+  log_note_post(first_try(database, github::found_issues_client(issues), edit_id), card_id, issue_number);
 }
 
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
@@ -190,7 +200,7 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
 
     remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                std::chrono::milliseconds(300));
-    sync::post_note_worker("Ann", 7, *stored->first_try, store, std::make_shared<const github::GhIssuesClient>("gh"));
+    post_note(*store, std::make_shared<const github::GhIssuesClient>("gh"), "Ann", 7, *stored->first_try);
     const auto queued = store->list_pending_edits();
     ASSERT_TRUE(queued);
     ASSERT_EQ(queued->size(), 1u);
@@ -294,7 +304,7 @@ TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
     const auto save = [&] {
       auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("octo")}, true, true);
       ASSERT_TRUE(stored && stored->first_try);
-      sync::post_note_worker("Ann", 71, *stored->first_try, store, gh_issues);
+      post_note(*store, gh_issues, "Ann", 71, *stored->first_try);
     };
     {
       test::FakeGh working(env);
@@ -333,6 +343,76 @@ TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
     int comments = 0;
     for (const test::GhCall& call : after.calls()) comments += call.args.at(1) == "comment";
     EXPECT_EQ(comments, (posted_from_here ? 2 : 1) + 1);
+  }
+}
+
+// Ada's note is refused (502) on its first post, and before its retry the
+// issue changes: another login posts the same text, or Ada's own post shows
+// up there after all (GitHub took it, its answer was lost) and the notes
+// popup reads it before the retry. The retry posts only what the issue lacks of Ada's, and the
+// card ends with one note per comment.
+TEST_F(FlusherTest, ANoteRetryLooksForItsAuthorsCommentAndAReadMarksItPosted) {
+  const std::string text = "Called, no answer";
+  const auto comment = [&](const char* login, const char* date) {
+    return nlohmann::json{
+        {"author", {{"login", login}}}, {"body", github::format_note_comment(text)}, {"createdAt", date}};
+  };
+  const auto shown = [](const std::vector<nlohmann::json>& comments) {
+    return nlohmann::json{{"comments", comments}}.dump();
+  };
+  struct Case {
+    const char* what;
+    bool posted_by_first_try;  // else another login posts the text
+    int retry_posts;
+  };
+  for (const Case c : {Case{"another login's comment", false, 1}, Case{"its own comment read by the popup", true, 0}}) {
+    SCOPED_TRACE(c.what);
+    test::TempEnv env;
+    const std::shared_ptr<SqliteRepository> store = SqliteRepository::open(env.root() / "merrowin.db").value();
+    const auto gh_issues = std::make_shared<const github::GhIssuesClient>("gh");
+    ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ann"}));
+    ASSERT_TRUE(store->set_card_issue_number("Ann", 71));
+    const nlohmann::json before =
+        c.posted_by_first_try ? comment("ada", "2026-01-01T09:00:00Z") : comment("bea", "2026-01-01T09:05:00Z");
+    {
+      test::FakeGh refusing(env);
+      refusing.fail({"issue", "comment", "71"}, "HTTP 502: Bad Gateway\n");
+      refusing.ok({"issue", "view", "71"}, shown({before}));
+      auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("ada")}, true, true);
+      ASSERT_TRUE(stored && stored->first_try);
+      post_note(*store, gh_issues, "Ann", 71, *stored->first_try);
+      ASSERT_EQ(store->list_pending_edits()->size(), 1u);
+      if (c.posted_by_first_try) {
+        // The notes popup reads the issue before the retry: one note.
+        ASSERT_TRUE(sync::refresh_notes_from_issue(*store, "Ann", gh_issues.get()));
+        EXPECT_EQ(store->notes_for_card("Ann")->size(), 1u);
+      }
+    }
+    test::FakeGh recovered(env);
+    recovered.ok({"issue", "comment", "71"}, "");
+    recovered.ok({"issue", "view", "71"}, shown({before}));
+    const PendingEdit waiting = store->list_pending_edits()->front();
+    ASSERT_TRUE(store->record_pending_edit_failure(waiting.id, "0"));  // the back-off is over
+    flush_pending_edits(*store, *gh_issues);
+    EXPECT_TRUE(store->list_pending_edits()->empty());
+    EXPECT_TRUE(store->unsynced_notes_for_card("Ann")->empty());
+    // Every phase logs to the one file: the refused first post, then the retry's.
+    int posts = 0;
+    for (const test::GhCall& call : recovered.calls()) posts += call.args.at(1) == "comment";
+    EXPECT_EQ(posts, 1 + c.retry_posts);
+
+    // The issue now: Ada's comment once, beside the other login's.
+    std::vector<nlohmann::json> now = {before};
+    if (!c.posted_by_first_try) now.push_back(comment("ada", "2026-01-01T10:00:00Z"));
+    test::FakeGh after(env);
+    after.ok({"issue", "view", "71"}, shown(now));
+    ASSERT_TRUE(sync::refresh_notes_from_issue(*store, "Ann", gh_issues.get()));
+    std::vector<std::string> authors;
+    const std::vector<Note> notes = store->notes_for_card("Ann").value();
+    for (const Note& note : notes) authors.push_back(note.author.value_or(""));
+    std::ranges::sort(authors);
+    EXPECT_EQ(authors,
+              c.posted_by_first_try ? std::vector<std::string>{"ada"} : (std::vector<std::string>{"ada", "bea"}));
   }
 }
 

@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
-#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/unit_actions.h"
 #include "app/actions/unit_issues.h"
+#include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/deadlines.h"
 #include "service/db/repository.h"
@@ -106,6 +110,77 @@ TEST(IssueCreateQueue, AProductAndAUnitMadeWhileCreatesFailGetOneIssueEachAfterA
     const auto calls = working.calls();
     EXPECT_EQ(creations(calls, "mw-product", refused_calls) + (c.taken_by_github ? 1 : 0), 1);
     EXPECT_EQ(creations(calls, "mw-product-unit", 0), 1);
+    github::forget_unsure_writes();
+  }
+}
+
+// A unit put on a card while its issue create waits in the queue, or while
+// the create is on its way: the unit's issue ends with the state and card
+// the store holds, whether the create carries them or an edit follows it.
+TEST(IssueCreateQueue, AUnitChangedWhileItsCreateIsQueuedReachesGitHubAsStored) {
+  for (const bool during_create : {false, true}) {
+    SCOPED_TRACE(during_create ? "changed while the create is under way" : "changed while the create waits");
+    test::TempEnv env;
+    github::keep_unsure_writes_in(env.root() / "unsure_writes.txt");
+    const std::shared_ptr<SqliteRepository> store = SqliteRepository::open(env.root() / "merrowin.db").value();
+    ASSERT_TRUE(store->upsert_product(Product{.product_id = "p-lens", .name = "Lens", .github_issue_number = 10}));
+    ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ada", .shipment_status = "In Transit"}));
+    ASSERT_TRUE(store->set_card_issue_number("Ada", 31));
+    ASSERT_TRUE(add_unit(*store, "p-lens", "L-5"));
+    {
+      test::FakeGh refusing(env);
+      refusing.fail(test::kIssueCreate, "HTTP 422: Validation Failed\n");
+      const github::SharedIssuesClient issues = std::make_shared<const github::GhIssuesClient>("gh");
+      std::atomic<bool> left = false;
+      start_unit_sub_issue(store, github::found_issues_client(issues), store->get_product("p-lens").value().value(),
+                           "L-5", {.tag = "[t]", .no_product_issue = "has none"}, [&] { left = true; });
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!left && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(left);
+    }
+    test::FakeGh working(env);
+    working.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(200), .delay_ms = 1500});
+    working.ok({"issue", "list"}, "[]");
+    working.ok({"api"}, "9002\n");
+    working.ok({"issue", "edit"}, "");  // the card's issue
+    const github::GhIssuesClient issues("gh");
+    const auto assign = [&] { ASSERT_TRUE(assign_unit_to_card(*store, "p-lens", "L-5", "Ada", false)); };
+    if (!during_create) assign();
+    const std::vector<PendingEdit> waiting = store->list_pending_edits().value();
+    for (const PendingEdit& edit : waiting) ASSERT_TRUE(store->record_pending_edit_failure(edit.id, "0"));
+    std::thread flusher([&] { flush_pending_edits(*store, issues); });
+    if (during_create) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (working.calls().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      assign();
+    }
+    flusher.join();
+
+    const SerialInstance unit = store->get_product_unit("p-lens", "L-5").value().value();
+    ASSERT_EQ(unit.github_issue_number, 200);
+    ASSERT_EQ(unit.assigned_card_id, std::string("Ada"));
+    // What GitHub is last told of the unit: the create's body, or the edit
+    // queued behind it.
+    std::string last_body;
+    for (const test::GhCall& call : working.calls())
+      if (test::is_issue_create(call) &&
+          std::ranges::find(call.input_fields, std::string("labels=mw-product-unit")) != call.input_fields.end())
+        last_body = test::input_field(call, "body");
+    const std::vector<PendingEdit> after = store->list_pending_edits().value();
+    for (const PendingEdit& edit : after) {
+      auto queued = read_queued_edit(edit.edit_type, edit.payload);
+      ASSERT_TRUE(queued);
+      if (const auto* state = std::get_if<UpdateUnitState>(&*queued)) {
+        EXPECT_EQ(state->issue_number, 200);
+        last_body = state->body;
+      }
+    }
+    const auto told = github::parse_unit_issue_body(last_body);
+    ASSERT_TRUE(told) << last_body;
+    EXPECT_EQ(told->state, unit.state);
+    EXPECT_EQ(told->assigned_card_id, unit.assigned_card_id);
     github::forget_unsure_writes();
   }
 }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/remote/recipient_writes.h"
 #include "app/sync/sync_cycle.h"
 #include "tests/app/gh_test_support.h"

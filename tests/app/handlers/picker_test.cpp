@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/sync/sync_cycle.h"
@@ -96,6 +96,29 @@ class Picker : public ::testing::Test {
     gh.on({.args_prefix = {"api", "graphql"},
            .stdout_text = json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump(),
            .times = times});
+  }
+  // The project's items as a read of them lists them: a create looks there
+  // for an item of its name before it makes one.
+  void project_items(const json& items, std::optional<int> times = std::nullopt) {
+    gh.on(
+        {.args_prefix = {"api", "graphql"},
+         .stdout_text =
+             json{{"data",
+                   {{"node",
+                     {{"items", {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}}, {"nodes", items}}}}}}}}
+                 .dump(),
+         .contains = {"project=PVT_p"},
+         .times = times});
+  }
+  // A project item titled `title`, as a read of the items lists it.
+  static json titled_item(const std::string& id, const std::string& title) {
+    return {{"id", id}, {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", title}}})}}}};
+  }
+  // GitHub's answer to a create of an item titled `title`: item `id`.
+  void item_created(const std::string& title, const std::string& id) {
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = json{{"data", {{"addProjectV2DraftIssue", {{"projectItem", {{"id", id}}}}}}}}.dump(),
+           .contains = {"title=" + title}});
   }
   // The "itemId=…" and "value=…" of the gh calls that wrote a field.
   std::vector<std::string> field_writes() const {
@@ -321,20 +344,12 @@ TEST_F(Picker, AssignmentFailuresWarnAndLeaveTheLinkQueued) {
 // GitHub answers the flusher sends the last link and finds the item the
 // create's first try had made (its answer lost) instead of making another.
 TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnce) {
-  // The link's field look-up and the create fail (the create after GitHub took it).
+  // The create's look finds no item of the name; the link's field look-up
+  // and the create fail (the create after GitHub took it).
+  project_items(json::array(), 1);
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "HTTP 502: Bad Gateway", .exit_code = 1, .times = 2});
   // Then GitHub answers again, and shows the item the failed create had made.
-  const json dana = {
-      {"id", "PVTI_dana"},
-      {"fieldValues", {{"nodes", json::array({{{"field", {{"name", "Title"}}}, {"text", "Dana Ray"}}})}}}};
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = json{{"data",
-                              {{"node",
-                                {{"items",
-                                  {{"pageInfo", {{"hasNextPage", false}, {"endCursor", nullptr}}},
-                                   {"nodes", json::array({dana})}}}}}}}}
-                            .dump(),
-         .contains = {"project=PVT_p"}});
+  project_items(json::array({titled_item("PVTI_dana", "Dana Ray")}));
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
   project_fields(true);
   session.board.cards.edit(1, [](CardViewModel& card) { set_customer_7(card); });
@@ -366,10 +381,47 @@ TEST_F(Picker, LinksAndCreatesMadeWhileGitHubFailsOutlastAProjectReadAndGoOutOnc
   EXPECT_EQ(creates, 1u);  // the first try's alone
 }
 
-TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
+// The first create of "Nia New" is answered 502 after GitHub made the item;
+// a sync shows the customer's cards unassigned again and the user creates
+// the name once more. The second create finds the item the first made: one
+// item for the name, and the customer linked on it.
+TEST_F(Picker, ASecondCreateOfANameFindsTheItemTheFirstMade) {
+  project_items(json::array(), 1);
   gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
-         .contains = {"title=Dana Ray"}});
+         .stderr_text = "HTTP 502: Bad Gateway",
+         .exit_code = 1,
+         .contains = {"title=Nia New"},
+         .times = 1});
+  project_items(json::array({titled_item("PVTI_nia", "Nia New")}));
+  item_created("Nia New", "PVTI_second");
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId="}});
+  project_fields(true);
+
+  make_create_recipient(session)(index_of("c1"), "Nia New");
+  ASSERT_TRUE(log.wait_for("\nFailed to create GH Project item: "));
+  ASSERT_TRUE(test::wait_for_first_tries());
+  // The sync: the customer's cards are unassigned again.
+  session.board.cards.edit_if([](const CardViewModel& card) { return card.recipient_name == "Nia New"; },
+                              [](CardViewModel& card) {
+                                card.is_unassigned = true;
+                                card.recipient_name = "Cust A";
+                                card.set_unassigned_customer_name("Cust A");
+                              });
+  apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
+  make_create_recipient(session)(index_of("c2"), "Nia New");
+  ASSERT_TRUE(wait_for_sync_request());
+  ASSERT_TRUE(test::wait_for_first_tries());
+
+  EXPECT_TRUE(repo->list_pending_edits()->empty()) << log.text();  // one live create per name, applied
+  std::size_t creates = 0;
+  for (const auto& call : test::gh_work(gh)) creates += test::has_arg(call, "title=Nia New") ? 1 : 0;
+  EXPECT_EQ(creates, 1u);
+  EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_nia value=" + std::string(kCustomer)});
+}
+
+TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
+  project_items(json::array());
+  item_created("Dana Ray", "PVTI_new");
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_new"}});
   project_fields(true);
   make_create_recipient(session)(index_of("c2"), "Dana Ray");
@@ -380,6 +432,7 @@ TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
 }
 
 TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
+  project_items(json::array());
   gh.on({.args_prefix = {"api", "graphql"},
          .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
          .contains = {"title="}});
@@ -387,18 +440,17 @@ TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_create_recipient(session)(index_of("Bob"), "");  // an empty name is taken as typed
   EXPECT_EQ(labels(), (std::vector<std::string>{"Cust A?", "", "Cust A?"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 1; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::gh_work(gh).size() == 2; }, 10000));  // the look, the create
   QTest::qWait(200);
-  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_EQ(test::gh_work(gh).size(), 2u);
   EXPECT_FALSE(sync_now->load());
 }
 
 // The item is made; a project without the customer field, or whose fields
 // cannot be read, is only logged.
 TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
-  gh.on({.args_prefix = {"api", "graphql"},
-         .stdout_text = R"({"data": {"addProjectV2DraftIssue": {"projectItem": {"id": "PVTI_new"}}}})",
-         .contains = {"title=Dana"}});
+  project_items(json::array());
+  item_created("Dana", "PVTI_new");
   project_fields(false, 1);
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "boom", .exit_code = 1, .times = 1});
   for (const std::string logged :
@@ -413,6 +465,7 @@ TEST_F(Picker, ACreateThatCannotLinkTheCustomerOnlyLogsIt) {
 }
 
 TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
+  project_items(json::array());
   gh.fail({"api", "graphql"}, "GraphQL: forbidden", 1);
   make_create_recipient(session)(index_of("c1"), "Dana");
   EXPECT_TRUE(log.wait_for("Failed to create GH Project item: "));
@@ -425,7 +478,7 @@ TEST_F(Picker, AFailedCreateWarnsAndRequestsNoSync) {
   make_create_recipient(session)(index_of("Bob"), "Eve");
   EXPECT_EQ(labels(), (std::vector<std::string>{"Dana", "Eve", "Dana"}));
   QTest::qWait(100);
-  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_EQ(test::gh_work(gh).size(), 2u);  // the first create's look and create
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/dashboard/product_images.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/remote/product_image_cache.h"

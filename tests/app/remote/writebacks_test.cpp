@@ -120,6 +120,9 @@ TEST_F(ProjectUrl, GhAnswersThatGiveNoIdAreMessages) {
   EXPECT_THAT(bad.error(), StartsWith("Failed to parse gh response: "));
 }
 
+// A failed write's text, as its log line shows it.
+std::string failure_text(const WriteResult& result) { return result ? "" : result.error().message(); }
+
 TEST(WithoutGh, EachOperationSaysGhIsMissing) {
   if (std::filesystem::exists(github::kGhFallbackPath)) GTEST_SKIP() << "gh is installed at the fallback path";
   test::TempEnv env;
@@ -130,9 +133,8 @@ TEST(WithoutGh, EachOperationSaysGhIsMissing) {
 
   EXPECT_EQ(parse_project_url("https://github.com/orgs/acme/projects/5"),
             std::unexpected(std::string("gh CLI not found. Install from https://cli.github.com")));
-  EXPECT_EQ(
-      write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1"),
-      std::unexpected(std::string("gh CLI not found: Transport(\"gh CLI binary not found in PATH or /usr/bin/gh\")")));
+  EXPECT_EQ(failure_text(write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1")),
+            std::string("gh CLI not found: Transport(\"gh CLI binary not found in PATH or /usr/bin/gh\")"));
 }
 
 // ---- Field write-backs -------------------------------------------------
@@ -199,21 +201,21 @@ TEST_F(RecipientWrites, TextFieldIsLookedUpAndWrittenOnTheItem) {
 TEST_F(RecipientWrites, LocalFailuresComeBeforeAnyGhRun) {
   AppConfig unconfigured = config;
   unconfigured.github_project_node_id.clear();
-  EXPECT_EQ(write_recipient_project_field(*repo, config, "Zed", kRxOdField, "1"),
-            std::unexpected(std::string("Recipient 'Zed' not found in SQLite")));
-  EXPECT_EQ(write_recipient_project_field(*repo, config, "Bob", kRxOdField, "1"),
-            std::unexpected(std::string("Recipient 'Bob' has no github_item_id")));
-  EXPECT_EQ(write_recipient_project_field(*repo, unconfigured, "Anna", kRxOdField, "1"),
-            std::unexpected(std::string("GitHub project not configured")));
-  EXPECT_EQ(write_recipient_purpose(*repo, unconfigured, "Anna", "Tester", purposes),
-            std::unexpected(std::string("GitHub project not configured")));
+  EXPECT_EQ(failure_text(write_recipient_project_field(*repo, config, "Zed", kRxOdField, "1")),
+            std::string("Recipient 'Zed' not found in SQLite"));
+  EXPECT_EQ(failure_text(write_recipient_project_field(*repo, config, "Bob", kRxOdField, "1")),
+            std::string("Recipient 'Bob' has no github_item_id"));
+  EXPECT_EQ(failure_text(write_recipient_project_field(*repo, unconfigured, "Anna", kRxOdField, "1")),
+            std::string("GitHub project not configured"));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, unconfigured, "Anna", "Tester", purposes)),
+            std::string("GitHub project not configured"));
   // An unknown label fails first, even for a recipient that does not exist.
-  EXPECT_EQ(write_recipient_purpose(*repo, config, "Zed", "VIP", purposes),
-            std::unexpected(std::string("Purpose option 'VIP' not found")));
-  EXPECT_EQ(write_recipient_purpose(*repo, config, "Anna", "tester", purposes),
-            std::unexpected(std::string("Purpose option 'tester' not found")));
-  EXPECT_EQ(write_recipient_purpose(*repo, config, "Bob", "Tester", purposes),
-            std::unexpected(std::string("Recipient 'Bob' has no github_item_id")));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, config, "Zed", "VIP", purposes)),
+            std::string("Purpose option 'VIP' not found"));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, config, "Anna", "tester", purposes)),
+            std::string("Purpose option 'tester' not found"));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, config, "Bob", "Tester", purposes)),
+            std::string("Recipient 'Bob' has no github_item_id"));
   EXPECT_TRUE(gh.calls().empty());
 }
 
@@ -221,7 +223,8 @@ TEST_F(RecipientWrites, DatabaseReadErrorsAreShownInDebugForm) {
   test::drop_recipients_table(db_path);
   auto failed = write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1");
   ASSERT_FALSE(failed);
-  EXPECT_THAT(failed.error(), StartsWith("SQLite read error: SqliteFailure { code: 1, message: \"no such table"));
+  EXPECT_THAT(failed.error().message(),
+              StartsWith("SQLite read error: SqliteFailure { code: 1, message: \"no such table"));
 }
 
 TEST_F(RecipientWrites, GhFailuresNameTheStepThatFailed) {
@@ -242,7 +245,7 @@ TEST_F(RecipientWrites, GhFailuresNameTheStepThatFailed) {
   for (const std::string want :
        {"Field 'Vision Rx - OD' not found in GH Project", "fetch_field_id error: Transport(\"boom\")",
         "fetch_field_id error: Unauthorized", "update_field_text error: Transport(\"rate \\\"limited\\\"\")"}) {
-    EXPECT_EQ(write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1"), std::unexpected(want));
+    EXPECT_EQ(failure_text(write_recipient_project_field(*repo, config, "Anna", kRxOdField, "1")), want);
   }
 }
 
@@ -260,10 +263,10 @@ TEST_F(RecipientWrites, PurposeFailures) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = fields_answer({{"F_od", "Vision Rx - OD"}}), .times = 1});
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "closed", .exit_code = 1, .contains = {"optionId=opt_t"}});
   gh.ok({"api", "graphql"}, fields_answer({{"F_pur", "Purpose"}}));
-  EXPECT_EQ(write_recipient_purpose(*repo, config, "Anna", "Tester", purposes),
-            std::unexpected(std::string("Field 'Purpose' not found in GH Project")));
-  EXPECT_EQ(write_recipient_purpose(*repo, config, "Anna", "Tester", purposes),
-            std::unexpected(std::string("update_field_single_select error: Transport(\"closed\")")));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, config, "Anna", "Tester", purposes)),
+            std::string("Field 'Purpose' not found in GH Project"));
+  EXPECT_EQ(failure_text(write_recipient_purpose(*repo, config, "Anna", "Tester", purposes)),
+            std::string("update_field_single_select error: Transport(\"closed\")"));
 }
 
 }  // namespace

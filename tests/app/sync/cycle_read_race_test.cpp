@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/recipient_fields.h"
 #include "app/sync/sync_cycle.h"
@@ -109,7 +109,7 @@ TEST(CycleReadRace, AFieldSavedAfterTheProjectReadBeganKeepsItsSavedValue) {
     if (c.lands_during_read) {
       for (const std::int64_t id : edits) {
         auto tried = actions::try_queued_edit(db, issues, id);
-        ASSERT_TRUE(tried) << tried.error();
+        ASSERT_TRUE(tried) << tried.error().message();
         EXPECT_TRUE(*tried);
       }
     }

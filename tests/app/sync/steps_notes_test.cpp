@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/actions/note_actions.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/sync/card_issue_sync.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/issue_bodies.h"
@@ -36,7 +36,9 @@ struct Notes : StepsTest {
   }
   // The first try that follows the save on its own thread.
   void first_try(const std::string& card, const actions::StoredNote& stored) {
-    if (stored.first_try) sync::post_note_worker(card, stored.issue_number, *stored.first_try, db, issues);
+    if (stored.first_try)
+      actions::log_note_post(actions::first_try(*db, github::found_issues_client(issues), *stored.first_try), card,
+                             stored.issue_number);
   }
   std::int64_t post(const std::string& card, const std::string& text) {
     const actions::StoredNote stored = store(card, text);

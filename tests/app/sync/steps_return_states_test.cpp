@@ -4,7 +4,8 @@
 #include <map>
 #include <mutex>
 
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/unit_actions.h"
 #include "app/sync/return_state_sync.h"
 #include "integrations/github/issue_bodies.h"

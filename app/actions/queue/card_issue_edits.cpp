@@ -1,7 +1,7 @@
-#include "app/actions/card_issue_edits.h"
+#include "app/actions/queue/card_issue_edits.h"
 
-#include "app/actions/pending_edit_flusher.h"
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"
 

@@ -148,6 +148,10 @@ NewPendingEdit unit_state_edit(std::string_view serial_id, std::string_view prod
 std::string save_note_payload(std::string_view card_id, std::string_view content,
                               std::optional<std::int64_t> issue_number, std::optional<std::int64_t> note_rowid);
 
+// The queue row of a note's "SaveNote" edit, under its card.
+NewPendingEdit save_note_edit(std::string_view card_id, std::string_view content,
+                              std::optional<std::int64_t> issue_number, std::int64_t note_rowid);
+
 // What a "SaveNote" payload names: its note's row id when it carries one
 // (older payloads do not), and its content. None when it is not JSON.
 struct SaveNoteTarget {

@@ -1,18 +1,20 @@
 #pragma once
-// The GitHub write-back queue: how each kind of queued edit is applied, the back-off between failed attempts, the one
-// flusher thread that applies the queue, and the process-wide signal that wakes it. Writers queue an edit in
-// `pending_edits` and call wake_flusher; only the flusher calls GitHub for them.
+// The GitHub write-back queue: the one path an edit takes to GitHub (its
+// entity's lock, its row read by id, the apply, the delete) for the first try
+// and the flusher alike, the back-off between failed attempts, the one
+// flusher thread that applies the queue, and the process-wide signal that
+// wakes it. Writers queue an edit in `pending_edits` and call wake_flusher.
 
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/core/write_failure.h"
 #include "integrations/github/issues_client.h"
 #include "service/db/records.h"
 #include "service/db/repository.h"
@@ -44,15 +46,6 @@ void wake_flusher();
 // under its (product, serial) id is out of date and deleted unapplied.
 void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClient& issues);
 
-// Applies one edit, as read from its row, to GitHub; writes nothing to the
-// database. A "SaveNote" edit tried before (`tried_before`: its row counts a
-// failed attempt, which may have been ended at its deadline after GitHub
-// took the comment) first reads the issue's note comments and counts as
-// applied, without a post, when the issue shows the note more often than the
-// store holds it posted.
-std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool tried_before,
-                                                   const github::GhIssuesClient& issues, SqliteRepository& database);
-
 // The first try of queued edit `id`, right after the change that queued it,
 // on the calling thread: applied as the flusher would apply it, and deleted
 // once applied. The edit was written as tried, so a failure here is already
@@ -61,9 +54,9 @@ std::expected<void, std::string> apply_queued_edit(const QueuedEdit& edit, bool 
 // another try applies an older edit of the entity, and reads the row by id
 // under it; while the try runs the flusher leaves the entity alone. True when it
 // was applied now; false when it was no longer queued (applied or replaced
-// meanwhile) or is being tried already; the error text of a failed try.
-std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
-                                                 std::int64_t id);
+// meanwhile) or is being tried already; else the failure.
+std::expected<bool, WriteFailure> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                  std::int64_t id);
 
 // The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
 std::uint64_t backoff_secs(std::int32_t retry_count);
@@ -78,25 +71,5 @@ std::string now_unix_secs_text();
 // asks this before applying a "SaveNote" edit that names its note, and the
 // note worker before it posts.
 bool note_already_posted(SqliteRepository& database, std::string_view card_id, std::int64_t note_rowid);
-
-// Queues the "UpdateUnitState" edit of a unit whose new state the caller has
-// already stored: the unit issue body with the given state and card. Skips
-// (with a log line) a unit that cannot be read, is missing or has no issue.
-// The unit is the product's: another product's unit with the same serial has
-// its own issue and its own queued edit (entity id "product_id/serial_id").
-void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
-                           std::string_view new_state, const std::optional<std::string>& assigned_card_id);
-
-// A unit's stored new state, for queuing several units' edits in one go.
-struct UnitStateToQueue {
-  const SerialInstance* unit;  // as stored, read by the caller
-  std::string_view new_state;
-  std::optional<std::string> assigned_card_id;
-};
-
-// Queues each unit's edit as queue_unit_state_edit does once the unit is read (a
-// unit without an issue is skipped with the same line), reading the queue
-// once for all of them.
-void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStateToQueue> changes);
 
 }  // namespace mw::actions

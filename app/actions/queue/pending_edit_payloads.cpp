@@ -1,4 +1,4 @@
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 
 #include <nlohmann/json.hpp>
 
@@ -272,6 +272,12 @@ std::string save_note_payload(std::string_view card_id, std::string_view content
                              .content = std::string(content),
                              .issue_number = issue_number,
                              .note_rowid = note_rowid});
+}
+
+NewPendingEdit save_note_edit(std::string_view card_id, std::string_view content,
+                              std::optional<std::int64_t> issue_number, std::int64_t note_rowid) {
+  return {std::string(kCardEntity), std::string(card_id), std::string(kSaveNote),
+          save_note_payload(card_id, content, issue_number, note_rowid)};
 }
 
 std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {

@@ -1,4 +1,4 @@
-#include "app/actions/pending_edit_flusher.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,8 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "app/actions/pending_edit_payloads.h"
+#include "app/actions/queue/pending_edit_apply.h"
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/core/today_date.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -15,6 +16,8 @@
 
 namespace mw::actions {
 namespace {
+
+constexpr std::string_view kQueueUnreadable = "queue unreadable: ";
 
 // The process-wide wake-up of the one flusher. The flag is lowered after each
 // wait but never tested by it, so a wake given during a pass is not kept.
@@ -99,8 +102,8 @@ void flusher_loop(const std::shared_ptr<SqliteRepository>& database,
 // meanwhile is not posted again; a note posted here is marked as posted, so
 // neither the card issue sync nor a notes refresh takes it for a note still
 // waiting to go out.
-std::expected<void, std::string> apply_and_mark(const PendingEdit& row, const QueuedEdit& edit, bool tried_before,
-                                                const github::GhIssuesClient& issues, SqliteRepository& database) {
+ApplyResult apply_and_mark(const PendingEdit& row, const QueuedEdit& edit, bool tried_before,
+                           const github::GhIssuesClient& issues, SqliteRepository& database) {
   const auto* note = std::get_if<SaveNote>(&edit);
   if (!note || !note->note_rowid) return apply_queued_edit(edit, tried_before, issues, database);
   const std::int64_t rowid = *note->note_rowid;
@@ -138,20 +141,20 @@ enum class Applier { first_try, flusher };
 // means applied or replaced meanwhile, and it is skipped; the flusher also
 // skips it while it waits out its back-off. Applied: deleted. True when it was
 // applied now.
-std::expected<bool, std::string> apply_held_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
-                                                 std::int64_t id, Applier who) {
+std::expected<bool, WriteFailure> apply_held_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                  std::int64_t id, Applier who) {
   auto read = database.get_pending_edit(id);
-  if (!read) return std::unexpected("queue unreadable: " + to_string(read.error()));
+  if (!read) return std::unexpected(local_failure(WriteStep::store, kQueueUnreadable, to_string(read.error())));
   if (!*read) return false;
   const PendingEdit& row = **read;
   const bool flusher = who == Applier::flusher;
   if (flusher && in_backoff(row, unix_seconds_now())) return false;
   auto edit = read_queued_edit(row.edit_type, row.payload);
   auto applied = edit ? apply_and_mark(row, *edit, flusher && row.retry_count > 0, issues, database)
-                      : std::expected<void, std::string>(std::unexpect, std::move(edit.error()));
+                      : ApplyResult(std::unexpect, local_failure(WriteStep::payload, "", std::move(edit.error())));
   if (!applied) {
     if (flusher) {
-      logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error());
+      logf("[flusher] Flush failed for edit {} (retry {}): {}", row.id, row.retry_count, applied.error().message());
       (void)database.record_pending_edit_failure(row.id, now_unix_secs_text());
     }
     return std::unexpected(std::move(applied.error()));
@@ -167,10 +170,10 @@ std::expected<bool, std::string> apply_held_edit(SqliteRepository& database, con
 // The one path of an edit, for the first try and the flusher alike: the
 // entity's lock (the first try waits for it, the flusher leaves a busy entity
 // to its next pass), the row read by id, the edit applied, the row deleted.
-std::expected<bool, std::string> apply_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
-                                            std::int64_t id, Applier who) {
+std::expected<bool, WriteFailure> apply_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                             std::int64_t id, Applier who) {
   auto queued = database.get_pending_edit(id);
-  if (!queued) return std::unexpected("queue unreadable: " + to_string(queued.error()));
+  if (!queued) return std::unexpected(local_failure(WriteStep::store, kQueueUnreadable, to_string(queued.error())));
   if (!*queued) return false;
   const std::string entity = (*queued)->entity_type + '/' + (*queued)->entity_id;
   if (!take_entity(id, entity, who == Applier::first_try)) return false;
@@ -225,8 +228,8 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
   }
 }
 
-std::expected<bool, std::string> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
-                                                 std::int64_t id) {
+std::expected<bool, WriteFailure> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
+                                                  std::int64_t id) {
   return apply_edit(database, issues, id, Applier::first_try);
 }
 

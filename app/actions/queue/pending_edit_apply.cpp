@@ -1,0 +1,146 @@
+#include "app/actions/queue/pending_edit_apply.h"
+
+#include <algorithm>
+
+#include "app/actions/queue/issue_creates.h"
+#include "app/core/today_date.h"
+#include "app/remote/recipient_writes.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/log.h"
+
+namespace mw::actions {
+namespace {
+
+template <typename... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+
+std::optional<std::int64_t> stored_card_issue(SqliteRepository& database, const std::optional<std::string>& card_id) {
+  if (!card_id) return std::nullopt;
+  return database.read_card_issue_number(*card_id).value_or(std::nullopt);
+}
+
+ApplyResult gh_result(const github::GhIssuesResult<void>& result, std::string_view words) {
+  if (result) return {};
+  return std::unexpected(gh_failure(WriteStep::github_write, words, result.error()));
+}
+
+std::uint64_t issue(std::int64_t number) { return static_cast<std::uint64_t>(number); }
+
+// The stored note the edit carries, while it is unposted: the row it names,
+// or, for an edit queued by an older version that names none, the card's
+// oldest unposted note of its text.
+std::optional<UnsyncedNote> carried_note(SqliteRepository& database, const SaveNote& note) {
+  if (!note.card_id) return std::nullopt;
+  auto unposted = database.unsynced_notes_for_card(*note.card_id);
+  if (!unposted) return std::nullopt;
+  const auto carried = note.note_rowid ? std::ranges::find(*unposted, *note.note_rowid, &UnsyncedNote::rowid)
+                                       : std::ranges::find(*unposted, note.content, &UnsyncedNote::content);
+  if (carried == unposted->end()) return std::nullopt;
+  return *carried;
+}
+
+// True when the issue shows the note's text by the note's author more often
+// than the card holds posted notes of that author and text: an earlier
+// attempt that was ended at its deadline reached GitHub all the same. Another
+// login's comment of the same text is that login's note, not this one. Two
+// notes with one text are two notes: a second one is posted although the
+// issue carries the first. A note stored without an author (saved before the
+// login was known) cannot be told from another's and matches any author.
+// A note a notes refresh marked posted meanwhile (it found the comment) is
+// on the issue too.
+std::expected<bool, WriteFailure> note_on_issue(const github::GhIssuesClient& issues, std::int64_t number,
+                                                SqliteRepository& database, const std::string& card_id,
+                                                const std::string& content,
+                                                const std::optional<UnsyncedNote>& carried) {
+  const std::optional<std::string> author = carried ? carried->author : std::nullopt;
+  constexpr std::string_view kLookFailed = "GH comment check failed: ";
+  auto remote = issues.list_issue_comments(issue(number));
+  if (!remote) return std::unexpected(gh_failure(WriteStep::look, kLookFailed, remote.error()));
+  const auto by_author = [&](const std::optional<std::string>& who) { return !author || who == author; };
+  const auto on_issue = std::ranges::count_if(*remote, [&](const github::RemoteNote& comment) {
+    return comment.content == content && by_author(comment.author);
+  });
+  if (on_issue == 0) return false;
+  auto stored = database.notes_for_card(card_id);
+  auto unposted = database.unsynced_notes_for_card(card_id);
+  if (!stored || !unposted) return std::unexpected(local_failure(WriteStep::store, kLookFailed, "notes unreadable"));
+  if (carried && std::ranges::find(*unposted, carried->rowid, &UnsyncedNote::rowid) == unposted->end()) return true;
+  const auto posted =
+      std::ranges::count_if(*stored, [&](const Note& n) { return n.content == content && by_author(n.author); }) -
+      std::ranges::count_if(*unposted,
+                            [&](const UnsyncedNote& n) { return n.content == content && by_author(n.author); });
+  return on_issue > posted;
+}
+
+// An edit queued by an older version names no note row; the note it carried
+// is marked as posted here, so it is counted among the notes the issue shows
+// and a refresh does not show it twice. An edit naming its row is marked by
+// whoever applies it.
+void mark_carried_note(SqliteRepository& database, const SaveNote& note, const std::optional<UnsyncedNote>& carried) {
+  if (note.note_rowid || !carried) return;
+  (void)database.mark_note_synced(carried->rowid, today_date());
+}
+
+ApplyResult apply_save_note(const SaveNote& note, const github::GhIssuesClient& issues, SqliteRepository& database,
+                            bool tried_before) {
+  auto number = note.issue_number;
+  if (!number) number = stored_card_issue(database, note.card_id);
+  if (!number)
+    return std::unexpected(
+        local_failure(WriteStep::not_ready, "", "SaveNote: no issue_number and card has no GH Issue yet"));
+  if (!note.content) return std::unexpected(local_failure(WriteStep::payload, "", "SaveNote payload missing content"));
+  const std::optional<UnsyncedNote> carried = carried_note(database, note);
+  // Only an edit tried before can have reached the issue.
+  if (note.card_id && tried_before) {
+    auto there = note_on_issue(issues, *number, database, *note.card_id, *note.content, carried);
+    if (!there) return std::unexpected(std::move(there.error()));
+    if (*there) {
+      logf("[flusher] Note of {} is on issue #{} already; not posted again", *note.card_id, *number);
+      mark_carried_note(database, note, carried);
+      return {};
+    }
+  }
+  auto posted =
+      gh_result(issues.add_comment(issue(*number), github::format_note_comment(*note.content)), "GH comment failed: ");
+  if (posted) mark_carried_note(database, note, carried);
+  return posted;
+}
+
+}  // namespace
+
+ApplyResult apply_queued_edit(const QueuedEdit& edit, bool tried_before, const github::GhIssuesClient& issues,
+                              SqliteRepository& database) {
+  return std::visit(
+      Overloaded{
+          [&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },
+          [&](const UpdateCardBody& body) {
+            return gh_result(issues.update_issue_body(issue(body.issue_number), body.body), "GH body edit failed: ");
+          },
+          [&](const UpdateCardTitle& title) {
+            return gh_result(issues.update_issue_title(issue(title.issue_number), title.title),
+                             "GH title edit failed: ");
+          },
+          [&](const UpdateUnitState& unit) {
+            return gh_result(issues.update_issue_body(issue(unit.issue_number), unit.body),
+                             "UpdateUnitState GH edit failed: ");
+          },
+          [&](const UpdateProductBody& product) {
+            return gh_result(issues.update_issue_body(issue(product.issue_number), product.body),
+                             "Failed to update product issue body: ");
+          },
+          [&](const UpdateRecipientField& field) {
+            return write_recipient_field(database, field.project_id, field.recipient_id, field.field, field.value,
+                                         field.option_id, github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateRecipientItem& create) {
+            return create_recipient_item(create.project_id, create.name, create.customer_url,
+                                         github::GhCliClient(issues.gh_path()));
+          },
+          [&](const CreateProductIssue& create) { return create_queued_product_issue(create, issues, database); },
+          [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); }},
+      edit);
+}
+
+}  // namespace mw::actions
