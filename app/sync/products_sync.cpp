@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/write_guard.h"
 #include "app/remote/product_image_cache.h"

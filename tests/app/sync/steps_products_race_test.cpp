@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/actions/pending_edit_flusher.h"
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/unit_issues.h"
 #include "app/sync/products_sync.h"
 #include "integrations/github/issue_bodies.h"
@@ -164,7 +164,7 @@ TEST_F(ProductsRace, AnImageGivenDuringTheStoreFetchIsKept) {
       const std::vector<PendingEdit> edits = queued();
       ASSERT_EQ(edits.size(), 1u);
       auto tried = actions::try_queued_edit(*db, *issues, edits[0].id);
-      ASSERT_TRUE(tried) << tried.error();
+      ASSERT_TRUE(tried) << tried.error().message();
     };
 
     testing::internal::CaptureStderr();
