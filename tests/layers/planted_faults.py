@@ -77,7 +77,7 @@ CASES = [
     ("a folder the map does not name",
      {"app/extra/a.cpp": '#include "app/core/config.h"\n'}, same, "the map has no app/extra"),
     ("a sub-folder the map does not name keeps its folder's rules",
-     {"app/actions/queue/a.cpp": '#include "app/window/keys.h"\n'}, same, "app/actions is not above app/window"),
+     {"app/actions/extra/a.cpp": '#include "app/window/keys.h"\n'}, same, "app/actions is not above app/window"),
     ("a folder below includes a sub-folder of one above",
      {"app/core/a.cpp": "#include <app/actions/queue/a.h>\n"}, same, "app/core is not above app/actions"),
     ("a sub-folder the map names includes its parent",
@@ -96,7 +96,8 @@ CASES = [
     ("includes down the maps, in both forms", {
         "app/board/a.cpp": '#include <app/core/config.h>\n#include "app/remote/project_url.h"\n'
                            '#include "service/db/records.h"\n#include <platform/log.h>\n#include <vector>\n',
-        "app/actions/queue/a.cpp": '#include "app/actions/card_items.h"\n#include <app/remote/project_url.h>\n',
+        "app/actions/extra/a.cpp": '#include "app/actions/card_items.h"\n#include <app/remote/project_url.h>\n',
+        "app/actions/queue/a.cpp": '#include <app/remote/project_url.h>\n',
         "app/actions/a.cpp": '#include "app/actions/queue/a.h"\n',
         "app/main.cpp": '#include "app/startup/program.h"\n',
         "app/window/a.cpp": '#include "a.moc"\n#include "rows.h"\n',
