@@ -46,7 +46,11 @@ struct ReadOnlyQueryLimits {
 // The guard: the trimmed text when it may be run, else the error text
 // ("Only SELECT or read-only PRAGMA queries allowed", "Query contains
 // disallowed keyword: {}"). It is a first filter only; the connection the
-// query runs on is what keeps it from writing.
+// query runs on is what keeps it from writing, and its bounds are what keep
+// it small: a WITH is refused at the start as any text not a SELECT is, but
+// one inside a SELECT (a recursive one too) runs within the same time,
+// memory, temporary-space and row bounds as the rest of it, so nothing
+// relies on where the words of a query stand.
 std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql);
 
 // Opens `database_file` read-only and runs `sql` there after the guard,
