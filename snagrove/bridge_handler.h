@@ -1,7 +1,9 @@
 #pragma once
 // The debug bridge's view of the application: eighteen operations, one per
-// route. The application implements it once; the bridge thread calls it, one
-// request at a time, so an implementation guards whatever it changes itself.
+// route. The application implements it once; the bridge calls it one request
+// at a time, except that query() may run beside any other operation (never
+// beside another query()), so an implementation guards whatever it changes
+// itself and keeps query() clear of what the others use.
 
 #include <cstdint>
 #include <expected>
@@ -19,8 +21,8 @@ using BridgeResult = std::expected<nlohmann::json, std::string>;
 // what went wrong: for an answer whose size is counted as it is written.
 using BridgeText = std::expected<std::string, std::string>;
 
-// Shared by the application and the bridge thread; called on the bridge
-// thread only. Work that needs the window goes through run_on_ui_thread.
+// Shared by the application and the bridge; called on the bridge's threads
+// only. Work that needs the window goes through run_on_ui_thread.
 class BridgeHandler {
  public:
   virtual ~BridgeHandler() = default;

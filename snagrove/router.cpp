@@ -164,20 +164,31 @@ int hex_value(char c) {
   return -1;
 }
 
-}  // namespace
-
-BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request) {
-  std::string_view path = request.target;
+// The target's path, without its trailing slashes, and its query.
+std::pair<std::string_view, std::string_view> split_target(std::string_view target) {
+  std::string_view path = target;
   std::string_view query;
   if (const size_t mark = path.find('?'); mark != std::string_view::npos) {
     query = path.substr(mark + 1);
     path = path.substr(0, mark);
   }
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return {path, query};
+}
 
+}  // namespace
+
+BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request) {
+  const auto [path, query] = split_target(request.target);
   const auto matched = match_route(request.method, path);
   if (!matched) return not_found(request.method, path);
   return serve(matched->first->endpoint, handler, request, matched->second, query);
+}
+
+std::optional<Endpoint> requested_endpoint(const BridgeRequest& request) {
+  const auto matched = match_route(request.method, split_target(request.target).first);
+  if (!matched) return std::nullopt;
+  return matched->first->endpoint;
 }
 
 std::string compact_json(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }

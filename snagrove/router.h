@@ -90,6 +90,9 @@ inline constexpr std::array<Route, 18> ROUTES{{
 
 BridgeResponse route_request(BridgeHandler& handler, const BridgeRequest& request);
 
+// The endpoint route_request would serve `request` with, if any.
+std::optional<Endpoint> requested_endpoint(const BridgeRequest& request);
+
 // Compact JSON (no white space, UTF-8, keys in byte order). Never throws:
 // text that is not UTF-8 is written with U+FFFD in place of its bad bytes.
 std::string compact_json(const nlohmann::json& value);

@@ -225,8 +225,10 @@ class HandOver final : public httplib::TaskQueue {
   std::function<void()> on_shutdown_;
 };
 
-// Connections being read at once; requests are still routed one at a time.
+// Connections being read at once; requests are still routed one at a time,
+// except that a query runs beside the other routes (DebugServer::answer_query).
 constexpr std::size_t kConnectionWorkers = 8;
+static_assert(2 * kMaxQueriesAtOnce <= kConnectionWorkers);
 
 }  // namespace
 
@@ -527,14 +529,37 @@ void DebugServer::answer(const httplib::Request& request, std::string body, http
   }
   BridgeResponse out;
   try {
-    std::lock_guard lock(one_at_a_time_);
-    out = route_request(*handler_, BridgeRequest{request.method, request.target, std::move(body)});
+    BridgeRequest routed{request.method, request.target, std::move(body)};
+    if (requested_endpoint(routed) == Endpoint::query) {
+      out = answer_query(routed);
+    } else {
+      std::lock_guard lock(one_at_a_time_);
+      out = route_request(*handler_, routed);
+    }
   } catch (const std::exception& e) {
     // Operations report failures as values; this only catches a broken one.
     logf("[snagrove] Request failed: {}", e.what());
     out = error_response(500, e.what());
   }
   fill(response, out);
+}
+
+// A query runs on a database connection of its own and needs nothing another
+// route holds, so it never waits behind one, nor one behind it. Queries run
+// one at a time among themselves, and those running or waiting hold at most
+// half of the workers: the rest stay free for the other routes.
+BridgeResponse DebugServer::answer_query(const BridgeRequest& request) {
+  if (queries_.fetch_add(1) >= kMaxQueriesAtOnce) {
+    --queries_;
+    return error_response(
+        503, fmt::format("Too many queries at once (at most {} running or waiting); try again", kMaxQueriesAtOnce));
+  }
+  struct Leave {
+    std::atomic<int>& queries;
+    ~Leave() { --queries; }
+  } leave{queries_};
+  std::lock_guard lock(one_query_at_a_time_);
+  return route_request(*handler_, request);
 }
 
 }  // namespace mw::snagrove

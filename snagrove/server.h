@@ -1,6 +1,7 @@
 #pragma once
 // The debug bridge's server: plain HTTP on 127.0.0.1 only, on its own thread
-// "snagrove-http", answering one request at a time through the router. A
+// "snagrove-http", answering one request at a time through the router, but
+// for queries, which run one at a time beside the other routes. A
 // connection from another local account is closed when it is accepted, before
 // a byte of it is read; a request from a web page (a foreign Host, any
 // Origin, a cross-site fetch) is refused with 403 before it reaches the
@@ -10,6 +11,7 @@
 // Only the bridge's server module (server_entry.h) and the server's own tests
 // link this: it alone brings cpp-httplib and OpenSSL into a process.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,7 @@
 
 #include "snagrove/bridge_handler.h"
 #include "snagrove/port.h"
+#include "snagrove/router.h"
 
 namespace httplib {
 struct Request;
@@ -33,6 +36,9 @@ namespace mw::snagrove {
 class BridgeHttpServer;
 
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+// Queries running or waiting for the one before them; half of the server's
+// workers, so the others always have workers left.
+inline constexpr int kMaxQueriesAtOnce = 4;
 // A request's head: at most this many header lines after its request line,
 // and this many bytes in all.
 inline constexpr std::size_t kMaxHeaderLines = 100;
@@ -68,7 +74,10 @@ void serve_requests(std::shared_ptr<BridgeHandler> handler, std::uint16_t port);
 
 // One bridge server. Connections are read on the server's own worker
 // threads; routing and the handler call are serialised, so requests are
-// handled strictly one after another.
+// handled strictly one after another, except that a query (its own database
+// connection, nothing of the window) runs beside them: a slow query never
+// holds up another route's answer. At most kMaxQueriesAtOnce queries run or
+// wait at once; one more is answered 503 at once.
 class DebugServer {
  public:
   explicit DebugServer(std::shared_ptr<BridgeHandler> handler, RequestTimeLimits limits = {});
@@ -87,10 +96,13 @@ class DebugServer {
  private:
   std::optional<std::string> refusal(const httplib::Request& request) const;
   void answer(const httplib::Request& request, std::string body, httplib::Response& response);
+  BridgeResponse answer_query(const BridgeRequest& request);
 
   std::shared_ptr<BridgeHandler> handler_;
   std::unique_ptr<BridgeHttpServer> server_;
   std::mutex one_at_a_time_;
+  std::mutex one_query_at_a_time_;
+  std::atomic<int> queries_ = 0;  // running or waiting
   std::uint16_t port_ = 0;
   bool served_ = false;
 };

@@ -1,6 +1,8 @@
-// The two symbols the bridge's server module exports; everything else in it,
-// cpp-httplib's use included, stays hidden inside the module.
+// The one symbol the bridge's server module exports, and its stamp;
+// everything else in it, cpp-httplib's use included, stays hidden inside.
 #include "snagrove/server_entry.h"
+
+#include <array>
 
 #include "snagrove/server.h"
 #include "snagrove/server_stamp.h"
@@ -18,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) const mw::snagrove::ServerModu
   return &kModule;
 }
 
-extern "C" __attribute__((visibility("default"))) const char* merrowin_bridge_server_stamp() {
-  return mw::snagrove::kServerModuleStamp;
-}
+// Read from the file by the loader (kServerModuleStampSection), never
+// through a symbol.
+[[gnu::section(".merrowin_bridge_stamp"), gnu::used]] constexpr auto kStampInItsSection =
+    std::to_array(mw::snagrove::kServerModuleStampText);

@@ -5,7 +5,8 @@
 // only the Discord guild that start-up's detection finds is added later, so
 // the bridge thread calls it without a lock of its own but for that one
 // value. Window work is handed to the UI thread and waited for a bounded
-// time; everything else runs on the bridge thread.
+// time; everything else runs on the bridge's worker that took the request,
+// a query beside the other routes on a read-only connection of its own.
 
 #include <chrono>
 #include <memory>

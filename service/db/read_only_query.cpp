@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/text.h"
+#include "service/db/read_only_query_bounds.h"
 #include "service/db/sqlite.h"
 
 namespace mw {
@@ -77,69 +78,93 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
 
 constexpr int kStepsBetweenClockChecks = 100;
 
-struct Deadline {
-  std::chrono::steady_clock::time_point at;
-  bool passed = false;
-};
+int check_deadline(void* data) { return deadline_passed(*static_cast<QueryDeadline*>(data)) ? 1 : 0; }
 
-int check_deadline(void* data) {
-  auto* deadline = static_cast<Deadline*>(data);
-  if (std::chrono::steady_clock::now() >= deadline->at) deadline->passed = true;
-  return deadline->passed ? 1 : 0;
-}
+using OwnedStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
-// LIKE and GLOB as SQLite's own (the same matcher, sqlite3_strlike and
-// sqlite3_strglob), but each call looks at the time limit first. One
+// LIKE and GLOB with a look at the time limit before each call: one
 // expression may hold many calls, and the time limit is otherwise looked at
-// only between steps: thirty calls of the costliest kind in one row took
-// fourteen seconds.
-void match_pattern(sqlite3_context* context, int argc, sqlite3_value** argv, bool glob) {
-  if (check_deadline(sqlite3_user_data(context))) {
-    sqlite3_result_error(context, "interrupted", -1);
-    return;
+// only between steps (thirty calls of the costliest kind in one row took
+// fourteen seconds). The match itself is SQLite's own built-in, run on a
+// connection of its own with the same pattern length limit, so every rule of
+// the library (the ESCAPE character, blobs, the build's options) holds as it
+// does anywhere else.
+class PatternMatcher {
+ public:
+  static std::expected<std::unique_ptr<PatternMatcher>, std::string> make(const ReadOnlyQueryLimits& limits,
+                                                                          QueryDeadline& deadline) {
+    auto plain = sqlite::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX);
+    if (!plain) return std::unexpected(plain.error().message);
+    sqlite3_limit(plain->get(), SQLITE_LIMIT_LENGTH, limits.max_value_bytes);
+    sqlite3_limit(plain->get(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.max_pattern_bytes);
+    auto matcher = std::unique_ptr<PatternMatcher>(new PatternMatcher(std::move(*plain), deadline));
+    for (auto& [statement, sql] : {std::pair{&matcher->like_, "SELECT like(?1, ?2)"},
+                                   std::pair{&matcher->like_escape_, "SELECT like(?1, ?2, ?3)"},
+                                   std::pair{&matcher->glob_, "SELECT glob(?1, ?2)"}}) {
+      sqlite3_stmt* compiled = nullptr;
+      if (sqlite3_prepare_v2(matcher->plain_.get(), sql, -1, &compiled, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(compiled);
+        return std::unexpected(std::string(sqlite3_errmsg(matcher->plain_.get())));
+      }
+      statement->reset(compiled);
+    }
+    return matcher;
   }
-  sqlite3* db = sqlite3_context_db_handle(context);
-  if (sqlite3_value_bytes(argv[0]) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-    sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
-    return;
+
+  // Overrides like() and glob() on `db` for the life of this matcher.
+  void bind_to(sqlite3* db) {
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "like", 2, kFlags, this, &PatternMatcher::like, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, kFlags, this, &PatternMatcher::like, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "glob", 2, kFlags, this, &PatternMatcher::glob, nullptr, nullptr, nullptr);
   }
-  const auto* pattern = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-  unsigned int escape = 0;
-  if (argc == 3) {
-    const auto* given = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
-    if (!given) return;  // NULL
-    const std::string_view one(given, static_cast<size_t>(sqlite3_value_bytes(argv[2])));
-    size_t at = 0;
-    escape = text::decode_one(one, at);
-    if (one.empty() || at != one.size()) {
-      sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+
+ private:
+  PatternMatcher(sqlite::Connection plain, QueryDeadline& deadline) : plain_(std::move(plain)), deadline_(deadline) {}
+
+  static void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* self = static_cast<PatternMatcher*>(sqlite3_user_data(context));
+    self->match(context, argc == 3 ? self->like_escape_.get() : self->like_.get(), argc, argv);
+  }
+  static void glob(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto* self = static_cast<PatternMatcher*>(sqlite3_user_data(context));
+    self->match(context, self->glob_.get(), argc, argv);
+  }
+
+  void match(sqlite3_context* context, sqlite3_stmt* builtin, int argc, sqlite3_value** argv) {
+    if (deadline_passed(deadline_)) {
+      sqlite3_result_error(context, "interrupted", -1);
       return;
     }
+    for (int i = 0; i < argc; ++i) sqlite3_bind_value(builtin, i + 1, argv[i]);
+    const int rc = sqlite3_step(builtin);
+    if (rc == SQLITE_ROW) {
+      sqlite3_result_value(context, sqlite3_column_value(builtin, 0));
+    } else if (rc == SQLITE_NOMEM) {
+      sqlite3_result_error_nomem(context);
+    } else {
+      sqlite3_result_error(context, sqlite3_errmsg(plain_.get()), -1);
+    }
+    sqlite3_reset(builtin);
+    sqlite3_clear_bindings(builtin);
   }
-  if (!pattern || !text) return;  // NULL
-  const int differs = glob ? sqlite3_strglob(pattern, text) : sqlite3_strlike(pattern, text, escape);
-  sqlite3_result_int(context, differs == 0 ? 1 : 0);
-}
 
-void like(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, false); }
-void glob(sqlite3_context* context, int argc, sqlite3_value** argv) { match_pattern(context, argc, argv, true); }
-
-void bound_pattern_functions(sqlite3* db, Deadline& deadline) {
-  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  sqlite3_create_function_v2(db, "like", 2, kFlags, &deadline, like, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(db, "like", 3, kFlags, &deadline, like, nullptr, nullptr, nullptr);
-  sqlite3_create_function_v2(db, "glob", 2, kFlags, &deadline, glob, nullptr, nullptr, nullptr);
-}
+  sqlite::Connection plain_;
+  QueryDeadline& deadline_;
+  OwnedStatement like_{nullptr, &sqlite3_finalize};
+  OwnedStatement like_escape_{nullptr, &sqlite3_finalize};
+  OwnedStatement glob_{nullptr, &sqlite3_finalize};
+};
 
 // A wide result row is held by SQLite whole before it is handed over; this
 // many columns of the longest value each bound it.
 constexpr int kMaxResultColumns = 128;
 
+// The query's connection, or SQLite's message.
 std::expected<sqlite::Connection, std::string> open_read_only(const std::string& file,
                                                               const ReadOnlyQueryLimits& limits, Refusal& refusal) {
-  auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!db) return std::unexpected("Prepare error: " + db.error().message);
+  auto db = sqlite::open(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, bounded_temp_vfs_name());
+  if (!db) return std::unexpected(db.error().message);
   sqlite3* raw = db->get();
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 5000);
@@ -156,8 +181,12 @@ std::expected<sqlite::Connection, std::string> open_read_only(const std::string&
   // with both long, that one step alone outlasts the time limit.
   sqlite3_limit(raw, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, limits.max_pattern_bytes);
   sqlite3_limit(raw, SQLITE_LIMIT_COLUMN, kMaxResultColumns);
-  if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON"); !set) {
-    return std::unexpected("Prepare error: " + set.error().message);
+  // A sort's helper threads would allocate outside the query's budget.
+  sqlite3_limit(raw, SQLITE_LIMIT_WORKER_THREADS, 0);
+  // Sorts and transient tables spill to files, which the budget counts,
+  // rather than to memory the main store shares.
+  if (auto set = sqlite::exec(raw, "PRAGMA query_only = ON; PRAGMA temp_store = FILE"); !set) {
+    return std::unexpected(set.error().message);
   }
   sqlite3_set_authorizer(raw, authorize, &refusal);
   return std::move(*db);
@@ -236,14 +265,27 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
   if (!checked) return std::unexpected(std::move(checked.error()));
   const std::string_view trimmed = *checked;
 
+  // Set when the first step starts. Declared in this order so that the
+  // connections close before the budget that counts them ends.
+  QueryDeadline deadline;
+  QueryBudget budget(limits.max_heap_bytes, limits.max_temp_bytes, deadline);
+  const auto stopped = [&](std::string_view step, std::string_view message) {
+    if (deadline.passed) return fmt::format("{}: the query ran longer than {} ms", step, limits.time_limit.count());
+    if (budget.temp_exceeded()) {
+      return fmt::format("{}: the query needs more than {} bytes of temporary space", step, limits.max_temp_bytes);
+    }
+    if (budget.heap_exceeded()) {
+      return fmt::format("{}: the query needs more than {} bytes of memory", step, limits.max_heap_bytes);
+    }
+    return fmt::format("{}: {}", step, message);
+  };
+  auto matcher = PatternMatcher::make(limits, deadline);
+  if (!matcher) return std::unexpected(stopped("Prepare error", matcher.error()));
   Refusal refusal;
   auto db = open_read_only(database_file, limits, refusal);
-  if (!db) return std::unexpected(std::move(db.error()));
+  if (!db) return std::unexpected(stopped("Prepare error", db.error()));
   sqlite3* raw = db->get();
-  // Set when the first step starts; the functions that look at it are bound
-  // into the statement as it is compiled.
-  Deadline deadline{.at = std::chrono::steady_clock::time_point::max()};
-  bound_pattern_functions(raw, deadline);
+  (*matcher)->bind_to(raw);
 
   sqlite3_stmt* compiled = nullptr;
   const char* tail = nullptr;
@@ -254,7 +296,7 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
         fmt::format("Prepare error: the function {} is not allowed: one call of it can run unbounded",
                     text::to_utf8_lossy(refusal.function)));
   }
-  if (rc != SQLITE_OK) return std::unexpected(fmt::format("Prepare error: {}", sqlite3_errmsg(raw)));
+  if (rc != SQLITE_OK) return std::unexpected(stopped("Prepare error", sqlite3_errmsg(raw)));
   if (!stmt) return std::unexpected("Prepare error: the text holds no statement");
   if (!only_one_statement(raw, tail, trimmed.data() + trimmed.size())) {
     return std::unexpected("Prepare error: only one statement may be run");
@@ -284,10 +326,7 @@ std::expected<QueryResult, std::string> run_read_only_query_on_file(const std::s
     const int step = sqlite3_step(stmt.get());
     if (step == SQLITE_DONE) break;
     if (step != SQLITE_ROW) {
-      if (deadline.passed) {
-        return std::unexpected(fmt::format("Row error: the query ran longer than {} ms", limits.time_limit.count()));
-      }
-      return std::unexpected(fmt::format("Row error: {}", sqlite3_errmsg(raw)));
+      return std::unexpected(stopped("Row error", sqlite3_errmsg(raw)));
     }
     if (rows.size() == limits.max_rows) {
       return std::unexpected(fmt::format("Row error: the result has more than {} rows", limits.max_rows));

@@ -24,7 +24,7 @@ using QueryResult = std::vector<QueryRow>;
 // How long a query may run, how many rows it may return, how long one text
 // or blob may grow while it runs, how long a LIKE or GLOB pattern may be and
 // how many bytes its answer may hold before it is stopped with an error;
-// protects the bridge thread and memory. The time limit is looked at between
+// protects the bridge thread, memory and disk. The time limit is looked at between
 // steps and before each LIKE or GLOB call, never during one, so the value
 // and pattern lengths bound what one call can cost: a LIKE or GLOB call's
 // time grows with their product (1 MiB by 256 bytes is a fraction of a
@@ -35,12 +35,22 @@ struct ReadOnlyQueryLimits {
   int max_value_bytes = 1024 * 1024;
   int max_pattern_bytes = 256;
   std::size_t max_answer_bytes = 16 * 1024 * 1024;
+  // What SQLite may allocate for the query (its connections, page caches
+  // and in-memory sorts) and what its temporary files may hold (spilled
+  // sorts, transient tables); the time limit is looked at on each read and
+  // write of those files too, so it holds inside a sort.
+  std::size_t max_heap_bytes = 64 * 1024 * 1024;
+  std::size_t max_temp_bytes = 64 * 1024 * 1024;
 };
 
 // The guard: the trimmed text when it may be run, else the error text
 // ("Only SELECT or read-only PRAGMA queries allowed", "Query contains
 // disallowed keyword: {}"). It is a first filter only; the connection the
-// query runs on is what keeps it from writing.
+// query runs on is what keeps it from writing, and its bounds are what keep
+// it small: a WITH is refused at the start as any text not a SELECT is, but
+// one inside a SELECT (a recursive one too) runs within the same time,
+// memory, temporary-space and row bounds as the rest of it, so nothing
+// relies on where the words of a query stand.
 std::expected<std::string_view, std::string> check_read_only_query_text(std::string_view sql);
 
 // Opens `database_file` read-only and runs `sql` there after the guard,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "service/db/read_only_query_bounds.h"
 
 namespace mw::sqlite {
 namespace {
@@ -45,16 +46,18 @@ DbError last_error(sqlite3* db) {
   return DbError{.kind = DbError::Kind::Sqlite, .code = sqlite3_extended_errcode(db), .message = sqlite3_errmsg(db)};
 }
 
-std::expected<Connection, DbError> open(const std::string& path, int flags) {
+std::expected<Connection, DbError> open(const std::string& path, int flags, const char* vfs) {
   static const bool configured = [] {
     // A sort holds at most this many pages in memory before it spills to
     // its temporary file (SQLite's default is 250, a megabyte at 4 KiB pages,
     // per sort under way): the card walks sort two list tables side by side.
-    return sqlite3_config(SQLITE_CONFIG_PMASZ, 32) == SQLITE_OK;
+    const bool small_sorts = sqlite3_config(SQLITE_CONFIG_PMASZ, 32) == SQLITE_OK;
+    // Before SQLite starts, so the read-only query's heap can be bounded.
+    return install_query_heap_accounting() && small_sorts;
   }();
   (void)configured;
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, vfs);
   Connection db(raw);
   if (rc != SQLITE_OK) {
     if (!raw) return std::unexpected(DbError{.code = rc, .message = sqlite3_errstr(rc)});

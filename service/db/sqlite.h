@@ -29,8 +29,9 @@ using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 // The connection's last error as a value.
 DbError last_error(sqlite3* db);
 
-// Opens `path` with `flags`; a failed open closes the handle SQLite returns.
-std::expected<Connection, DbError> open(const std::string& path, int flags);
+// Opens `path` with `flags` (through the VFS named `vfs`, or the default);
+// a failed open closes the handle SQLite returns.
+std::expected<Connection, DbError> open(const std::string& path, int flags, const char* vfs = nullptr);
 
 // Runs one or more statements that take no parameters and return no rows of
 // interest.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "service/db/read_only_query_bounds.h"
 #include "service/db/repository.h"
 #include "tests/service/db_test_support.h"
 
@@ -201,15 +202,99 @@ TEST_F(Query, ManyCallsInOneRowStopAtTheTimeLimit) {
   }
 }
 
+// What SQLite's own LIKE and GLOB answer, on a connection of its own.
+std::string library_answer(const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_stmt* stmt = nullptr;
+  std::string answer;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    answer = std::string("Prepare error: ") + sqlite3_errmsg(db);
+  } else if (sqlite3_step(stmt) != SQLITE_ROW) {
+    answer = std::string("Row error: ") + sqlite3_errmsg(db);
+  } else {
+    answer = render_sql_value(stmt, 0);
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return answer;
+}
+
+TEST_F(Query, LikeAndGlobAnswerAsTheLibraryDoes) {
+  const char* values[] = {"'abc'", "'ABC'", "'a%c'", "'a_c'", "''", "'\u00e9t\u00e9'", "x'616263'", "123", "NULL"};
+  const char* patterns[] = {"'a%'",     "'%'", "'_bc'",   "'a!%c'",    "'a%%'", "'%c'", "'A*'",
+                            "'[a-c]*'", "'*'", "x'6125'", "'\u00e9%'", "'12_'", "NULL"};
+  const char* escapes[] = {"'!'", "'%'", "'_'", "x'C3A980'", "'\u00e9'", "NULL", "'xy'", "''"};
+  int compared = 0;
+  for (const char* value : values) {
+    for (const char* pattern : patterns) {
+      std::vector<std::string> exprs{fmt::format("{} LIKE {}", value, pattern),
+                                     fmt::format("{} GLOB {}", value, pattern)};
+      for (const char* escape : escapes) exprs.push_back(fmt::format("{} LIKE {} ESCAPE {}", value, pattern, escape));
+      for (const std::string& expr : exprs) {
+        const std::string sql = "SELECT " + expr + " AS v";
+        const auto ours = repo->run_read_only_query(sql);
+        EXPECT_EQ(ours ? ours->at(0).at(0).second : ours.error(), library_answer(sql)) << expr;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 9 * 13 * 10);
+}
+
+TEST_F(Query, SortsAndSpillsStayWithinTheirBounds) {
+  const auto rows_of_a_megabyte = [](int rows) {
+    // A WITH inside the SELECT is bounded as any other part of it.
+    return fmt::format(
+        "SELECT x, zeroblob(1000000) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+        "WHERE x < {}) SELECT x FROM c) ORDER BY random()",
+        rows);
+  };
+  constexpr std::size_t kLots = std::size_t(1) << 40;
+  struct Case {
+    int rows;
+    ReadOnlyQueryLimits limits;
+    std::string error;  // empty: all rows come back
+  };
+  const Case cases[] = {
+      // The issue's own: 20 GB to sort, stopped at the first 64 MiB spilled.
+      {20000, {}, "Row error: the query needs more than 67108864 bytes of temporary space"},
+      {20, {}, ""},
+      {20,
+       {.max_temp_bytes = 4 * 1024 * 1024},
+       "Row error: the query needs more than 4194304 bytes of temporary space"},
+      // Merging what a sort spilled holds a record of each spilled run.
+      {30, {.max_heap_bytes = 16 * 1024 * 1024}, "Row error: the query needs more than 16777216 bytes of memory"},
+      // A sort that spills as fast as it can still stops at the time limit.
+      {20000,
+       {.time_limit = std::chrono::milliseconds(1), .max_temp_bytes = kLots},
+       "Row error: the query ran longer than 1 ms"},
+  };
+  for (const Case& c : cases) {
+    const auto result = repo->run_read_only_query(rows_of_a_megabyte(c.rows), c.limits);
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(result->size(), static_cast<std::size_t>(c.rows));
+      EXPECT_EQ(result->at(0).at(1).second, "<blob 1000000 bytes>");
+    } else {
+      EXPECT_EQ(result ? "ran to its end" : result.error(), c.error) << c.rows << " rows";
+    }
+  }
+  EXPECT_TRUE(query_heap_accounting_installed());
+}
+
 TEST_F(Query, AWideRowIsRefusedAsAWhole) {
   // Twenty distinct cells of 1 MB each, one row: over the answer cap before
-  // any of it is copied out of SQLite.
+  // any of it is copied out of SQLite (SQLite's heap may hold the row here;
+  // by default the heap bound stops it first).
   std::string columns;
   for (int i = 0; i < 20; ++i) {
     columns += (i ? ", " : "") + fmt::format("substr(hex(zeroblob(500000)), {}) AS c{}", i + 1, i);
   }
-  EXPECT_EQ(repo->run_read_only_query("SELECT " + columns).error(),
+  EXPECT_EQ(repo->run_read_only_query("SELECT " + columns, {.max_heap_bytes = 256 * 1024 * 1024}).error(),
             "Row error: the result is larger than 16777216 bytes");
+  EXPECT_EQ(repo->run_read_only_query("SELECT " + columns).error(),
+            "Row error: the query needs more than 67108864 bytes of memory");
   // The issue's own: four cells of 4 MB cannot be made at all.
   EXPECT_EQ(repo->run_read_only_query("SELECT hex(zeroblob(2000000)) AS a, hex(zeroblob(2000001)) AS b").error(),
             "Row error: string or blob too big");

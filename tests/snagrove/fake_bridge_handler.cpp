@@ -59,7 +59,29 @@ BridgeResult FakeBridgeHandler::invoke_callback(const std::string& name, std::ve
   return record({.op = "invoke_callback", .text = name, .args = std::move(args)});
 }
 
+void FakeBridgeHandler::hold_queries() {
+  std::lock_guard lock(mutex_);
+  queries_held_ = true;
+}
+
+void FakeBridgeHandler::release_queries() {
+  std::lock_guard lock(mutex_);
+  queries_held_ = false;
+  queries_released_.notify_all();
+}
+
+int FakeBridgeHandler::queries_inside() const {
+  std::lock_guard lock(mutex_);
+  return queries_inside_;
+}
+
 snagrove::BridgeText FakeBridgeHandler::query(const std::string& sql) {
+  {
+    std::unique_lock lock(mutex_);
+    ++queries_inside_;
+    queries_released_.wait(lock, [&] { return !queries_held_; });
+    --queries_inside_;
+  }
   auto recorded = record({.op = "query", .text = sql});
   if (!recorded) return std::unexpected(std::move(recorded.error()));
   return recorded->dump();

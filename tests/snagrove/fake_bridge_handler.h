@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ class FakeBridgeHandler : public snagrove::BridgeHandler {
   std::optional<std::string> fail_with;
   // How long ui_cards takes, to show requests are handled one at a time.
   std::chrono::milliseconds ui_cards_delay{0};
+
+  // While held, query() waits inside its call until released.
+  void hold_queries();
+  void release_queries();
+  // Queries inside query() now.
+  int queries_inside() const;
 
   std::vector<BridgeCall> calls() const;
   int max_concurrent() const { return max_concurrent_; }
@@ -60,6 +67,9 @@ class FakeBridgeHandler : public snagrove::BridgeHandler {
   std::vector<BridgeCall> calls_;
   std::atomic<int> active_{0};
   std::atomic<int> max_concurrent_{0};
+  bool queries_held_ = false;  // guarded by mutex_
+  int queries_inside_ = 0;     // guarded by mutex_
+  std::condition_variable queries_released_;
 };
 
 }  // namespace mw::test

@@ -1,8 +1,13 @@
-// A server module of another build: the entries of server_entry.h, its stamp
-// not the program's. The loader must refuse it before it reads the table.
+// A server module of another build: the entry of server_entry.h and a stamp
+// that is not the program's. Like a module built with the sanitizers loaded
+// into a program built without, it ends the process as soon as it is loaded:
+// the loader must refuse it from its stamp, before it loads it.
+#include <array>
 #include <cstdlib>
 
-extern "C" __attribute__((visibility("default"))) const char* merrowin_bridge_server_stamp() { return "another build"; }
+[[gnu::section(".merrowin_bridge_stamp"), gnu::used]] constexpr auto kStamp = std::to_array("another build");
+
+[[gnu::constructor]] void end_the_process_on_load() { std::_Exit(1); }
 
 extern "C" __attribute__((visibility("default"))) const void* merrowin_bridge_server_module() {
   std::abort();  // never reached: the table of another build is not read

@@ -196,6 +196,53 @@ TEST_F(BridgeServerTest, HandlesOneRequestAtATime) {
   EXPECT_EQ(handler_->max_concurrent(), 1);
 }
 
+// Waits for `done` (what other threads bring about), at most a long while.
+template <typename Done>
+bool eventually(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST_F(BridgeServerTest, AQueryNeverHoldsUpAnotherRoutesAnswer) {
+  // Ten tools query at once; each query stays in the handler until released.
+  handler_->hold_queries();
+  std::atomic<int> answered{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> tools;
+  struct Release {
+    FakeBridgeHandler& handler;
+    std::vector<std::thread>& tools;
+    ~Release() {
+      handler.release_queries();
+      for (auto& tool : tools) tool.join();
+    }
+  } release{*handler_, tools};
+  for (int i = 0; i < 10; ++i) {
+    tools.emplace_back([&] {
+      auto res = client().Get("/api/data/query?sql=SELECT%201");
+      if (res && res->status == 200) ++answered;
+      if (res && res->status == 503) ++refused;
+    });
+  }
+  // One runs, the next ones wait behind it and hold workers, the rest are
+  // turned away at once so that workers are left for the other routes.
+  ASSERT_TRUE(eventually([&] { return handler_->queries_inside() == 1 && refused == 10 - kMaxQueriesAtOnce; }));
+  for (const char* route : {"/api/debug/health", "/api/ui/cards", "/api/debug/health"}) {
+    auto res = client().Get(route);
+    ASSERT_TRUE(res) << route;
+    EXPECT_EQ(res->status, 200) << route;
+  }
+  // Answered while the query was still running.
+  EXPECT_EQ(handler_->queries_inside(), 1);
+  EXPECT_EQ(answered, 0);
+  handler_->release_queries();
+  ASSERT_TRUE(eventually([&] { return answered == kMaxQueriesAtOnce; }));
+}
+
 TEST_F(BridgeServerTest, AnswersOnlyTheAccountThatRunsIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "a client under another uid needs root (setpriv --reuid); not root here";
   // curl as the client, as this account or as nobody; prints the body, a
