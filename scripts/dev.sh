@@ -17,7 +17,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libtomlplusplus-dev libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   libsecret-1-dev libicu-dev libxcb1-dev libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter fonts-noto-color-emoji gh xdg-utils curl
-  gnome-keyring dbus xvfb xauth clang-format
+  gnome-keyring dbus xvfb xauth libx11-6 libxtst6 clang-format
 )
 
 phase_start=0
