@@ -226,8 +226,10 @@ Window {
                 active: MainWindow.toast_visible
                 sourceComponent: Toast {
                     // Above the archived-results footer while it shows, so
-                    // the footer stays readable and its button in reach.
-                    y: (root.archived_footer_shown ? 660 : 700) - height
+                    // the footer stays readable and its button in reach;
+                    // below the settings dialog's box while that is open, so
+                    // a long warning never covers its buttons.
+                    y: (MainWindow.settings_modal_open ? 752 : (root.archived_footer_shown ? 660 : 700)) - height
                     width: MainWindow.toast_has_undo ? 360 : (MainWindow.toast_is_warning ? 400 : 260)
                     x: MainWindow.toast_has_undo ? 420 : (MainWindow.toast_is_warning ? 400 : 470)
                 }

@@ -72,6 +72,15 @@ TEST_F(ToastTest, ALongMessageWrapsToShowItsWholeText) {
       }
     }
   }
+  // A dialog's own failure is told below its box, never over its buttons.
+  window->set_hidden_archived_count(0);
+  window->set_settings_modal_open(true);
+  show_toast(cause.toUtf8().constData(), false, true);
+  ASSERT_NE(item("settings-panel"), nullptr);
+  EXPECT_GE(geometry("ToastBox").top(), geometry("settings-panel").bottom());
+  EXPECT_LE(geometry("ToastBox").bottom(), 760);
+  window->set_settings_modal_open(false);
+
   show_toast(cause.repeated(4).toUtf8().constData(), false, true);
   EXPECT_EQ(item("ToastMessage")->property("lineCount").toInt(), 4);
   EXPECT_TRUE(item("ToastMessage")->property("truncated").toBool());
