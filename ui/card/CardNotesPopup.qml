@@ -51,109 +51,121 @@ Popup {
         destroy()
     }
 
-    // The editor's loader keeps the focus its editor had; it lets go first,
-    // or the key scope would hand the focus straight back to it.
-    function focus_key_scope() {
+    // The editor closed: the keys go to "+ Add note", which took its place.
+    // The editor's loader lets go first, or it would keep the focus its
+    // editor had.
+    function focus_entry() {
         editorLoader.focus = false
-        keyScope.forceActiveFocus()
+        keyScope.initial_focus?.forceActiveFocus()
     }
 
     // Held by a property of its own: its ids would make the deferred
-    // contentItem immediate anyway.
+    // contentItem immediate anyway. The popup holds the keyboard as a
+    // dialog does: it opens with the keys on its `initial_focus`, Tab and
+    // Shift+Tab go round its controls, and Escape (`cancel()`) closes it.
     contentItem: content_panel
-    readonly property FocusScope content_panel: FocusScope {
-        id: keyScope
-        objectName: "NotesPopupKeyScope"
+    readonly property ModalKeyScope content_panel: ModalKeyScope {
+        width: 300
+        height: 380
         focus: true
-        // No tab stop: it draws nothing, so a stop here would be unseen.
-        activeFocusOnTab: false
-        Keys.onPressed: (event) => {
-            event.accepted = event.key === Qt.Key_Escape
-            if (event.accepted) {
+
+        FocusScope {
+            id: keyScope
+            objectName: "NotesPopupKeyScope"
+            width: 300
+            height: 380
+            // No tab stop: it draws nothing, so a stop here would be unseen.
+            activeFocusOnTab: false
+            // The note's input while the editor is open, else "+ Add note".
+            readonly property Item initial_focus: notesPopup.tile.adding_note ? editorLoader.item?.input ?? null
+                                                                              : addLoader.item?.ring ?? null
+            // Escape closes the popup and leaves the editor; the draft stays.
+            function cancel() {
                 const tile = notesPopup.tile
                 const text = tile.new_note_text
                 tile.close_notes()
                 tile.windowRoot.set_note_draft(notesPopup.card_key, false, text)
             }
-        }
 
-        Rectangle {
-            objectName: "NotesPopupBox"
-            width: 300
-            height: 380
-            color: Theme.raised
-            border.width: 1
-            border.color: Theme.border
-            radius: 8
+            Rectangle {
+                objectName: "NotesPopupBox"
+                width: 300
+                height: 380
+                color: Theme.raised
+                border.width: 1
+                border.color: Theme.border
+                radius: 8
 
-            Item {
-                id: entrySlot
-                objectName: "NoteEntrySlot"
-                x: 10
-                y: 10
-                width: notesPopup.content_width
-                height: notesPopup.tile.adding_note ? 110 : 30
-
-                Loader {
-                    y: 1
+                Item {
+                    id: entrySlot
+                    objectName: "NoteEntrySlot"
+                    x: 10
+                    y: 10
                     width: notesPopup.content_width
-                    active: !notesPopup.tile.adding_note
-                    sourceComponent: addButtonComponent
-                }
-                // The editor reads the draft as it is made.
-                Loader {
-                    id: editorLoader
-                    y: 1
-                    width: notesPopup.content_width
-                    active: notesPopup.tile.adding_note
-                    sourceComponent: NoteEditor {
-                        tile: notesPopup.tile
-                        popup: notesPopup
+                    height: notesPopup.tile.adding_note ? 110 : 30
+
+                    Loader {
+                        id: addLoader
+                        y: 1
+                        width: notesPopup.content_width
+                        active: !notesPopup.tile.adding_note
+                        sourceComponent: addButtonComponent
+                    }
+                    // The editor reads the draft as it is made.
+                    Loader {
+                        id: editorLoader
+                        y: 1
+                        width: notesPopup.content_width
+                        active: notesPopup.tile.adding_note
+                        sourceComponent: NoteEditor {
+                            tile: notesPopup.tile
+                            popup: notesPopup
+                        }
                     }
                 }
-            }
 
-            Item {
-                id: listArea
-                objectName: "NotesListArea"
-                x: 10
-                y: entrySlot.y + entrySlot.height + 8
-                width: notesPopup.content_width
-                height: notesPopup.height - 10 - y
-                clip: true
-
-                Loader {
+                Item {
+                    id: listArea
+                    objectName: "NotesListArea"
+                    x: 10
+                    y: entrySlot.y + entrySlot.height + 8
                     width: notesPopup.content_width
-                    active: notesPopup.notes.length === 0
-                    sourceComponent: Text {
-                        objectName: "NoNotesNotice"
-                        y: 10
-                        horizontalAlignment: Text.AlignHCenter
-                        font.pixelSize: 12
-                        color: Theme.text_muted
-                        text: "No notes yet"
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                    height: notesPopup.height - 10 - y
+                    clip: true
+
+                    Loader {
+                        width: notesPopup.content_width
+                        active: notesPopup.notes.length === 0
+                        sourceComponent: Text {
+                            objectName: "NoNotesNotice"
+                            y: 10
+                            horizontalAlignment: Text.AlignHCenter
+                            font.pixelSize: 12
+                            color: Theme.text_muted
+                            text: "No notes yet"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
                     }
-                }
-                // Many notes scroll inside the list area rather than run past
-                // the popup's bottom edge, where they could not be read.
-                ListView {
-                    id: notesList
-                    objectName: "NotesListColumn"
-                    width: notesPopup.content_width
-                    height: listArea.height
-                    topMargin: 4
-                    bottomMargin: 4
-                    leftMargin: 4
-                    spacing: 4
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: notesPopup.notes
-                    delegate: CardNoteItem {
-                        required property var modelData
-                        // The list's width less its left margin and as much again.
-                        width: notesList.width - 8
-                        note: modelData
+                    // Many notes scroll inside the list area rather than run past
+                    // the popup's bottom edge, where they could not be read.
+                    ListView {
+                        id: notesList
+                        objectName: "NotesListColumn"
+                        width: notesPopup.content_width
+                        height: listArea.height
+                        topMargin: 4
+                        bottomMargin: 4
+                        leftMargin: 4
+                        spacing: 4
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: notesPopup.notes
+                        delegate: CardNoteItem {
+                            required property var modelData
+                            // The list's width less its left margin and as much again.
+                            width: notesList.width - 8
+                            note: modelData
+                        }
                     }
                 }
             }
@@ -166,6 +178,7 @@ Popup {
             id: addButton
             objectName: "AddNoteButton"
             signal clicked()
+            readonly property Item ring: addRing
             onClicked: notesPopup.tile.windowRoot.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
             height: 28
             color: addArea.containsMouse ? Theme.secondary_fill : Theme.surface
@@ -190,6 +203,7 @@ Popup {
             }
             // A tab stop of the popup: Return or Space opens the editor.
             FocusRing {
+                id: addRing
                 objectName: "AddNoteButton-focus"
                 onPressed: addButton.clicked()
             }

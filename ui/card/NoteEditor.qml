@@ -5,16 +5,19 @@ import Merrowin
 // The note editor of a card's notes popup: a multi-line input bound to the
 // draft the window keeps for the popup's card and a "Send" button. Ctrl+Enter
 // sends, Escape discards; Enter alone breaks the line, and Tab goes on to
-// "Send" (and back) rather than typing a tab. It opens with the
-// keyboard focus, caret after the draft, so what is typed right after "+ Add
-// note" goes into the note. Sending or discarding
-// closes the editor and hands the keyboard focus back to the notes popup. A
-// note the application could not store stays in the editor for another try.
+// "Send" (and back) rather than typing a tab, as the popup's key scope walks
+// its tab stops. It opens with the keyboard focus, caret after the draft, so
+// what is typed right after "+ Add note" goes into the note. Sending or
+// discarding closes the editor and hands the keyboard focus to the "+ Add
+// note" that takes its place. A note the application could not store stays
+// in the editor for another try.
 Rectangle {
     id: editor
     objectName: "NoteEditor"
     required property var tile
     required property var popup
+    // Where the popup puts the keys while the editor is open.
+    readonly property Item input: noteInput
 
     height: 108
     color: Theme.window_bg
@@ -30,13 +33,13 @@ Rectangle {
         if (text === "" || !tile.post_note(text, popup.card_key))
             return
         tile.windowRoot.set_note_draft(popup.card_key, false, "")
-        popup.focus_key_scope()
+        popup.focus_entry()
     }
     function discard() {
         const tile = editor.tile
         const popup = editor.popup
         tile.windowRoot.set_note_draft(popup.card_key, false, "")
-        popup.focus_key_scope()
+        popup.focus_entry()
     }
 
     TextEdit {
@@ -52,7 +55,9 @@ Rectangle {
         color: Theme.text_primary
         selectionColor: Theme.selection
         selectedTextColor: StylePalette.selection_text_color
-        cursorDelegate: Rectangle { width: 1; color: Theme.text_primary }
+        // A caret of our own shows only while the input has the keys, as the
+        // built-in one does; it would otherwise stay where the keys left.
+        cursorDelegate: Rectangle { width: 1; color: Theme.text_primary; visible: noteInput.cursorVisible }
         text: editor.tile.new_note_text
         Component.onCompleted: {
             forceActiveFocus()
@@ -62,12 +67,8 @@ Rectangle {
             if (text !== editor.tile.new_note_text)
                 editor.tile.windowRoot.set_note_draft(editor.popup.card_key, true, text)
         }
+        activeFocusOnTab: true
         Keys.onPressed: (event) => {
-            if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
-                event.accepted = true
-                sendFocus.forceActiveFocus(event.key === Qt.Key_Tab ? Qt.TabFocusReason : Qt.BacktabFocusReason)
-                return
-            }
             const send = (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                          && (event.modifiers & Qt.ControlModifier)
             event.accepted = send || event.key === Qt.Key_Escape
@@ -104,10 +105,7 @@ Rectangle {
             onClicked: editor.send()
         }
         FocusRing {
-            id: sendFocus
             objectName: "SendNoteButton-focus"
-            KeyNavigation.tab: noteInput
-            KeyNavigation.backtab: noteInput
             onPressed: editor.send()
         }
     }

@@ -1,6 +1,7 @@
-// A card's notes popup with two notes (also for a card low in the window),
-// and with its note editor opened by "+ Add note" and typed into at once; a
-// warning toast with Undo, and the start-return dialog.
+// A card's notes popup with two notes, opened with the ring on "+ Add note"
+// (also for a card low in the window), and with its note editor opened by
+// "+ Add note" and typed into at once, by a click and by the keys (then
+// tabbed to "Send"); a warning toast with Undo, and the start-return dialog.
 #include <QQuickItem>
 #include <QTest>
 
@@ -75,6 +76,18 @@ const bool note_editor = mw::test::register_scene("note_editor.png", [](MainWind
   QTest::mouseClick(window.quick_window(), Qt::LeftButton, {}, mw::test::window_pos(add).toPoint() + QPoint(40, 14));
   mw::test::settle();
   for (const char c : std::string("Split parcel")) QTest::keyClick(window.quick_window(), c);
+  mw::test::settle();
+});
+
+const bool note_editor_keys = mw::test::register_scene("note_editor_keys.png", [](MainWindow& window) {
+  window.set_cards(fixture_cards());
+  mw::test::settle();
+  QMetaObject::invokeMethod(first_tile(window), "open_notes");
+  mw::test::settle();
+  QTest::keyClick(window.quick_window(), Qt::Key_Return);
+  mw::test::settle();
+  for (const char c : std::string("Split parcel")) QTest::keyClick(window.quick_window(), c);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
   mw::test::settle();
 });
 

@@ -86,7 +86,7 @@ TEST_F(NoteEntryTest, KeysSendDiscardOrEditAsTheTableSays) {
     EXPECT_EQ(item("NoteEditor") != nullptr, c.editor_stays) << c.name;
     EXPECT_EQ(draft().toStdString(), c.draft_after) << c.name;
     if (!c.editor_stays) {
-      EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope")) << c.name;
+      EXPECT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus")) << c.name;
     }
     set_draft(0, false, "");
     key(Qt::Key_Escape);

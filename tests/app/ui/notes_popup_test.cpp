@@ -105,19 +105,20 @@ TEST_F(NotesPopupTest, RefreshedNotesReplaceTheLinesWhileShown) {
 TEST_F(NotesPopupTest, EscapeInThePopupClosesItAndLeavesTheEditorButKeepsTheDraft) {
   set_cards({card("c1")});
   open_notes();
-  // The popup takes the focus when it opens, so Escape reaches it.
-  EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
   click_item("AddNoteButton");
   set_draft(0, true, "half a no");
   settle();
-  QMetaObject::invokeMethod(popup(), "focus_key_scope");
-  // Another key passes through untouched.
+  // Off the input, whose own Escape would discard the draft.
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
+  // Another key leaves the popup open.
   key(Qt::Key_A);
   EXPECT_NE(popup(), nullptr);
   key(Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return popup() == nullptr; }, 1000));
   EXPECT_FALSE(adding());
   EXPECT_EQ(draft(), QStringLiteral("half a no"));
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
 
   // The next showing starts with the button; the editor brings the draft back.
   open_notes();
@@ -184,18 +185,16 @@ TEST_F(NotesPopupTest, ThePopupOfACardInEachRowStaysInsideTheWindow) {
   }
 }
 
-// The note entry from the keyboard: "+ Add note" is a tab stop that Return
-// opens, Tab in the editor goes on to "Send" instead of typing a tab, and
-// Return there sends.
-TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
+// The note entry from the keyboard: the popup opens with the keys on
+// "+ Add note", ringed, which Return opens; Tab in the editor goes on to
+// "Send" instead of typing a tab, and Return there sends. The popup's key
+// scope draws nothing and never holds the keys.
+TEST_F(NotesPopupTest, TheKeysStartOnAddNoteAndTabMovesOnInTheEditor) {
   set_cards({card("c1")});
   open_notes();
-  ASSERT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
-  key(Qt::Key_Tab);
   ASSERT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
-  EXPECT_EQ(item("AddNoteButton-focus")->property("border").value<QObject*>()->property("color").value<QColor>(),
-            QColor("#4a7cff"));
-  // The popup's key scope draws nothing and is no stop of its own.
+  EXPECT_TRUE(ring_lit(item("AddNoteButton-focus")));
+  // The only control: Tab and Shift+Tab stay on it.
   for (int i = 0; i < 2; ++i) {
     key(Qt::Key_Tab);
     EXPECT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
@@ -209,13 +208,49 @@ TEST_F(NotesPopupTest, TheKeysReachAddNoteAndTabMovesOnInTheEditor) {
   key(Qt::Key_Tab);
   EXPECT_EQ(draft(), QStringLiteral("Boxed"));
   EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
+  EXPECT_TRUE(ring_lit(item("SendNoteButton-focus")));
+  // The caret shows only where the keys are.
+  const auto caret_shown = [&] { return item("NoteInput")->childItems().front()->isVisible(); };
+  EXPECT_FALSE(caret_shown());
   shift_tab();
+  EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
+  EXPECT_TRUE(caret_shown());
+  shift_tab();
+  EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
+  key(Qt::Key_Tab);
   EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
   key(Qt::Key_Tab);
   key(Qt::Key_Return);
   EXPECT_EQ(raised.back(), "card_post_note 0 Boxed @c1");
   EXPECT_FALSE(adding());
-  EXPECT_EQ(focused_name(), QStringLiteral("NotesPopupKeyScope"));
+  // Back on the button that took its place, so Escape still closes.
+  EXPECT_EQ(focused_name(), QStringLiteral("AddNoteButton-focus"));
+  EXPECT_TRUE(ring_lit(item("AddNoteButton-focus")));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup() == nullptr; }, 1000));
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
+}
+
+// A popup closed by a click away while its editor was open comes back with
+// the editor, and the caret in its input after the draft.
+TEST_F(NotesPopupTest, APopupThatComesBackWithItsEditorOpensWithTheCaretInTheInput) {
+  set_cards({card("c1")});
+  open_notes();
+  click_item("AddNoteButton");
+  type("Half");
+  click(at(200, 100, 0));
+  ASSERT_EQ(popup(), nullptr);
+  ASSERT_TRUE(adding());
+  open_notes();
+  EXPECT_EQ(focused_name(), QStringLiteral("NoteInput"));
+  EXPECT_EQ(item("NoteInput")->property("cursorPosition").toInt(), 4);
+  type("way");
+  EXPECT_EQ(draft(), QStringLiteral("Halfway"));
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focused_name(), QStringLiteral("SendNoteButton-focus"));
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return popup() == nullptr; }, 1000));
+  EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
 }
 
 }  // namespace
