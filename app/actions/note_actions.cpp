@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/actions/queue/pending_edit_flusher.h"
-#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "platform/log.h"
 
 namespace mw::actions {
@@ -32,9 +32,7 @@ DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::strin
     }
     const std::optional<std::int64_t> issue = *card ? (*card)->github_issue_number : std::nullopt;
     const bool tried = try_now && issue.has_value();
-    const std::string now = now_unix_secs_text();
-    auto queued = database.queue_pending_edit(save_note_edit(card_id, note.content, issue, *rowid),
-                                              tried ? std::optional<std::string_view>(now) : std::nullopt);
+    auto queued = queue_save_note(database, card_id, note.content, issue, *rowid, tried);
     if (!queued) {
       logf("[note-sync] Failed to queue SaveNote for {}: {}", card_id, debug_form(queued.error()));
       return;

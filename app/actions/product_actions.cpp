@@ -6,7 +6,7 @@
 #include "app/actions/queue/first_try.h"
 #include "app/actions/queue/issue_creates.h"
 #include "app/actions/queue/pending_edit_flusher.h"
-#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/write_guard.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
@@ -25,18 +25,7 @@ bool store_image_with_body_edit(SqliteRepository& database, std::string_view pro
     return false;
   }
   // The body tells what is stored now, so it is read after the write.
-  auto read = database.get_product(product_id);
-  if (!read || !*read || !(*read)->github_issue_number) return false;
-  const Product& product = **read;
-  const NewPendingEdit row = pending_row(
-      product.product_id, UpdateProductBody{.issue_number = *product.github_issue_number,
-                                            .body = product_issue_body(product.product_id, product.image_url,
-                                                                       product.shopify_product_url)});
-  if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
-    logf("{} Failed to queue the product issue body edit: {}", tag, to_string(edit.error()));
-    return false;
-  }
-  return true;
+  return queue_product_body_edit(database, product_id, tag);
 }
 
 void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url) {
@@ -80,21 +69,6 @@ void store_added_product(SqliteRepository& database, const Product& product) {
 
 namespace {
 
-// Queues the stored product's issue create, written as tried: the try that
-// follows may be cut short by a quit. None when the product is not stored
-// (the form's own store failed) or the queue cannot be written.
-std::optional<std::int64_t> queue_product_issue(SqliteRepository& database, const Product& product,
-                                                std::string_view tag = "[add-product]") {
-  if (auto stored = database.get_product(product.product_id); !stored || !*stored) return std::nullopt;
-  auto queued =
-      database.queue_pending_edit(pending_row({}, CreateProductIssue{product.product_id}), now_unix_secs_text());
-  if (!queued) {
-    logf("{} Failed to queue the product's GH Issue: {}", tag, to_string(queued.error()));
-    return std::nullopt;
-  }
-  return *queued;
-}
-
 // The queued create's first try: the product's issue number once it has one
 // (also when the flusher took the edit first), else why not.
 std::expected<std::int64_t, std::string> first_try_of_product_issue(const github::SharedIssuesClient& issues,
@@ -129,7 +103,8 @@ std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github
                                                                     SqliteRepository* database,
                                                                     const Product& product) {
   if (database) {
-    if (const auto queued = queue_product_issue(*database, product))
+    // Not queued when the form's own store failed: there is no product row.
+    if (const auto queued = queue_product_issue_create(*database, product.product_id, "[add-product]"))
       return try_queued_product_issue(issues, *database, product, *queued);
   }
   auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
@@ -199,7 +174,7 @@ bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteReposit
   // A stored product's create is queued first, so a refused one reaches
   // GitHub from the flusher later, as the add-product form's does.
   if (database) {
-    if (const auto queued = queue_product_issue(*database, product, "[lookup-create]")) {
+    if (const auto queued = queue_product_issue_create(*database, product.product_id, "[lookup-create]")) {
       if (!issues) {
         logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
         return false;

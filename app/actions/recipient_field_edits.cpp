@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/core/recipient_fields.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
@@ -80,13 +80,12 @@ std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& 
         return;
       }
     }
-    const NewPendingEdit row =
-        pending_row({}, UpdateRecipientField{.field = save.field,
-                                             .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
-                                             .project_id = save.project_id,
-                                             .recipient_id = save.recipient_id,
-                                             .value = save.value});
-    auto queued = database.queue_pending_edit(row, now_unix_secs_text());
+    auto queued = queue_recipient_field_edit(
+        database, UpdateRecipientField{.field = save.field,
+                                       .option_id = save.option ? std::optional(save.option->id) : std::nullopt,
+                                       .project_id = save.project_id,
+                                       .recipient_id = save.recipient_id,
+                                       .value = save.value});
     if (!queued) {
       failed = fmt::format("SQLite write error: {}", debug_form(queued.error()));
       return;
@@ -139,14 +138,6 @@ void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::u
     row.*field.value = (*stored).*field.value;
     if (field.companion) row.*field.companion = (*stored).*field.companion;
   }
-}
-
-std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
-                                                                const CreateRecipientItem& create) {
-  if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
-  auto queued = database.queue_pending_edit(pending_row({}, create), now_unix_secs_text());
-  if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
-  return *queued;
 }
 
 std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepository& database) {

@@ -45,12 +45,6 @@ struct RecipientFieldSave {
 std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,
                                                               const RecipientFieldSave& save);
 
-// Queues the picker's create of a recipient's project item, written as tried
-// like a field save; its first try follows at once. The edit's id, or why
-// nothing was queued ("GitHub project not configured", a store error).
-std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
-                                                                const CreateRecipientItem& create);
-
 // The "Shopify Profile URL" of each recipient whose edit of it is queued:
 // the project read shows the older one (or none) until the edit lands.
 std::unordered_map<std::string, std::string> queued_profile_urls(SqliteRepository& database);

@@ -2,6 +2,7 @@
 
 #include "app/actions/queue/first_try.h"
 #include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/unit_issue_claim.h"
 #include "platform/log.h"
 #include "service/db/repository.h"
@@ -62,9 +63,7 @@ void start_unit_sub_issue(std::shared_ptr<SqliteRepository> database, github::Fo
   }
   // Written as tried when its first try follows at once: that try may be
   // cut short by a quit, and the next attempt then looks on GitHub first.
-  const NewPendingEdit row = pending_row({}, CreateUnitIssue{.product_id = product.product_id, .serial_id = serial});
-  auto queued =
-      database->queue_pending_edit(row, has_parent ? std::optional<std::string>(now_unix_secs_text()) : std::nullopt);
+  auto queued = queue_unit_issue_create(*database, product.product_id, serial, has_parent);
   if (!queued) {
     logf("{} Failed to queue the subissue for '{}': {}", log.tag, serial, to_string(queued.error()));
     if (on_left_queued) on_left_queued();

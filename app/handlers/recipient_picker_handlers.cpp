@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/actions/queue/first_try.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/core/ui_thread.h"
 #include "app/remote/recipient_writes.h"

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/queue/pending_edit_payloads.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
@@ -13,26 +12,6 @@
 
 namespace mw::sync {
 namespace {
-
-bool body_changed(const Card& before, const Card& after) {
-  return before.product_refs_json != after.product_refs_json || before.shipment_status != after.shipment_status ||
-         before.shipment_status_date != after.shipment_status_date;
-}
-
-bool title_changed(const Card& before, const Card& after) {
-  return before.product_refs_json != after.product_refs_json || before.recipient_name != after.recipient_name ||
-         before.shopify_order_id != after.shopify_order_id || before.shopify_order_name != after.shopify_order_name;
-}
-
-void queue_edit(SqliteRepository& database, const Card& card, std::string_view edit_type, const std::string& payload,
-                const WakeFlusher& wake_flusher) {
-  if (auto queued = database.enqueue_pending_edit(actions::kCardEntity, card.card_id, edit_type, payload); !queued) {
-    logf("[sync] Failed to queue {} for {}: {}", edit_type, card.card_id, debug_form(queued.error()));
-    return;
-  }
-  wake_flusher();
-  logf("[sync] Queued {} for {} (issue #{})", edit_type, card.card_id, *card.github_issue_number);
-}
 
 // Whether an open card issue is the one an earlier create for `card` may have
 // made: its body names the same order and recipient, and no stored card holds
@@ -65,24 +44,6 @@ void bring_up_to_date(const github::GhIssuesClient& issues, const github::GhIssu
 }
 
 }  // namespace
-
-void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,
-                              const std::vector<Card>& after, const WakeFlusher& wake_flusher) {
-  for (const Card& card : after) {
-    if (!card.github_issue_number) continue;
-    const auto old = std::ranges::find(before, card.card_id, &Card::card_id);
-    if (old == before.end()) continue;
-    const std::int64_t issue = *card.github_issue_number;
-    if (body_changed(*old, card)) {
-      queue_edit(database, card, actions::kUpdateCardBody,
-                 actions::card_body_payload(actions::render_card_body(card), issue), wake_flusher);
-    }
-    if (title_changed(*old, card)) {
-      queue_edit(database, card, actions::kUpdateCardTitle,
-                 actions::card_title_payload(issue, actions::card_issue_title_of(card)), wake_flusher);
-    }
-  }
-}
 
 std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesClient& issues,
                                                          SqliteRepository& database) {

@@ -1,9 +1,9 @@
 #pragma once
-// The sync cycle's card issue steps: queuing body and title edits of cards
-// whose issue-relevant fields changed in the cycle, and creating the issue of
-// every assigned card that has none (then posting its earlier notes). How a
-// card's issue title and body are filled is the card actions' (included here
-// for the steps). Runs on the sync thread.
+// The sync cycle's card issue step: creating the issue of every assigned card
+// that has none (then posting its earlier notes). How a card's issue title
+// and body are filled, and the queuing of the body and title edits of cards
+// the cycle changed (`queue_card_issue_updates`), are the queue's (included
+// here for the steps). Runs on the sync thread.
 
 #include <cstddef>
 #include <expected>
@@ -18,13 +18,6 @@
 #include "service/db/repository.h"
 
 namespace mw::sync {
-
-// For each card of `after` that has an issue and was in `before`: queues an
-// "UpdateCardBody" edit when its references, status or status date changed
-// and an "UpdateCardTitle" edit when its references, recipient name, order id
-// or order name changed; wakes the flusher after each queued edit.
-void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,
-                              const std::vector<Card>& after, const WakeFlusher& wake_flusher);
 
 // Creates the "mw-card" issue of every stored card without one that is not
 // unassigned, stores its number and posts the card's unposted notes. The

@@ -1,8 +1,8 @@
 #pragma once
 // How the sync steps and the note workers reach the pending-edit flusher.
-// They queue edits in the database themselves and then call these; the sync
-// cycle and the live client pass the flusher's `wake_flusher` and
-// `queue_unit_state_edit`, tests pass recorders.
+// They queue edits through the queue's writers (actions/queue) and then call
+// these; the sync cycle and the live client pass the flusher's
+// `wake_flusher` and `queue_unit_state_edit`, tests pass recorders.
 
 #include <functional>
 #include <optional>

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "app/actions/queue/pending_edit_payloads.h"
+#include "app/actions/queue/card_issue_edits.h"
 #include "app/actions/write_guard.h"
-#include "app/sync/card_issue_sync.h"
 #include "platform/log.h"
 
 namespace mw::sync {
@@ -73,13 +72,9 @@ void sync_card_status(const shopify::ShopifyGraphqlClient& client, SqliteReposit
       return;
     }
     auto card = database.get_card(card_id);
-    if (!card || !*card || !(*card)->github_issue_number) return;
+    if (!card || !*card) return;
     // A failed enqueue leaves the issue behind until the card changes again.
-    queued = database
-                 .enqueue_pending_edit(
-                     actions::kCardEntity, card_id, actions::kUpdateCardBody,
-                     actions::card_body_payload(actions::render_card_body(**card), *(*card)->github_issue_number))
-                 .has_value();
+    queued = actions::queue_card_body_edit(database, **card);
   });
   if (!committed) logf("[sync_return_states] Failed to update card {}: {}", card_id, debug_form(committed.error()));
   if (committed && queued) wake_flusher();

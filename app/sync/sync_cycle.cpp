@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/actions/assignment.h"
+#include "app/actions/queue/card_issue_edits.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/queue/queue_edits.h"
@@ -257,7 +258,7 @@ std::optional<std::string> sync_issues(SqliteRepository& database, const SyncCli
         failure = fmt::format("Card issue edits failed: {}", after.error().message);
         return;
       }
-      sync::queue_card_issue_updates(database, *stored.stored_before, *after, actions::wake_flusher);
+      actions::queue_card_issue_updates(database, *stored.stored_before, *after, actions::wake_flusher);
     });
   }
   if (auto created = sync::sync_card_issues(issues, database)) {

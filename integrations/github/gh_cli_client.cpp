@@ -232,7 +232,15 @@ ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view proje
   if (!root->contains(pointer) || !root->at(pointer).is_string()) {
     return std::unexpected(GhCliError::transport("missing /data/addProjectV2DraftIssue/projectItem/id"));
   }
-  return root->at(pointer).get<std::string>();
+  std::string id = root->at(pointer).get<std::string>();
+  // The id becomes the recipient's stored item id and is sent back to GitHub
+  // with every field write: the listing refuses such an id, and so does the
+  // create.
+  if (text::has_control_or_format_chars(id)) {
+    logf("[gh-cli] Refusing draft item {}: its id holds a control or format character", log_id(id));
+    return std::unexpected(GhCliError::transport("draft item id holds a control or format character"));
+  }
+  return id;
 }
 
 }  // namespace mw::github

@@ -162,6 +162,23 @@ TEST_F(ProjectClientTest, FieldOperationsPassIdsAndTextsAsRawVariables) {
   EXPECT_THAT(query(calls[2]), HasSubstr("addProjectV2DraftIssue(input:{projectId:$projectId title:$title})"));
 }
 
+// The new item's id is stored as the recipient's and sent back with every
+// field write: one the listing would refuse is a failed create.
+TEST_F(ProjectClientTest, DraftItemIdWithAControlOrFormatCharacterFailsTheCreate) {
+  using namespace std::string_literals;
+  for (const std::string& id : {"PVTI_\n9"s, "PVTI_"s + '\0' + "9", "PVTI_\u202e9"s, "PVTI_\u200b9"s}) {
+    gh.on({.args_prefix = {"api", "graphql"},
+           .stdout_text = json{{"data", {{"addProjectV2DraftIssue", {{"projectItem", {{"id", id}}}}}}}}.dump(),
+           .times = 1});
+    testing::internal::CaptureStderr();
+    auto draft = client.create_draft_item("P", "t");
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(draft) << *draft;
+    EXPECT_EQ(draft.error(), GhCliError::transport("draft item id holds a control or format character"));
+    EXPECT_THAT(log, HasSubstr("[gh-cli] Refusing draft item PVTI_\\"));
+  }
+}
+
 TEST_F(ProjectClientTest, FieldLookups) {
   const std::string fields = R"({"data": {"node": {"fields": {"nodes": [
       {}, {"id": "F1", "name": "Purpose", "options": [

@@ -1,11 +1,43 @@
 #include "app/actions/queue/card_issue_edits.h"
 
+#include <algorithm>
+
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
+#include "platform/log.h"
 #include "service/api/product_refs.h"
 #include "service/db/repository.h"
 
 namespace mw::actions {
+namespace {
+
+DbResult<void> enqueue_card_edit(SqliteRepository& database, const Card& card, const QueuedEdit& edit) {
+  const NewPendingEdit row = pending_row(card.card_id, edit);
+  return database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload);
+}
+
+bool body_changed(const Card& before, const Card& after) {
+  return before.product_refs_json != after.product_refs_json || before.shipment_status != after.shipment_status ||
+         before.shipment_status_date != after.shipment_status_date;
+}
+
+bool title_changed(const Card& before, const Card& after) {
+  return before.product_refs_json != after.product_refs_json || before.recipient_name != after.recipient_name ||
+         before.shopify_order_id != after.shopify_order_id || before.shopify_order_name != after.shopify_order_name;
+}
+
+void queue_cycle_edit(SqliteRepository& database, const Card& card, const QueuedEdit& edit,
+                      const std::function<void()>& wake_flusher) {
+  const std::string_view edit_type = edit_type_of(edit);
+  if (auto queued = enqueue_card_edit(database, card, edit); !queued) {
+    logf("[sync] Failed to queue {} for {}: {}", edit_type, card.card_id, debug_form(queued.error()));
+    return;
+  }
+  wake_flusher();
+  logf("[sync] Queued {} for {} (issue #{})", edit_type, card.card_id, *card.github_issue_number);
+}
+
+}  // namespace
 
 github::CardIssueBody card_issue_body(const Card& card) {
   return {
@@ -34,10 +66,34 @@ void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
   for (const QueuedEdit& edit :
        {QueuedEdit(UpdateCardBody{.issue_number = issue, .body = render_card_body(card)}),
         QueuedEdit(UpdateCardTitle{.issue_number = issue, .title = card_issue_title_of(card)})}) {
-    const NewPendingEdit row = pending_row(card.card_id, edit);
-    (void)database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload);
+    (void)enqueue_card_edit(database, card, edit);
   }
   wake_flusher();
+}
+
+void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,
+                              const std::vector<Card>& after, const std::function<void()>& wake_flusher) {
+  for (const Card& card : after) {
+    if (!card.github_issue_number) continue;
+    const auto old = std::ranges::find(before, card.card_id, &Card::card_id);
+    if (old == before.end()) continue;
+    const std::int64_t issue = *card.github_issue_number;
+    if (body_changed(*old, card)) {
+      queue_cycle_edit(database, card, UpdateCardBody{.issue_number = issue, .body = render_card_body(card)},
+                       wake_flusher);
+    }
+    if (title_changed(*old, card)) {
+      queue_cycle_edit(database, card, UpdateCardTitle{.issue_number = issue, .title = card_issue_title_of(card)},
+                       wake_flusher);
+    }
+  }
+}
+
+bool queue_card_body_edit(SqliteRepository& database, const Card& card) {
+  if (!card.github_issue_number) return false;
+  return enqueue_card_edit(database, card,
+                           UpdateCardBody{.issue_number = *card.github_issue_number, .body = render_card_body(card)})
+      .has_value();
 }
 
 }  // namespace mw::actions

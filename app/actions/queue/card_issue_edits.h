@@ -1,11 +1,14 @@
 #pragma once
 // How a card's GitHub issue is filled (its title and body), and the queuing
-// of both edits after a user's change of a stored card. The texts serve every
-// writer of card edits: the sync cycle's card issue steps and return states
-// as well as the card actions. The queuing runs inside the caller's
+// of its edits: after a user's change of a stored card, after a sync cycle
+// changed cards, and after a return moved a card's status. The texts serve
+// every writer of card edits: the sync cycle's card issue steps and return
+// states as well as the card actions. The queuing runs inside the caller's
 // transaction; the flusher applies the edits on its own thread.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "integrations/github/issue_bodies.h"
 #include "service/db/records.h"
@@ -29,5 +32,18 @@ std::string card_issue_title_of(const Card& card);
 // A card without an issue queues nothing. Failed queueing is dropped: the
 // next change of the card queues both edits again.
 void queue_card_issue_edits(SqliteRepository& database, const Card& card);
+
+// The sync cycle's: for each card of `after` that has an issue and was in
+// `before`, queues an "UpdateCardBody" edit when its references, status or
+// status date changed and an "UpdateCardTitle" edit when its references,
+// recipient name, order id or order name changed; calls `wake_flusher` after
+// each queued edit. Each is logged under "[sync]", queued or failed.
+void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,
+                              const std::vector<Card>& after, const std::function<void()>& wake_flusher);
+
+// Queues the "UpdateCardBody" edit of the card as stored (replacing an older
+// one); true when it was queued. A card without an issue queues nothing. The
+// caller wakes the flusher once its transaction is committed.
+bool queue_card_body_edit(SqliteRepository& database, const Card& card);
 
 }  // namespace mw::actions

@@ -6,6 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "app/actions/queue/issue_creates.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
 #include "platform/log.h"
@@ -17,6 +20,12 @@ namespace {
 // The attempt of an earlier run happened at an unknown time: long enough ago
 // that no back-off is left to wait out, only the look at the issue.
 constexpr std::string_view kEarlierRun = "0";
+
+DbResult<std::int64_t> queue_edit(SqliteRepository& database, const NewPendingEdit& row, bool tried_now) {
+  const std::optional<std::string> tried_at =
+      tried_now ? std::optional<std::string>(now_unix_secs_text()) : std::nullopt;
+  return database.queue_pending_edit(row, tried_at);
+}
 
 }  // namespace
 
@@ -65,6 +74,58 @@ void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStat
     }
   }
   if (std::ranges::any_of(queued, [](const DbResult<void>& q) { return q.has_value(); })) wake_flusher();
+}
+
+DbResult<std::int64_t> queue_save_note(SqliteRepository& database, std::string_view card_id, std::string_view content,
+                                       std::optional<std::int64_t> issue_number, std::int64_t note_rowid,
+                                       bool tried_now) {
+  return queue_edit(database, save_note_edit(card_id, content, issue_number, note_rowid), tried_now);
+}
+
+bool queue_product_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view tag) {
+  auto read = database.get_product(product_id);
+  if (!read || !*read || !(*read)->github_issue_number) return false;
+  const Product& product = **read;
+  const NewPendingEdit row = pending_row(
+      product.product_id, UpdateProductBody{.issue_number = *product.github_issue_number,
+                                            .body = product_issue_body(product.product_id, product.image_url,
+                                                                       product.shopify_product_url)});
+  if (auto edit = database.enqueue_pending_edit(row.entity_type, row.entity_id, row.edit_type, row.payload); !edit) {
+    logf("{} Failed to queue the product issue body edit: {}", tag, to_string(edit.error()));
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::int64_t> queue_product_issue_create(SqliteRepository& database, std::string_view product_id,
+                                                       std::string_view tag) {
+  if (auto stored = database.get_product(product_id); !stored || !*stored) return std::nullopt;
+  auto queued = queue_edit(database, pending_row({}, CreateProductIssue{std::string(product_id)}), true);
+  if (!queued) {
+    logf("{} Failed to queue the product's GH Issue: {}", tag, to_string(queued.error()));
+    return std::nullopt;
+  }
+  return *queued;
+}
+
+DbResult<std::int64_t> queue_unit_issue_create(SqliteRepository& database, std::string_view product_id,
+                                               std::string_view serial_id, bool tried_now) {
+  return queue_edit(
+      database,
+      pending_row({}, CreateUnitIssue{.product_id = std::string(product_id), .serial_id = std::string(serial_id)}),
+      tried_now);
+}
+
+DbResult<std::int64_t> queue_recipient_field_edit(SqliteRepository& database, const UpdateRecipientField& edit) {
+  return queue_edit(database, pending_row({}, edit), true);
+}
+
+std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
+                                                                const CreateRecipientItem& create) {
+  if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  auto queued = queue_edit(database, pending_row({}, create), true);
+  if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
+  return *queued;
 }
 
 void queue_stranded_notes(SqliteRepository& database) {

@@ -1,14 +1,23 @@
 #pragma once
-// The queue's writers that build an edit from what is stored: a unit's
-// state, and the notes an earlier run left unqueued. Each runs on the
-// calling thread, inside the caller's transaction where it has one, and
-// wakes the flusher for what it queued.
+// The queue's writers of every edit but a card issue's (card_issue_edits.h):
+// a unit's state, a saved note, a product's image, the issue creates of
+// products and units, a recipient's field and the picker's new recipient, and
+// the notes an earlier run left unqueued. Each runs on the calling thread,
+// inside the caller's transaction where it has one. An edit whose first try
+// follows at once is written as tried: that try may be cut short by a quit,
+// and the next attempt then looks on GitHub first. The unit state writers
+// wake the flusher for what they queued; the others leave that to the caller,
+// which knows whether a first try follows or its transaction must commit
+// first.
 
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "app/actions/queue/pending_edit_payloads.h"
 #include "service/db/repository.h"
 
 namespace mw::actions {
@@ -34,6 +43,41 @@ struct UnitStateToQueue {
 // unit without an issue is skipped with the same line), reading the queue
 // once for all of them.
 void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStateToQueue> changes);
+
+// Queues the "SaveNote" edit of the card's stored note, tied to its row id,
+// written as tried when `tried_now`. The edit's id.
+DbResult<std::int64_t> queue_save_note(SqliteRepository& database, std::string_view card_id, std::string_view content,
+                                       std::optional<std::int64_t> issue_number, std::int64_t note_rowid,
+                                       bool tried_now);
+
+// Queues the "UpdateProductBody" edit of the product as stored now (its
+// image and Shopify address; replacing an older one). A product that cannot
+// be read, is missing or has no issue queues nothing. True when the edit was
+// queued; a failed write is logged as "{tag} Failed to queue the product
+// issue body edit: {}".
+bool queue_product_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view tag);
+
+// Queues the stored product's "CreateProductIssue", written as tried. None
+// when the product is not stored or the queue cannot be written ("{tag}
+// Failed to queue the product's GH Issue: {}").
+std::optional<std::int64_t> queue_product_issue_create(SqliteRepository& database, std::string_view product_id,
+                                                       std::string_view tag);
+
+// Queues the unit's "CreateUnitIssue", written as tried when `tried_now`.
+// The edit's id.
+DbResult<std::int64_t> queue_unit_issue_create(SqliteRepository& database, std::string_view product_id,
+                                               std::string_view serial_id, bool tried_now);
+
+// Queues a recipient field's "UpdateRecipientField" edit, written as tried,
+// under recipient_field_entity: a newer save of the field replaces the older
+// edit. The edit's id.
+DbResult<std::int64_t> queue_recipient_field_edit(SqliteRepository& database, const UpdateRecipientField& edit);
+
+// Queues the picker's create of a recipient's project item, written as tried
+// like a field save; its first try follows at once. The edit's id, or why
+// nothing was queued ("GitHub project not configured", a store error).
+std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
+                                                                const CreateRecipientItem& create);
 
 // Queues, once and as tried, every unposted note on a card with an issue that
 // no "SaveNote" edit names: what an earlier version left when it stopped

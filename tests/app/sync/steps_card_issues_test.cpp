@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "app/actions/queue/card_issue_edits.h"
 #include "app/sync/card_issue_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
@@ -79,7 +80,7 @@ TEST_F(CardIssues, QueuesBodyAndTitleEditsByWhichFieldsChanged) {
   after.push_back(fresh);
 
   testing::internal::CaptureStderr();
-  sync::queue_card_issue_updates(*db, before, after, wake);
+  actions::queue_card_issue_updates(*db, before, after, wake);
   const std::string log = testing::internal::GetCapturedStderr();
 
   std::map<std::string, std::set<std::string>> got;
@@ -103,9 +104,9 @@ TEST_F(CardIssues, PayloadsAreOneLineJsonWithTheNewBodyOrTitle) {
   Card after = before;
   after.product_refs_json = "[]";
   after.shipment_status = "Delivered";
-  sync::queue_card_issue_updates(*db, {before}, {after}, wake);
+  actions::queue_card_issue_updates(*db, {before}, {after}, wake);
   after.shipment_status = "Return Created";  // the same change found again replaces the waiting edit
-  sync::queue_card_issue_updates(*db, {before}, {after}, wake);
+  actions::queue_card_issue_updates(*db, {before}, {after}, wake);
 
   const auto edits = queued();
   ASSERT_EQ(edits.size(), 2u);
