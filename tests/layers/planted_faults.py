@@ -12,9 +12,9 @@ import tempfile
 import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
-spec = importlib.util.spec_from_file_location("include_layers", HERE / "include_layers.py")
-include_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(include_layers)
+module_spec = importlib.util.spec_from_file_location("include_layers", HERE / "include_layers.py")
+include_layers = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(include_layers)
 
 MAP = ""  # the project's docs/ARCHITECTURE.md, read in main()
 
