@@ -36,6 +36,19 @@ LookupProduct product(const char* id, const char* name, std::vector<LookupUnit> 
   return row;
 }
 
+// The lookup opened for Ines Okafor's card over the given rows, the keys in
+// its search.
+void open_lookup_over(MainWindow& window, std::vector<LookupProduct> rows) {
+  window.set_lookup_card_index(0);
+  window.set_lookup_card_id("card-ines");
+  window.set_lookup_card_name("Ines Okafor");
+  window.set_lookup_results_height(mw::lookup_results_height(rows.size()));
+  window.set_lookup_results(std::move(rows));
+  window.set_lookup_modal_open(true);
+  window.focus_lookup_search();
+  mw::test::settle();
+}
+
 void open_lookup(MainWindow& window) {
   std::vector<LookupProduct> rows{
       product("p-1", "Aurel Headset",
@@ -49,14 +62,7 @@ void open_lookup(MainWindow& window) {
                unit("p-4", "LK-0032", "Available", 0xff2d6b2d)}),
       product("p-5", "Travel Case", {unit("p-5", "TC-0100", "Available", 0xff2d6b2d)}),
   };
-  window.set_lookup_card_index(0);
-  window.set_lookup_card_id("card-ines");
-  window.set_lookup_card_name("Ines Okafor");
-  window.set_lookup_results_height(mw::lookup_results_height(rows.size()));
-  window.set_lookup_results(std::move(rows));
-  window.set_lookup_modal_open(true);
-  window.focus_lookup_search();
-  mw::test::settle();
+  open_lookup_over(window, std::move(rows));
 }
 
 const bool results = mw::test::register_scene("lookup.png", [](MainWindow& window) { open_lookup(window); });
@@ -102,14 +108,7 @@ const bool long_create = mw::test::register_scene("lookup_long_create.png", [](M
     const std::string name = "Product " + std::to_string(101 + i);
     rows.push_back(product(id.c_str(), name.c_str(), {}));
   }
-  window.set_lookup_card_index(0);
-  window.set_lookup_card_id("card-ines");
-  window.set_lookup_card_name("Ines Okafor");
-  window.set_lookup_results_height(mw::lookup_results_height(rows.size()));
-  window.set_lookup_results(std::move(rows));
-  window.set_lookup_modal_open(true);
-  window.focus_lookup_search();
-  mw::test::settle();
+  open_lookup_over(window, std::move(rows));
   for (int i = 0; i < 16; ++i) QTest::keyClick(window.quick_window(), Qt::Key_Down);
   QTest::keyClick(window.quick_window(), Qt::Key_Tab);
   mw::test::settle();
