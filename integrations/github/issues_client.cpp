@@ -72,7 +72,7 @@ void log_refused_issue(uint64_t number) {
 
 std::expected<std::vector<GhIssueRow>, std::string> read_issue_rows(std::string_view text) {
   // A named key given twice in one row is an error rather than the later value.
-  auto value = http::parse_json(text, {.caps = kIssueListCaps, .refuse_repeated_members = true});
+  auto value = http::parse_json(text, {.caps = kIssueListCaps});
   if (!value) return std::unexpected(std::move(value.error()));
   if (!value->is_array()) return std::unexpected(fmt::format("expected an array, found {}", value->type_name()));
   std::vector<GhIssueRow> rows;

@@ -81,7 +81,7 @@ class BoundedBuilder {
   }
 
   bool repeat_allowed() {
-    if (repeated_.empty() || !bounds_.refuse_repeated_members) return true;
+    if (repeated_.empty()) return true;
     error_ = fmt::format("duplicate field `{}`", repeated_);
     return false;
   }
@@ -172,6 +172,63 @@ std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std:
     in >> std::ws;
   } while (in.good() && in.peek() != std::char_traits<char>::eof());
   return values;
+}
+
+namespace {
+
+// The member `key` of `object`: nullptr when missing or null.
+std::expected<const json*, std::string> present_member(const json& object, std::string_view key) {
+  if (!object.is_object()) return std::unexpected(fmt::format("the holder of `{}` is not an object", key));
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string not_a(std::string_view key, std::string_view what) { return fmt::format("`{}` is not {}", key, what); }
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> text_member(const json& object, std::string_view key) {
+  auto at = present_member(object, key);
+  if (!at) return std::unexpected(at.error());
+  if (*at == nullptr) return std::nullopt;
+  if (!(*at)->is_string()) return std::unexpected(not_a(key, "a text"));
+  return (*at)->get<std::string>();
+}
+
+std::expected<std::optional<bool>, std::string> bool_member(const json& object, std::string_view key) {
+  auto at = present_member(object, key);
+  if (!at) return std::unexpected(at.error());
+  if (*at == nullptr) return std::nullopt;
+  if (!(*at)->is_boolean()) return std::unexpected(not_a(key, "a boolean"));
+  return (*at)->get<bool>();
+}
+
+std::expected<std::optional<std::int64_t>, std::string> integer_member(const json& object, std::string_view key) {
+  auto at = present_member(object, key);
+  if (!at) return std::unexpected(at.error());
+  if (*at == nullptr) return std::nullopt;
+  if ((*at)->is_number_integer()) {
+    if ((*at)->is_number_unsigned() && (*at)->get<json::number_unsigned_t>() > INT64_MAX) {
+      return std::unexpected(not_a(key, "an integer within 64 bits"));
+    }
+    return (*at)->get<std::int64_t>();
+  }
+  return std::unexpected(not_a(key, "an integer"));
+}
+
+std::expected<const json*, std::string> array_member(const json& object, std::string_view key) {
+  auto at = present_member(object, key);
+  if (!at) return std::unexpected(at.error());
+  if (*at != nullptr && !(*at)->is_array()) return std::unexpected(not_a(key, "an array"));
+  return *at;
+}
+
+std::expected<const json*, std::string> object_member(const json& object, std::string_view key) {
+  auto at = present_member(object, key);
+  if (!at) return std::unexpected(at.error());
+  if (*at != nullptr && !(*at)->is_object()) return std::unexpected(not_a(key, "an object"));
+  return *at;
 }
 
 bool fits(std::initializer_list<std::string_view> texts, std::size_t max_bytes) {

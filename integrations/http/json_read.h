@@ -1,11 +1,17 @@
 #pragma once
-// Lenient readers of remote JSON answers: a member that is missing or of
-// another type reads as empty, never as an error. Every answer of an outside
-// service (gh, Shopify, Discord) is parsed here, bounded before it is built.
+// The one reader of remote JSON answers. Every answer of an outside service
+// (gh, Shopify, Discord) is parsed here, bounded before it is built, and a
+// member given twice in one object fails the whole answer: nlohmann would keep
+// the later value silently, and a repeated "id" would hand one row's key to
+// another. Fields are read as their type (`text_member` and its siblings): a
+// present field of another type is an error the caller fails its record with.
+// The lenient readers (`text_or_empty`, `array_at`) remain for the fields an
+// answer may leave out or give as null and where "" is what absence means.
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <initializer_list>
 #include <optional>
@@ -39,12 +45,10 @@ struct ListCap {
 
 struct JsonBounds {
   std::span<const ListCap> caps;
-  // A member given twice in one object fails the parse with "duplicate field
-  // `{}`" (nlohmann would keep the later value silently).
-  bool refuse_repeated_members = false;
 };
 
-// Parses a whole answer; the error is the reader's description. A text
+// Parses a whole answer; the error is the reader's description ("duplicate
+// field `id`" for a member given twice in one object). A text
 // nested past platform::kMaxNestingDepth is refused before anything is built,
 // since the values built are copied and printed by recursive code.
 std::expected<nlohmann::json, std::string> parse_json(std::string_view body, const JsonBounds& bounds = {});
@@ -60,6 +64,17 @@ std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std:
 // the database and every start that reads it.
 inline constexpr std::size_t kMaxStoredFieldBytes = 4 * 1024;
 inline constexpr std::size_t kMaxStoredBodyBytes = 64 * 1024;
+
+// Typed reads of one member of an object. Missing or null reads as absent
+// (nullopt, or nullptr for the containers); present with another type is the
+// error "`key` is not a text" (a number, a boolean, an array, an object), which
+// fails the record that holds it. `object` that is no object is an error too.
+std::expected<std::optional<std::string>, std::string> text_member(const nlohmann::json& object, std::string_view key);
+std::expected<std::optional<bool>, std::string> bool_member(const nlohmann::json& object, std::string_view key);
+std::expected<std::optional<std::int64_t>, std::string> integer_member(const nlohmann::json& object,
+                                                                       std::string_view key);
+std::expected<const nlohmann::json*, std::string> array_member(const nlohmann::json& object, std::string_view key);
+std::expected<const nlohmann::json*, std::string> object_member(const nlohmann::json& object, std::string_view key);
 
 // Whether every text fits in `max_bytes`.
 bool fits(std::initializer_list<std::string_view> texts, std::size_t max_bytes = kMaxStoredFieldBytes);

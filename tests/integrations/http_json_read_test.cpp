@@ -1,6 +1,7 @@
 // The one reader of outside answers: nesting refused before anything is
 // built, lists held to the page they asked for.
 #include "integrations/http/json_read.h"
+#include "integrations/http/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,42 @@ TEST(JsonRead, CappedListsKeepTheirFirstElementsAndTheRestOfTheAnswerReadsOn) {
   EXPECT_EQ((*pages)[2], json::parse("[6,7]"));
 }
 
-TEST(JsonRead, RepeatedMembersFailOnlyWhenAsked) {
-  const std::string text = R"([{"title":"a","n":[{"x":1}],"title":"b"}])";
-  EXPECT_EQ((*parse_json(text))[0]["title"], "b");
-  EXPECT_EQ(parse_json(text, {.refuse_repeated_members = true}).error(), "duplicate field `title`");
-  EXPECT_TRUE(parse_json(R"([{"x":1},{"x":2}])", {.refuse_repeated_members = true}));
+TEST(JsonRead, ARepeatedMemberFailsTheWholeAnswer) {
+  EXPECT_EQ(parse_json(R"([{"title":"a","n":[{"x":1}],"title":"b"}])").error(), "duplicate field `title`");
+  EXPECT_EQ(parse_json(R"({"data":{"node":{"id":"PVTI_bob","id":"PVTI_alice"}}})").error(), "duplicate field `id`");
+  EXPECT_EQ(parse_json(R"({"a":{"b":1},"a":[2]})").error(), "duplicate field `a`");
+  EXPECT_EQ(parse_json_sequence("[{\"x\":1}]\n[{\"x\":1,\"x\":2}]").error(), "duplicate field `x`");
+  // The same name in sibling objects, or at two depths, is no repeat.
+  EXPECT_TRUE(parse_json(R"([{"x":1},{"x":2}])"));
+  EXPECT_TRUE(parse_json(R"({"x":{"x":1}})"));
+}
+
+TEST(JsonRead, AMemberIsReadAsItsTypeOrFails) {
+  const json value = json::parse(R"({"t":"a","b":true,"n":7,"big":18446744073709551615,"a":[1],"o":{},"z":null})");
+  EXPECT_EQ(*text_member(value, "t"), "a");
+  EXPECT_EQ(*text_member(value, "missing"), std::nullopt);
+  EXPECT_EQ(*text_member(value, "z"), std::nullopt);
+  EXPECT_EQ(text_member(value, "n").error(), "`n` is not a text");
+  EXPECT_EQ(*bool_member(value, "b"), true);
+  EXPECT_EQ(bool_member(value, "t").error(), "`t` is not a boolean");
+  EXPECT_EQ(*integer_member(value, "n"), 7);
+  EXPECT_FALSE(integer_member(value, "big"));
+  EXPECT_FALSE(integer_member(value, "t"));
+  EXPECT_EQ(**array_member(value, "a"), json::parse("[1]"));
+  EXPECT_EQ(*array_member(value, "missing"), nullptr);
+  EXPECT_EQ(array_member(value, "o").error(), "`o` is not an array");
+  EXPECT_TRUE(*object_member(value, "o"));
+  EXPECT_FALSE(object_member(value, "a"));
+  EXPECT_FALSE(text_member(json::parse("[1]"), "t"));
+}
+
+TEST(Listing, IsWholeOnlyWithNothingLeftOutAndSaysWhatWasLeftOut) {
+  Listing<int> listing;
+  listing.rows = {1, 2};
+  EXPECT_TRUE(listing.whole());
+  for (const char* why : {"a", "b", "c", "d", "e"}) listing.leave_out(why);
+  EXPECT_FALSE(listing.whole());
+  EXPECT_EQ(left_out_summary(listing.left_out), "a; b; c; and 2 more");
 }
 
 }  // namespace
