@@ -44,6 +44,9 @@ class CardRuns {
       if (order > 0) return {};
       if (order == 0) {
         sqlite::ColumnReader row(statement_.get());
+        // A BLOB id's bytes may spell the card's id, yet SQLite never finds
+        // the row by it: it is no row of the card's.
+        (void)row.text(0);
         take(row);
         if (row.error()) {
           const int id_column = sqlite3_column_count(statement_.get()) - 1;
@@ -93,7 +96,8 @@ DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& 
   }
   const std::string_view of_ids = card_ids ? " WHERE card_id IN (SELECT value FROM json_each(?1))" : "";
   auto names = CardRuns::open(
-      db, fmt::format("SELECT card_id, name, id FROM card_product_names{} ORDER BY card_id, position", of_ids),
+      db,
+      fmt::format("SELECT {} FROM card_product_names{} ORDER BY card_id, position", db::kProductNameColumns, of_ids),
       card_ids);
   if (!names) return std::unexpected(std::move(names.error()));
   auto notes = CardRuns::open(
@@ -103,8 +107,8 @@ DbResult<void> stream_cards(sqlite::Db db, std::string_view select_sql, Visit&& 
   return db::for_each_readable_row(
       *select, "card", {0}, db::read_card, [&](Card& card, sqlite::ColumnReader& row) -> DbResult<void> {
         auto named = names->take(card.card_id, "product name", [&](sqlite::ColumnReader& r) {
-          std::string name = r.text(1);
-          if (!r.error()) card.product_names.push_back(std::move(name));
+          db::ProductNameRow name = db::read_product_name(r);
+          if (!r.error()) card.product_names.push_back(std::move(name.name));
         });
         if (!named) return named;
         auto noted = notes->take(card.card_id, "note", [&](sqlite::ColumnReader& r) {
@@ -129,26 +133,42 @@ std::string qualified(std::string_view columns, std::string_view alias) {
 
 // Newest row first: ids only grow, so a higher id is a later note.
 DbResult<std::vector<Note>> select_notes(sqlite::Db db, std::string_view card_id) {
-  return sqlite::query_all(
-      db, "SELECT note_date, content, author FROM notes WHERE card_id = ?1 ORDER BY id DESC",
-      [](sqlite::ColumnReader& r) { return db::read_note(r); }, card_id);
+  return db::readable_rows<Note>(
+      db, "note", "SELECT id, note_date, content, author FROM notes WHERE card_id = ?1 ORDER BY id DESC",
+      [](sqlite::ColumnReader& r) { return db::read_note(r, 1); }, card_id);
+}
+
+// The card's product names in position order, each readable one with its
+// row id; the others are left out with their lines.
+DbResult<std::vector<db::ProductNameRow>> select_product_names(sqlite::Db db, std::string_view card_id) {
+  static const std::string select =
+      fmt::format("SELECT {} FROM card_product_names WHERE card_id = ?1 ORDER BY position", db::kProductNameColumns);
+  auto statement = sqlite::prepare_bound(db, select, card_id);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  std::vector<db::ProductNameRow> names;
+  auto walked = db::for_each_readable_row(
+      *statement, "product name", {db::kProductNameIdColumn, 0}, db::read_product_name,
+      [&](db::ProductNameRow& name, sqlite::ColumnReader&) { names.push_back(std::move(name)); });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return names;
 }
 
 // The same lists, in the same order, that load_cards gives the card.
 DbResult<void> fill_card_lists(sqlite::Db db, Card& card) {
-  auto names = sqlite::query_all(
-      db, "SELECT name FROM card_product_names WHERE card_id = ?1 ORDER BY position",
-      [](sqlite::ColumnReader& r) { return r.text(0); }, card.card_id);
+  auto names = select_product_names(db, card.card_id);
   if (!names) return std::unexpected(std::move(names.error()));
   auto notes = select_notes(db, card.card_id);
   if (!notes) return std::unexpected(std::move(notes.error()));
-  card.product_names = std::move(*names);
+  card.product_names.clear();
+  for (db::ProductNameRow& name : *names) card.product_names.push_back(std::move(name.name));
   card.notes = std::move(*notes);
   return {};
 }
 
-// A card's rows in the two list tables as the card's write finds them: its
-// product-name rows and its notes, by row id.
+// A card's rows in the two list tables as the card's write finds them: the
+// product-name rows and notes it can read, by row id. A row it cannot read
+// is in no list: no card record was built with it, so the write leaves it
+// as it is.
 struct StoredNote {
   std::int64_t id = 0;
   db::StoredNoteKey key;
@@ -161,20 +181,24 @@ struct StoredRows {
   bool unreadable = false;
 };
 
+constexpr std::string_view kStoredNoteColumns = "card_id, id, note_date, content";
+StoredNote read_stored_note(sqlite::ColumnReader& r) { return StoredNote{r.int64(1), {r.text(2), r.text(3)}}; }
+
 DbResult<StoredRows> stored_rows_of(sqlite::Db db, std::string_view card_id) {
   StoredRows rows;
-  auto names = sqlite::query_all(
-      db, "SELECT id FROM card_product_names WHERE card_id = ?1", [](sqlite::ColumnReader& r) { return r.int64(0); },
-      card_id);
+  auto names = select_product_names(db, card_id);
   if (!names) return std::unexpected(std::move(names.error()));
-  auto notes = sqlite::query_all(
-      db, "SELECT id, note_date, content FROM notes WHERE card_id = ?1",
+  for (const db::ProductNameRow& name : *names) rows.name_ids.push_back(name.id);
+  auto notes = db::readable_rows<StoredNote>(
+      db, "note", fmt::format("SELECT {} FROM notes WHERE card_id = ?1", kStoredNoteColumns),
       [](sqlite::ColumnReader& r) {
-        return StoredNote{r.int64(0), {r.text(1), r.text(2)}};
+        (void)r.text(0);
+        return read_stored_note(r);
       },
       card_id);
   if (!notes) return std::unexpected(std::move(notes.error()));
-  return StoredRows{std::move(*names), std::move(*notes)};
+  rows.notes = std::move(*notes);
+  return rows;
 }
 
 // The rows of many cards in one pass over each table; every `WHERE card_id`
@@ -183,25 +207,28 @@ DbResult<std::unordered_map<std::string_view, StoredRows>> stored_rows_of(sqlite
   std::unordered_map<std::string_view, StoredRows> rows;
   rows.reserve(cards.size());
   for (const Card& card : cards) rows.try_emplace(card.card_id);
-  const auto rows_of = [&](sqlite::ColumnReader& r) {
-    const std::string card_id = r.text(0);
+  const auto rows_of = [&](const std::string& card_id) {
     const auto found = rows.find(card_id);
     return found == rows.end() ? nullptr : &found->second;
   };
-  auto names = sqlite::prepare(db, "SELECT card_id, id FROM card_product_names");
+  // Each row is read whole before it counts: one that cannot be read (an
+  // orphan with a BLOB card id, a name that is no text) is left out with its
+  // line, and neither blocks the other cards nor is deleted by its own.
+  auto names = sqlite::prepare(db, fmt::format("SELECT {} FROM card_product_names", db::kProductNameColumns));
   if (!names) return std::unexpected(std::move(names.error()));
-  auto read_names = names->for_each_row([&](sqlite::ColumnReader& r) {
-    if (StoredRows* card = rows_of(r)) card->name_ids.push_back(r.int64(1));
-  });
+  auto read_names =
+      db::for_each_readable_row(*names, "product name", {db::kProductNameIdColumn, 0}, db::read_product_name,
+                                [&](db::ProductNameRow& name, sqlite::ColumnReader&) {
+                                  if (StoredRows* card = rows_of(name.card_id)) card->name_ids.push_back(name.id);
+                                });
   if (!read_names) return std::unexpected(std::move(read_names.error()));
-  auto notes = sqlite::prepare(db, "SELECT card_id, id, note_date, content FROM notes");
+  auto notes = sqlite::prepare(db, fmt::format("SELECT {} FROM notes", kStoredNoteColumns));
   if (!notes) return std::unexpected(std::move(notes.error()));
-  // A note this cannot read is no note of the record's either: it stays as it is.
   auto read_notes = db::for_each_readable_row(
       *notes, "note", {1},
       [&](sqlite::ColumnReader& r) {
-        StoredRows* card = rows_of(r);
-        return std::pair(card, StoredNote{r.int64(1), {r.text(2), r.text(3)}});
+        const std::string card_id = r.text(0);
+        return std::pair(rows_of(card_id), read_stored_note(r));
       },
       [](std::pair<StoredRows*, StoredNote>& note, sqlite::ColumnReader&) {
         if (note.first) note.first->notes.push_back(std::move(note.second));
@@ -517,8 +544,8 @@ DbResult<std::vector<Note>> SqliteRepository::notes_for_card(std::string_view ca
 
 DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(std::string_view card_id) {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db,
+    return db::readable_rows<UnsyncedNote>(
+        db, "note",
         "SELECT rowid, note_date, content, author FROM notes WHERE card_id = ?1 AND synced_at IS NULL "
         "ORDER BY note_date ASC",
         db::read_unsynced_note, card_id);
@@ -527,8 +554,8 @@ DbResult<std::vector<UnsyncedNote>> SqliteRepository::unsynced_notes_for_card(st
 
 DbResult<std::vector<UnpostedIssueNote>> SqliteRepository::unposted_notes_on_issues() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db,
+    return db::readable_rows<UnpostedIssueNote>(
+        db, "note",
         "SELECT n.rowid, n.note_date, n.content, n.author, c.card_id, c.github_issue_number FROM notes n "
         "JOIN cards c ON c.card_id = n.card_id WHERE n.synced_at IS NULL AND c.github_issue_number IS NOT NULL "
         "ORDER BY n.note_date ASC, n.rowid ASC",

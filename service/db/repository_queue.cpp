@@ -38,23 +38,30 @@ std::string_view column_text(sqlite3_stmt* stmt, int col) {
 // One pass over the queue for the ids every replacing edit of `edits` finds,
 // where a DELETE by entity id and edit type would read the whole queue once
 // per edit. Rows match as that DELETE's `=` does: TEXT to TEXT, byte for byte.
+// Only a row read whole is replaced: one the flusher cannot read is left out
+// of every pass, and kept as it is rather than deleted unseen.
 DbResult<ReplacedIds> replaced_ids(sqlite::Db db, std::span<const NewPendingEdit> edits) {
   ReplacedIds ids;
   for (const NewPendingEdit& edit : edits) {
     if (edit.edit_type != kSaveNote) ids.try_emplace(EditKey{edit.entity_id, edit.edit_type});
   }
   if (ids.empty()) return ids;
-  auto select = sqlite::prepare(db, "SELECT id, entity_id, edit_type FROM pending_edits");
+  auto select = sqlite::prepare(db, fmt::format("SELECT {} FROM pending_edits", db::kPendingEditColumns));
   if (!select) return std::unexpected(std::move(select.error()));
-  for (;;) {
-    auto row = select->step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return ids;
-    sqlite3_stmt* stmt = select->get();
-    if (sqlite3_column_type(stmt, 1) != SQLITE_TEXT || sqlite3_column_type(stmt, 2) != SQLITE_TEXT) continue;
-    const auto found = ids.find(EditKey{column_text(stmt, 1), column_text(stmt, 2)});
-    if (found != ids.end()) found->second.push_back(sqlite3_column_int64(stmt, 0));
+  auto walked =
+      db::for_each_readable_row(*select, "pending edit", {0}, db::read_pending_edit, [&](PendingEdit& edit, auto&) {
+        const auto found = ids.find(EditKey{edit.entity_id, edit.edit_type});
+        if (found != ids.end()) found->second.push_back(edit.id);
+      });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return ids;
+}
+
+DbResult<void> delete_edits(sqlite::Db db, std::span<const std::int64_t> ids) {
+  for (const std::int64_t id : ids) {
+    if (auto deleted = sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); !deleted) return deleted;
   }
+  return {};
 }
 
 }  // namespace
@@ -73,12 +80,10 @@ DbResult<std::int64_t> SqliteRepository::queue_pending_edit(const NewPendingEdit
                                                             std::optional<std::string_view> tried_at) {
   const std::string created_at = format_utc_timestamp(unix_seconds_now());
   return atomically([&](sqlite::Db db) -> DbResult<std::int64_t> {
-    if (edit.edit_type != kSaveNote) {
-      if (auto replaced = sqlite::run(db, "DELETE FROM pending_edits WHERE entity_id = ?1 AND edit_type = ?2",
-                                      edit.entity_id, edit.edit_type);
-          !replaced) {
-        return std::unexpected(std::move(replaced.error()));
-      }
+    auto replaced = replaced_ids(db, std::span(&edit, 1));
+    if (!replaced) return std::unexpected(std::move(replaced.error()));
+    for (const auto& [key, ids] : *replaced) {
+      if (auto deleted = delete_edits(db, ids); !deleted) return std::unexpected(std::move(deleted.error()));
     }
     auto inserted =
         tried_at
@@ -112,10 +117,8 @@ std::vector<DbResult<void>> SqliteRepository::enqueue_pending_edits(std::span<co
       std::vector<std::int64_t>* ids =
           edit.edit_type == kSaveNote ? nullptr : &replaced->at(EditKey{edit.entity_id, edit.edit_type});
       auto queued = sqlite::all_or_nothing(db, 1 + (ids ? ids->size() : 0), [&]() -> DbResult<std::int64_t> {
-        for (const std::int64_t id : ids ? std::span<const std::int64_t>(*ids) : std::span<const std::int64_t>()) {
-          if (auto deleted = sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); !deleted) {
-            return std::unexpected(std::move(deleted.error()));
-          }
+        if (ids) {
+          if (auto deleted = delete_edits(db, *ids); !deleted) return std::unexpected(std::move(deleted.error()));
         }
         auto inserted =
             sqlite::run(db, kInsertEdit, edit.entity_type, edit.entity_id, edit.edit_type, edit.payload, created_at);
@@ -134,8 +137,11 @@ std::vector<DbResult<void>> SqliteRepository::enqueue_pending_edits(std::span<co
 
 DbResult<std::vector<PendingEdit>> SqliteRepository::list_pending_edits() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db, fmt::format("SELECT {} FROM pending_edits ORDER BY created_at ASC", db::kPendingEditColumns),
+    // A row that cannot be read is left out with its line; the edits after
+    // it are still sent.
+    return db::readable_rows<PendingEdit>(
+        db, "pending edit",
+        fmt::format("SELECT {} FROM pending_edits ORDER BY created_at ASC", db::kPendingEditColumns),
         db::read_pending_edit);
   });
 }

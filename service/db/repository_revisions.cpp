@@ -1,4 +1,5 @@
 #include "service/db/repository.h"
+#include "service/db/row_readers.h"
 
 namespace mw {
 namespace {
@@ -71,8 +72,10 @@ DbResult<std::int64_t> SqliteRepository::row_revision(const RevisionKey& row) {
 
 DbResult<std::vector<RevisionKey>> SqliteRepository::saved_after(RevisionKey::Kind kind, std::int64_t mark) {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db, statements_of(kind).saved_after,
+    // A key that cannot be read names no row a pass could be asked about:
+    // it is left out with its line, and the others still guard their rows.
+    return db::readable_rows<RevisionKey>(
+        db, "revision", statements_of(kind).saved_after,
         [kind](sqlite::ColumnReader& r) {
           return RevisionKey{kind, r.text(0), r.text(1)};
         },

@@ -113,4 +113,8 @@ PendingEdit read_pending_edit(sqlite::ColumnReader& r) {
   };
 }
 
+ProductNameRow read_product_name(sqlite::ColumnReader& r) {
+  return ProductNameRow{.card_id = r.text(0), .name = r.text(1), .id = r.int64(2)};
+}
+
 }  // namespace mw::db

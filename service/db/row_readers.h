@@ -4,6 +4,7 @@
 // Used only inside the repository, under its mutex.
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ inline constexpr const char* kRecipientColumns =
 inline constexpr const char* kProductColumns = "product_id, name, image_url, shopify_product_url, github_issue_number";
 inline constexpr const char* kSerialColumns =
     "serial_id, product_id, state, assigned_card_id, assigned_at, github_issue_number";
+// A card's product name with its row: the id last, where the card walk's
+// log lines find it.
+inline constexpr const char* kProductNameColumns = "card_id, name, id";
+inline constexpr int kProductNameIdColumn = 2;
 inline constexpr const char* kPendingEditColumns =
     "id, entity_type, entity_id, edit_type, payload, created_at, retry_count, last_attempted_at";
 
@@ -46,6 +51,13 @@ Recipient read_recipient_at(sqlite::ColumnReader& row, int first_column);
 Product read_product(sqlite::ColumnReader& row);
 SerialInstance read_serial_instance(sqlite::ColumnReader& row);
 PendingEdit read_pending_edit(sqlite::ColumnReader& row);
+
+struct ProductNameRow {
+  std::string card_id;
+  std::string name;
+  std::int64_t id = 0;
+};
+ProductNameRow read_product_name(sqlite::ColumnReader& row);
 
 // A stored row that cannot be read (a column of another type, text that is
 // not UTF-8, a value past its bound) costs only itself: one line names it and

@@ -326,6 +326,68 @@ TEST_F(Cards, AnUnreadableRowCostsOnlyItself) {
   }
 }
 
+// One product-name or note row this program cannot read, beside good rows
+// of two cards: a load leaves it out; a write of both cards, by the sync's
+// batch or one at a time, writes both and leaves the row as it is, since no
+// card record was built with it.
+TEST_F(Cards, AnUnreadableListRowBlocksNoWriteAndIsNeverWrittenOver) {
+  const struct {
+    std::string arrange;
+    std::string bad_row;  // the row, found by its type
+    std::string line;
+  } cases[] = {
+      {"INSERT INTO card_product_names (card_id, position, name) VALUES (CAST('alice-kit' AS BLOB), 0, 'orphan')",
+       "SELECT name FROM card_product_names WHERE typeof(card_id) = 'blob'",
+       "[db] Leaving out the unreadable product name 5 / alice-kit: invalid column type BLOB at index 0, name card_id"},
+      {"UPDATE card_product_names SET name = x'626164' WHERE card_id = 'alice-kit' AND name = 'bad'",
+       "SELECT card_id, position FROM card_product_names WHERE typeof(name) = 'blob'",
+       "[db] Leaving out the unreadable product name 2 / alice-kit: invalid column type BLOB at index 1, name name"},
+      {"UPDATE notes SET content = x'626164' WHERE card_id = 'alice-kit' AND content = 'bad'",
+       "SELECT card_id, note_date FROM notes WHERE typeof(content) = 'blob'",
+       "[db] Leaving out the unreadable note 2: invalid column type BLOB at index 3, name content"},
+  };
+  for (const auto& c : cases) {
+    test::TempEnv case_env;
+    const auto file = case_env.root() / "m.db";
+    auto store = SqliteRepository::open(file).value();
+    for (const char* id : {"alice-kit", "bob-kit"}) {
+      ASSERT_TRUE(store->upsert_card(
+          Card{.card_id = id,
+               .product_names = {"good", "bad"},
+               .notes = {{"2026-01-01", "good", std::nullopt}, {"2026-01-02", "bad", std::nullopt}}}));
+    }
+    test::raw_exec(file, c.arrange);
+    const Rows bad = test::raw_rows(file, c.bad_row);
+    ASSERT_EQ(bad.size(), 1u) << c.arrange;
+
+    ::testing::internal::CaptureStderr();
+    auto loaded = store->load_cards();
+    ASSERT_TRUE(loaded) << c.arrange;
+    ASSERT_EQ(loaded->size(), 2u) << c.arrange;
+    std::vector<Card> cards = *loaded;
+    for (Card& card : cards) {
+      card.shipment_status = "Delivered";
+      card.product_names = {"kit"};
+    }
+    const auto written = store->upsert_cards(cards);
+    ASSERT_EQ(written.size(), 2u);
+    for (const auto& result : written) EXPECT_TRUE(result) << c.arrange << ": " << result.error().message;
+    auto alone = store->get_card("alice-kit");
+    ASSERT_TRUE(alone && *alone) << c.arrange;
+    EXPECT_TRUE(store->upsert_card(**alone)) << c.arrange;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(log.contains(c.line + "\n")) << log;
+    EXPECT_EQ(test::raw_rows(file, c.bad_row), bad) << c.arrange;
+    const std::vector<Card> after = store->load_cards().value();
+    ASSERT_EQ(after.size(), 2u) << c.arrange;
+    for (const Card& card : after) {
+      EXPECT_EQ(card.shipment_status, std::optional<std::string>("Delivered")) << c.arrange;
+      EXPECT_EQ(card.product_names, (std::vector<std::string>{"kit"})) << c.arrange;
+    }
+  }
+}
+
 // A recipient row that cannot be read leaves its card without its fields.
 TEST_F(Cards, AnUnreadableRecipientLeavesItsCardWithoutItsFields) {
   add_recipient("a");

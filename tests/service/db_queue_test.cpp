@@ -40,6 +40,60 @@ TEST_F(Queue, QueuingReplacesTheSameEntityAndEditType) {
             (Rows{{"serial_instance", "p4"}}));
 }
 
+// A queued row this program cannot read, among good ones: every reader of
+// the queue leaves it out with its line and reads the rest, and an edit of
+// its key, queued alone or in a batch, is queued beside it rather than
+// deleting it unseen.
+TEST_F(Queue, AnUnreadableEditIsLeftOutAndKept) {
+  const struct {
+    const char* arrange;
+    const char* line;
+  } cases[] = {
+      {"UPDATE pending_edits SET retry_count = 'many' WHERE id = 2",
+       "[db] Leaving out the unreadable pending edit 2: invalid column type TEXT at index 6, name retry_count"},
+      {"UPDATE pending_edits SET payload = x'7b7d' WHERE id = 2",
+       "[db] Leaving out the unreadable pending edit 2: invalid column type BLOB at index 4, name payload"},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM pending_edits; DELETE FROM sqlite_sequence WHERE name = 'pending_edits'");
+    for (const char* id : {"alice", "bob", "carol"})
+      ASSERT_TRUE(repo->enqueue_pending_edit("recipient", id, "UpdateRecipientField", R"({"field":"Vision Rx - OD"})"));
+    exec(c.arrange);
+
+    ::testing::internal::CaptureStderr();
+    auto edits = repo->list_pending_edits();
+    ASSERT_TRUE(repo->enqueue_pending_edit("recipient", "bob", "UpdateRecipientField", "{}"));
+    const auto batch = repo->enqueue_pending_edits(std::vector<NewPendingEdit>{
+        {"recipient", "bob", "UpdateRecipientField", "{}"}, {"recipient", "carol", "UpdateRecipientField", "{}"}});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(edits) << c.arrange;
+    std::vector<std::string> ids;
+    for (const PendingEdit& edit : *edits) ids.push_back(edit.entity_id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"alice", "carol"})) << c.arrange;
+    EXPECT_TRUE(log.starts_with(std::string(c.line) + "\n")) << log;
+    EXPECT_TRUE(batch[0] && batch[1]) << c.arrange;
+    // The bad row is still there, beside the one newest edit of its key.
+    EXPECT_EQ(rows("SELECT id FROM pending_edits WHERE entity_id = 'bob' ORDER BY id"), (Rows{{"2"}, {"5"}}))
+        << c.arrange;
+  }
+}
+
+// A revision row whose key cannot be read names no row a pass asks about:
+// the others still say what was saved.
+TEST_F(Queue, AnUnreadableRevisionKeyLeavesTheOthersGuarded) {
+  ASSERT_TRUE(repo->bump_revision({RevisionKey::Kind::RecipientField, "alice", "Vision Rx - OD"}));
+  ASSERT_TRUE(repo->bump_revision({RevisionKey::Kind::RecipientField, "bob", "Vision Rx - OD"}));
+  exec("UPDATE recipient_field_revisions SET recipient_id = CAST('alice' AS BLOB) WHERE recipient_id = 'alice'");
+  ::testing::internal::CaptureStderr();
+  auto saved = repo->saved_after(RevisionKey::Kind::RecipientField, 0);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->size(), 1u);
+  EXPECT_EQ((*saved)[0].id, "bob");
+  EXPECT_TRUE(log.starts_with("[db] Leaving out the unreadable revision alice: invalid column type BLOB")) << log;
+}
+
 TEST_F(Queue, EverySaveNoteStaysQueued) {
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "SaveNote", R"({"content":"first"})"));
   ASSERT_TRUE(repo->enqueue_pending_edit("card", "C1", "SaveNote", R"({"content":"second"})"));
