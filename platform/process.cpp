@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -459,24 +460,16 @@ bool still_running(pid_t pid, std::uint64_t started) {
   return now && *now == started;
 }
 
-// True when process `pid` was started by the run named `run`: its
-// environment begins with that run's mark, as run_process gives every child.
-// A process of anyone else's (a number given to another process since, or a
-// record that names strangers) carries no such mark.
-bool started_by(pid_t pid, std::string_view run) {
-  const std::string mark = run_mark(run);
-  const auto head = read_file_start("/proc/" + std::to_string(pid) + "/environ", mark.size() + 1);
-  return head && head->size() == mark.size() + 1 && head->starts_with(mark) && head->back() == '\0';
-}
+// The runs no longer alive that left a record: by the mark their children
+// carry, the process groups each recorded.
+using DeadRuns = std::map<std::string, std::set<pid_t>, std::less<>>;
 
-// Ends the children the run named `run` recorded in `file`, each only while
-// it is still one that run started; its whole group goes when it leads one
-// (whatever else is in that group, it started). A number the system gave to
-// another process since is left alone. At most kMaxRecordBytes are read.
-void end_recorded_children(const std::filesystem::path& file, std::string_view run) {
+// The groups a record names. At most kMaxRecordBytes are read; a record cut
+// at the cap keeps only its whole lines.
+std::set<pid_t> recorded_groups(const std::filesystem::path& file) {
+  std::set<pid_t> groups;
   auto text = read_file_start(file, kMaxRecordBytes);
-  if (!text) return;
-  // A record cut at the cap keeps only its whole lines.
+  if (!text) return groups;
   if (text->size() == kMaxRecordBytes) {
     const std::size_t last = text->rfind('\n');
     text->resize(last == std::string::npos ? 0 : last + 1);
@@ -485,11 +478,45 @@ void end_recorded_children(const std::filesystem::path& file, std::string_view r
   while (!rest.empty()) {
     const std::string_view line = rest.substr(0, rest.find('\n'));
     rest.remove_prefix(std::min(line.size() + 1, rest.size()));
-    const auto child = read_number<pid_t>(line);
-    if (!child || *child <= 1 || !started_by(*child, run)) continue;
-    const auto stat = stat_of(*child);
-    ::kill(stat && stat->group == *child ? -*child : *child, SIGKILL);
-    logf("[process] Ended child {} left running by an earlier run", *child);
+    if (const auto group = read_number<pid_t>(line); group && *group > 1) groups.insert(*group);
+  }
+  return groups;
+}
+
+// The first variable of process `pid`'s environment, where run_process puts
+// its run's mark (and what the child starts inherits it); none when it
+// cannot be read, as for a process of anyone else's.
+std::optional<std::string> first_variable(pid_t pid, std::size_t max_bytes) {
+  auto head = read_file_start("/proc/" + std::to_string(pid) + "/environ", max_bytes + 1);
+  if (!head) return std::nullopt;
+  const std::size_t end = head->find('\0');
+  if (end == std::string::npos) return std::nullopt;
+  head->resize(end);
+  return std::move(*head);
+}
+
+// Ends every process that carries the mark of a run in `dead`: the children
+// those runs started and what those children started in turn (a grandchild
+// stays in its parent's group after the parent died by its death signal, and
+// nothing but its mark still ties it to the run). A process in a group the
+// run recorded takes the group with it: that number cannot name a group of
+// anyone else's while one of the run's is in it. No process without such a
+// mark is ended, whatever a record names.
+void end_marked_processes(const DeadRuns& dead) {
+  std::size_t longest = 0;
+  for (const auto& [mark, groups] : dead) longest = std::max(longest, mark.size());
+  const pid_t self = ::getpid();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const auto pid = read_number<pid_t>(entry.path().filename().string());
+    if (!pid || *pid <= 1 || *pid == self) continue;
+    const auto mark = first_variable(*pid, longest);
+    if (!mark) continue;
+    const auto run = dead.find(*mark);
+    if (run == dead.end()) continue;
+    const auto stat = stat_of(*pid);
+    ::kill(stat && run->second.contains(stat->group) ? -stat->group : *pid, SIGKILL);
+    logf("[process] Ended child {} left running by an earlier run", *pid);
   }
 }
 
@@ -498,6 +525,8 @@ void end_recorded_children(const std::filesystem::path& file, std::string_view r
 void keep_children_record_in(const std::filesystem::path& folder) {
   if (create_private_folders(folder)) return;
   const std::string& self = this_run();
+  DeadRuns dead;
+  std::vector<std::filesystem::path> records;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
@@ -505,9 +534,11 @@ void keep_children_record_in(const std::filesystem::path& folder) {
     if (!owner || !entry.is_regular_file(error)) continue;
     // Another copy of the program, still running, ends its own.
     if (still_running(owner->first, owner->second)) continue;
-    end_recorded_children(entry.path(), name);
-    std::filesystem::remove(entry.path(), error);
+    dead.emplace(run_mark(name), recorded_groups(entry.path()));
+    records.push_back(entry.path());
   }
+  if (!dead.empty()) end_marked_processes(dead);
+  for (const auto& record : records) std::filesystem::remove(record, error);
   std::lock_guard lock(running().mutex);
   running().record = folder / self;
   write_record(running());

@@ -59,10 +59,12 @@ void kill_running_children();
 // in `folder`, named "PID-STARTED" after the run, and every child carries
 // "MERROWIN_RUN=PID-STARTED" as the first variable of its environment.
 // Called once at start, before any child and before any queued edit is
-// tried: ends the groups that runs no longer alive left recorded there, each
-// only while its leader still carries the mark of the run that recorded it,
-// so neither a number the system has given to another process since nor a
-// record naming any other process ends it; then keeps this run's record
+// tried: ends every process that carries, as the first variable of its
+// environment, the mark of a run no longer alive that left a record there
+// (its children, and theirs, which outlive a leader killed by its death
+// signal), with the group it is in when that run recorded the group; so
+// neither a number the system has given to another process since nor a
+// record naming any other process ends it. Then keeps this run's record
 // there. A run that quits through kill_running_children removes its record.
 void keep_children_record_in(const std::filesystem::path& folder);
 // The variable that marks a child with the run that started it.

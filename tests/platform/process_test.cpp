@@ -234,6 +234,7 @@ TEST(Process, AStartEndsOnlyTheChildrenOfRunsNoLongerAlive) {
   };
   const std::string dead = dead_run();
   const std::string other_dead = dead_run();
+  const std::string unrecorded = dead_run();  // ended, and left no record here
   const std::string alive_copy = run_name(::getppid());
   const auto marked = [](const std::string& run) { return std::vector<std::string>{"MERROWIN_RUN=" + run, "A=1"}; };
 
@@ -248,9 +249,11 @@ TEST(Process, AStartEndsOnlyTheChildrenOfRunsNoLongerAlive) {
       {"left by a dead run", dead, marked(dead), true, ""},
       {"an unrelated process", dead, {"A=1"}, false, ""},
       {"the mark further down", dead, {"A=1", "MERROWIN_RUN=" + dead}, false, ""},
-      {"a child of another run", dead, marked(other_dead), false, ""},
+      {"a child of a run without a record", dead, marked(unrecorded), false, ""},
       {"of another copy still running", alive_copy, marked(alive_copy), false, ""},
-      {"past the record's byte cap", other_dead, marked(other_dead), false, std::string(kMaxRecordBytes, ' ') + "\n"},
+      // Its mark finds it, not its line in the record.
+      {"named past the record's byte cap", other_dead, marked(other_dead), true,
+       std::string(kMaxRecordBytes, ' ') + "\n"},
   };
   std::vector<pid_t> children;
   std::map<std::string, std::string> records;
@@ -290,6 +293,65 @@ TEST(Process, AStartEndsOnlyTheChildrenOfRunsNoLongerAlive) {
   kill_running_children();
   EXPECT_FALSE(std::filesystem::exists(folder / self));
   for (const pid_t child : children) end(child);
+}
+
+// A run killed outright takes its gh child along by the death signal, but
+// not what gh started: that grandchild stays in the dead child's group, named
+// by no record, and only the run's mark it inherited ties it to the run.
+TEST(Process, AStartEndsTheGrandchildOfAKilledRun) {
+  test::TempEnv env;
+  const auto folder = env.data_home() / "running_children";
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string run = fmt::format("{}-{}", ended, 1);
+
+  // The gh child: leads its group, starts the grandchild there, and dies.
+  int numbers[2];
+  ASSERT_EQ(::pipe(numbers), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    ::close(numbers[0]);
+    const std::string mark = "MERROWIN_RUN=" + run;
+    char* envp[] = {const_cast<char*>(mark.c_str()), const_cast<char*>("A=1"), nullptr};
+    char sleep_name[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleep_name, seconds, nullptr};
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::execve("/bin/sleep", argv, envp);
+      ::_exit(127);
+    }
+    (void)!::write(numbers[1], &grandchild, sizeof grandchild);
+    ::_exit(0);
+  }
+  ::close(numbers[1]);
+  pid_t grandchild = 0;
+  ASSERT_EQ(::read(numbers[0], &grandchild, sizeof grandchild), static_cast<ssize_t>(sizeof grandchild));
+  ::close(numbers[0]);
+  ::waitpid(child, nullptr, 0);
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream comm("/proc/" + std::to_string(grandchild) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "sleep") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(alive(grandchild));
+  // One whose mark only begins like the run's is no child of it.
+  const pid_t stranger = sleeper({"MERROWIN_RUN=" + run + "0", "A=1"});
+  test::write_text(folder / run, fmt::format("{}\n", child));
+
+  testing::internal::CaptureStderr();
+  keep_children_record_in(folder);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(gone_soon(grandchild));
+  EXPECT_TRUE(log.contains(fmt::format("[process] Ended child {} left running by an earlier run", grandchild))) << log;
+  EXPECT_TRUE(alive(stranger));
+  EXPECT_FALSE(std::filesystem::exists(folder / run));
+  kill_running_children();
+  end(stranger);
+  if (alive(grandchild)) ::kill(grandchild, SIGKILL);
 }
 
 TEST(Process, FakeGhLogsArgumentsAndFilesAndAnswersFromRules) {
