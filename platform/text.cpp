@@ -216,11 +216,23 @@ bool has_control_or_format_chars(std::string_view s) {
   return false;
 }
 
+bool is_non_id_char(char32_t c) {
+  if (c == U' ') return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return true;
+    default:
+      return is_control_char(c);
+  }
+}
+
 bool has_non_id_chars(std::string_view s) {
   for (size_t pos = 0; pos < s.size();) {
-    const char32_t c = decode_one(s, pos);
-    if (is_control_char(c) || is_format_char(c) || is_joiner(c)) return true;
-    if (c != U' ' && u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR) return true;
+    if (is_non_id_char(decode_one(s, pos))) return true;
   }
   return false;
 }

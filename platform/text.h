@@ -53,9 +53,14 @@ bool is_format_char(char32_t c);
 // True when `s` holds a control or format character: text that may not
 // become a key. Spaces stay: keys are names, "Zelda Quartermain" among them.
 bool has_control_or_format_chars(std::string_view s);
-// True when `s` holds a control or format character, a zero-width joiner or
-// a space other than U+0020 (a no-break or ideographic space, alike to it on
-// screen): text that may not become an id read from a peer.
+// Whether the code point may not be part of an id: a control, any format
+// character (general category Cf, the joiners included) or any separator
+// (Zs, Zl, Zp) but U+0020. A no-break, en or ideographic space or a joiner
+// looks like nothing or like a plain space, so an id holding one passes for
+// another on screen, in a log line and in what is sent back to the peer.
+bool is_non_id_char(char32_t c);
+// True when `s` holds such a character: text that may not become an id read
+// from a peer.
 bool has_non_id_chars(std::string_view s);
 
 // Only A to Z change; every other byte is kept (names compared the way the

@@ -236,9 +236,9 @@ ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view proje
   // The id becomes the recipient's stored item id and is sent back to GitHub
   // with every field write: the listing refuses such an id, and so does the
   // create.
-  if (text::has_control_or_format_chars(id)) {
-    logf("[gh-cli] Refusing draft item {}: its id holds a control or format character", log_id(id));
-    return std::unexpected(GhCliError::transport("draft item id holds a control or format character"));
+  if (text::has_non_id_chars(id)) {
+    logf("[gh-cli] Refusing draft item {}: its id holds a control, format or separator character", log_id(id));
+    return std::unexpected(GhCliError::transport("draft item id holds a control, format or separator character"));
   }
   return id;
 }

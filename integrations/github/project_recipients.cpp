@@ -8,7 +8,8 @@ namespace mw::github {
 namespace {
 
 constexpr std::string_view kNoKeyWarning = "missing Title and github_profile_url \u2014 cannot derive recipient key";
-constexpr std::string_view kBadItemIdWarning = "item id holds a control or format character \u2014 row skipped";
+constexpr std::string_view kBadItemIdWarning =
+    "item id holds a control, format or separator character \u2014 row skipped";
 
 const std::string* field(const ProjectRow& row, const std::string& name) {
   const auto it = row.fields.find(name);
@@ -78,9 +79,9 @@ std::string recipient_key(const ProjectRow& row, std::vector<RecipientWarning>& 
 ProjectRecipients project_rows_to_recipients(const std::vector<ProjectRow>& rows) {
   ProjectRecipients out;
   for (const ProjectRow& row : rows) {
-    // The item id is stored and sent back to GitHub as a key is: the same
-    // characters make it no id.
-    if (text::has_control_or_format_chars(row.item_id)) {
+    // The item id is stored and sent back to GitHub with every field write:
+    // one holding a joiner or a space but U+0020 is no id.
+    if (text::has_non_id_chars(row.item_id)) {
       out.warnings.push_back({row.item_id, std::string(kBadItemIdWarning)});
       continue;
     }

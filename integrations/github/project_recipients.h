@@ -42,8 +42,8 @@ struct ProjectRecipients {
   std::vector<RecipientWarning> warnings;
 };
 
-// A row whose item id holds a control or format character (as a key may
-// not) yields no recipient and a warning.
+// A row whose item id holds a control, format or separator character but
+// U+0020 (text::has_non_id_chars) yields no recipient and a warning.
 ProjectRecipients project_rows_to_recipients(const std::vector<ProjectRow>& rows);
 
 // The key of a row: the lower-cased login of a github.com profile URL, else

@@ -164,9 +164,11 @@ TEST_F(ProjectClientTest, FieldOperationsPassIdsAndTextsAsRawVariables) {
 
 // The new item's id is stored as the recipient's and sent back with every
 // field write: one the listing would refuse is a failed create.
-TEST_F(ProjectClientTest, DraftItemIdWithAControlOrFormatCharacterFailsTheCreate) {
+TEST_F(ProjectClientTest, DraftItemIdWithAControlFormatOrSeparatorCharacterFailsTheCreate) {
   using namespace std::string_literals;
-  for (const std::string& id : {"PVTI_\n9"s, "PVTI_"s + '\0' + "9", "PVTI_\u202e9"s, "PVTI_\u200b9"s}) {
+  for (const std::string& id :
+       {"PVTI_\n9"s, "PVTI_"s + '\0' + "9", "PVTI_\u202e9"s, "PVTI_\u200b9"s, "PVTI_new\u200done"s, "PVTI_\u200c9"s,
+        "PVTI_\u00a09"s, "PVTI_\u20009"s, "PVTI_\u30009"s}) {
     gh.on({.args_prefix = {"api", "graphql"},
            .stdout_text = json{{"data", {{"addProjectV2DraftIssue", {{"projectItem", {{"id", id}}}}}}}}.dump(),
            .times = 1});
@@ -174,8 +176,8 @@ TEST_F(ProjectClientTest, DraftItemIdWithAControlOrFormatCharacterFailsTheCreate
     auto draft = client.create_draft_item("P", "t");
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_FALSE(draft) << *draft;
-    EXPECT_EQ(draft.error(), GhCliError::transport("draft item id holds a control or format character"));
-    EXPECT_THAT(log, HasSubstr("[gh-cli] Refusing draft item PVTI_\\"));
+    EXPECT_EQ(draft.error(), GhCliError::transport("draft item id holds a control, format or separator character"));
+    EXPECT_THAT(log, HasSubstr("[gh-cli] Refusing draft item PVTI_")) << log;
   }
 }
 

@@ -65,14 +65,15 @@ TEST(ProjectRecipients, KeysAndItemIdsWithControlOrFormatCharactersAreRefused) {
     EXPECT_EQ(out.warnings[0].item_id, "PVTI_x");
     EXPECT_EQ(out.warnings[0].message, "missing Title and github_profile_url \u2014 cannot derive recipient key");
   }
-  // An item id is stored and sent back as a key is: the same characters
-  // refuse its row, whatever its key.
-  for (const std::string& item_id : {"PVTI_\x1b[2J"s, "PVTI_\0x"s, "PVTI_\u2028x"s, "PVTI_\u202Ex"s}) {
+  // An item id is stored and sent back with every field write: what a key
+  // refuses, and the joiners and spaces a name may hold, refuse its row.
+  for (const std::string& item_id : {"PVTI_\x1b[2J"s, "PVTI_\0x"s, "PVTI_\u2028x"s, "PVTI_\u202Ex"s, "PVTI_\u200Cx"s,
+                                     "PVTI_new\u200Done"s, "PVTI_\u00A0x"s, "PVTI_\u2000x"s, "PVTI_\u3000x"s}) {
     const auto out = project_rows_to_recipients({row(item_id, {{"Title", "Fine"}})});
     EXPECT_TRUE(out.recipients.empty()) << out.recipients.front().item_id;
     ASSERT_EQ(out.warnings.size(), 1u);
     EXPECT_EQ(out.warnings[0].item_id, item_id);
-    EXPECT_EQ(out.warnings[0].message, "item id holds a control or format character \u2014 row skipped");
+    EXPECT_EQ(out.warnings[0].message, "item id holds a control, format or separator character \u2014 row skipped");
   }
   // Marks that are not controls stay part of a name.
   const auto kept = project_rows_to_recipients({row("I", {{"Title", "Zo\u00eb \U0001F469\u200D\U0001F4BB"}})});

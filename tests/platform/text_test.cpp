@@ -54,6 +54,10 @@ TEST(Text, FormatAndSeparatorCharactersInKeysAndIds) {
       {"P\0NUL\u202e"s, false, false},
       {"tab\t", false, false},
       {"\u2066isolated\u2069", false, false},
+      {"PVTI_new\u200Done", true, false},
+      {"non\u200Cjoiner", true, false},
+      {"en\u2000quad", true, false},
+      {"thin\u2009space", true, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!has_control_or_format_chars(c.text), c.key_ok) << c.text;
