@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string_view>
@@ -25,23 +26,55 @@ std::size_t keep_program_files_private() {
 
 namespace {
 
-// `<prefix>XXXXXX<suffix>`, as those versions made them with mkstemps.
+// The names those versions gave them: `<prefix>[<part>-]XXXXXX<suffix>`,
+// the six places filled by mkstemps from the letters and digits. A name of
+// any other form is none of theirs, however alike: it may be the user's own
+// ("merro-win-user-notes-backup.txt").
+enum class Part { None, Number, Key };
 struct RequestFileName {
   std::string_view prefix;
+  Part part;  // what they put between the prefix and the six places
   std::string_view suffix;
 };
-constexpr std::array<RequestFileName, 4> kRequestFiles = {{
-    {"merro-win-", ".txt"},   // issue bodies and comments
-    {"merro-win-", ".json"},  // issue creates and titles, GraphQL requests, orphan commits
-    {"product-image-upload-", ".json"},
-    {"avatar-upload-", ".json"},
+constexpr std::array<RequestFileName, 9> kRequestFiles = {{
+    {"merro-win-issue-", Part::None, ".json"},        // issue creates
+    {"merro-win-issue-body-", Part::None, ".txt"},    // issue bodies
+    {"merro-win-issue-title-", Part::None, ".json"},  // issue titles
+    {"merro-win-comment-", Part::Number, ".txt"},     // comments, by issue number
+    {"merro-win-graphql-", Part::None, ".json"},      // GraphQL requests
+    {"merro-win-orphan-commit-", Part::None, ".json"},
+    {"merro-win-product-images-orphan-commit-", Part::None, ".json"},
+    {"product-image-upload-", Part::Key, ".json"},  // by product id
+    {"avatar-upload-", Part::Key, ".json"},         // by recipient key
 }};
+constexpr std::size_t kTemplatePlaces = 6;
+
+bool is_template_character(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool has_form(std::string_view name, const RequestFileName& form) {
+  if (!name.starts_with(form.prefix) || !name.ends_with(form.suffix)) return false;
+  std::string_view middle = name.substr(form.prefix.size());
+  middle.remove_suffix(std::min(form.suffix.size(), middle.size()));
+  if (middle.size() < kTemplatePlaces) return false;
+  const std::string_view places = middle.substr(middle.size() - kTemplatePlaces);
+  if (!std::ranges::all_of(places, is_template_character)) return false;
+  const std::string_view part = middle.substr(0, middle.size() - kTemplatePlaces);
+  switch (form.part) {
+    case Part::None:
+      return part.empty();
+    case Part::Number:
+      return part.size() >= 2 && part.ends_with('-') &&
+             std::ranges::all_of(part.substr(0, part.size() - 1), [](char c) { return c >= '0' && c <= '9'; });
+    case Part::Key:
+      return part.size() >= 2 && part.ends_with('-');
+  }
+  return false;
+}
 
 bool is_request_file(std::string_view name) {
-  for (const auto& [prefix, suffix] : kRequestFiles)
-    if (name.size() >= prefix.size() + 6 + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix))
-      return true;
-  return false;
+  return std::ranges::any_of(kRequestFiles, [&](const RequestFileName& form) { return has_form(name, form); });
 }
 
 }  // namespace

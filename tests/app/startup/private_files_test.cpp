@@ -129,10 +129,25 @@ TEST(PrivateFiles, WhatAnEarlierVersionLeftIsTightenedWithOneLogLine) {
 TEST(PrivateFiles, AStartRemovesTheRequestFilesEarlierRunsLeft) {
   test::TempEnv env;
   const fs::path tmp = env.tmp();
-  const std::vector<std::string> left = {"merro-win-issue-a1B2c3.json", "merro-win-comment-7-a1B2c3.txt",
-                                         "merro-win-graphql-a1B2c3.json", "product-image-upload-k-a1B2c3.json",
-                                         "avatar-upload-42-a1B2c3.json"};
-  const std::vector<std::string> kept = {"merro-win-.json", "merro-win-notes.md", "other-a1B2c3.json"};
+  const std::vector<std::string> left = {"merro-win-issue-a1B2c3.json",        "merro-win-issue-body-Zz09aB.txt",
+                                         "merro-win-issue-title-a1B2c3.json",  "merro-win-comment-7-a1B2c3.txt",
+                                         "merro-win-graphql-a1B2c3.json",      "merro-win-orphan-commit-a1B2c3.json",
+                                         "product-image-upload-k-a1B2c3.json", "avatar-upload-42-a1B2c3.json"};
+  // The user's own files, named alike: only the form those versions made,
+  // with its six letters and digits, goes.
+  const std::vector<std::string> kept = {"merro-win-.json",
+                                         "merro-win-notes.md",
+                                         "other-a1B2c3.json",
+                                         "merro-win-user-notes-backup.txt",
+                                         "merro-win-backup.txt",
+                                         "merro-win-issue-a1B2c3d.json",
+                                         "merro-win-issue-a1B2c.json",
+                                         "merro-win-graphql-a1-2c3.json",
+                                         "merro-win-issue-body-a1B2c3.json",
+                                         "merro-win-comment-x-a1B2c3.txt",
+                                         "merro-win-comment--a1B2c3.txt",
+                                         "avatar-upload-a1B2c3.json",
+                                         "product-image-upload-a1B2c3.txt"};
   for (const auto& name : left) test::write_text(tmp / name, "Zelda Quartermain");
   for (const auto& name : kept) test::write_text(tmp / name, "x");
   fs::create_directory(tmp / "merro-win-folder-a1B2c3.json");
@@ -143,7 +158,7 @@ TEST(PrivateFiles, AStartRemovesTheRequestFilesEarlierRunsLeft) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(remove_requests_earlier_runs_left(), left.size());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[startup] Removed 5 request files an earlier run left in the temporary folder\n");
+            "[startup] Removed 8 request files an earlier run left in the temporary folder\n");
   for (const auto& name : left) EXPECT_FALSE(fs::exists(tmp / name)) << name;
   for (const auto& name : kept) EXPECT_TRUE(fs::exists(tmp / name)) << name;
   EXPECT_TRUE(fs::is_directory(tmp / "merro-win-folder-a1B2c3.json"));
