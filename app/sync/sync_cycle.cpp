@@ -171,7 +171,9 @@ std::vector<Card> card_rows(SqliteRepository& database, const CycleCards& cards,
 // keeps its last stored status, and a failed write leaves the stored one.
 using WrittenStatuses = std::unordered_map<std::string_view, const std::optional<std::string>*>;
 
-WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>& rows) {
+// `failed` counts the writes the store refused with an error of its own; a
+// card kept because its stored row cannot be read costs only itself.
+WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>& rows, std::size_t& failed) {
   const std::vector<DbResult<void>> written = database.upsert_cards(rows);
   WrittenStatuses statuses;
   statuses.reserve(rows.size());
@@ -180,6 +182,7 @@ WrittenStatuses write_cards(SqliteRepository& database, const std::vector<Card>&
       statuses.insert_or_assign(rows[i].card_id, &rows[i].shipment_status);
     } else {
       logf("[sync] SQLite write error for card {}: {}", rows[i].card_id, debug_form(written[i].error()));
+      if (written[i].error().kind == DbError::Kind::Sqlite) ++failed;
     }
   }
   return statuses;
@@ -368,7 +371,9 @@ StoredCards store_cycle_cards(SqliteRepository& database, const std::vector<Proj
       return;
     }
     const std::vector<Card> rows = card_rows(database, cards, index_cards(*stored.stored_before));
-    const WrittenStatuses written = write_cards(database, rows);
+    std::size_t failed = 0;
+    const WrittenStatuses written = write_cards(database, rows, failed);
+    if (failed > 0) stored.write_failure = fmt::format("SQLite write failed for {} of {} cards", failed, rows.size());
     write_recipients(database, recipients, start);
     actions::cascade(database, changed_statuses(*stored.stored_before, written, cards.shipped_products), orders_read);
   });
@@ -406,6 +411,7 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   // still fails, so the kept lists stay those of the last whole cycle.
   if (fetched.failure) return std::unexpected(*fetched.failure);
   if (stored.read_failure) return std::unexpected(*stored.read_failure);
+  if (stored.write_failure) return std::unexpected(*stored.write_failure);
   if (issues_failure) return std::unexpected(*issues_failure);
   if (returns_failure) return std::unexpected(*returns_failure);
   return SyncCycleResult{.unassigned = std::move(cards.unassigned), .recipients = std::move(stored.entries)};

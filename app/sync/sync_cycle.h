@@ -58,8 +58,9 @@ struct SyncCycleResult {
 // its returns leaves the cards it concerns as stored, lets the other steps
 // run, and then fails the cycle with the step's failure ("Shopify orders read
 // failed: …", "Shopify fulfilment read failed for {} of {} orders", "Shopify
-// returns read failed for {} of {} orders"); other failures are logged and
-// skipped.
+// returns read failed for {} of {} orders"). A card write the store refuses
+// fails the cycle the same way, after the other cards are written ("SQLite
+// write failed for {} of {} cards"); other failures are logged and skipped.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 
@@ -102,6 +103,9 @@ CycleCards cards_from_orders(const std::vector<github::ProjectRecipient>& recipi
 struct StoredCards {
   std::optional<std::vector<Card>> stored_before;
   std::optional<std::string> read_failure;  // why stored_before is none: the cycle fails
+  // "SQLite write failed for {} of {} cards": the others were written, and
+  // the cycle fails.
+  std::optional<std::string> write_failure;
   std::vector<ProjectRecipientEntry> entries;
 };
 // `orders_read` is the mark taken before the orders and their fulfilments

@@ -17,6 +17,7 @@ namespace {
 
 using nlohmann::json;
 using testing::HasSubstr;
+using testing::Not;
 
 json order(const std::string& id, const std::string& customer, const std::string& first, const std::string& last) {
   return {{"legacyResourceId", id},
@@ -244,6 +245,38 @@ TEST_F(CycleTest, AnUnreadableStoredCardCostsOnlyItself) {
                            "WHERE card_id = 'unassigned:order:5002'"),
             (test::Rows{{"Returned", "NULL", "soon", refs}}));
   EXPECT_EQ(test::raw_rows(env.root() / "merrowin.db", "SELECT content FROM notes"), (test::Rows{{"kept"}}));
+}
+
+// An orphan product-name row the store cannot read (its card id a BLOB that
+// spells Ann's) costs only itself: every card is written and the row stays.
+// A card write the store refuses costs that card, and the cycle says so.
+TEST_F(CycleTest, AnUnreadableNameRowBlocksNoCardWriteAndAFailedWriteFailsTheCycle) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A"), order("5002", "202", "Bob", "B")}), {{"5001", {900}}});
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Ann"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Ann", .recipient_id = "Ann", .shipment_status = "Preparing"}));
+  const auto file = env.root() / "merrowin.db";
+  test::raw_exec(file,
+                 "INSERT INTO card_product_names (card_id, position, name) VALUES (CAST('Ann' AS BLOB), 0, 'orphan')");
+
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_THAT(log, HasSubstr("[db] Leaving out the unreadable product name 1 / Ann: invalid column type BLOB"));
+  EXPECT_THAT(log, Not(HasSubstr("SQLite write error")));
+  EXPECT_EQ(stored("Ann").shipment_status, "In Transit");
+  EXPECT_EQ(stored("unassigned:order:5002").unassigned_customer_name, "Bob B");
+  EXPECT_EQ(test::raw_rows(file, "SELECT name FROM card_product_names WHERE typeof(card_id) = 'blob'"),
+            (test::Rows{{"orphan"}}));
+
+  test::raw_exec(file, "DELETE FROM cards WHERE card_id = 'unassigned:order:5002'");
+  test::raw_exec(file,
+                 "CREATE TRIGGER refuse BEFORE INSERT ON cards WHEN NEW.card_id = 'unassigned:order:5002' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  result = cycle();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "SQLite write failed for 1 of 2 cards");
+  EXPECT_THAT(log, HasSubstr("[sync] SQLite write error for card unassigned:order:5002: "));
+  EXPECT_EQ(stored("Ann").shipment_status, "In Transit");
 }
 
 // A read of the stored cards that fails as a whole writes no card and fails
