@@ -113,7 +113,7 @@ ArchiveStore ArchiveStore::load(std::filesystem::path path) {
   ArchiveStore store;
   if (auto text = platform::read_file(path, kArchiveFileMaxBytes)) {
     std::vector<std::string> invalid_keys;
-    if (auto records = archive_records_from_json(*text, &invalid_keys)) {
+    if (auto records = archive_records_from_json(*text, &invalid_keys, &store.unreadable_)) {
       store.records_ = std::move(*records);
       for (const std::string& key : invalid_keys) {
         logf("[archive] Skipping invalid archive record {}", debug_quoted(key));
@@ -151,10 +151,13 @@ void ArchiveStore::save() const {
     if (!ec) logf("[archive] Kept the file read with errors as {}", bad.string());
     keep_original_ = false;
   }
-  saved_ = platform::write_file_atomically(*path_, archive_records_to_json(records_)).has_value();
+  saved_ = platform::write_file_atomically(*path_, archive_records_to_json(records_, unreadable_)).has_value();
 }
 
+// The user's own choice for the card: it takes the place of a record the
+// file held but could not be read.
 ArchiveRecord& ArchiveStore::record(std::string_view key) {
+  if (const auto kept = unreadable_.find(key); kept != unreadable_.end()) unreadable_.erase(kept);
   auto it = records_.find(key);
   if (it == records_.end()) it = records_.emplace(std::string(key), ArchiveRecord{}).first;
   return it->second;
@@ -181,6 +184,12 @@ void ArchiveStore::apply_rule_to_all(std::span<const CardKeyStatus> cards, std::
   PassIndex index(records_, cards.size());
   states.reserve(states.size() + cards.size());
   for (const CardKeyStatus& card : cards) {
+    // The rule never writes over a record it could not read: the card shows
+    // as a card without one.
+    if (unreadable(card.key)) {
+      states.push_back(ArchiveState::Active);
+      continue;
+    }
     const std::optional<Records::iterator> found = index.find(card.key);
     const auto at = apply_rule(found.value_or(records_.end()), found.has_value(), card.key, card.status, now, changed);
     if (!found) index.fill(card.key, at);
@@ -189,6 +198,10 @@ void ArchiveStore::apply_rule_to_all(std::span<const CardKeyStatus> cards, std::
 }
 
 ArchiveRecord ArchiveStore::evaluate(std::string_view key, std::string_view status, std::chrono::sys_seconds now) {
+  if (unreadable(key)) {
+    save();
+    return ArchiveRecord{};
+  }
   bool changed = false;
   const auto at = records_.lower_bound(key);
   ArchiveRecord result = apply_rule(at, at != records_.end() && at->first == key, key, status, now, changed)->second;
@@ -284,6 +297,7 @@ ArchiveStore ArchiveStore::in_memory_copy(std::span<const CardKeyStatus> cards) 
   ArchiveStore copy;
   for (const CardKeyStatus& card : cards) {
     if (const auto it = records_.find(card.key); it != records_.end()) copy.records_.insert(*it);
+    if (const auto it = unreadable_.find(card.key); it != unreadable_.end()) copy.unreadable_.insert(*it);
   }
   return copy;
 }

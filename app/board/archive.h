@@ -40,12 +40,16 @@ struct CardKeyStatus {
 class ArchiveStore {
  public:
   using Records = std::map<std::string, ArchiveRecord, std::less<>>;
+  // The records of the file that could not be read, each as its JSON text.
+  using UnreadableRecords = std::map<std::string, std::string, std::less<>>;
 
   // A store that lives in memory only.
   ArchiveStore() = default;
   // The valid records of the file at `path`: none when it is missing,
   // unreadable or not a JSON object; an invalid record is skipped with a log
-  // line naming its key. Saves go to `path` either way.
+  // line naming its key, and kept as it is: no pass writes a record over it,
+  // and every save writes it back (the user's own archive or unarchive of
+  // that card replaces it). Saves go to `path` either way.
   static ArchiveStore load(std::filesystem::path path);
 
   // Writes every record to the file through a temporary file renamed over it,
@@ -93,6 +97,7 @@ class ArchiveStore {
   // taken at has not changed since.
   std::uint64_t change_count() const { return changes_; }
   const Records& records() const { return records_; }
+  const UnreadableRecords& unreadable_records() const { return unreadable_; }
   const std::optional<std::filesystem::path>& path() const { return path_; }
 
  private:
@@ -115,8 +120,12 @@ class ArchiveStore {
     std::vector<ArchiveState> states;
   };
 
+  // Whether the card's record is one the file held but could not be read.
+  bool unreadable(std::string_view key) const { return !unreadable_.empty() && unreadable_.contains(key); }
+
   std::optional<std::filesystem::path> path_;
   Records records_;
+  UnreadableRecords unreadable_;
   mutable bool saved_ = false;            // the file holds exactly `records_`
   mutable bool keep_original_ = false;    // the file was read with errors and not yet kept
   std::uint64_t changes_ = 0;             // counts every change of a record
@@ -147,11 +156,16 @@ inline bool hidden_by_archive(ArchiveState state, bool show_archived) {
   return !show_archived && state == ArchiveState::Archived;
 }
 
-// The file's text of the records, and the valid records of a file's text
+// The file's text of the records (with the unreadable ones as they were
+// read, in key order among them), and the valid records of a file's text
 // (nothing when the text is not a JSON object); the keys of the records that
-// were skipped as invalid go to `invalid_keys`.
-std::string archive_records_to_json(const ArchiveStore::Records& records);
+// were skipped as invalid go to `invalid_keys`, and with `unreadable` each
+// such record's JSON text (when the text nests no deeper than any JSON a
+// reader takes).
+std::string archive_records_to_json(const ArchiveStore::Records& records,
+                                    const ArchiveStore::UnreadableRecords& unreadable = {});
 std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text,
-                                                               std::vector<std::string>* invalid_keys = nullptr);
+                                                               std::vector<std::string>* invalid_keys = nullptr,
+                                                               ArchiveStore::UnreadableRecords* unreadable = nullptr);
 
 }  // namespace mw

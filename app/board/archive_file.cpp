@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/board/archive.h"
+#include "platform/nesting_depth.h"
 
 namespace mw {
 namespace {
@@ -301,19 +302,32 @@ class RecordsReader {
 
 }  // namespace
 
-std::string archive_records_to_json(const ArchiveStore::Records& records) {
+std::string archive_records_to_json(const ArchiveStore::Records& records,
+                                    const ArchiveStore::UnreadableRecords& unreadable) {
   // Written by hand rather than through a JSON document: building one of
   // 10,000 records cost the start-up pass most of its time. The text is the
   // one the JSON library writes with two-space indents.
-  if (records.empty()) return "{}";
+  if (records.empty() && unreadable.empty()) return "{}";
   std::string out;
   out.reserve(records.size() * 160);
   out += "{\n";
   bool first = true;
-  for (const auto& [key, record] : records) {
+  const auto start_member = [&](std::string_view key) {
     out += first ? "  " : ",\n  ";
     first = false;
     append_quoted(out, key);
+  };
+  auto kept = unreadable.begin();
+  const auto write_kept_before = [&](const std::string* key) {
+    for (; kept != unreadable.end() && (!key || kept->first < *key); ++kept) {
+      start_member(kept->first);
+      out += ": ";
+      out += kept->second;
+    }
+  };
+  for (const auto& [key, record] : records) {
+    write_kept_before(&key);
+    start_member(key);
     out += ": {\n    \"state\": \"";
     out += kStateNames[static_cast<int>(record.state)];
     out += "\",\n    \"archived_at\": ";
@@ -330,17 +344,33 @@ std::string archive_records_to_json(const ArchiveStore::Records& records) {
     out += record.manual_unarchive_override ? "true" : "false";
     out += "\n  }";
   }
+  write_kept_before(nullptr);
   out += "\n}";
   return out;
 }
 
 std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text,
-                                                               std::vector<std::string>* invalid_keys) {
+                                                               std::vector<std::string>* invalid_keys,
+                                                               ArchiveStore::UnreadableRecords* unreadable) {
   if (invalid_keys) invalid_keys->clear();
+  if (unreadable) unreadable->clear();
   if (auto records = read_written_form(text)) return records;
   RecordsReader reader;
   if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
-  return std::move(reader).take(invalid_keys);
+  std::vector<std::string> invalid;
+  auto records = std::move(reader).take(&invalid);
+  // Rare: only a file with records this program cannot read is built as a
+  // document, for their texts. A document holds a key's last member, as the
+  // reader does.
+  if (unreadable && !invalid.empty() && platform::json_nesting_within(text)) {
+    const auto document = nlohmann::json::parse(text, nullptr, false);
+    for (const std::string& key : invalid) {
+      if (const auto found = document.find(key); found != document.end())
+        unreadable->emplace(key, found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+  }
+  if (invalid_keys) *invalid_keys = std::move(invalid);
+  return records;
 }
 
 }  // namespace mw

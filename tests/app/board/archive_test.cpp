@@ -251,6 +251,36 @@ TEST(ArchiveFile, AFileReadWithErrorsIsKeptBeforeTheNextSave) {
   EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
+// A record the store cannot read is never written over by a pass: each
+// save writes it back as it was, through every later start, until the user
+// archives or unarchives that card.
+TEST(ArchiveFile, AnUnreadableRecordIsKeptThroughEverySave) {
+  TempEnv env;
+  const auto path = env.root() / "store" / "archive_store.json";
+  const std::string bob = R"({"auto_archived":true,"manual_unarchive_override":false,"state":"Gone"})";
+  write_text(path, R"({"Anna": ["Active", null, false, false], "Bob": )" + bob + "}");
+  const CardKeyStatus cards[] = {{"Anna", "Returned"}, {"Bob", "Returned"}, {"Cleo", "Returned"}};
+  for (int start = 0; start < 2; ++start) {
+    testing::internal::CaptureStderr();
+    ArchiveStore store = ArchiveStore::load(path);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[archive] Skipping invalid archive record \"Bob\"\n");
+    EXPECT_EQ(store.evaluate_at_startup(cards, kNow),
+              (std::vector<ArchiveState>{ArchiveState::Archived, ArchiveState::Active, ArchiveState::Archived}))
+        << start;
+    store.promote_due(kNow);
+    EXPECT_EQ(store.evaluate("Bob", "Returned", kNow), ArchiveRecord{});
+    EXPECT_FALSE(store.records().contains("Bob"));
+    const auto saved = nlohmann::json::parse(read_text(path));
+    EXPECT_EQ(saved.at("Bob"), nlohmann::json::parse(bob)) << start;
+    EXPECT_EQ(saved.size(), 3u);
+  }
+  ArchiveStore store = ArchiveStore::load(path);
+  store.archive("Bob", kNow);
+  const auto reloaded = ArchiveStore::load(path);
+  EXPECT_EQ(reloaded.records().at("Bob"), (ArchiveRecord{.state = ArchiveState::ToBeArchived, .archived_at = kNow}));
+  EXPECT_TRUE(reloaded.unreadable_records().empty());
+}
+
 // Whatever else stands in the file's place reads as a bad file whose copy
 // cannot be made: the store starts empty and the file is never written over.
 TEST(ArchiveFile, OnlyARegularFileWithinItsCapIsReadOrKept) {
