@@ -93,8 +93,9 @@ DbResult<void> SqliteRepository::upsert_serial_instance(const SerialInstance& u)
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_product(std::string_view product_id) {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db, fmt::format("SELECT {} FROM serial_instances WHERE product_id = ?1 ORDER BY serial_id", db::kSerialColumns),
+    return db::readable_rows<SerialInstance>(
+        db, "unit",
+        fmt::format("SELECT {} FROM serial_instances WHERE product_id = ?1 ORDER BY serial_id", db::kSerialColumns),
         db::read_serial_instance, product_id);
   });
 }
@@ -131,8 +132,8 @@ DbResult<void> SqliteRepository::set_serial_state(std::string_view product_id, s
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::serials_for_card(std::string_view card_id) {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(
-        db, fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id = ?1", db::kSerialColumns),
+    return db::readable_rows<SerialInstance>(
+        db, "unit", fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id = ?1", db::kSerialColumns),
         db::read_serial_instance, card_id);
   });
 }
@@ -162,11 +163,11 @@ DbResult<std::int64_t> SqliteRepository::count_serial_instances() {
 
 DbResult<std::vector<SerialInstance>> SqliteRepository::assigned_serial_instances() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db,
-                             fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id IS NOT NULL ORDER BY "
-                                         "assigned_card_id",
-                                         db::kSerialColumns),
-                             db::read_serial_instance);
+    return db::readable_rows<SerialInstance>(
+        db, "unit",
+        fmt::format("SELECT {} FROM serial_instances WHERE assigned_card_id IS NOT NULL ORDER BY assigned_card_id",
+                    db::kSerialColumns),
+        db::read_serial_instance);
   });
 }
 

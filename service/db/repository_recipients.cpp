@@ -58,17 +58,19 @@ DbResult<std::optional<Recipient>> SqliteRepository::get_recipient(std::string_v
 
 DbResult<std::vector<Recipient>> SqliteRepository::list_recipients() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db, fmt::format("SELECT {} FROM recipients ORDER BY recipient_id", db::kRecipientColumns),
-                             db::read_recipient);
+    return db::readable_rows<Recipient>(
+        db, "recipient", fmt::format("SELECT {} FROM recipients ORDER BY recipient_id", db::kRecipientColumns),
+        db::read_recipient);
   });
 }
 
 DbResult<std::vector<std::pair<std::string, std::string>>> SqliteRepository::recipient_discord_ids() {
   return locked([&](sqlite::Db db) {
-    return sqlite::query_all(db,
-                             "SELECT recipient_id, discord_user_id FROM recipients "
-                             "WHERE discord_user_id IS NOT NULL AND discord_user_id <> '' ORDER BY recipient_id",
-                             [](sqlite::ColumnReader& r) { return std::pair(r.text(0), r.text(1)); });
+    return db::readable_rows<std::pair<std::string, std::string>>(
+        db, "recipient",
+        "SELECT recipient_id, discord_user_id FROM recipients "
+        "WHERE discord_user_id IS NOT NULL AND discord_user_id <> '' ORDER BY recipient_id",
+        [](sqlite::ColumnReader& r) { return std::pair(r.text(0), r.text(1)); });
   });
 }
 
