@@ -182,22 +182,34 @@ struct StoredRows {
 };
 
 constexpr std::string_view kStoredNoteColumns = "card_id, id, note_date, content";
-StoredNote read_stored_note(sqlite::ColumnReader& r) { return StoredNote{r.int64(1), {r.text(2), r.text(3)}}; }
+
+// Hands `use(card_id, StoredNote)` each note of `statement` (its columns
+// kStoredNoteColumns) that can be read.
+template <class Use>
+DbResult<void> walk_stored_notes(sqlite::Statement& statement, Use&& use) {
+  struct Row {
+    std::string card_id;
+    StoredNote note;
+  };
+  return db::for_each_readable_row(
+      statement, "note", {1, 0},
+      [](sqlite::ColumnReader& r) {
+        return Row{r.text(0), StoredNote{r.int64(1), {r.text(2), r.text(3)}}};
+      },
+      [&](Row& row, sqlite::ColumnReader&) { use(row.card_id, std::move(row.note)); });
+}
 
 DbResult<StoredRows> stored_rows_of(sqlite::Db db, std::string_view card_id) {
   StoredRows rows;
   auto names = select_product_names(db, card_id);
   if (!names) return std::unexpected(std::move(names.error()));
   for (const db::ProductNameRow& name : *names) rows.name_ids.push_back(name.id);
-  auto notes = db::readable_rows<StoredNote>(
-      db, "note", fmt::format("SELECT {} FROM notes WHERE card_id = ?1", kStoredNoteColumns),
-      [](sqlite::ColumnReader& r) {
-        (void)r.text(0);
-        return read_stored_note(r);
-      },
-      card_id);
+  static const std::string select = fmt::format("SELECT {} FROM notes WHERE card_id = ?1", kStoredNoteColumns);
+  auto notes = sqlite::prepare_bound(db, select, card_id);
   if (!notes) return std::unexpected(std::move(notes.error()));
-  rows.notes = std::move(*notes);
+  auto read_notes =
+      walk_stored_notes(*notes, [&](const std::string&, StoredNote note) { rows.notes.push_back(std::move(note)); });
+  if (!read_notes) return std::unexpected(std::move(read_notes.error()));
   return rows;
 }
 
@@ -224,15 +236,10 @@ DbResult<std::unordered_map<std::string_view, StoredRows>> stored_rows_of(sqlite
   if (!read_names) return std::unexpected(std::move(read_names.error()));
   auto notes = sqlite::prepare(db, fmt::format("SELECT {} FROM notes", kStoredNoteColumns));
   if (!notes) return std::unexpected(std::move(notes.error()));
-  auto read_notes = db::for_each_readable_row(
-      *notes, "note", {1},
-      [&](sqlite::ColumnReader& r) {
-        const std::string card_id = r.text(0);
-        return std::pair(rows_of(card_id), read_stored_note(r));
-      },
-      [](std::pair<StoredRows*, StoredNote>& note, sqlite::ColumnReader&) {
-        if (note.first) note.first->notes.push_back(std::move(note.second));
-      });
+  // A note this cannot read is no note of the record's either: it stays as it is.
+  auto read_notes = walk_stored_notes(*notes, [&](const std::string& card_id, StoredNote note) {
+    if (StoredRows* card = rows_of(card_id)) card->notes.push_back(std::move(note));
+  });
   if (!read_notes) return std::unexpected(std::move(read_notes.error()));
   auto stored_cards = sqlite::prepare(db, fmt::format("SELECT {} FROM cards", db::kCardColumns));
   if (!stored_cards) return std::unexpected(std::move(stored_cards.error()));

@@ -344,7 +344,7 @@ TEST_F(Cards, AnUnreadableListRowBlocksNoWriteAndIsNeverWrittenOver) {
        "[db] Leaving out the unreadable product name 2 / alice-kit: invalid column type BLOB at index 1, name name"},
       {"UPDATE notes SET content = x'626164' WHERE card_id = 'alice-kit' AND content = 'bad'",
        "SELECT card_id, note_date FROM notes WHERE typeof(content) = 'blob'",
-       "[db] Leaving out the unreadable note 2: invalid column type BLOB at index 3, name content"},
+       "[db] Leaving out the unreadable note 2 / alice-kit: invalid column type BLOB at index 3, name content"},
   };
   for (const auto& c : cases) {
     test::TempEnv case_env;
