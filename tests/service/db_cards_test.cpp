@@ -234,7 +234,7 @@ TEST_F(Cards, NewestCardsComeWithTheOtherCardsOfTheirNames) {
 // One stored row this program cannot read, among good ones: a card row, a
 // product name, a note or a recipient row of card "c1" between cards "a" and
 // "z". The bad row alone is left out, with one line naming its key, in every
-// bulk read; the one-card reads fail for it.
+// bulk read; the one-card reads fail for a card row they cannot read.
 TEST_F(Cards, AnUnreadableRowCostsOnlyItself) {
   const std::string refs = [] {
     std::string out = "[";
