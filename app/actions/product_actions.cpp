@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "app/actions/card_items.h"
 #include "app/actions/queue/first_try.h"
 #include "app/actions/queue/issue_creates.h"
@@ -103,17 +105,21 @@ std::expected<std::int64_t, WriteFailure> file_product(const github::SharedIssue
   return std::unexpected(local_failure(WriteStep::not_ready, "", "the product's issue create is still queued"));
 }
 
+// A failed product create's line: gh not found ("{prefix}GhIssuesClient
+// init failed: {}"), else `failed` and the failure.
+void log_product_create_failure(const WriteFailure& failure, std::string_view prefix, std::string_view failed) {
+  if (failure.step == WriteStep::no_gh)
+    logf("{}GhIssuesClient init failed: {}", prefix, failure.detail);
+  else
+    logf("{}{}", failed, failure.message());
+}
+
 }  // namespace
 
 std::expected<std::int64_t, WriteFailure> file_added_product(const github::SharedIssuesClient& issues,
                                                              SqliteRepository* database, const Product& product) {
   auto number = file_product(issues, database, product, "[add-product]");
-  if (!number) {
-    if (number.error().step == WriteStep::no_gh)
-      logf("GhIssuesClient init failed: {}", number.error().detail);
-    else
-      logf("Failed to create product GH Issue: {}", number.error().message());
-  }
+  if (!number) log_product_create_failure(number.error(), "", "Failed to create product GH Issue: ");
   return number;
 }
 
@@ -160,10 +166,9 @@ std::expected<std::int64_t, WriteFailure> file_lookup_product(const github::Shar
                                                               SqliteRepository* database, const Product& product) {
   auto number = file_product(issues, database, product, "[lookup-create]");
   if (!number) {
-    if (number.error().step == WriteStep::no_gh)
-      logf("[lookup-create] GhIssuesClient init failed: {}", number.error().detail);
-    else
-      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name, number.error().message());
+    log_product_create_failure(
+        number.error(), "[lookup-create] ",
+        fmt::format("[lookup-create] Failed to create mw-product issue for '{}': ", product.name));
     return number;
   }
   logf("[lookup-create] Created mw-product issue #{} for '{}'", *number, product.name);
