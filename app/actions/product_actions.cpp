@@ -2,14 +2,14 @@
 
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "app/actions/card_items.h"
 #include "app/actions/queue/first_try.h"
 #include "app/actions/queue/issue_creates.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/queue_edits.h"
 #include "app/actions/write_guard.h"
-#include "integrations/github/issue_bodies.h"
-#include "integrations/github/unsure_writes.h"
 #include "integrations/shopify/product_image.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
@@ -39,16 +39,6 @@ void store_product_image_url(SqliteRepository& database, std::string_view produc
   if (committed && queued) wake_flusher();
 }
 
-std::expected<github::CreatedIssue, ProductIssueRefusal> create_product_issue(
-    const github::SharedIssuesClient& issues, std::string_view product_id, std::string_view name,
-    const std::optional<std::string>& shopify_url) {
-  if (!issues) return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
-  const std::string body = product_issue_body(product_id, std::nullopt, shopify_url);
-  auto issue = (*issues)->create_product_issue(name, body);
-  if (!issue) return std::unexpected(ProductIssueRefusal(std::in_place_index<1>, std::move(issue.error())));
-  return std::move(*issue);
-}
-
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url) {
   return Product{.product_id = std::move(product_id),
                  .name = std::move(name),
@@ -69,65 +59,67 @@ void store_added_product(SqliteRepository& database, const Product& product) {
 
 namespace {
 
-// The queued create's first try: the product's issue number once it has one
-// (also when the flusher took the edit first), else why not.
-std::expected<std::int64_t, std::string> first_try_of_product_issue(const github::SharedIssuesClient& issues,
-                                                                    SqliteRepository& database, const Product& product,
-                                                                    std::int64_t id) {
-  auto tried = first_try(database, github::found_issues_client(issues), id);
-  if (!tried) return std::unexpected(tried.error().message());
-  auto stored = database.get_product(product.product_id);
-  if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
-  return std::unexpected("the product's issue create is still queued");
+constexpr std::string_view kWriteFailed = "SQLite write error: ";
+
+// Queues the product's issue create, written as tried, storing the product
+// first when it has no row (its own store failed): one transaction, so the
+// create never names a product that is not stored. The edit's id.
+std::expected<std::int64_t, WriteFailure> queue_create_of(SqliteRepository& database, const Product& product,
+                                                          std::string_view tag) {
+  DbResult<void> stored;
+  std::optional<std::int64_t> queued;
+  const auto committed = database.in_one_transaction([&] {
+    auto held = database.get_product(product.product_id);
+    if (!held) {
+      stored = std::unexpected(std::move(held.error()));
+      return;
+    }
+    if (!*held) {
+      stored = database.upsert_product(product);
+      if (!stored) return;
+      (void)count_user_save(database, RevisionKey::product(product.product_id), tag);
+    }
+    queued = queue_product_issue_create(database, product.product_id, tag);
+  });
+  if (!committed) return std::unexpected(local_failure(WriteStep::store, kWriteFailed, to_string(committed.error())));
+  if (!stored) return std::unexpected(local_failure(WriteStep::store, kWriteFailed, to_string(stored.error())));
+  if (!queued) return std::unexpected(local_failure(WriteStep::store, kWriteFailed, "the create was not queued"));
+  return *queued;
 }
 
-std::expected<std::int64_t, ProductIssueRefusal> try_queued_product_issue(const github::SharedIssuesClient& issues,
-                                                                          SqliteRepository& database,
-                                                                          const Product& product, std::int64_t id) {
-  if (!issues) {
-    logf("GhIssuesClient init failed: {}", issues.error());
-    return std::unexpected(ProductIssueRefusal(std::in_place_index<0>, issues.error()));
-  }
-  auto number = first_try_of_product_issue(issues, database, product, id);
-  if (!number) {
-    logf("Failed to create product GH Issue: {}", number.error());
-    return std::unexpected(
-        ProductIssueRefusal(std::in_place_index<1>, github::GhIssuesError::transport(number.error())));
-  }
-  return *number;
+// The one way a product's issue is made: its create queued, then its first
+// try. The product's issue number once it has one (also when the flusher
+// took the edit first), else why not.
+std::expected<std::int64_t, WriteFailure> file_product(const github::SharedIssuesClient& issues,
+                                                       SqliteRepository* database, const Product& product,
+                                                       std::string_view tag) {
+  if (!database) return std::unexpected(local_failure(WriteStep::store, "", "no store to queue the create in"));
+  const auto queued = queue_create_of(*database, product, tag);
+  if (!queued) return std::unexpected(queued.error());
+  // The live client's probe found no gh: the create waits for the flusher.
+  if (!issues) return std::unexpected(local_failure(WriteStep::no_gh, "", issues.error()));
+  auto tried = first_try(*database, github::found_issues_client(issues), *queued);
+  if (!tried) return std::unexpected(std::move(tried.error()));
+  auto stored = database->get_product(product.product_id);
+  if (stored && *stored && (*stored)->github_issue_number) return *(*stored)->github_issue_number;
+  return std::unexpected(local_failure(WriteStep::not_ready, "", "the product's issue create is still queued"));
+}
+
+// A failed product create's line: gh not found ("{prefix}GhIssuesClient
+// init failed: {}"), else `failed` and the failure.
+void log_product_create_failure(const WriteFailure& failure, std::string_view prefix, std::string_view failed) {
+  if (failure.step == WriteStep::no_gh)
+    logf("{}GhIssuesClient init failed: {}", prefix, failure.detail);
+  else
+    logf("{}{}", failed, failure.message());
 }
 
 }  // namespace
 
-std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
-                                                                    SqliteRepository* database,
-                                                                    const Product& product) {
-  if (database) {
-    // Not queued when the form's own store failed: there is no product row.
-    if (const auto queued = queue_product_issue_create(*database, product.product_id, "[add-product]"))
-      return try_queued_product_issue(issues, *database, product, *queued);
-  }
-  auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
-  if (!created) {
-    if (const auto* no_client = std::get_if<std::string>(&created.error()))
-      logf("GhIssuesClient init failed: {}", *no_client);
-    else
-      logf("Failed to create product GH Issue: {}", to_string(std::get<github::GhIssuesError>(created.error())));
-    return std::unexpected(std::move(created.error()));
-  }
-  const auto number = static_cast<std::int64_t>(created->number);
-  if (!database) return number;
-  // Only the number, unless the form's own store failed and there is no row.
-  bool stored_number = false;
-  if (auto stored = database->get_product(product.product_id); stored && *stored) {
-    stored_number = database->set_product_issue_number(product.product_id, number).has_value();
-  } else {
-    Product numbered = product;
-    numbered.github_issue_number = number;
-    stored_number = database->upsert_product(numbered).has_value();
-  }
-  // Unstored, the mark stays: the next attempt takes this issue.
-  if (stored_number) github::clear_unsure(created->mark);
+std::expected<std::int64_t, WriteFailure> file_added_product(const github::SharedIssuesClient& issues,
+                                                             SqliteRepository* database, const Product& product) {
+  auto number = file_product(issues, database, product, "[add-product]");
+  if (!number) log_product_create_failure(number.error(), "", "Failed to create product GH Issue: ");
   return number;
 }
 
@@ -170,43 +162,17 @@ bool create_product_on_card(SqliteRepository& database, const Product& product, 
   return stored_product;
 }
 
-bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product) {
-  // A stored product's create is queued first, so a refused one reaches
-  // GitHub from the flusher later, as the add-product form's does.
-  if (database) {
-    if (const auto queued = queue_product_issue_create(*database, product.product_id, "[lookup-create]")) {
-      if (!issues) {
-        logf("[lookup-create] GhIssuesClient init failed: {}", issues.error());
-        return false;
-      }
-      const auto number = first_try_of_product_issue(issues, *database, product, *queued);
-      if (!number) {
-        logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name, number.error());
-        return false;
-      }
-      logf("[lookup-create] Created mw-product issue #{} for '{}'", *number, product.name);
-      return true;
-    }
+std::expected<std::int64_t, WriteFailure> file_lookup_product(const github::SharedIssuesClient& issues,
+                                                              SqliteRepository* database, const Product& product) {
+  auto number = file_product(issues, database, product, "[lookup-create]");
+  if (!number) {
+    log_product_create_failure(
+        number.error(), "[lookup-create] ",
+        fmt::format("[lookup-create] Failed to create mw-product issue for '{}': ", product.name));
+    return number;
   }
-  const auto created = create_product_issue(issues, product.product_id, product.name, product.shopify_product_url);
-  if (!created) {
-    if (const auto* no_client = std::get_if<std::string>(&created.error())) {
-      logf("[lookup-create] GhIssuesClient init failed: {}", *no_client);
-    } else {
-      logf("[lookup-create] Failed to create mw-product issue for '{}': {}", product.name,
-           debug_form(std::get<github::GhIssuesError>(created.error())));
-    }
-    return false;
-  }
-  if (!database) return true;
-  const auto number = static_cast<std::int64_t>(created->number);
-  if (auto stored = database->set_product_issue_number(product.product_id, number); !stored) {
-    logf("[lookup-create] Failed to write issue number for {}: {}", product.product_id, debug_form(stored.error()));
-    return false;
-  }
-  github::clear_unsure(created->mark);
-  logf("[lookup-create] Created mw-product issue #{} for '{}'", number, product.name);
-  return true;
+  logf("[lookup-create] Created mw-product issue #{} for '{}'", *number, product.name);
+  return number;
 }
 
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle) {

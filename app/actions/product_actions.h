@@ -1,18 +1,19 @@
 #pragma once
 // The user's writes of a new product: the add-product form's save and the
 // lookup's "create product". Each stores the product at once without an
-// issue; a worker then creates its "mw-product" issue through the one
-// creation here and stores the number. Each operation keeps its own log
-// lines and stores the number by its own rule.
+// issue; a worker then queues its "mw-product" issue create and gives it its
+// first try, the one way a product's issue is made (issue_creates.h), which
+// stores the number and converges the issue to the product as stored. Each
+// operation keeps its own log lines.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "app/actions/queue/issue_creates.h"
+#include "app/core/write_failure.h"
 #include "integrations/github/issues_client.h"
 #include "service/api/product_refs.h"
 #include "service/db/records.h"
@@ -23,14 +24,11 @@ class SqliteRepository;
 
 namespace mw::actions {
 
-// Why no issue was created: the issues client could not be had (its error
-// text), or GitHub refused the issue.
-using ProductIssueRefusal = std::variant<std::string, github::GhIssuesError>;
-
 // Stores the product's new image address and, in the same transaction, queues
 // the "UpdateProductBody" edit of its issue with the body as now stored
 // (replacing an older one), then wakes the flusher. A product that is not
-// stored is left alone; one without an issue only gets its address. A failed
+// stored is left alone; one without an issue only gets its address, which its
+// issue's create, queued or under way, converges to. A failed
 // write is logged as "[set-image] SQLite upsert failed: {}". Any thread.
 void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url);
 // Its writes, for any writer of a product's image inside its own transaction:
@@ -40,31 +38,23 @@ void store_product_image_url(SqliteRepository& database, std::string_view produc
 bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
                                 std::string_view tag);
 
-// Creates the "mw-product" issue of the product: titled with its name, its
-// body the product's JSON block (its id and Shopify URL, no image yet). The
-// new issue; nothing is logged or stored, and its unsure mark stays set until
-// the caller has stored the number.
-std::expected<github::CreatedIssue, ProductIssueRefusal> create_product_issue(
-    const github::SharedIssuesClient& issues, std::string_view product_id, std::string_view name,
-    const std::optional<std::string>& shopify_url);
-
 // A new product as both operations store it first: no image, no issue.
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url);
 
 // The add-product form's save: stores the product; a failure is logged as
 // "[add-product] Failed to write product to SQLite: {}". UI thread.
 void store_added_product(SqliteRepository& database, const Product& product);
-// The form's worker: creates the product's issue and stores its number
-// (none stored without a `database`): only the number, unless the form's
-// own store failed and there is no row, when the whole product is stored
-// with it. A stored product's create is queued first ("CreateProductIssue",
-// written as tried) and this is its first try: refused, it stays queued and
-// the flusher retries it with back-off, so the product reaches GitHub
-// whatever the form does next. A refusal is logged ("GhIssuesClient init
-// failed: {}", "Failed to create product GH Issue: {}") and given back,
-// nothing stored.
-std::expected<std::int64_t, ProductIssueRefusal> file_added_product(const github::SharedIssuesClient& issues,
-                                                                    SqliteRepository* database, const Product& product);
+// The form's worker: the product's issue through the queue, never made
+// beside it. The product's "CreateProductIssue" is queued (written as tried),
+// with the product stored first in the same transaction when the form's own
+// store failed and there is no row, and this is its first try: refused, it
+// stays queued and the flusher retries it with back-off, so the product
+// reaches GitHub whatever the form does next. The product's issue number, or
+// the typed failure, logged ("GhIssuesClient init failed: {}", "Failed to
+// create product GH Issue: {}"). Without a `database` (no configuration)
+// there is no queue, and nothing is made.
+std::expected<std::int64_t, WriteFailure> file_added_product(const github::SharedIssuesClient& issues,
+                                                             SqliteRepository* database, const Product& product);
 
 // The lookup's choice of a product: records it on the stored card `card_id`
 // (its reference when it has one, else only its name) with the card issue's
@@ -78,12 +68,12 @@ void add_product_to_card(SqliteRepository& database, std::string_view card_id, s
 // write product to SQLite: {}" and the card still records it; a card that is
 // not stored is left alone. True when the product is stored. UI thread.
 bool create_product_on_card(SqliteRepository& database, const Product& product, std::string_view card_id);
-// The lookup's issue worker: queues the stored product's issue create and
-// gives it its first try (a refused one stays queued for the flusher), else,
-// for a product that is not stored, creates the issue at once; each outcome
-// logged under "[lookup-create]". True when the product has its issue (or
-// there is no `database` to give it to).
-bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product);
+// The lookup's issue worker: the product's issue through the queue, as the
+// form's worker files it (a product the lookup could not store is stored
+// with its create), each outcome logged under "[lookup-create]". The issue
+// number, or the typed failure (a refused create stays queued).
+std::expected<std::int64_t, WriteFailure> file_lookup_product(const github::SharedIssuesClient& issues,
+                                                              SqliteRepository* database, const Product& product);
 // The lookup's image worker: the image of the store's product `handle`,
 // written on the product when it is stored (only the image address, so an
 // issue number stored meanwhile stays). Nothing without a `database`.

@@ -86,12 +86,14 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     auto product = std::make_shared<const Product>(actions::new_product(items::new_uuid_v4(), name, url));
     const std::shared_ptr<SqliteRepository> database = worker ? worker->database : nullptr;
     const bool stored_product = database && actions::create_product_on_card(*database, *product, card_id);
-    (void)spawn_detached("lookup-issue", [product, worker, handle = session.window] {
-      if (!actions::file_lookup_product(worker_issues_client(worker), worker ? worker->database.get() : nullptr,
-                                        *product)) {
-        (void)post_to_ui([handle] { show_toast(handle, std::string(kProductIssueQueuedToast), false, true); });
-      }
-    });
+    // Without a configuration there is no store, and so no queue to make the
+    // product's issue through.
+    if (database) {
+      (void)spawn_detached("lookup-issue", [product, worker, database, handle = session.window] {
+        if (!actions::file_lookup_product(worker_issues_client(worker), database.get(), *product))
+          (void)post_to_ui([handle] { show_toast(handle, std::string(kProductIssueQueuedToast), false, true); });
+      });
+    }
     if (database) reload_card_items(session.board.cards, *database, card_id);
     const AddItem command = lookup_add_item(recipient, card_id, name, "", shopify_url);
     (void)run_item_command(*client, command);

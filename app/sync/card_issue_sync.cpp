@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/write_guard.h"
 #include "app/sync/note_sync.h"
 #include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
@@ -28,25 +30,14 @@ bool made_for(const github::GhIssueRow& row, const github::CardIssueBody& card,
   return text_at("card_id") == card.card_id && text_at("recipient_key") == card.recipient_key;
 }
 
-// A taken issue carries what the card was when its create was sent.
-void bring_up_to_date(const github::GhIssuesClient& issues, const github::GhIssueRow& row, const std::string& title,
-                      const std::string& body, std::string_view card_id) {
-  if (row.body != body) {
-    if (auto updated = issues.update_issue_body(row.number, body); !updated)
-      logf("[sync] Failed to update body of mw-card issue #{} for {}: {}", row.number, card_id,
-           debug_form(updated.error()));
-  }
-  if (row.title != title) {
-    if (auto updated = issues.update_issue_title(row.number, title); !updated)
-      logf("[sync] Failed to update title of mw-card issue #{} for {}: {}", row.number, card_id,
-           debug_form(updated.error()));
-  }
-}
-
 }  // namespace
 
 std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesClient& issues,
                                                          SqliteRepository& database) {
+  // Taken before the cards are read: a card the user changes while its
+  // create waits on GitHub is told by its revision, and its issue then
+  // converges to what was saved.
+  const actions::ReadMark read = actions::begin_background_read(database, "[sync]");
   auto cards = database.load_cards();
   if (!cards) return std::unexpected(cards.error().message);
   std::set<std::int64_t> held_numbers;
@@ -56,31 +47,40 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
   for (const Card& card : *cards) {
     if (card.github_issue_number || card.is_unassigned) continue;
     const github::CardIssueBody record = actions::card_issue_body(card);
-    const std::string title = actions::card_issue_title_of(card);
-    const std::string body = github::render_card_issue_body(record);
-    std::optional<github::GhIssueRow> taken;
     const std::string key = fmt::format("card:{}", card.card_id);
-    auto issue = issues.create_issue_once(key, title, body, github::kCardLabel, [&](const github::GhIssueRow& row) {
-      if (!made_for(row, record, held_numbers)) return false;
-      taken = row;
-      return true;
-    });
+    auto issue = issues.create_issue_once(
+        key, actions::card_issue_title_of(card), github::render_card_issue_body(record), github::kCardLabel,
+        [&](const github::GhIssueRow& row) { return made_for(row, record, held_numbers); });
     if (!issue) {
       logf("[sync] Failed to create mw-card issue for {}: {}", card.card_id, debug_form(issue.error()));
       continue;
     }
     const auto number = static_cast<std::int64_t>(issue->number);
     held_numbers.insert(number);
-    // Stored before a taken issue is brought up to date, so a quit while
-    // those edits hang cannot leave the card without it. The mark goes only
-    // once the number is stored: until then a quit or a failed store leaves
-    // it, and the next cycle takes the issue rather than making another.
-    if (auto stored = database.set_card_issue_number(card.card_id, number); !stored) {
+    // The number and the edits for whatever the issue lacks of the card as
+    // stored now (a save during the create, or an issue taken as an earlier
+    // create left it) land together: a save after them finds the number and
+    // queues its own edits. The mark goes only once the number is stored:
+    // until then a quit or a failed store leaves it, and the next cycle takes
+    // the issue rather than making another.
+    DbResult<void> stored;
+    bool queued = false;
+    const auto committed = database.in_one_transaction([&] {
+      stored = database.set_card_issue_number(card.card_id, number);
+      if (!stored) return;
+      // The guard's line tells a card the user saved during the create; the
+      // convergence runs whatever it says, as an issue taken holds an older
+      // card and another client's sync may have written this one.
+      if (!issue->adopted) (void)actions::unchanged_since(database, read, RevisionKey::card(card.card_id), "[sync]");
+      queued = actions::converge_card_issue(database, card.card_id, *issue);
+    });
+    if (!committed) stored = std::unexpected(committed.error());
+    if (!stored) {
       logf("[sync] Failed to set issue number for {}: {}", card.card_id, debug_form(stored.error()));
       continue;
     }
     github::clear_unsure(issue->mark);
-    if (issue->adopted && taken) bring_up_to_date(issues, *taken, title, body, card.card_id);
+    if (queued) actions::wake_flusher();
     sync_unposted_notes(issues, database, card.card_id, number);
     ++created;
     logf("[sync] Created mw-card issue #{} for {}", number, card.card_id);

@@ -246,6 +246,8 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title
   }
   CreatedIssue issue;
   issue.number = number->get<uint64_t>();
+  issue.title = std::string(title);
+  issue.body = std::string(body);
   if (const auto url = answer->find("html_url"); url != answer->end() && url->is_string()) {
     issue.url = url->get<std::string>();
   }
@@ -273,8 +275,13 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
       auto id = issue_database_id(found->number);
       if (!id) return std::unexpected(std::move(id.error()));
       logf("[GhIssuesClient] Taking {} issue #{}: made by an earlier create that got no answer", label, found->number);
-      return CreatedIssue{
-          .url = found->url, .number = found->number, .database_id = *id, .adopted = true, .mark = std::string(key)};
+      return CreatedIssue{.url = found->url,
+                          .number = found->number,
+                          .database_id = *id,
+                          .adopted = true,
+                          .title = found->title,
+                          .body = found->body,
+                          .mark = std::string(key)};
     }
   }
   // Marked before gh runs: a quit while it hangs leaves the mark for the next

@@ -62,6 +62,11 @@ struct CreatedIssue {
   // Made by an earlier create that got no answer, found and taken instead of
   // making another.
   bool adopted = false;
+  // What the issue holds: the title and body this create sent, or, for an
+  // issue taken, those an earlier create left on it. A save made while the
+  // create ran is told apart from what GitHub got by these.
+  std::string title;
+  std::string body;
   // The unsure mark (see unsure_writes.h) a create through
   // `create_issue_once` leaves set: the caller clears it once the number is
   // stored, so a quit between gh's answer and the store leaves the mark, and

@@ -26,15 +26,21 @@ bool title_changed(const Card& before, const Card& after) {
          before.shopify_order_id != after.shopify_order_id || before.shopify_order_name != after.shopify_order_name;
 }
 
-void queue_cycle_edit(SqliteRepository& database, const Card& card, const QueuedEdit& edit,
-                      const std::function<void()>& wake_flusher) {
+// The sync's queuing of one edit of a card with an issue, logged queued or
+// failed; true when it was queued.
+bool queue_sync_edit(SqliteRepository& database, const Card& card, const QueuedEdit& edit) {
   const std::string_view edit_type = edit_type_of(edit);
   if (auto queued = enqueue_card_edit(database, card, edit); !queued) {
     logf("[sync] Failed to queue {} for {}: {}", edit_type, card.card_id, debug_form(queued.error()));
-    return;
+    return false;
   }
-  wake_flusher();
   logf("[sync] Queued {} for {} (issue #{})", edit_type, card.card_id, *card.github_issue_number);
+  return true;
+}
+
+void queue_cycle_edit(SqliteRepository& database, const Card& card, const QueuedEdit& edit,
+                      const std::function<void()>& wake_flusher) {
+  if (queue_sync_edit(database, card, edit)) wake_flusher();
 }
 
 }  // namespace
@@ -69,6 +75,20 @@ void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
     (void)enqueue_card_edit(database, card, edit);
   }
   wake_flusher();
+}
+
+bool converge_card_issue(SqliteRepository& database, std::string_view card_id, const github::CreatedIssue& issue) {
+  auto stored = database.get_card(card_id);
+  if (!stored || !*stored || !(*stored)->github_issue_number) return false;
+  const Card& card = **stored;
+  const std::int64_t number = *card.github_issue_number;
+  bool queued = false;
+  if (std::string body = render_card_body(card); body != issue.body)
+    queued = queue_sync_edit(database, card, UpdateCardBody{.issue_number = number, .body = std::move(body)});
+  if (std::string title = card_issue_title_of(card); title != issue.title)
+    queued =
+        queue_sync_edit(database, card, UpdateCardTitle{.issue_number = number, .title = std::move(title)}) || queued;
+  return queued;
 }
 
 void queue_card_issue_updates(SqliteRepository& database, const std::vector<Card>& before,

@@ -238,14 +238,6 @@ std::optional<std::string> unit_entity_of_body(std::string_view body) {
   return unit_entity_id(unit->product_id, unit->serial_id);
 }
 
-std::string card_body_payload(std::string_view body, std::int64_t issue_number) {
-  return payload_of(UpdateCardBody{.issue_number = issue_number, .body = std::string(body)});
-}
-
-std::string card_title_payload(std::int64_t issue_number, std::string_view title) {
-  return payload_of(UpdateCardTitle{.issue_number = issue_number, .title = std::string(title)});
-}
-
 NewPendingEdit unit_state_edit(std::string_view serial_id, std::string_view product_id, std::string_view state,
                                const std::optional<std::string>& assigned_card_id, std::int64_t issue_number) {
   return pending_row(unit_entity_id(product_id, serial_id),

@@ -131,11 +131,6 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
 // does not read.
 std::optional<std::string> unit_entity_of_body(std::string_view body);
 
-// {"body": …, "issue_number": …}
-std::string card_body_payload(std::string_view body, std::int64_t issue_number);
-// {"issue_number": …, "title": …}
-std::string card_title_payload(std::int64_t issue_number, std::string_view title);
-
 // The queue row of the unit's "UpdateUnitState" edit: its issue body with
 // this state and card, {"body": …, "issue_number": …}, under the unit's
 // entity id "product_id/serial_id".

@@ -54,7 +54,7 @@ void queue_unit_state_edits(SqliteRepository& database, std::span<const UnitStat
       if (!creates)
         creates = database.entities_with_pending_edits(kUnitEntity).value_or(std::unordered_set<std::string>());
       if (creates->contains(unit_entity_id(unit.product_id, unit.serial_id)))
-        logf("[queue_unit_state_edit] Unit {} has its issue create queued; the create carries its state",
+        logf("[queue_unit_state_edit] Unit {} has its issue create queued; the create converges to its state",
              unit.serial_id);
       else
         logf("[queue_unit_state_edit] Unit {} has no github_issue_number — skipping GH write-back", unit.serial_id);

@@ -227,7 +227,8 @@ TEST(FlusherRace, ASaveDuringAFlusherRetryLeavesGitHubWithTheNewerValue) {
       // GitHub was down: every try so far failed, the last one long ago.
       test::raw_exec(file, "UPDATE pending_edits SET retry_count = 1, last_attempted_at = '0'");
       if (behind) {
-        ASSERT_TRUE(db.enqueue_pending_edit("card", "Other", "UpdateCardTitle", card_title_payload(99, "Other")));
+        ASSERT_TRUE(db.enqueue_pending_edit("card", "Other", "UpdateCardTitle",
+                                            payload_of(UpdateCardTitle{.issue_number = 99, .title = "Other"})));
         test::raw_exec(file, "UPDATE pending_edits SET created_at = '2000-01-01T00:00:00Z' WHERE entity_id = 'Other'");
       }
 

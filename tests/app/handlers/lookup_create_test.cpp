@@ -186,14 +186,17 @@ TEST_F(LookupCreate, TwoProductsOfOneNameAndNoUrl) {
   EXPECT_NE(body_of(created_issues()[0]).find("\"shopify_product_url\": null"), std::string::npos);
 }
 
-TEST_F(LookupCreate, WithoutAConfigurationOnlyTheIssueIsAttempted) {
+// Without a configuration there is no store, so no queue: a product's issue
+// is made only through its queued create, and none is made.
+TEST_F(LookupCreate, WithoutAConfigurationNothingIsStoredOrFiled) {
   gh.ok(test::kIssueCreate, test::created_issue(79)).ok({"api"}, "9001\n");
   worker.reset();
   make_lookup_create_product(session)(0, "Tripod", "");
   EXPECT_TRUE(products_named("Tripod").empty());
   EXPECT_TRUE(refs_of("c-ann").empty());
   EXPECT_FALSE(window->get_lookup_modal_open());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return created_issues().size() == 1; }, 5000));
+  QTest::qWait(300);
+  EXPECT_TRUE(created_issues().empty());
 }
 
 // --- A new unit made from the dialog.

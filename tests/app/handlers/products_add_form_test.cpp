@@ -154,5 +154,18 @@ TEST_F(AddProductForm, ABlankNameOrOneWithControlCharactersIsRefusedWithoutStori
   EXPECT_TRUE(gh.calls().empty());
 }
 
+// Without a configuration there is no store, so no queue to make the issue
+// through: nothing is made, and the form says the product was not saved.
+TEST_F(AddProductForm, WithoutAConfigurationNoIssueIsMadeAndTheFormSaysSo) {
+  gh.ok(test::kIssueCreate, test::created_issue(31)).ok({"api"}, "3100\n");
+  context.reset();
+  fill("Lens", "");
+  make_on_add_product_submit(session)();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_add_product_validation_error() == kProductIssueRefused; }));
+  EXPECT_TRUE(window->get_add_product_visible());
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
+  for (const test::GhCall& call : gh.calls()) EXPECT_FALSE(test::is_issue_create(call));
+}
+
 }  // namespace
 }  // namespace mw

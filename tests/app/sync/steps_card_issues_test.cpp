@@ -5,10 +5,13 @@
 #include <set>
 #include <thread>
 
+#include "app/actions/card_items.h"
 #include "app/actions/queue/card_issue_edits.h"
+#include "app/actions/queue/pending_edit_flusher.h"
 #include "app/sync/card_issue_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
+#include "service/api/product_refs.h"
 #include "tests/app/sync/steps_fixture.h"
 
 namespace mw::test {
@@ -216,8 +219,9 @@ TEST_F(CardIssueCreation, ACreateThatGotNoAnswerIsNotMadeTwice) {
 
 // The last run quit after Alice's create timed out; the issue had reached
 // GitHub, and the card was renamed since. The next start reads the mark left
-// on disk and takes the issue, storing its number before the title edit runs,
-// so a quit while that edit hangs cannot make the issue again either.
+// on disk and takes the issue; the transaction that stores its number queues
+// the title edit, so a quit while that edit hangs can neither make the issue
+// again nor lose the rename.
 TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIssue) {
   const auto marks = database_path()->parent_path() / "unsure_writes.txt";
   github::keep_unsure_writes_in(marks);
@@ -241,26 +245,93 @@ TEST_F(CardIssueCreation, AMarkLeftOnDiskByTheLastRunMakesTheNextStartTakeTheIss
                      {"url", "https://github.com/Harbrook/lumet-dispatch/issues/42"}};
   const Strings title_edit = {"api", "repos/Harbrook/lumet-dispatch/issues/42", "--method", "PATCH"};
   gh.ok({"issue", "list"}, json::array({made}).dump());
-  gh.on({.args_prefix = title_edit, .stdout_text = "{}", .delay_ms = 400});
+  gh.ok(title_edit, "{}");
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/42"}, "4200");
-  std::optional<std::int64_t> stored_during_edit;
   testing::internal::CaptureStderr();
-  std::thread cycle([&] { EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u); });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (calls_of(title_edit).empty() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  stored_during_edit = db->read_card_issue_number("alice").value_or(std::nullopt);
-  cycle.join();
+  EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u);
   testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(stored_during_edit, 42);
-  EXPECT_EQ(calls_of(test::kIssueCreate).size(), 1u);
-  const auto edits = calls_of(title_edit);
-  ASSERT_EQ(edits.size(), 1u);
-  ASSERT_EQ(edits[0].files.size(), 1u);
-  EXPECT_EQ(json::parse(edits[0].files.begin()->second), (json{{"title", "Alice - Lens"}}));
+  EXPECT_EQ(db->read_card_issue_number("alice").value(), 42);
   EXPECT_EQ(read_text(marks), "");
+  EXPECT_TRUE(calls_of(title_edit).empty());  // queued, not sent beside the queue
+  const std::vector<PendingEdit> edits = queued();
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].edit_type, "UpdateCardTitle");
+  EXPECT_EQ(json::parse(edits[0].payload), (json{{"issue_number", 42}, {"title", "Alice - Lens"}}));
+  EXPECT_EQ(calls_of(test::kIssueCreate).size(), 1u);
 }
+
+// Kit Case is taken off Ada's card while the sync's create of her card issue
+// runs, or after GitHub made the issue but answered 502: the issue ends
+// without it, titled as the card is stored, after that cycle's edits.
+enum class CardCreate { held, taken502 };
+struct ItemTakenOffDuringTheCardCreate : CardIssueCreation, ::testing::WithParamInterface<CardCreate> {};
+
+TEST_P(ItemTakenOffDuringTheCardCreate, TheIssueEndsAsTheCardIsStored) {
+  const bool held = GetParam() == CardCreate::held;
+  const std::string issue = "repos/Harbrook/lumet-dispatch/issues/200";
+  add_card({.card_id = "ada",
+            .recipient_id = "ada",
+            .recipient_name = "Ada Ames",
+            .product_names = {"Kit Lens", "Kit Case"},
+            .product_refs_json =
+                product_refs_to_json({{"p-lens", std::nullopt, "Kit Lens"}, {"p-case", std::nullopt, "Kit Case"}})});
+  ASSERT_EQ(actions::card_issue_title_of(db->get_card("ada").value().value()), "Ada Ames - Kit Lens (+1)");
+  if (held) {
+    gh.on({.args_prefix = test::kIssueCreate, .stdout_text = test::created_issue(200, 2000), .delay_ms = 1500});
+  } else {
+    gh.on({.args_prefix = test::kIssueCreate,
+           .stderr_text = "gh: HTTP 502: Bad Gateway",
+           .exit_code = 1,
+           .times = 1,
+           .makes_issue = 200});
+    gh.on({.args_prefix = {"issue", "list"}, .lists_made_issues = true});
+  }
+  gh.ok({"api", issue, "--method", "PATCH"}, "{}");
+  gh.ok({"api", issue}, "2000\n");
+  gh.ok({"issue", "edit"}, "");
+  const auto take_off = [&] { ASSERT_TRUE(actions::remove_stored_card_item(*db, "ada", {.name = "Kit Case"})); };
+
+  testing::internal::CaptureStderr();
+  if (held) {
+    std::thread cycle([&] { EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls_of(test::kIssueCreate).empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    take_off();
+    cycle.join();
+  } else {
+    EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(1), 0u);
+    take_off();
+    EXPECT_EQ(sync::sync_card_issues(*issues, *db).value_or(0), 1u);
+  }
+  actions::flush_pending_edits(*db, *issues);
+  testing::internal::GetCapturedStderr();
+
+  const Card card = db->get_card("ada").value().value();
+  EXPECT_EQ(card.github_issue_number, 200);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_EQ(calls_of(test::kIssueCreate).size(), 1u);
+  // What GitHub holds last: the create's title and body, then each edit.
+  std::string title;
+  std::string body;
+  for (const GhCall& call : gh.calls()) {
+    if (test::is_issue_create(call)) {
+      title = test::input_field(call, "title");
+      body = test::input_field(call, "body");
+    }
+    if (call.args.size() > 2 && call.args[0] == "issue" && call.args[1] == "edit" && call.args[2] == "200")
+      body = handed(call);
+    if (call.args.size() > 3 && call.args[1] == issue && call.args[3] == "PATCH")
+      title = test::input_field(call, "title");
+  }
+  EXPECT_EQ(title, "Ada Ames - Kit Lens");
+  EXPECT_EQ(body, actions::render_card_body(card));
+}
+
+INSTANTIATE_TEST_SUITE_P(CardIssueCreation, ItemTakenOffDuringTheCardCreate,
+                         ::testing::Values(CardCreate::held, CardCreate::taken502),
+                         [](const auto& info) { return info.param == CardCreate::held ? "Held" : "Taken502"; });
 
 }  // namespace
 }  // namespace mw::test
