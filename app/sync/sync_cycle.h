@@ -59,7 +59,10 @@ struct SyncCycleResult {
 // run, and then fails the cycle with the step's failure ("Shopify orders read
 // failed: …", "Shopify fulfilment read failed for {} of {} orders", "Shopify
 // returns read failed for {} of {} orders"); other failures are logged and
-// skipped.
+// skipped. A project read that is not whole updates the recipients it read
+// and their cards, files no order as nobody's (its recipient may be a row the
+// read left out), and fails the cycle ("GitHub project not read whole: …"),
+// so the kept lists stay those of the last whole cycle.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 
