@@ -8,6 +8,7 @@
 #include "integrations/http/json_read.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace mw::github {
 namespace {
@@ -66,6 +67,10 @@ Read<ProjectRow> read_row(const json& node) {
   auto id = http::text_member(node, "id");
   if (!id) return std::unexpected(id.error());
   if (!*id) return std::unexpected(std::string("the item has no id"));
+  // The id is stored as the recipient's and sent back with every field write.
+  if (text::has_control_or_format_chars(**id)) {
+    return std::unexpected(std::string("the item id holds a control or format character"));
+  }
   row.item_id = std::move(**id);
   auto field_values = http::object_member(node, "fieldValues");
   if (!field_values) return std::unexpected(field_values.error());
