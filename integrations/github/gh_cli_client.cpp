@@ -107,7 +107,7 @@ std::expected<ProjectFieldOption, std::string> read_option(const json& option) {
 }
 
 // A write answered on a successful exit: GitHub may still have refused it
-// with "errors" beside a null "data", and then it changed nothing.
+// with "errors" beside a null "data", which fails it like any other refusal.
 ProjectResult<void> write_answered(const ProjectResult<std::string>& out) {
   if (!out) return std::unexpected(out.error());
   if (auto answer = parse_answer(*out); !answer) return std::unexpected(answer.error());

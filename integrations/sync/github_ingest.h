@@ -42,8 +42,7 @@ struct KeyDiff {
 // `earlier`. A row whose item id, field name or field value is over
 // http::kMaxStoredFieldBytes is refused first, with a log line naming its
 // item id, and the ingest is not whole; a partial ingest names no key
-// removed. Fails only when the project read
-// fails, with the client's error.
+// removed. Fails only when the project read fails, with the client's error.
 std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
     const std::vector<github::ProjectRecipient>& earlier);
