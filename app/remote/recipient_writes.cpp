@@ -6,6 +6,7 @@
 
 #include "app/core/config.h"
 #include "integrations/github/gh_cli_client.h"
+#include "integrations/http/listing.h"
 #include "service/db/repository.h"
 
 namespace mw {
@@ -122,11 +123,19 @@ WriteResult create_recipient_item(std::string_view project_id, std::string_view 
   auto rows = gh.fetch_project_rows(project_id, "");
   if (!rows) return std::unexpected(gh_failure(WriteStep::look, kLookFailed, rows.error()));
   std::optional<std::string> item;
-  const auto made = std::ranges::find_if(*rows, [&](const github::ProjectRow& row) {
+  const auto made = std::ranges::find_if(rows->rows, [&](const github::ProjectRow& row) {
     const auto title = row.fields.find("Title");
     return title != row.fields.end() && title->second == name;
   });
-  if (made != rows->end()) item = made->item_id;
+  if (made != rows->rows.end()) item = made->item_id;
+  // The earlier item may be on a row the read left out: another create
+  // could make it twice, so the create waits for a whole read.
+  if (!item && !rows->whole()) {
+    return std::unexpected(
+        gh_failure(WriteStep::look, kLookFailed,
+                   github::GhCliError::transport(
+                       fmt::format("project items not read whole: {}", http::left_out_summary(rows->left_out)))));
+  }
   if (!item) {
     auto created = gh.create_draft_item(project_id, name);
     if (!created) return std::unexpected(gh_failure(WriteStep::item_create, kItemCreateFailed, created.error()));

@@ -13,6 +13,7 @@
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
 #include "integrations/http/json_read.h"
+#include "integrations/http/listing.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
@@ -243,7 +244,14 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
   // writes, which land together.
   std::vector<ProductIssue> read;
   std::set<std::int64_t> open_issues;
-  for (const github::GhIssueRow& issue : *listed) {
+  // A product missing from a partial listing may be on an issue it left out
+  // (refused, or past the listing's limit): only a whole one removes any.
+  const bool whole = listed->whole();
+  if (!whole) {
+    logf("[sync] The product issues were not read whole, so no product is removed this cycle: {}",
+         http::left_out_summary(listed->left_out));
+  }
+  for (const github::GhIssueRow& issue : listed->rows) {
     open_issues.insert(static_cast<std::int64_t>(issue.number));
     auto body = github::parse_product_issue_body(issue.body);
     if (!body) {
@@ -284,6 +292,7 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
       store_units(database, p.units, saved.units);
       ++*count;
     }
+    if (!whole) return;
     if (auto removed = remove_stale_products(database, seen, open_issues, before, saved); !removed) {
       count = std::unexpected(removed.error());
     }

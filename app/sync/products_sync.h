@@ -23,7 +23,9 @@ namespace mw::sync {
 // with live queued edits is left alone, a product with a queued body edit
 // keeps its stored image address, and a product or unit the user saved after
 // the listing began keeps what was saved), removes stored products whose
-// issue is no longer open, and with a store client fills in missing images:
+// issue is no longer open (only after a whole listing: one that refused an
+// issue or stopped at its limit removes nothing, with one log line), and
+// with a store client fills in missing images:
 // the store's image goes only on a product that still has none and that the
 // user has not saved since it was read, and its issue body edit is queued.
 // The number of product issues read, or an error text.

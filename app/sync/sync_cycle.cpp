@@ -18,6 +18,7 @@
 #include "app/sync/card_merge.h"
 #include "app/sync/products_sync.h"
 #include "app/sync/return_state_sync.h"
+#include "integrations/http/listing.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -208,6 +209,12 @@ std::vector<actions::StatusChange> changed_statuses(
   return changes;
 }
 
+// The cycle keeps only the orders it found a recipient for.
+void leave_unmatched_orders(CycleCards& cards) {
+  for (const CardSnapshot& s : cards.unassigned) cards.shipped_products.erase(s.card_id);
+  cards.unassigned.clear();
+}
+
 ProjectRecipientEntry recipient_entry(const ProjectRecipient& r) {
   return {
       .recipient_id = r.recipient_key,
@@ -395,6 +402,12 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
     return std::unexpected(fmt::format("GitHub ingest failed: {}", debug_form(ingest.error())));
   }
   log_ingest(*ingest);
+  std::optional<std::string> project_failure;
+  if (!ingest->whole()) {
+    project_failure = fmt::format("GitHub project not read whole: {}", http::left_out_summary(ingest->left_out));
+    logf("[sync] The project was not read whole, so no order is filed as nobody's this cycle: {}",
+         http::left_out_summary(ingest->left_out));
+  }
 
   show_queued_fields(database, ingest->recipients, read_start);
   const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients, read_start);
@@ -402,6 +415,9 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   const FetchedOrders fetched = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, fetched.orders, now);
+  // An order the partial read found no recipient for may belong to a row it
+  // left out: filed as nobody's it would become a second card beside theirs.
+  if (project_failure) leave_unmatched_orders(cards);
   StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start, orders_read);
 
   const std::optional<std::string> issues_failure =
@@ -410,6 +426,7 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   // The steps after a failed read still ran on what was read; the cycle
   // still fails, so the kept lists stay those of the last whole cycle.
   if (fetched.failure) return std::unexpected(*fetched.failure);
+  if (project_failure) return std::unexpected(*project_failure);
   if (stored.read_failure) return std::unexpected(*stored.read_failure);
   if (stored.write_failure) return std::unexpected(*stored.write_failure);
   if (issues_failure) return std::unexpected(*issues_failure);

@@ -61,6 +61,10 @@ struct SyncCycleResult {
 // returns read failed for {} of {} orders"). A card write the store refuses
 // fails the cycle the same way, after the other cards are written ("SQLite
 // write failed for {} of {} cards"); other failures are logged and skipped.
+// A project read that is not whole updates the recipients it read and their
+// cards, files no order as nobody's (its recipient may be a row the read left
+// out), and fails the cycle ("GitHub project not read whole: …"), so the kept
+// lists stay those of the last whole cycle.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 

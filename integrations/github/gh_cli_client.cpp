@@ -6,6 +6,7 @@
 
 #include "integrations/github/gh_error.h"
 #include "integrations/github/gh_runner.h"
+#include "integrations/github/graphql_answer.h"
 #include "integrations/github/project_items_page.h"
 #include "integrations/http/json_read.h"
 #include "platform/log.h"
@@ -64,8 +65,8 @@ constexpr std::string_view kDraftItemMutation =
 constexpr http::ListCap kFieldListCaps[] = {{"nodes", 50}};
 
 std::expected<json, GhCliError> parse_answer(std::string_view text, const http::JsonBounds& bounds = {}) {
-  auto root = http::parse_json(text, bounds);
-  if (!root) return std::unexpected(GhCliError::transport(fmt::format("JSON parse error: {}", root.error())));
+  auto root = read_graphql_answer(text, bounds);
+  if (!root) return std::unexpected(GhCliError::transport(root.error()));
   return std::move(*root);
 }
 
@@ -81,17 +82,36 @@ std::expected<json, GhCliError> field_nodes(std::string_view text) {
   return std::move(root->at(pointer));
 }
 
-std::string text_member(const json& object, const char* key) {
-  const auto it = object.is_object() ? object.find(key) : object.end();
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// The first field node whose name is exactly `name`.
-const json* find_field(const json& nodes, std::string_view name) {
+// The first field node whose name is exactly `name`; a node whose name is
+// not a text fails the lookup, since it might have been the one.
+std::expected<const json*, GhCliError> find_field(const json& nodes, std::string_view name) {
   for (const json& node : nodes) {
-    if (text_member(node, "name") == name) return &node;
+    if (!node.is_object()) continue;
+    auto read = http::text_member(node, "name");
+    if (!read) return std::unexpected(GhCliError::transport(fmt::format("unreadable field: {}", read.error())));
+    if (*read == name) return &node;
   }
   return nullptr;
+}
+
+// One option whole: its id and name texts, its colour a text or absent.
+std::expected<ProjectFieldOption, std::string> read_option(const json& option) {
+  auto id = http::text_member(option, "id");
+  if (!id) return std::unexpected(id.error());
+  auto name = http::text_member(option, "name");
+  if (!name) return std::unexpected(name.error());
+  auto color = http::text_member(option, "color");
+  if (!color) return std::unexpected(color.error());
+  if (!*id || !*name) return std::unexpected(std::string("an option without an id or a name"));
+  return ProjectFieldOption{std::move(**id), std::move(**name), color->value_or("")};
+}
+
+// A write answered on a successful exit: GitHub may still have refused it
+// with "errors" beside a null "data", which fails it like any other refusal.
+ProjectResult<void> write_answered(const ProjectResult<std::string>& out) {
+  if (!out) return std::unexpected(out.error());
+  if (auto answer = parse_answer(*out); !answer) return std::unexpected(answer.error());
+  return {};
 }
 
 // What a page's rows hold, for the listing's byte bound.
@@ -140,9 +160,9 @@ ProjectResult<std::string> GhCliClient::graphql(
   return lossy(run->stdout_text);
 }
 
-ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::string_view project_id,
-                                                                       std::string_view /*unused*/) const {
-  std::vector<ProjectRow> rows;
+ProjectResult<http::Listing<ProjectRow>> GhCliClient::fetch_project_rows(std::string_view project_id,
+                                                                         std::string_view /*unused*/) const {
+  http::Listing<ProjectRow> listing;
   std::optional<std::string> cursor;
   http::PageWalk walk(bounds_);
   for (;;) {
@@ -155,13 +175,15 @@ ProjectResult<std::vector<ProjectRow>> GhCliClient::fetch_project_rows(std::stri
     logf("[gh-cli] API response: {} bytes", out->size());
     auto page = parse_project_items_page(*out);
     if (!page) return std::unexpected(GhCliError::transport(std::move(page.error())));
-    logf("[gh-cli] Parsed {} rows from this page, has_next={}", page->rows.size(), page->next_cursor.has_value());
-    for (size_t i = 0; i < page->rows.size(); ++i) {
-      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, log_id(page->rows[i].item_id), page->rows[i].fields.size());
+    std::vector<ProjectRow>& rows = page->items.rows;
+    logf("[gh-cli] Parsed {} rows from this page, has_next={}", rows.size(), page->next_cursor.has_value());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      logf("[gh-cli]   Row {}: item_id={}, fields={}", i, log_id(rows[i].item_id), rows[i].fields.size());
     }
-    const std::size_t page_bytes = held_bytes(page->rows);
-    std::move(page->rows.begin(), page->rows.end(), std::back_inserter(rows));
-    if (!page->next_cursor) return rows;
+    const std::size_t page_bytes = held_bytes(rows);
+    std::ranges::move(rows, std::back_inserter(listing.rows));
+    std::ranges::move(page->items.left_out, std::back_inserter(listing.left_out));
+    if (!page->next_cursor) return listing;
     if (auto refused = walk.refuse_next(*page->next_cursor, page_bytes)) {
       return std::unexpected(GhCliError::transport(fmt::format("project items not read whole: {}", *refused)));
     }
@@ -175,17 +197,18 @@ ProjectResult<std::optional<std::string>> GhCliClient::fetch_field_id(std::strin
   if (!out) return std::unexpected(out.error());
   auto nodes = field_nodes(*out);
   if (!nodes) return std::unexpected(nodes.error());
-  const json* field = find_field(*nodes, field_name);
-  if (field == nullptr || !field->contains("id") || !field->at("id").is_string()) return std::optional<std::string>();
-  return std::optional<std::string>(field->at("id").get<std::string>());
+  auto field = find_field(*nodes, field_name);
+  if (!field) return std::unexpected(field.error());
+  if (*field == nullptr) return std::optional<std::string>();
+  auto id = http::text_member(**field, "id");
+  if (!id) return std::unexpected(GhCliError::transport(fmt::format("unreadable field: {}", id.error())));
+  return std::move(*id);
 }
 
 ProjectResult<void> GhCliClient::update_field_text(std::string_view project_id, std::string_view item_id,
                                                    std::string_view field_id, std::string_view value) const {
-  auto out = graphql(kUpdateTextMutation,
-                     {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"value", value}});
-  if (!out) return std::unexpected(out.error());
-  return {};
+  return write_answered(graphql(
+      kUpdateTextMutation, {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"value", value}}));
 }
 
 ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_field(
@@ -195,21 +218,24 @@ ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_
   auto nodes = field_nodes(*out);
   if (!nodes) return std::unexpected(nodes.error());
   std::vector<ProjectFieldOption> options;
-  const json* field = find_field(*nodes, field_name);
-  if (field == nullptr || !field->contains("options") || !field->at("options").is_array()) return options;
-  for (const json& option : field->at("options")) {
-    if (!option.is_object() || !option.contains("id") || !option["id"].is_string() || !option.contains("name") ||
-        !option["name"].is_string()) {
+  auto field = find_field(*nodes, field_name);
+  if (!field) return std::unexpected(field.error());
+  if (*field == nullptr) return options;
+  auto listed = http::array_member(**field, "options");
+  if (!listed) return std::unexpected(GhCliError::transport(fmt::format("unreadable field: {}", listed.error())));
+  if (*listed == nullptr) return options;
+  for (const json& option : **listed) {
+    auto read = read_option(option);
+    if (!read) {
+      logf("[gh-cli] Refusing option {}: {}", log_id(http::text_or_empty(option, {"id"})), read.error());
       continue;
     }
-    ProjectFieldOption read{option["id"].get<std::string>(), option["name"].get<std::string>(),
-                            text_member(option, "color")};
     // The window lists every option and a choice writes its id back.
-    if (!http::fits({read.id, read.name, read.color})) {
-      logf("[gh-cli] Refusing option {}: a field over {} bytes", log_id(read.id), http::kMaxStoredFieldBytes);
+    if (!http::fits({read->id, read->name, read->color})) {
+      logf("[gh-cli] Refusing option {}: a field over {} bytes", log_id(read->id), http::kMaxStoredFieldBytes);
       continue;
     }
-    options.push_back(std::move(read));
+    options.push_back(std::move(*read));
   }
   return options;
 }
@@ -217,10 +243,9 @@ ProjectResult<std::vector<ProjectFieldOption>> GhCliClient::fetch_single_select_
 ProjectResult<void> GhCliClient::update_field_single_select(std::string_view project_id, std::string_view item_id,
                                                             std::string_view field_id,
                                                             std::string_view option_id) const {
-  auto out = graphql(kUpdateSingleSelectMutation,
-                     {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"optionId", option_id}});
-  if (!out) return std::unexpected(out.error());
-  return {};
+  return write_answered(
+      graphql(kUpdateSingleSelectMutation,
+              {{"projectId", project_id}, {"itemId", item_id}, {"fieldId", field_id}, {"optionId", option_id}}));
 }
 
 ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view project_id, std::string_view title) const {

@@ -3,8 +3,11 @@
 // page for the item listing). Every text the user or GitHub gave travels as a
 // GraphQL variable, never inside the query text, and the query with its
 // variables reaches gh on its standard input, never its command line, which
-// every account can read, nor a file. Stateless apart from the executable's path; the
-// sync thread shares one, handlers build their own.
+// every account can read, nor a file. An answer that carries GraphQL "errors"
+// is a failure whatever gh's exit status, a write's too, so its queued edit
+// stays queued.
+// Stateless apart from the executable's path; the sync thread shares one,
+// handlers build their own.
 
 #include <expected>
 #include <string>
@@ -30,8 +33,8 @@ class GhCliClient final : public ProjectClient {
 
   const std::string& gh_path() const { return gh_path_; }
 
-  ProjectResult<std::vector<ProjectRow>> fetch_project_rows(std::string_view project_id,
-                                                            std::string_view unused) const override;
+  ProjectResult<http::Listing<ProjectRow>> fetch_project_rows(std::string_view project_id,
+                                                              std::string_view unused) const override;
   ProjectResult<std::optional<std::string>> fetch_field_id(std::string_view project_id,
                                                            std::string_view field_name) const override;
   ProjectResult<void> update_field_text(std::string_view project_id, std::string_view item_id,

@@ -12,6 +12,7 @@
 #include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/json_read.h"
+#include "integrations/http/listing.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -70,23 +71,28 @@ void log_refused_issue(uint64_t number) {
        http::kMaxStoredFieldBytes, http::kMaxStoredBodyBytes);
 }
 
-std::expected<std::vector<GhIssueRow>, std::string> read_issue_rows(std::string_view text) {
+std::expected<http::Listing<GhIssueRow>, std::string> read_issue_rows(std::string_view text) {
   // A named key given twice in one row is an error rather than the later value.
   auto value = http::parse_json(text, {.caps = kIssueListCaps});
   if (!value) return std::unexpected(std::move(value.error()));
   if (!value->is_array()) return std::unexpected(fmt::format("expected an array, found {}", value->type_name()));
-  std::vector<GhIssueRow> rows;
-  rows.reserve(value->size());
+  http::Listing<GhIssueRow> listing;
+  listing.rows.reserve(value->size());
   for (size_t i = 0; i < value->size(); ++i) {
     auto row = read_issue_row((*value)[i], i);
     if (!row) return std::unexpected(row.error());
     if (!issue_texts_fit(row->title, row->body, row->url)) {
       log_refused_issue(row->number);
+      listing.leave_out(fmt::format("refused issue #{}: a text past its bound", row->number));
       continue;
     }
-    rows.push_back(std::move(*row));
+    listing.rows.push_back(std::move(*row));
   }
-  return rows;
+  // gh stops at the limit it was given without saying whether more are open.
+  if (value->size() >= kIssueListLimit) {
+    listing.leave_out(fmt::format("stopped at {} issues, the most one listing reads", kIssueListLimit));
+  }
+  return listing;
 }
 
 // `gh api --paginate` prints one array per page, back to back; the pages are
@@ -270,8 +276,16 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
   if (is_unsure(key)) {
     auto open = list_issues(label);
     if (!open) return std::unexpected(std::move(open.error()));
-    const auto found = std::ranges::find_if(*open, made_earlier);
-    if (found != open->end()) {
+    const auto found = std::ranges::find_if(open->rows, made_earlier);
+    if (found == open->rows.end() && !open->whole()) {
+      // The earlier issue may be among those the listing left out: making
+      // another could make it twice, so the key waits for a whole listing.
+      logf("[GhIssuesClient] Not creating {} {}: the open issues were not all read: {}", label, log_id(key),
+           http::left_out_summary(open->left_out));
+      return std::unexpected(GhIssuesError::transport(
+          fmt::format("open {} issues not read whole: {}", label, http::left_out_summary(open->left_out))));
+    }
+    if (found != open->rows.end()) {
       auto id = issue_database_id(found->number);
       if (!id) return std::unexpected(std::move(id.error()));
       logf("[GhIssuesClient] Taking {} issue #{}: made by an earlier create that got no answer", label, found->number);
@@ -333,7 +347,7 @@ GhIssuesResult<std::vector<RemoteNote>> GhIssuesClient::list_issue_comments(uint
   return parse_remote_notes(run->stdout_text);
 }
 
-GhIssuesResult<std::vector<GhIssueRow>> GhIssuesClient::list_issues(std::string_view label) const {
+GhIssuesResult<http::Listing<GhIssueRow>> GhIssuesClient::list_issues(std::string_view label) const {
   auto run = run_gh({"issue", "list", "--repo", repo_slug(), "--label", std::string(label), "--state", "open",
                      "--limit", std::to_string(kIssueListLimit), "--json", "number,title,body,url"});
   if (!run) return std::unexpected(run.error());

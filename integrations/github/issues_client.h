@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "integrations/github/gh_error.h"
+#include "integrations/http/listing.h"
 #include "platform/debug_form.h"
 #include "platform/process.h"
 
@@ -122,10 +123,11 @@ class GhIssuesClient {
   // `create_issue` for the thing `key` names ("card:{id}", "product:{id}",
   // ...). When an earlier create for the same key, in this run or one
   // before it (see unsure_writes.h), ended with an unknown outcome (anything
-  // but a refusal) or did not end at all, the open issues of the label are read first, and the first one
-  // `made_earlier` accepts is taken (`adopted`) instead of making another; a
-  // failed read makes nothing and keeps the key for the next attempt. An
-  // issue made or taken keeps the key marked until the caller clears `mark`.
+  // but a refusal) or did not end at all, the open issues of the label are
+  // read first, and the first one `made_earlier` accepts is taken (`adopted`)
+  // instead of making another; a failed read, or one not whole that finds
+  // none, makes nothing and keeps the key for the next attempt. An issue made
+  // or taken keeps the key marked until the caller clears `mark`.
   GhIssuesResult<CreatedIssue> create_issue_once(std::string_view key, std::string_view title, std::string_view body,
                                                  std::string_view label,
                                                  const std::function<bool(const GhIssueRow&)>& made_earlier) const;
@@ -137,8 +139,10 @@ class GhIssuesClient {
   GhIssuesResult<void> update_issue_title(uint64_t number, std::string_view title) const;
   GhIssuesResult<void> add_comment(uint64_t number, std::string_view body) const;
   GhIssuesResult<std::vector<RemoteNote>> list_issue_comments(uint64_t number) const;
-  // Open issues only, at most 1000.
-  GhIssuesResult<std::vector<GhIssueRow>> list_issues(std::string_view label) const;
+  // Open issues only, at most 1000. Not whole when an issue was refused for a
+  // text past its bound, or when 1000 came back: gh stops there, and more may
+  // be open. An element of the wrong type fails the whole call.
+  GhIssuesResult<http::Listing<GhIssueRow>> list_issues(std::string_view label) const;
   GhIssuesResult<uint64_t> issue_database_id(uint64_t number) const;
   // After a link that ended with an unknown outcome, the next link of the
   // same pair reads the parent's sub-issues first and posts nothing when the

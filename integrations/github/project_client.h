@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "integrations/github/gh_error.h"
+#include "integrations/http/listing.h"
 #include "platform/debug_form.h"
 
 namespace mw::github {
@@ -52,9 +53,12 @@ class ProjectClient {
  public:
   virtual ~ProjectClient() = default;
 
-  // Every item, all pages, in response order. `unused` is ignored.
-  virtual ProjectResult<std::vector<ProjectRow>> fetch_project_rows(std::string_view project_id,
-                                                                    std::string_view unused) const = 0;
+  // Every item read whole, all pages, in response order, and whether that is
+  // the whole project: not when an item was refused, or a page carried
+  // GraphQL errors, a page info of the wrong type or more items than asked
+  // for (the listing stops there). `unused` is ignored.
+  virtual ProjectResult<http::Listing<ProjectRow>> fetch_project_rows(std::string_view project_id,
+                                                                      std::string_view unused) const = 0;
   virtual ProjectResult<std::optional<std::string>> fetch_field_id(std::string_view project_id,
                                                                    std::string_view field_name) const = 0;
   virtual ProjectResult<void> update_field_text(std::string_view project_id, std::string_view item_id,

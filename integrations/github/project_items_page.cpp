@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "integrations/github/graphql_answer.h"
 #include "integrations/http/json_read.h"
 #include "platform/debug_form.h"
+#include "platform/log.h"
+#include "platform/text.h"
 
 namespace mw::github {
 namespace {
@@ -13,51 +16,88 @@ namespace {
 using nlohmann::json;
 
 // What the items query asks for: 100 items a page, each with its first 30
-// field values. An answer with more keeps only those.
+// field values. One more item is kept than asked for, so a longer page is
+// seen for what it is rather than cut quietly.
 constexpr std::size_t kItemsPerPage = 100;
 constexpr std::size_t kValuesPerItem = 30;
-constexpr http::ListCap kPageCaps[] = {{"nodes", kItemsPerPage}};
+constexpr http::ListCap kPageCaps[] = {{"nodes", kItemsPerPage + 1}};
 
-const json* member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-const json* at_pointer(const json& root, const char* pointer) {
-  const json::json_pointer p(pointer);
-  return root.contains(p) ? &root.at(p) : nullptr;
-}
-
-std::optional<std::string> text_of(const json* value) {
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
-}
+template <class T>
+using Read = std::expected<T, std::string>;
 
 // The value of one field value node: its "text", else "name", else "url"
-// member, whichever is present first, counted only when it is a text.
-std::optional<std::string> field_value(const json& node) {
+// member, whichever is present first. A null one counts as no value, and the
+// next is not consulted; one of another type fails the item.
+Read<std::optional<std::string>> field_value(const json& node) {
   for (const char* key : {"text", "name", "url"}) {
-    if (const json* v = member(node, key)) return text_of(v);
+    const auto it = node.find(key);
+    if (it == node.end()) continue;
+    if (it->is_null()) return std::nullopt;
+    return http::text_member(node, key);
   }
   return std::nullopt;
 }
 
-ProjectRow read_row(const json& node) {
+// One field value into `row`; values of the kinds the query does not name
+// come as empty objects and are skipped.
+Read<void> read_field_value(const json& value, ProjectRow& row) {
+  auto field = http::object_member(value, "field");
+  if (!field) return std::unexpected(field.error());
+  std::optional<std::string> name;
+  if (*field != nullptr) {
+    auto read = http::text_member(**field, "name");
+    if (!read) return std::unexpected(read.error());
+    name = std::move(*read);
+  }
+  auto text = field_value(value);
+  if (!text) return std::unexpected(text.error());
+  auto color = http::text_member(value, "color");
+  if (!color) return std::unexpected(color.error());
+  if (!name || !*text) return {};
+  if (*color) row.fields[*name + "_color"] = std::move(**color);
+  row.fields[*name] = std::move(**text);
+  return {};
+}
+
+// One item whole: its id a text, every field value of the types asked for.
+// A later value of the same field replaces the earlier one.
+Read<ProjectRow> read_row(const json& node) {
+  if (!node.is_object()) return std::unexpected(std::string("the item is not an object"));
   ProjectRow row;
-  row.item_id = text_of(member(node, "id")).value_or("");
-  const json* values = node.is_object() ? at_pointer(node, "/fieldValues/nodes") : nullptr;
-  if (values == nullptr || !values->is_array()) return row;
-  for (std::size_t i = 0; i < values->size() && i < kValuesPerItem; ++i) {
-    const json& value = (*values)[i];
-    if (!value.is_object()) continue;
-    const auto name = text_of(at_pointer(value, "/field/name"));
-    const auto text = field_value(value);
-    if (!name || !text) continue;
-    if (const auto color = text_of(member(value, "color"))) row.fields[*name + "_color"] = *color;
-    row.fields[*name] = *text;
+  auto id = http::text_member(node, "id");
+  if (!id) return std::unexpected(id.error());
+  if (!*id) return std::unexpected(std::string("the item has no id"));
+  // The id is stored as the recipient's and sent back with every field write.
+  if (text::has_control_or_format_chars(**id)) {
+    return std::unexpected(std::string("the item id holds a control or format character"));
+  }
+  row.item_id = std::move(**id);
+  auto field_values = http::object_member(node, "fieldValues");
+  if (!field_values) return std::unexpected(field_values.error());
+  if (*field_values == nullptr) return row;
+  auto values = http::array_member(**field_values, "nodes");
+  if (!values) return std::unexpected(values.error());
+  if (*values == nullptr) return row;
+  for (std::size_t i = 0; i < (*values)->size() && i < kValuesPerItem; ++i) {
+    if (auto read = read_field_value((**values)[i], row); !read) return std::unexpected(read.error());
   }
   return row;
+}
+
+// The next page's cursor as the page info gives it, or why the page cannot
+// be trusted to say: a `hasNextPage` that is no boolean, an `endCursor` that
+// is no text, a next page without a cursor.
+Read<std::optional<std::string>> next_cursor(const json& items) {
+  auto info = http::object_member(items, "pageInfo");
+  if (!info) return std::unexpected(info.error());
+  if (*info == nullptr) return std::nullopt;
+  auto more = http::bool_member(**info, "hasNextPage");
+  if (!more) return std::unexpected(more.error());
+  auto cursor = http::text_member(**info, "endCursor");
+  if (!cursor) return std::unexpected(cursor.error());
+  if (!more->value_or(false)) return std::nullopt;
+  if (!*cursor) return std::unexpected(std::string("a next page without a cursor"));
+  return std::move(*cursor);
 }
 
 }  // namespace
@@ -66,17 +106,42 @@ std::expected<ProjectItemsPage, std::string> parse_project_items_page(std::strin
   auto parsed = http::parse_json(json_text, {.caps = kPageCaps});
   if (!parsed) return std::unexpected(fmt::format("JSON parse error: {}", parsed.error()));
   const json& root = *parsed;
-  const json* items = root.is_object() ? at_pointer(root, "/data/node/items") : nullptr;
-  if (items == nullptr) return std::unexpected(std::string("missing /data/node/items"));
-  const json* has_next = at_pointer(*items, "/pageInfo/hasNextPage");
-  const bool more = has_next != nullptr && has_next->is_boolean() && has_next->get<bool>();
-  const json* nodes = member(*items, "nodes");
+  const json* items = http::member_at(root, {"data", "node", "items"});
+  if (items == nullptr || !items->is_object()) return std::unexpected(std::string("missing /data/node/items"));
+  const json* nodes = http::member_at(*items, {"nodes"});
   if (nodes == nullptr || !nodes->is_array()) return std::unexpected(std::string("missing nodes array"));
 
   ProjectItemsPage page;
-  page.rows.reserve(nodes->size());
-  for (const json& node : *nodes) page.rows.push_back(read_row(node));
-  if (more) page.next_cursor = text_of(at_pointer(*items, "/pageInfo/endCursor"));
+  // The page's own faults: its items are read all the same, but it names no
+  // next page that could be trusted, so the listing ends here, not whole.
+  bool sound = true;
+  if (auto errors = graphql_errors(root)) {
+    page.items.leave_out(std::move(*errors));
+    sound = false;
+  }
+  auto cursor = next_cursor(*items);
+  if (!cursor) {
+    page.items.leave_out(fmt::format("the page info was unreadable: {}", cursor.error()));
+    sound = false;
+  }
+  if (nodes->size() > kItemsPerPage) {
+    page.items.leave_out(fmt::format("a page held more than the {} items asked for", kItemsPerPage));
+    sound = false;
+  }
+  const std::size_t kept = std::min(nodes->size(), kItemsPerPage);
+  page.items.rows.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) {
+    const json& node = (*nodes)[i];
+    auto row = read_row(node);
+    if (!row) {
+      const std::string id = log_id(http::non_empty_text(node, {"id"}).value_or("(no id)"));
+      logf("[gh-cli] Refusing project item {}: {}", id, row.error());
+      page.items.leave_out(fmt::format("refused item {}: {}", id, row.error()));
+      continue;
+    }
+    page.items.rows.push_back(std::move(*row));
+  }
+  if (sound && cursor) page.next_cursor = std::move(*cursor);
   return page;
 }
 

@@ -5,16 +5,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "integrations/github/project_client.h"
+#include "integrations/http/listing.h"
 
 namespace mw::github {
 
 // The rows of one page and where the next page starts.
 struct ProjectItemsPage {
-  std::vector<ProjectRow> rows;
-  // Set only when GitHub says another page follows and names its cursor.
+  // The items read whole. A refused item leaves its reason here and the rest
+  // of the page is read; a page that is itself unsound (GraphQL errors beside
+  // its data, a page info of the wrong type, more items than asked for, a
+  // next page without a cursor) keeps the items it read and says so.
+  http::Listing<ProjectRow> items;
+  // Set only when GitHub says another page follows, names its cursor, and
+  // the page is sound enough to trust that.
   std::optional<std::string> next_cursor;
 };
 

@@ -1,5 +1,7 @@
 #include "integrations/sync/github_ingest.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <map>
 
@@ -67,17 +69,21 @@ KeyDiff diff_recipient_keys(const std::vector<ProjectRecipient>& earlier,
 std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
     const std::vector<ProjectRecipient>& earlier) {
-  auto rows = client.fetch_project_rows(project_node_id, second);
-  if (!rows) return std::unexpected(rows.error());
-  std::erase_if(*rows, [](const github::ProjectRow& row) {
+  auto listing = client.fetch_project_rows(project_node_id, second);
+  if (!listing) return std::unexpected(listing.error());
+  std::erase_if(listing->rows, [&](const github::ProjectRow& row) {
     if (row_fits(row)) return false;
     logf("[ingest] Refusing project item {}: a field over {} bytes", log_id(row.item_id), http::kMaxStoredFieldBytes);
+    listing->leave_out(
+        fmt::format("refused item {}: a field over {} bytes", log_id(row.item_id), http::kMaxStoredFieldBytes));
     return true;
   });
-  auto converted = github::project_rows_to_recipients(*rows);
+  auto converted = github::project_rows_to_recipients(listing->rows);
   auto diff = diff_recipient_keys(earlier, converted.recipients);
+  // A key missing from a partial read may be on a row that was left out.
+  if (!listing->whole()) diff.removed.clear();
   return ProjectIngest{std::move(converted.recipients), std::move(converted.warnings), std::move(diff.added),
-                       std::move(diff.changed), std::move(diff.removed)};
+                       std::move(diff.changed),         std::move(diff.removed),       std::move(listing->left_out)};
 }
 
 ShipmentProjection shipment_projection(const std::vector<shopify::Fulfillment>& fulfillments) {

@@ -80,10 +80,11 @@ TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   auto rows = project.fetch_project_rows("PVT_1", "");
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(rows) << debug_form(rows.error());
-  ASSERT_EQ(rows->size(), 100u);
-  EXPECT_EQ(rows->back().item_id, "I99");
-  EXPECT_EQ((*rows)[0].fields.size(), 30u);
-  EXPECT_TRUE((*rows)[0].fields.contains("f29"));
+  ASSERT_EQ(rows->rows.size(), 100u);
+  EXPECT_FALSE(rows->whole());
+  EXPECT_EQ(rows->rows.back().item_id, "I99");
+  EXPECT_EQ(rows->rows[0].fields.size(), 30u);
+  EXPECT_TRUE(rows->rows[0].fields.contains("f29"));
 }
 
 TEST_F(HostileAnswers, PurposeOptionsPastTheBoundAreRefusedById) {
@@ -127,8 +128,8 @@ TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
   auto notes = issues.list_issue_comments(5);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(rows && subs && notes);
-  ASSERT_EQ(rows->size(), 1u);
-  EXPECT_EQ(rows->front().number, 3u);  // a body of exactly 64 KiB is kept
+  ASSERT_EQ(rows->rows.size(), 1u);
+  EXPECT_EQ(rows->rows.front().number, 3u);  // a body of exactly 64 KiB is kept
   ASSERT_EQ(subs->size(), 1u);
   EXPECT_EQ(subs->front().number, 8u);
   ASSERT_EQ(notes->size(), 1u);

@@ -157,10 +157,11 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
 
   auto rows = client.list_issues("mw-product");
   ASSERT_TRUE(rows) << debug_form(rows.error());
-  ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ((*rows)[0].number, 3u);
-  EXPECT_EQ((*rows)[1].url, "v");
-  EXPECT_EQ((*rows)[0].body, "B\u00e9");
+  EXPECT_TRUE(rows->whole());
+  ASSERT_EQ(rows->rows.size(), 2u);
+  EXPECT_EQ(rows->rows[0].number, 3u);
+  EXPECT_EQ(rows->rows[1].url, "v");
+  EXPECT_EQ(rows->rows[0].body, "B\u00e9");
   EXPECT_EQ(gh.calls()[0].args, (Args{"issue", "list", "--repo", "Harbrook/lumet-dispatch", "--label", "mw-product",
                                       "--state", "open", "--limit", "1000", "--json", "number,title,body,url"}));
 
@@ -171,7 +172,26 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
   }
   auto empty = client.list_issues("mw-product");
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
+  EXPECT_TRUE(empty->rows.empty() && empty->whole());
+}
+
+// A member given twice fails the answer in every issue reader: the later
+// value would otherwise pass for the earlier one.
+TEST_F(IssuesClient, AMemberGivenTwiceFailsTheAnswer) {
+  gh.ok(test::kIssueCreate, R"({"number": 7, "html_url": "u", "id": 70, "number": 8})");
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/5/sub_issues"},
+        R"([{"number": 11, "id": 110, "title": "", "body": "a", "id": 220}])");
+  gh.ok({"issue", "list"}, R"([{"number": 3, "title": "T", "title": "U", "body": "", "url": "u"}])");
+  auto created = client.create_issue("T", "B", "mw-card");
+  ASSERT_FALSE(created);
+  EXPECT_THAT(created.error().text, testing::HasSubstr("duplicate field `number`"));
+  EXPECT_TRUE(created.error().outcome_unknown);  // GitHub took the create all the same
+  auto subs = client.list_sub_issues(5);
+  ASSERT_FALSE(subs);
+  EXPECT_THAT(subs.error().text, testing::HasSubstr("duplicate field `id`"));
+  auto listed = client.list_issues("mw-card");
+  ASSERT_FALSE(listed);
+  EXPECT_THAT(listed.error().text, testing::HasSubstr("duplicate field `title`"));
 }
 
 TEST_F(IssuesClient, SubIssuesLinkWithAnIntegerAndListAcrossPages) {
@@ -327,6 +347,36 @@ TEST_F(IssuesClient, AProductIssueWhoseCreateGotNoAnswerIsTakenNotMadeAgain) {
   ASSERT_TRUE(again) << debug_form(again.error());
   EXPECT_EQ(again->number, 91u);
   EXPECT_EQ(std::ranges::count_if(gh.calls(), test::is_issue_create), 1);
+}
+
+// The issue an unanswered create made may be the one a listing refused: a
+// partial listing that finds no match makes nothing; a whole one lets the
+// create go ahead.
+TEST_F(IssuesClient, AnUnsureCreateWhoseListingIsNotWholeMakesNothing) {
+  const std::string body = wrap_json_block(product_issue_json({.product_id = "p-1"}));
+  const auto row = [](int number, std::string body) {
+    return nlohmann::json{{"number", number}, {"title", "Lens"}, {"body", std::move(body)}, {"url", "u"}};
+  };
+  gh.on({.args_prefix = {"issue", "list"},
+         .stdout_text = nlohmann::json::array({row(91, body + std::string(64 * 1024, ' '))}).dump(),
+         .times = 1});
+  gh.ok({"issue", "list"}, nlohmann::json::array({row(90, "other")}).dump());
+  gh.ok(test::kIssueCreate, test::created_issue(92, 9092));
+  mark_unsure("product:p-1");
+
+  testing::internal::CaptureStderr();
+  auto partial = client.create_product_issue("Lens", body);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(partial);
+  EXPECT_THAT(partial.error().text, testing::HasSubstr("open mw-product issues not read whole: refused issue #91"));
+  EXPECT_THAT(log, testing::HasSubstr(
+                       "[GhIssuesClient] Not creating mw-product product:p-1: the open issues were not all read"));
+  EXPECT_EQ(std::ranges::count_if(gh.calls(), test::is_issue_create), 0);
+  EXPECT_TRUE(is_unsure("product:p-1"));
+
+  auto made = client.create_product_issue("Lens", body);
+  ASSERT_TRUE(made) << debug_form(made.error());
+  EXPECT_EQ(made->number, 92u);
 }
 
 // GitHub makes the issue and answers with an error. Only a refusal says

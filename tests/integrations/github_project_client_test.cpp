@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_items_page.h"
 #include "tests/integrations/github_test_support.h"
@@ -24,6 +26,12 @@ std::string items_page(json nodes, bool has_next, json cursor) {
 
 json item(const std::string& id, const std::string& title) {
   return {{"id", id}, {"fieldValues", {{"nodes", {{{"field", {{"name", "Title"}}}, {"text", title}}}}}}};
+}
+
+template <class T>
+std::optional<GhCliError> failure(const ProjectResult<T>& result) {
+  if (result) return std::nullopt;
+  return result.error();
 }
 
 struct ProjectClientTest : GhFixture {
@@ -54,10 +62,11 @@ TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
   auto rows = client.fetch_project_rows("PVT_1", "");
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(rows) << debug_form(rows.error());
-  ASSERT_EQ(rows->size(), 4u);
-  EXPECT_EQ((*rows)[0].item_id, "I1");
-  EXPECT_EQ((*rows)[3].item_id, "I4");
-  EXPECT_EQ((*rows)[1].fields.at("Title"), "b");
+  EXPECT_TRUE(rows->whole());
+  ASSERT_EQ(rows->rows.size(), 4u);
+  EXPECT_EQ(rows->rows[0].item_id, "I1");
+  EXPECT_EQ(rows->rows[3].item_id, "I4");
+  EXPECT_EQ(rows->rows[1].fields.at("Title"), "b");
 
   const auto calls = gh.calls();
   ASSERT_EQ(calls.size(), 3u);
@@ -84,12 +93,13 @@ TEST_F(ProjectClientTest, PageWithoutCursorEndsPagingAndEmptyProjectIsOneRequest
 
   auto one = client.fetch_project_rows("P", "");
   ASSERT_TRUE(one);
-  EXPECT_EQ(one->size(), 1u);
+  EXPECT_EQ(one->rows.size(), 1u);
+  EXPECT_FALSE(one->whole());  // GitHub said more follow
   testing::internal::CaptureStderr();
   auto none = client.fetch_project_rows("P", "");
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
+  EXPECT_TRUE(none->rows.empty() && none->whole());
   EXPECT_THAT(log, HasSubstr("Parsed 0 rows from this page, has_next=false"));
   EXPECT_EQ(gh.calls().size(), 2u);
 }
@@ -121,24 +131,173 @@ TEST(ProjectItemsPage, ReadsTextAndSingleSelectValues) {
            json::object(),
            {{"field", {{"name", "Title"}}}, {"text", "first"}},
            {{"field", {{"name", "Title"}}}, {"text", "second"}}}}}}},
-      {{"fieldValues", json::object()}},
+      {{"id", "I2"}, {"fieldValues", json::object()}},
   });
   auto page = parse_project_items_page(items_page(nodes, false, nullptr));
   ASSERT_TRUE(page) << page.error();
-  ASSERT_EQ(page->rows.size(), 2u);
-  const auto& fields = page->rows[0].fields;
+  EXPECT_TRUE(page->items.whole());
+  ASSERT_EQ(page->items.rows.size(), 2u);
+  const auto& fields = page->items.rows[0].fields;
   EXPECT_EQ(fields.size(), 4u);
   EXPECT_EQ(fields.at("Purpose"), "Friend");
   EXPECT_EQ(fields.at("Purpose_color"), "GREEN");
   EXPECT_EQ(fields.at("Link"), "https://x");
   EXPECT_EQ(fields.at("Title"), "second");
   EXPECT_FALSE(fields.contains("Note"));
-  EXPECT_EQ(page->rows[1].item_id, "");
-  EXPECT_TRUE(page->rows[1].fields.empty());
+  EXPECT_EQ(page->items.rows[1].item_id, "I2");
+  EXPECT_TRUE(page->items.rows[1].fields.empty());
 
   EXPECT_EQ(parse_project_items_page(R"({"data": {"node": null}})").error(), "missing /data/node/items");
   EXPECT_EQ(parse_project_items_page(R"({"data": {"node": {"items": {}}}})").error(), "missing nodes array");
   EXPECT_TRUE(parse_project_items_page("<html>").error().starts_with("JSON parse error: "));
+}
+
+// A listing cut in any way keeps the items it read whole and says it is not
+// the whole project; only an item's own fault lets the listing page on.
+TEST_F(ProjectClientTest, AListingCutInAnyWayKeepsTheItemsReadWholeAndIsNotWhole) {
+  const auto with_value = [](const std::string& id, json value) {
+    json node = item(id, "x");
+    node["fieldValues"]["nodes"].push_back(std::move(value));
+    return node;
+  };
+  const auto field = [](const std::string& name, json text) {
+    return json{{"field", {{"name", name}}}, {"text", std::move(text)}};
+  };
+  const auto page_of = [](json nodes, json info) {
+    return json{{"data", {{"node", {{"items", {{"pageInfo", std::move(info)}, {"nodes", std::move(nodes)}}}}}}}};
+  };
+  const json more = {{"hasNextPage", true}, {"endCursor", "c1"}};
+  const json last = {{"hasNextPage", false}, {"endCursor", nullptr}};
+  json many = json::array();
+  for (int i = 0; i < 102; ++i) many.push_back(item("I" + std::to_string(i), "x"));
+  json beside_errors = page_of(json::array({item("I1", "a"), nullptr}), last);
+  beside_errors["errors"] = json::array({{{"message", "Resource not accessible"}}});
+
+  struct Case {
+    const char* name;
+    json first_page;
+    std::vector<std::string> ids;  // every item read, the second page's included
+    std::string left_out;
+  };
+  const std::vector<Case> cases = {
+      {"an id that is a number",
+       page_of(json::array({item("I1", "a"), {{"id", 7}}}), more),
+       {"I1", "I2"},
+       "refused item (no id): `id` is not a text"},
+      {"an id with a zero-width space",
+       page_of(json::array({item("I1", "a"), item("PVTI_b\u200bob", "b")}), more),
+       {"I1", "I2"},
+       "the item id holds a control or format character"},
+      {"an item without an id",
+       page_of(json::array({item("I1", "a"), {{"fieldValues", json::object()}}}), more),
+       {"I1", "I2"},
+       "the item has no id"},
+      {"a Title that is a number",
+       page_of(json::array({with_value("I0", field("Title", 5)), item("I1", "a")}), more),
+       {"I1", "I2"},
+       "refused item I0: `text` is not a text"},
+      {"a profile URL that is a list",
+       page_of(json::array({with_value("I0", field("Shopify Profile URL", json::array({"u"}))), item("I1", "a")}),
+               more),
+       {"I1", "I2"},
+       "refused item I0: `text` is not a text"},
+      {"fieldValues that are a text",
+       page_of(json::array({item("I1", "a"), {{"id", "I0"}, {"fieldValues", "x"}}}), more),
+       {"I1", "I2"},
+       "refused item I0: `fieldValues` is not an object"},
+      {"field value nodes that are an object",
+       page_of(json::array({item("I1", "a"), {{"id", "I0"}, {"fieldValues", {{"nodes", json::object()}}}}}), more),
+       {"I1", "I2"},
+       "refused item I0: `nodes` is not an array"},
+      {"a hasNextPage that is a text",
+       page_of(json::array({item("I1", "a")}), {{"hasNextPage", "true"}, {"endCursor", "c1"}}),
+       {"I1"},
+       "`hasNextPage` is not a boolean"},
+      {"an endCursor that is a number",
+       page_of(json::array({item("I1", "a")}), {{"hasNextPage", true}, {"endCursor", 7}}),
+       {"I1"},
+       "`endCursor` is not a text"},
+      {"a next page without a cursor",
+       page_of(json::array({item("I1", "a")}), {{"hasNextPage", true}}),
+       {"I1"},
+       "a next page without a cursor"},
+      {"102 items on a page of 100", page_of(many, more), {}, "more than the 100 items asked for"},
+      {"GraphQL errors beside the data", beside_errors, {"I1"}, "GraphQL errors: Resource not accessible"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempEnv case_env;
+    test::FakeGh case_gh(case_env);
+    case_gh.on({.args_prefix = {"api", "graphql"},
+                .stdout_text = items_page(json::array({item("I2", "b")}), false, nullptr),
+                .contains = {"cursor=c1"}});
+    case_gh.ok({"api", "graphql"}, c.first_page.dump());
+    testing::internal::CaptureStderr();
+    auto listing = client.fetch_project_rows("P", "");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(listing) << debug_form(listing.error());
+    EXPECT_FALSE(listing->whole());
+    ASSERT_FALSE(listing->left_out.empty());
+    EXPECT_THAT(listing->left_out.front(), HasSubstr(c.left_out));
+    std::vector<std::string> ids;
+    for (const ProjectRow& row : listing->rows) ids.push_back(row.item_id);
+    if (c.ids.empty()) {
+      EXPECT_EQ(ids.size(), 100u);
+    } else {
+      EXPECT_EQ(ids, c.ids);
+    }
+  }
+}
+
+// gh exits 0 when GitHub answers "errors": every read and write fails then,
+// and a field write answered so is no success.
+TEST_F(ProjectClientTest, AnAnswerWithGraphQLErrorsFailsWhateverTheExitStatus) {
+  const std::string errors = R"("errors":[{"message":"Field is read only"},{"type":"FORBIDDEN"}])";
+  const std::string fields = R"({"data":{"node":{"fields":{"nodes":[{"id":"F1","name":"Purpose"}]}}},)" + errors + "}";
+  const std::string draft = R"({"data":{"addProjectV2DraftIssue":{"projectItem":{"id":"PVTI_new"}}},)" + errors + "}";
+  const std::string write = R"({"data":{"updateProjectV2ItemFieldValue":null},)" + errors + "}";
+  const std::vector<std::pair<std::string, std::function<std::optional<GhCliError>()>>> cases = {
+      {fields, [&] { return failure(client.fetch_field_id("P", "Purpose")); }},
+      {fields, [&] { return failure(client.fetch_single_select_field("P", "Purpose")); }},
+      {draft, [&] { return failure(client.create_draft_item("P", "T")); }},
+      {write, [&] { return failure(client.update_field_text("P", "I", "F", "+7.77")); }},
+      {write, [&] { return failure(client.update_field_single_select("P", "I", "F", "O")); }},
+  };
+  for (const auto& [answer, _] : cases) gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = answer, .times = 1});
+  // An empty or null "errors" is no error.
+  gh.ok({"api", "graphql"}, R"({"data": {"updateProjectV2ItemFieldValue": {}}, "errors": []})");
+  for (const auto& [answer, run] : cases) {
+    const std::optional<GhCliError> failed = run();
+    ASSERT_TRUE(failed) << answer;
+    EXPECT_EQ(*failed, GhCliError::transport("GraphQL errors: Field is read only; (no message)")) << answer;
+  }
+  const auto taken = client.update_field_text("P", "I", "F", "v");
+  EXPECT_TRUE(taken) << debug_form(taken.error());
+}
+
+// A member given twice fails the answer it is in, in every reader of the
+// project: a row's second "id" would hand one person's item to another.
+TEST_F(ProjectClientTest, AMemberGivenTwiceFailsTheAnswer) {
+  const std::vector<std::pair<std::string, std::function<std::optional<GhCliError>()>>> cases = {
+      {R"({"data":{"node":{"items":{"pageInfo":{"hasNextPage":false},"nodes":[{"id":"PVTI_bob","id":"PVTI_alice"}]}}}})",
+       [&] { return failure(client.fetch_project_rows("P", "")); }},
+      {R"({"data":{"node":{"fields":{"nodes":[{"id":"F1","name":"Purpose","id":"F2"}]}}}})",
+       [&] { return failure(client.fetch_field_id("P", "Purpose")); }},
+      {R"({"data":{"node":{"fields":{"nodes":[{"name":"Purpose","options":[{"id":"O1","name":"A","name":"B"}]}]}}}})",
+       [&] { return failure(client.fetch_single_select_field("P", "Purpose")); }},
+      {R"({"data":{"addProjectV2DraftIssue":{"projectItem":{"id":"PVTI_a","id":"PVTI_b"}}}})",
+       [&] { return failure(client.create_draft_item("P", "T")); }},
+      {R"({"data":{"updateProjectV2ItemFieldValue":{"projectV2Item":{"id":"I","id":"J"}}}})",
+       [&] { return failure(client.update_field_text("P", "I", "F", "v")); }},
+  };
+  for (const auto& [answer, _] : cases) gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = answer, .times = 1});
+  testing::internal::CaptureStderr();
+  for (const auto& [answer, run] : cases) {
+    const std::optional<GhCliError> failed = run();
+    ASSERT_TRUE(failed) << answer;
+    EXPECT_THAT(failed->text, HasSubstr("duplicate field `")) << answer;
+  }
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ProjectClientTest, FieldOperationsPassIdsAndTextsAsRawVariables) {
@@ -197,7 +356,8 @@ TEST_F(ProjectClientTest, FieldLookups) {
   EXPECT_EQ((*options)[0].color, "GREEN");
   EXPECT_EQ((*options)[1].name, "Press");
   EXPECT_EQ((*options)[1].color, "");
-  EXPECT_TRUE(client.fetch_single_select_field("P", "Flat")->empty());
+  EXPECT_EQ(client.fetch_single_select_field("P", "Flat").error(),
+            GhCliError::transport("unreadable field: `options` is not an array"));
   EXPECT_TRUE(client.fetch_single_select_field("P", "Missing")->empty());
 
   const auto calls = gh.calls();

@@ -11,12 +11,14 @@ using github::ProjectRow;
 using shopify::Fulfillment;
 using Strings = std::vector<std::string>;
 
+using Rows = github::ProjectResult<http::Listing<ProjectRow>>;
+
 // Answers fetch_project_rows from a fixed list (or an error); nothing else is used.
 class RowsClient : public github::ProjectClient {
  public:
-  explicit RowsClient(github::ProjectResult<std::vector<ProjectRow>> rows) : rows_(std::move(rows)) {}
-  github::ProjectResult<std::vector<ProjectRow>> fetch_project_rows(std::string_view id,
-                                                                    std::string_view second) const override {
+  explicit RowsClient(std::vector<ProjectRow> rows) : rows_(http::Listing<ProjectRow>{.rows = std::move(rows)}) {}
+  explicit RowsClient(Rows rows) : rows_(std::move(rows)) {}
+  Rows fetch_project_rows(std::string_view id, std::string_view second) const override {
     calls.emplace_back(std::string(id), std::string(second));
     return rows_;
   }
@@ -41,7 +43,7 @@ class RowsClient : public github::ProjectClient {
   mutable std::vector<std::pair<std::string, std::string>> calls;
 
  private:
-  github::ProjectResult<std::vector<ProjectRow>> rows_;
+  Rows rows_;
 };
 
 ProjectRow row(std::string item, std::string title, std::string discord_id = "", std::string purpose = "") {
@@ -82,7 +84,7 @@ TEST(ProjectIngest, EmptyEarlierListAddsEveryDistinctKeyAndAFailedReadIsReturned
   EXPECT_EQ(ingest->added, (Strings{"B", "a", "b"}));
   EXPECT_TRUE(ingest->changed.empty() && ingest->removed.empty());
 
-  RowsClient failing(std::unexpected(GhCliError::transport("boom")));
+  RowsClient failing(Rows(std::unexpected(GhCliError::transport("boom"))));
   auto failed = ingest_project_recipients(failing, "PVT_1", "x", {});
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), GhCliError::transport("boom"));

@@ -24,13 +24,22 @@ struct Field {
   std::string written;  // what the project item gets for the value "new"
 };
 
-TEST(RecipientFieldEdits, ASaveWhileGitHubFailsOutlivesAProjectReadAndTheLastValueGoesOut) {
+// The fake gh first on PATH and a store of one's own.
+struct RecipientFieldEdits : ::testing::Test {
+  void SetUp() override {
+    auto opened = SqliteRepository::open(file);
+    ASSERT_TRUE(opened);
+    repo = *opened;
+  }
+
   test::TempEnv env;
-  test::FakeGh gh(env);
-  const auto file = env.root() / "merrowin.db";
-  auto opened = SqliteRepository::open(file);
-  ASSERT_TRUE(opened);
-  SqliteRepository& db = **opened;
+  test::FakeGh gh{env};
+  const std::filesystem::path file = env.root() / "merrowin.db";
+  std::shared_ptr<SqliteRepository> repo;
+};
+
+TEST_F(RecipientFieldEdits, ASaveWhileGitHubFailsOutlivesAProjectReadAndTheLastValueGoesOut) {
+  SqliteRepository& db = *repo;
   const Recipient old{.recipient_id = "Anna",
                       .github_item_id = "PVTI_anna",
                       .purpose = "Work",
@@ -104,6 +113,44 @@ TEST(RecipientFieldEdits, ASaveWhileGitHubFailsOutlivesAProjectReadAndTheLastVal
   Strings expected;
   for (const Field& field : fields) expected.push_back(field.written);
   EXPECT_EQ(sent, expected);
+}
+
+// GitHub refuses a field write with "errors" and gh still exits 0: the
+// write failed, so its edit stays queued with its line, and is sent again.
+TEST_F(RecipientFieldEdits, AFieldWriteAnsweredWithGraphQLErrorsStaysQueued) {
+  SqliteRepository& db = *repo;
+  ASSERT_TRUE(db.upsert_recipient({.recipient_id = "Bob", .github_item_id = "PVTI_bob", .vision_rx_od = "-1"}));
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = R"({"data":{"updateProjectV2ItemFieldValue":null},)"
+                        R"("errors":[{"type":"FORBIDDEN","message":"Resource not accessible by integration"}]})",
+         .contains = {"itemId=PVTI_bob"},
+         .times = 2});
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data":{}})", .contains = {"itemId=PVTI_bob"}});
+  gh.ok({"api", "graphql"},
+        json{{"data", {{"node", {{"fields", {{"nodes", {{{"id", "F_od"}, {"name", kRxOdField}}}}}}}}}}}.dump());
+  const github::GhIssuesClient issues("gh");
+
+  auto saved = save_recipient_field(
+      db, {.recipient_id = "Bob", .field = std::string(kRxOdField), .value = "+7.77", .project_id = "PVT_p"});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(try_queued_edit(db, issues, *saved));
+  ASSERT_EQ(db.list_pending_edits()->size(), 1u);
+
+  test::raw_exec(file, "UPDATE pending_edits SET last_attempted_at = '0'");
+  testing::internal::CaptureStderr();
+  flush_pending_edits(db, issues);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const auto queued = db.list_pending_edits();
+  ASSERT_EQ(queued->size(), 1u);
+  EXPECT_EQ(queued->front().retry_count, 2);
+  EXPECT_NE(log.find("[flusher] Flush failed for edit"), std::string::npos) << log;
+  EXPECT_NE(log.find("GraphQL errors: Resource not accessible by integration"), std::string::npos) << log;
+
+  // Once GitHub takes it, the edit is gone.
+  test::raw_exec(file, "UPDATE pending_edits SET last_attempted_at = '0'");
+  flush_pending_edits(db, issues);
+  EXPECT_TRUE(db.list_pending_edits()->empty());
+  EXPECT_EQ(test::item_field_writes(gh, "PVTI_bob").back(), "F_od=+7.77");
 }
 
 }  // namespace

@@ -259,6 +259,30 @@ TEST_F(RecipientWrites, PurposeSetsTheChosenOption) {
   }
 }
 
+// The item an earlier create made may be on a row the look could not read:
+// a partial read that does not find the name makes no second item.
+TEST_F(RecipientWrites, ACreateWhoseLookIsNotWholeMakesNoItem) {
+  const json refused = {{"id", "PVTI_made"},
+                        {"fieldValues", {{"nodes", {{{"field", {{"name", "Title"}}}, {"text", 5}}}}}}};
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = json{{"data", {{"node", {{"items", {{"nodes", {refused}}}}}}}}}.dump(),
+         .times = 1});
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = json{{"data", {{"node", {{"items", {{"nodes", json::array()}}}}}}}}.dump(),
+         .times = 1});
+  gh.ok({"api", "graphql"}, R"({"data":{"addProjectV2DraftIssue":{"projectItem":{"id":"PVTI_new"}}}})");
+  const github::GhCliClient client("gh");
+
+  testing::internal::CaptureStderr();
+  const std::string failed = failure_text(create_recipient_item("PVT_p", "Cara", std::nullopt, client));
+  testing::internal::GetCapturedStderr();
+  EXPECT_THAT(failed, StartsWith("GH project read before create failed: Transport(\"project items not read whole: "
+                                 "refused item PVTI_made"));
+  EXPECT_EQ(test::gh_work(gh).size(), 1u);
+  EXPECT_EQ(create_recipient_item("PVT_p", "Cara", std::nullopt, client), WriteResult());
+  EXPECT_EQ(test::gh_work(gh).size(), 3u);
+}
+
 TEST_F(RecipientWrites, PurposeFailures) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = fields_answer({{"F_od", "Vision Rx - OD"}}), .times = 1});
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "closed", .exit_code = 1, .contains = {"optionId=opt_t"}});

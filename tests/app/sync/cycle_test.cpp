@@ -148,6 +148,85 @@ TEST_F(CycleTest, ProjectRowsAndTaggedOrdersBecomeStoredCardsAndStatusesReachThe
   EXPECT_THAT(log, HasSubstr("[sync] Step 5d: sync_return_states for 1 matched + 1 unassigned cards\n"));
 }
 
+// Bob's row cut from the project read in each way a page can be cut: the
+// cycle still updates Ann, files Bob's order as nobody's nowhere, keeps his
+// stored item id, and fails. A row giving "id" twice fails the whole read.
+TEST_F(CycleTest, AProjectReadNotWholeFilesNoOrderAsNobodysAndKeepsWhatItDidNotRead) {
+  serve(json::array({order("1001", "101", "Ann", "A"), order("1002", "102", "Bob", "B")}));
+  const json ann = test::project_item("PVTI_ann", "Ann", "https://s/customers/101");
+  const json bob = test::project_item("PVTI_bob", "Bob", "https://s/customers/102");
+  const auto bob_with = [&](const std::string& name, json value) {
+    json row = bob;
+    for (json& v : row["fieldValues"]["nodes"]) {
+      if (v["field"]["name"] == name) v["text"] = value;
+    }
+    return row;
+  };
+  const auto page = [](json nodes, json info, json errors = nullptr) {
+    json answer = {{"data", {{"node", {{"items", {{"pageInfo", std::move(info)}, {"nodes", std::move(nodes)}}}}}}}};
+    if (!errors.is_null()) answer["errors"] = std::move(errors);
+    return answer.dump();
+  };
+  const json last = {{"hasNextPage", false}};
+  json crowded = json::array({ann});
+  for (int i = 0; i < 100; ++i)
+    crowded.push_back(test::project_item("PVTI_" + std::to_string(i), "R" + std::to_string(i)));
+  crowded.push_back(bob);
+  json bob_twice = bob;
+  bob_twice["id"] = "@bob";
+  std::string twice = page(json::array({ann, bob_twice}), last);
+  twice.replace(twice.find(R"("id":"@bob")"), 11, R"("id":"PVTI_bob","id":"PVTI_alice")");
+  json bob_numbered = bob;
+  bob_numbered["id"] = 7;
+  // Bob's row on the next page, for the pages that cannot be trusted to lead there.
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = page(json::array({bob}), last), .contains = {"cursor=c1"}});
+
+  const struct {
+    const char* name;
+    std::string answer;
+    const char* error;
+  } cases[] = {
+      {"Bob's Title a number", page(json::array({ann, bob_with("Title", 5)}), last), "GitHub project not read whole"},
+      {"Bob's profile URL an object", page(json::array({ann, bob_with("Shopify Profile URL", json::object())}), last),
+       "GitHub project not read whole"},
+      {"Bob's fieldValues a text", page(json::array({ann, {{"id", "PVTI_bob"}, {"fieldValues", "x"}}}), last),
+       "GitHub project not read whole"},
+      {"Bob's id a number", page(json::array({ann, bob_numbered}), last), "GitHub project not read whole"},
+      {"hasNextPage a text", page(json::array({ann}), {{"hasNextPage", "true"}, {"endCursor", "c1"}}),
+       "GitHub project not read whole"},
+      {"endCursor a number", page(json::array({ann}), {{"hasNextPage", true}, {"endCursor", 1}}),
+       "GitHub project not read whole"},
+      {"102 items on a page", page(crowded, last), "GitHub project not read whole"},
+      {"errors beside the data",
+       page(json::array({ann, nullptr}), last, json::array({{{"message", "Resource not accessible"}}})),
+       "GitHub project not read whole"},
+      {"Bob's id given twice", twice, "GitHub ingest failed"},
+  };
+  // Each case's answer once, in order: the fake forgets what it answered when given a rule.
+  for (const auto& c : cases) gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = c.answer, .times = 1});
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    auto opened = SqliteRepository::open(env.root() / ("case" + std::to_string(i) + ".db"));
+    ASSERT_TRUE(opened);
+    db = *opened;
+    for (const auto& [who, item] : {std::pair{"Ann", "PVTI_ann"}, {"Bob", "PVTI_bob"}}) {
+      ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = who, .github_item_id = item}));
+      ASSERT_TRUE(db->upsert_card(Card{.card_id = who, .recipient_id = who, .shipment_status = "Packing"}));
+    }
+
+    auto result = cycle();
+    ASSERT_FALSE(result);
+    EXPECT_THAT(result.error(), testing::StartsWith(cases[i].error));
+    EXPECT_EQ(*db->get_card("unassigned:order:1002"), std::nullopt);
+    EXPECT_EQ(db->get_recipient("Bob")->value().github_item_id, "PVTI_bob");
+    EXPECT_EQ(stored("Bob").shopify_order_id, std::nullopt);
+    if (std::string_view(cases[i].error) == "GitHub project not read whole") {
+      EXPECT_EQ(stored("Ann").shopify_order_id, "1001");
+      EXPECT_THAT(log, HasSubstr("[sync] The project was not read whole, so no order is filed as nobody's"));
+    }
+  }
+}
+
 TEST_F(CycleTest, LocalNotesReferencesNamesIssueAndReturnStatusSurviveACycle) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
   serve(json::array({order("5001", "101", "Ann", "A")}), {{"5001", {900}}});

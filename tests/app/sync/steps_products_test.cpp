@@ -146,6 +146,53 @@ TEST_F(ProductSync, RemovesOnlyProductsWhoseIssueIsNoLongerOpen) {
   EXPECT_THAT(log, Not(HasSubstr("Removed stale product: Unreadable")));
 }
 
+// A listing that refused an issue, or stopped at gh's limit of 1000, may lack
+// issues that are open: the products it read are stored, and nothing is
+// removed for being absent from it.
+TEST_F(ProductSync, AListingNotWholeStoresWhatItReadAndRemovesNothing) {
+  json at_limit = json::array({issue_row(3, "Frame", product_body("frame"))});
+  for (int n = 1000; at_limit.size() < 1000; ++n) at_limit.push_back(issue_row(n, "Draft", "no json here"));
+  const struct {
+    const char* name;
+    json rows;
+    const char* left_out;
+  } cases[] = {
+      {"a body over 64 KiB",
+       json::array({issue_row(3, "Frame", product_body("frame")),
+                    issue_row(40, "Kit Lens", product_body("kit") + std::string(64 * 1024, ' '))}),
+       "refused issue #40"},
+      {"a title over 4 KiB",
+       json::array(
+           {issue_row(3, "Frame", product_body("frame")), issue_row(40, std::string(4097, 'K'), product_body("kit"))}),
+       "refused issue #40"},
+      {"1000 issues", at_limit, "stopped at 1000 issues"},
+  };
+  // Each case's listing once, in order: the fake forgets what it answered when given a rule.
+  for (const auto& c : cases) gh.on({.args_prefix = {"issue", "list"}, .stdout_text = c.rows.dump(), .times = 1});
+  gh.ok({"api", sub_issues_path(3)}, json::array({sub_issue(31, unit_body("F1", "frame", "Available"))}).dump());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db->upsert_product({.product_id = "kit", .name = "Kit Lens", .github_issue_number = 40}));
+    ASSERT_TRUE(db->upsert_serial_instance({.serial_id = "K1", .product_id = "kit", .state = "Assigned"}));
+    ASSERT_TRUE(db->upsert_product({.product_id = "gone", .name = "Gone", .github_issue_number = 9}));
+    ASSERT_TRUE(db->upsert_product({.product_id = "frame", .name = "old name", .github_issue_number = 3}));
+
+    testing::internal::CaptureStderr();
+    auto count = sync::sync_products(*issues, *db, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(count) << count.error();
+    EXPECT_EQ(*count, 1u);
+    EXPECT_EQ(db->get_product("frame").value()->name, "Frame");
+    EXPECT_EQ(unit("F1").value_or(SerialInstance{}).state, "Available");
+    EXPECT_TRUE(db->get_product("kit").value());
+    EXPECT_TRUE(db->get_product("gone").value());
+    EXPECT_EQ(unit("K1").value_or(SerialInstance{}).state, "Assigned");
+    EXPECT_TRUE(log.contains("[sync] The product issues were not read whole, so no product is removed this cycle: " +
+                             std::string(c.left_out)));
+    EXPECT_FALSE(log.contains("Removed stale product"));
+  }
+}
+
 TEST_F(ProductSync, AFailedIssueListStopsTheStepBeforeAnyChange) {
   ASSERT_TRUE(db->upsert_product({.product_id = "gone", .name = "Gone", .github_issue_number = 9}));
   gh.fail({"issue", "list"}, "connection reset");
