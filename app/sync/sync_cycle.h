@@ -68,7 +68,8 @@ std::vector<CardSnapshot> merge_unassigned(std::vector<CardSnapshot> kept, std::
 // run, and then fails the cycle with the step's failure ("Shopify orders read
 // failed: …", "Shopify fulfilment read failed for {} of {} orders", "Shopify
 // returns read failed for {} of {} orders"); other failures are logged and
-// skipped.
+// skipped. A partial orders listing is no failure: the orders it read whole
+// are written, one line says what it left out, and `orders_whole` is false.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 

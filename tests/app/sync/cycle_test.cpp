@@ -611,6 +611,18 @@ TEST_F(CycleTest, TheBoardShowsEachUnassignedOrderOnce) {
   }
 }
 
+TEST(MergeUnassigned, APartialListingReplacesOnlyTheCardsItRead) {
+  const auto snapshot = [](const char* id, const char* name) {
+    return CardSnapshot{.card_id = id, .recipient_name = name, .is_unassigned = true};
+  };
+  const std::vector<CardSnapshot> merged = merge_unassigned({snapshot("u:1", "old"), snapshot("u:2", "kept")},
+                                                            {snapshot("u:1", "new"), snapshot("u:3", "added")});
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const CardSnapshot& s : merged) seen.emplace_back(s.card_id, s.recipient_name);
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<std::string, std::string>>{{"u:1", "new"}, {"u:2", "kept"}, {"u:3", "added"}}));
+}
+
 TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"https://admin.shopify.com/store/x/customers/123/?q=1#f", "123"},
