@@ -247,17 +247,30 @@ auto with_store_index(SqliteRepository& database, Walk&& walk) -> decltype(walk(
 DbResult<void> for_each_card_snapshot(SqliteRepository& database, const LockedList<CardSnapshot>& unassigned,
                                       const std::function<void(CardSnapshot&&)>& visit) {
   return with_store_index(database, [&](const StoreIndex& store) -> DbResult<void> {
+    // A kept snapshot is the card its cycle wrote in Step 4; the stored row
+    // with its id is that same card as it stands now, with the issue number,
+    // notes and items the snapshot never held, so the row stands in its place
+    // and the snapshot shows only where no row carries its id. The last of a
+    // card id wins, as it did in the store.
+    std::vector<CardSnapshot> copies;
+    unassigned.append_to(copies);
+    std::unordered_map<std::string_view, std::size_t> kept;
+    kept.reserve(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) kept.insert_or_assign(copies[i].card_id, i);
     auto read = database.for_each_card([&](Card& card, Recipient* recipient) {
+      if (const auto copy = kept.find(card.card_id); copy != kept.end()) kept.erase(copy);
       CardSnapshot snapshot = card_snapshot_from_rows(std::move(card), recipient);
       complete_snapshot(snapshot, store);
       visit(std::move(snapshot));
     });
     if (!read) return read;
-    std::vector<CardSnapshot> copies;
-    unassigned.append_to(copies);
-    for (CardSnapshot& snapshot : copies) {
-      complete_snapshot(snapshot, store);
-      visit(std::move(snapshot));
+    std::vector<std::size_t> shown;
+    shown.reserve(kept.size());
+    for (const auto& [id, i] : kept) shown.push_back(i);
+    std::ranges::sort(shown);
+    for (const std::size_t i : shown) {
+      complete_snapshot(copies[i], store);
+      visit(std::move(copies[i]));
     }
     return {};
   });

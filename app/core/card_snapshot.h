@@ -39,10 +39,11 @@ CardSnapshot card_snapshot_from_rows(Card card, const Recipient* recipient);
 // compact JSON, `recipient_id` equal to `card_id` unless the card is unassigned.
 Card to_card_row(const CardSnapshot& snapshot);
 
-// Every stored card, in card_id order, joined with the recipient whose id is
-// its card_id, followed by copies of `unassigned`, each completed from the
-// store: its issue number and notes, whether a unit of it sits on another
-// card or none, whether some but not all of two or more units are returning,
+// Every card once: each stored card, in card_id order, joined with the
+// recipient whose id is its card_id, then a copy of each kept `unassigned`
+// snapshot whose card id no stored row has (the stored row stands for the
+// snapshot it was written from). Each is completed from the store: whether
+// a unit of it sits on another card or none, whether some but not all of two or more units are returning,
 // and the product and unit behind each item square, each handed to `visit`
 // as it is read: no list of rows or snapshots is held. Four bulk reads
 // whatever the number of cards. Runs on the sync thread (and once at

@@ -91,6 +91,7 @@ void log_ingest(const sync::ProjectIngest& ingest) {
 struct FetchedOrders {
   std::vector<OrderShipment> orders;
   std::optional<std::string> failure;
+  bool whole = true;  // the listing held every tagged order
 };
 
 FetchedOrders fetch_orders(const shopify::ShopifyClient* rest) {
@@ -104,10 +105,15 @@ FetchedOrders fetch_orders(const shopify::ShopifyClient* rest) {
     fetched.failure = fmt::format("Shopify orders read failed: {}", shopify::to_string(tagged.error()));
     return fetched;
   }
-  logf("[sync] Fetched {} Shopify orders tagged '{}'", tagged->size(), kOrderTag);
-  fetched.orders.reserve(tagged->size());
+  logf("[sync] Fetched {} Shopify orders tagged '{}'", tagged->rows.size(), kOrderTag);
+  if (!tagged->whole()) {
+    fetched.whole = false;
+    logf("[sync] The orders listing is partial, so no card is dropped for an order it lacks: {}",
+         http::left_out_summary(tagged->left_out));
+  }
+  fetched.orders.reserve(tagged->rows.size());
   std::size_t unread = 0;
-  for (shopify::ShopifyOrder& order : *tagged) {
+  for (shopify::ShopifyOrder& order : tagged->rows) {
     const auto fulfillments = rest->fetch_fulfillments(order.legacy_resource_id);
     if (!fulfillments) {
       logf("[sync] Fulfilment read failed for order {}, its card keeps its status: {}",
@@ -119,7 +125,7 @@ FetchedOrders fetch_orders(const shopify::ShopifyClient* rest) {
     fetched.orders.push_back({std::move(order), sync::shipment_projection(*fulfillments)});
   }
   if (unread > 0) {
-    fetched.failure = fmt::format("Shopify fulfilment read failed for {} of {} orders", unread, tagged->size());
+    fetched.failure = fmt::format("Shopify fulfilment read failed for {} of {} orders", unread, tagged->rows.size());
   }
   return fetched;
 }
@@ -314,6 +320,21 @@ std::optional<std::string> last_url_segment(std::string_view url) {
   return std::string(segment);
 }
 
+std::vector<CardSnapshot> merge_unassigned(std::vector<CardSnapshot> kept, std::vector<CardSnapshot> read) {
+  std::unordered_map<std::string, std::size_t> at;
+  at.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) at.insert_or_assign(kept[i].card_id, i);
+  for (CardSnapshot& snapshot : read) {
+    if (const auto found = at.find(snapshot.card_id); found != at.end()) {
+      kept[found->second] = std::move(snapshot);
+    } else {
+      at.emplace(snapshot.card_id, kept.size());
+      kept.push_back(std::move(snapshot));
+    }
+  }
+  return kept;
+}
+
 CustomerIds write_cycle_recipients(SqliteRepository& database, const std::vector<ProjectRecipient>& recipients,
                                    const actions::RecipientReadStart& start) {
   CustomerIds ids;
@@ -431,7 +452,9 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   if (stored.write_failure) return std::unexpected(*stored.write_failure);
   if (issues_failure) return std::unexpected(*issues_failure);
   if (returns_failure) return std::unexpected(*returns_failure);
-  return SyncCycleResult{.unassigned = std::move(cards.unassigned), .recipients = std::move(stored.entries)};
+  return SyncCycleResult{.unassigned = std::move(cards.unassigned),
+                         .recipients = std::move(stored.entries),
+                         .orders_whole = fetched.whole};
 }
 
 }  // namespace mw

@@ -50,7 +50,16 @@ struct SyncClients {
 struct SyncCycleResult {
   std::vector<CardSnapshot> unassigned;
   std::vector<ProjectRecipientEntry> recipients;
+  // False when the store's orders listing was partial: `unassigned` then
+  // holds only the orders it read, and replaces none of the kept list but
+  // those of the same card ids (merge_unassigned).
+  bool orders_whole = true;
 };
+
+// The kept unassigned snapshots after a cycle whose orders listing was
+// partial: `kept` with each of `read` in place of the one of its card id, or
+// added, since an order the listing lacks is not known to be gone.
+std::vector<CardSnapshot> merge_unassigned(std::vector<CardSnapshot> kept, std::vector<CardSnapshot> read);
 
 // Fails without a project client ("No GitHub client available") or when the
 // project cannot be read ("GitHub ingest failed: …"), before anything is
@@ -64,7 +73,9 @@ struct SyncCycleResult {
 // A project read that is not whole updates the recipients it read and their
 // cards, files no order as nobody's (its recipient may be a row the read left
 // out), and fails the cycle ("GitHub project not read whole: …"), so the kept
-// lists stay those of the last whole cycle.
+// lists stay those of the last whole cycle. A partial orders listing is no
+// failure: the orders it read whole are written, one line says what it left
+// out, and `orders_whole` is false.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 

@@ -110,7 +110,11 @@ void sync_thread_main(const SyncThreadInputs& inputs) {
     auto result = run_sync_cycle(*inputs.database, clients.view(), inputs.config);
     logf("[sync_thread] Sync cycle {} result: ok={}", cycle, result.has_value());
     if (result) {
-      inputs.unassigned_snapshots->replace(std::move(result->unassigned));
+      // A partial orders listing says nothing of the orders it lacks: their
+      // kept cards stay until a whole one leaves them out.
+      inputs.unassigned_snapshots->replace(
+          result->orders_whole ? std::move(result->unassigned)
+                               : merge_unassigned(inputs.unassigned_snapshots->copy(), std::move(result->unassigned)));
       inputs.project_recipient_entries->replace(std::move(result->recipients));
     } else {
       logf("[sync_thread] Sync cycle {} error: {}", cycle, result.error());

@@ -31,6 +31,42 @@ std::expected<std::string, std::string> api_get(std::string_view path_and_query,
   return std::move(response->body);
 }
 
+// One guild of the list: none when it lacks its id or its name; why it is
+// refused when it is no object, a field has another type than a text, its
+// id is not numeric (it goes into paths and the settings file) or a field
+// is over the cap.
+std::expected<std::optional<DiscordGuild>, std::string> read_guild(const json& g) {
+  if (!g.is_object()) return std::unexpected(std::string("it is not an object"));
+  auto id = http::text_member(g, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto name = http::text_member(g, "name");
+  if (!name) return std::unexpected(std::move(name.error()));
+  if (!*id || !*name) return std::nullopt;
+  if (!http::is_ascii_digits(**id)) return std::unexpected(std::string("its id is not numeric"));
+  if (!http::fits({**id, **name}))
+    return std::unexpected(fmt::format("a field over {} bytes", http::kMaxStoredFieldBytes));
+  return DiscordGuild{std::move(**id), std::move(**name)};
+}
+
+// One member of a search answer: none when its user's id or name is missing;
+// an error when the member or its user is no object or a field has another
+// type than the answer gives it.
+std::expected<std::optional<DiscordUser>, std::string> read_member(const json& member) {
+  if (!member.is_object()) return std::unexpected(std::string("it is not an object"));
+  auto user = http::object_member(member, "user");
+  if (!user) return std::unexpected(std::move(user.error()));
+  if (!*user) return std::nullopt;
+  auto id = http::text_member(**user, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto name = http::text_member(**user, "username");
+  if (!name) return std::unexpected(std::move(name.error()));
+  auto avatar = http::text_member(**user, "avatar");
+  if (!avatar) return std::unexpected(std::move(avatar.error()));
+  if (!*id || !*name) return std::nullopt;
+  if (*avatar && (*avatar)->empty()) avatar->reset();
+  return DiscordUser{std::move(**id), std::move(**name), std::move(*avatar)};
+}
+
 }  // namespace
 
 std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token) {
@@ -42,39 +78,31 @@ std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::strin
 
   std::vector<DiscordGuild> guilds;
   for (const json& g : *answer) {
-    const json* id = http::member_at(g, {"id"});
-    const json* name = http::member_at(g, {"name"});
-    if (!id || !id->is_string() || !name || !name->is_string()) continue;
-    DiscordGuild guild{id->get<std::string>(), name->get<std::string>()};
-    // Guild ids are numeric; the id goes into paths and the settings file.
-    if (!http::is_ascii_digits(guild.id)) {
-      logf("[discord] Refusing guild {}: its id is not numeric", log_id(guild.id));
+    auto guild = read_guild(g);
+    if (!guild) {
+      logf("[discord] Refusing guild {}: {}", log_id(http::text_or_empty(g, {"id"})), guild.error());
       continue;
     }
-    if (!http::fits({guild.id, guild.name})) {
-      logf("[discord] Refusing guild {}: a field over {} bytes", log_id(guild.id), http::kMaxStoredFieldBytes);
-      continue;
-    }
-    guilds.push_back(std::move(guild));
+    if (*guild) guilds.push_back(std::move(**guild));
   }
   return guilds;
 }
 
-std::optional<DiscordUser> pick_member(const json& answer, std::string_view username) {
-  if (!answer.is_array()) return std::nullopt;
+std::expected<std::optional<DiscordUser>, std::string> pick_member(const json& answer, std::string_view username) {
+  if (!answer.is_array()) return std::unexpected(std::string("the answer is not an array"));
   const std::string wanted = text::to_lower(username);
-  for (const json& member : answer) {
-    const json* id = http::member_at(member, {"user", "id"});
-    const json* name = http::member_at(member, {"user", "username"});
-    if (!id || !id->is_string() || !name || !name->is_string()) return std::nullopt;
-    if (text::to_lower(name->get<std::string>()) != wanted) continue;
-    DiscordUser user{id->get<std::string>(), name->get<std::string>(),
-                     http::non_empty_text(member, {"user", "avatar"})};
-    if (!http::fits({user.id, user.username, user.avatar.value_or("")})) {
-      logf("[discord] Refusing member {}: a field over {} bytes", log_id(user.id), http::kMaxStoredFieldBytes);
+  for (std::size_t i = 0; i < answer.size(); ++i) {
+    auto user = read_member(answer[i]);
+    if (!user) return std::unexpected(fmt::format("member {}: {}", i, user.error()));
+    // A member without its user's id and name ends the search: what follows
+    // it cannot be told apart from it.
+    if (!*user) return std::nullopt;
+    if (text::to_lower((*user)->username) != wanted) continue;
+    if (!http::fits({(*user)->id, (*user)->username, (*user)->avatar.value_or("")})) {
+      logf("[discord] Refusing member {}: a field over {} bytes", log_id((*user)->id), http::kMaxStoredFieldBytes);
       return std::nullopt;
     }
-    return user;
+    return std::move(*user);
   }
   return std::nullopt;
 }
@@ -93,7 +121,9 @@ std::expected<std::optional<DiscordUser>, std::string> DiscordUserClient::search
   if (!body) return std::unexpected(fmt::format("Discord API request failed: {}", body.error()));
   auto answer = http::parse_json(*body, {.caps = kMembersCaps});
   if (!answer) return std::unexpected(fmt::format("Failed to parse Discord response: {}", answer.error()));
-  return pick_member(*answer, username);
+  auto picked = pick_member(*answer, username);
+  if (!picked) return std::unexpected(fmt::format("Failed to parse Discord response: {}", picked.error()));
+  return picked;
 }
 
 }  // namespace mw::discord

@@ -26,13 +26,19 @@ struct DiscordUser {
   friend bool operator==(const DiscordUser&, const DiscordUser&) = default;
 };
 
-// The bot's guilds in answer order, or a message text. One request, no paging.
+// The bot's guilds in answer order, or a message text. One request, no
+// paging. A guild without its id or name is left out; one that is no
+// object, has a field of another type than a text, an id that is not
+// numeric or a field over the cap is refused with a log line.
 std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token);
 
 // The first member whose user name equals `username` ignoring letter case;
-// none when the answer is no array, or as soon as a member lacks a text
-// "user.id" or "user.username".
-std::optional<DiscordUser> pick_member(const nlohmann::json& answer, std::string_view username);
+// none as soon as a member lacks its "user", "user.id" or "user.username".
+// An answer that is no array, a member or user that is no object, or an id,
+// name or avatar of another type than a text is an error: it is no answer
+// of a member search.
+std::expected<std::optional<DiscordUser>, std::string> pick_member(const nlohmann::json& answer,
+                                                                   std::string_view username);
 
 // Holds the bot token; used on worker threads, each call blocking its thread.
 class DiscordUserClient {

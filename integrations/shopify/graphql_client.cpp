@@ -7,6 +7,7 @@
 
 #include "integrations/http/endpoints.h"
 #include "integrations/http/json_read.h"
+#include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
 #include "platform/log.h"
 
@@ -96,7 +97,9 @@ std::string global_id(std::string_view id, std::string_view type) {
   return fmt::format("gid://shopify/{}/{}", type, id);
 }
 
-// The first THROTTLED error wins; otherwise every message, joined.
+// The first THROTTLED error wins; otherwise every message, joined. The
+// answer fails whatever shape its errors have: what is read of them only
+// names the failure.
 ShopifyError graphql_error(const json& errors) {
   for (const json& e : errors) {
     if (http::text_or_empty(e, {"extensions", "code"}) == "THROTTLED") {
@@ -113,24 +116,6 @@ ShopifyError graphql_error(const json& errors) {
     joined += message->get<std::string>();
   }
   return error(ShopifyError::Kind::GraphQl, joined);
-}
-
-ShopifyOrder read_order(const json& node, const json& customer) {
-  ShopifyOrder order;
-  order.legacy_resource_id = http::text_or_empty(node, {"legacyResourceId"});
-  if (const json* name = http::member_at(node, {"name"}); name && name->is_string())
-    order.name = name->get<std::string>();
-  for (const json& tag : http::array_at(node, {"tags"})) {
-    if (tag.is_string()) order.tags.push_back(tag.get<std::string>());
-  }
-  order.display_fulfillment_status = http::non_empty_text(node, {"displayFulfillmentStatus"});
-  order.customer = ShopifyCustomer{
-      .legacy_resource_id = http::text_or_empty(customer, {"legacyResourceId"}),
-      .first_name = http::text_or_empty(customer, {"firstName"}),
-      .last_name = http::text_or_empty(customer, {"lastName"}),
-      .email = http::non_empty_text(customer, {"email"}),
-  };
-  return order;
 }
 
 bool order_fits(const ShopifyOrder& order) {
@@ -152,12 +137,204 @@ std::size_t held_bytes(const ShopifyOrder& order) {
   return bytes;
 }
 
-std::int32_t quantity_of(const json& item) {
-  const json* q = http::member_at(item, {"quantity"});
-  if (!q || !q->is_number_integer()) return 1;
-  const auto wide = q->get<std::int64_t>();
-  if (wide < std::numeric_limits<std::int32_t>::min() || wide > std::numeric_limits<std::int32_t>::max()) return 1;
-  return static_cast<std::int32_t>(wide);
+// The object at the end of `path`, each member on the way an object:
+// nullptr where one is absent or null, an error where one has another type.
+std::expected<const json*, std::string> object_at(const json& value, std::initializer_list<std::string_view> path) {
+  const json* at = &value;
+  for (const std::string_view key : path) {
+    if (at->is_null()) return nullptr;
+    auto next = http::object_member(*at, key);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (*next == nullptr) return nullptr;
+    at = *next;
+  }
+  return at;
+}
+
+// The elements of the array `key` of the object at `path`, each an object;
+// none where a member on the way is absent or null.
+std::expected<std::vector<const json*>, std::string> objects_at(const json& value,
+                                                                std::initializer_list<std::string_view> path,
+                                                                std::string_view key) {
+  auto holder = object_at(value, path);
+  if (!holder) return std::unexpected(std::move(holder.error()));
+  std::vector<const json*> out;
+  if (*holder == nullptr) return out;
+  auto array = http::array_member(**holder, key);
+  if (!array) return std::unexpected(std::move(array.error()));
+  if (*array == nullptr) return out;
+  for (const json& element : **array) {
+    if (!element.is_object()) return std::unexpected(fmt::format("an element of `{}` is not an object", key));
+    out.push_back(&element);
+  }
+  return out;
+}
+
+// The text member `key` into `out`, left as it is when absent or null; the
+// error when the member has another type.
+std::optional<std::string> read_text(const json& object, std::string_view key, std::string& out) {
+  auto text = http::text_member(object, key);
+  if (!text) return std::move(text.error());
+  if (*text) out = std::move(**text);
+  return std::nullopt;
+}
+
+std::optional<std::string> read_text(const json& object, std::string_view key, std::optional<std::string>& out) {
+  auto text = http::text_member(object, key);
+  if (!text) return std::move(text.error());
+  out = std::move(*text);
+  return std::nullopt;
+}
+
+std::optional<std::string> read_customer(const json& customer, ShopifyCustomer& c) {
+  for (const auto& [key, field] : {std::pair{"legacyResourceId", &c.legacy_resource_id},
+                                   std::pair{"firstName", &c.first_name}, std::pair{"lastName", &c.last_name}}) {
+    if (auto refused = read_text(customer, key, *field)) return refused;
+  }
+  if (auto refused = read_text(customer, "email", c.email)) return refused;
+  if (c.email && c.email->empty()) c.email.reset();
+  return std::nullopt;
+}
+
+// One node of the orders page: none for an order without a customer, which
+// the listing leaves out as the store's own; why it is refused when a field
+// has another type than the store gives it, the order has no numeric id
+// (its card and its fulfilments are keyed by it) or a field is over the cap.
+std::expected<std::optional<ShopifyOrder>, std::string> read_order(const json& node) {
+  if (!node.is_object()) return std::unexpected(std::string("the order is not an object"));
+  ShopifyOrder order;
+  std::optional<std::string> refused = read_text(node, "legacyResourceId", order.legacy_resource_id);
+  if (!refused) refused = read_text(node, "name", order.name);
+  if (!refused) refused = read_text(node, "displayFulfillmentStatus", order.display_fulfillment_status);
+  if (refused) return std::unexpected(std::move(*refused));
+  if (order.display_fulfillment_status && order.display_fulfillment_status->empty())
+    order.display_fulfillment_status.reset();
+  auto tags = http::array_member(node, "tags");
+  if (!tags) return std::unexpected(std::move(tags.error()));
+  if (*tags) {
+    for (const json& tag : **tags) {
+      if (!tag.is_string()) return std::unexpected(std::string("a tag is not a text"));
+      order.tags.push_back(tag.get<std::string>());
+    }
+  }
+  auto customer = http::object_member(node, "customer");
+  if (!customer) return std::unexpected(std::move(customer.error()));
+  if (auto bad = *customer ? read_customer(**customer, order.customer) : std::nullopt)
+    return std::unexpected(fmt::format("its customer's {}", *bad));
+  if (!http::is_ascii_digits(order.legacy_resource_id))
+    return std::unexpected(std::string("its `legacyResourceId` is no numeric id"));
+  if (!order_fits(order)) return std::unexpected(fmt::format("a field over {} bytes", http::kMaxStoredFieldBytes));
+  if (!*customer) return std::nullopt;
+  return order;
+}
+
+// A line item's quantity: 1 when the store gives none.
+std::expected<std::int32_t, std::string> quantity_of(const json& item) {
+  auto quantity = http::integer_member(item, "quantity");
+  if (!quantity) return std::unexpected(std::move(quantity.error()));
+  if (!*quantity) return 1;
+  if (**quantity < std::numeric_limits<std::int32_t>::min() || **quantity > std::numeric_limits<std::int32_t>::max())
+    return std::unexpected(std::string("`quantity` is past 32 bits"));
+  return static_cast<std::int32_t>(**quantity);
+}
+
+// One page of orders into `listing`, with the bytes its kept orders hold
+// added to `page_bytes`: the cursor of the next page, none after the last.
+// The error says why the page ends the listing short of whole: it is not a
+// page of orders, or says nothing sure about what follows it.
+std::expected<std::optional<std::string>, std::string> read_orders_page(const json& data,
+                                                                        http::Listing<ShopifyOrder>& listing,
+                                                                        std::size_t& page_bytes) {
+  auto orders = object_at(data, {"orders"});
+  if (!orders) return std::unexpected(std::move(orders.error()));
+  if (*orders == nullptr) return std::unexpected(std::string("the answer holds no orders"));
+  auto nodes = http::array_member(**orders, "nodes");
+  if (!nodes) return std::unexpected(std::move(nodes.error()));
+  if (*nodes == nullptr) return std::unexpected(std::string("the page holds no `nodes`"));
+  for (const json& node : **nodes) {
+    auto order = read_order(node);
+    if (!order) {
+      const std::string id = log_id(http::text_or_empty(node, {"legacyResourceId"}));
+      logf("[shopify-graphql] Refusing order {}: {}", id, order.error());
+      listing.leave_out(fmt::format("refused order {}: {}", id, order.error()));
+      continue;
+    }
+    if (!*order) continue;
+    page_bytes += held_bytes(**order);
+    listing.rows.push_back(std::move(**order));
+  }
+  auto info = http::object_member(**orders, "pageInfo");
+  if (!info) return std::unexpected(std::move(info.error()));
+  if (*info == nullptr) return std::unexpected(std::string("the page has no `pageInfo`"));
+  auto more = http::bool_member(**info, "hasNextPage");
+  if (!more) return std::unexpected(std::move(more.error()));
+  if (!*more) return std::unexpected(std::string("the page does not say whether more follow"));
+  if (!**more) return std::nullopt;
+  auto cursor = http::text_member(**info, "endCursor");
+  if (!cursor) return std::unexpected(std::move(cursor.error()));
+  // Without a new cursor the next request would read a page already read.
+  if (!*cursor || (*cursor)->empty()) return std::unexpected(std::string("the page claims more but gives no cursor"));
+  return std::move(*cursor);
+}
+
+// An order's returns, read whole or refused.
+std::expected<std::vector<OrderReturn>, std::string> read_returns(const json& data) {
+  auto nodes = objects_at(data, {"order", "returns"}, "nodes");
+  if (!nodes) return std::unexpected(std::move(nodes.error()));
+  std::vector<OrderReturn> returns;
+  for (const json* node : *nodes) {
+    std::string status_text;
+    OrderReturn r;
+    std::optional<std::string> refused = read_text(*node, "status", status_text);
+    if (!refused) refused = read_text(*node, "id", r.id);
+    if (!refused) refused = read_text(*node, "name", r.name);
+    if (refused) return std::unexpected(std::move(*refused));
+    const std::optional<ReturnStatus> status = parse_return_status(status_text);
+    if (!status) return std::unexpected(fmt::format("Unknown return status: {}", status_text));
+    r.status = *status;
+    auto items = objects_at(*node, {"returnLineItems"}, "nodes");
+    if (!items) return std::unexpected(std::move(items.error()));
+    for (const json* item : *items) {
+      auto quantity = quantity_of(*item);
+      if (!quantity) return std::unexpected(std::move(quantity.error()));
+      r.line_items.push_back(ReturnLineItem{.title = {}, .quantity = *quantity});
+    }
+    returns.push_back(std::move(r));
+  }
+  return returns;
+}
+
+// A return's reverse deliveries, read whole or refused.
+std::expected<std::vector<ReverseDelivery>, std::string> read_deliveries(const json& data) {
+  auto orders = objects_at(data, {"node", "reverseFulfillmentOrders"}, "nodes");
+  if (!orders) return std::unexpected(std::move(orders.error()));
+  std::vector<ReverseDelivery> deliveries;
+  for (const json* order : *orders) {
+    std::string order_status;
+    if (auto refused = read_text(*order, "status", order_status)) return std::unexpected(std::move(*refused));
+    auto listed = objects_at(*order, {"reverseDeliveries"}, "nodes");
+    if (!listed) return std::unexpected(std::move(listed.error()));
+    for (const json* delivery : *listed) {
+      ReverseDelivery d;
+      if (auto refused = read_text(*delivery, "id", d.id)) return std::unexpected(std::move(*refused));
+      // A deliverable of another kind than a shipping one answers as {}.
+      auto tracking = object_at(*delivery, {"deliverable", "tracking"});
+      if (!tracking) return std::unexpected(std::move(tracking.error()));
+      std::string number;
+      if (*tracking) {
+        if (auto refused = read_text(**tracking, "number", number)) return std::unexpected(std::move(*refused));
+      }
+      if (number.empty()) {
+        d.status = {ReverseDeliveryStatus::Kind::Unknown, "no_tracking_number"};
+      } else {
+        d.status = {order_status == "COMPLETED" ? ReverseDeliveryStatus::Kind::Delivered
+                                                : ReverseDeliveryStatus::Kind::InTransit,
+                    {}};
+      }
+      deliveries.push_back(std::move(d));
+    }
+  }
+  return deliveries;
 }
 
 }  // namespace
@@ -216,96 +393,68 @@ std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_v
 
   auto answer = http::parse_json(response->body, {.caps = caps});
   if (!answer) return std::unexpected(error(ShopifyError::Kind::Parse, answer.error()));
-  if (const json* errors = http::member_at(*answer, {"errors"}); errors && errors->is_array() && !errors->empty()) {
-    return std::unexpected(graphql_error(*errors));
-  }
-  const auto data = answer->is_object() ? answer->find("data") : answer->end();
+  if (!answer->is_object()) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
+  // Errors win over data: data beside them may be cut anywhere. An "errors"
+  // of another shape is no answer this client can trust either.
+  auto errors = http::array_member(*answer, "errors");
+  if (!errors) return std::unexpected(error(ShopifyError::Kind::GraphQl, errors.error()));
+  if (*errors && !(*errors)->empty()) return std::unexpected(graphql_error(**errors));
+  const auto data = answer->find("data");
   if (data == answer->end()) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
+  if (!data->is_object() && !data->is_null())
+    return std::unexpected(error(ShopifyError::Kind::Parse, "`data` is not an object"));
   // Moved out: a copy would walk the whole answer again.
   return std::move(*data);
 }
 
-std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fetch_tagged_orders(
+std::expected<http::Listing<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::fetch_tagged_orders(
     std::string_view tag) const {
   const std::string search = fmt::format("tag:{}", tag);
-  std::vector<ShopifyOrder> orders;
+  http::Listing<ShopifyOrder> listing;
   std::optional<std::string> cursor;
   http::PageWalk walk(bounds_);
-  for (;;) {
+  for (std::size_t page = 1;; ++page) {
     json variables = {{"queryStr", search}};
     if (cursor) variables["cursor"] = *cursor;
     auto data = post_query(kFetchTaggedOrders, variables, kOrdersCaps);
-    if (!data) return std::unexpected(data.error());
-
+    if (!data) {
+      if (page == 1) return std::unexpected(data.error());
+      listing.leave_out(fmt::format("page {} was not read: {}", page, to_string(data.error())));
+      break;
+    }
     std::size_t page_bytes = 0;
-    for (const json& node : http::array_at(*data, {"orders", "nodes"})) {
-      const json* customer = http::member_at(node, {"customer"});
-      if (!customer || customer->is_null()) continue;
-      ShopifyOrder order = read_order(node, *customer);
-      if (!order_fits(order)) {
-        logf("[shopify-graphql] Refusing order {}: a field over {} bytes", log_id(order.legacy_resource_id),
-             http::kMaxStoredFieldBytes);
-        continue;
-      }
-      page_bytes += held_bytes(order);
-      orders.push_back(std::move(order));
+    auto next = read_orders_page(*data, listing, page_bytes);
+    if (!next) {
+      listing.leave_out(fmt::format("page {}: {}", page, next.error()));
+      break;
     }
-
-    const json* more = http::member_at(*data, {"orders", "pageInfo", "hasNextPage"});
-    if (!more || !more->is_boolean() || !more->get<bool>()) break;
-    // Without a new cursor the next request would read a page already read.
-    std::optional<std::string> next = http::non_empty_text(*data, {"orders", "pageInfo", "endCursor"});
-    if (!next) break;
-    if (auto refused = walk.refuse_next(*next, page_bytes)) {
-      return std::unexpected(error(ShopifyError::Kind::GraphQl, fmt::format("orders not read whole: {}", *refused)));
+    if (!*next) break;
+    if (auto refused = walk.refuse_next(**next, page_bytes)) {
+      listing.leave_out(fmt::format("stopped after page {}: {}", page, *refused));
+      break;
     }
-    cursor = std::move(next);
+    cursor = std::move(*next);
   }
-  logf("[shopify-graphql] Fetched {} orders with tag '{}'", orders.size(), tag);
-  return orders;
+  logf("[shopify-graphql] Fetched {} orders with tag '{}'", listing.rows.size(), tag);
+  return listing;
 }
 
 std::expected<std::vector<OrderReturn>, ShopifyError> ShopifyGraphqlClient::fetch_order_returns(
     std::string_view order_id) const {
   auto data = post_query(kOrderReturns, json{{"id", global_id(order_id, "Order")}}, kReturnsCaps);
   if (!data) return std::unexpected(data.error());
-
-  std::vector<OrderReturn> returns;
-  for (const json& node : http::array_at(*data, {"order", "returns", "nodes"})) {
-    const std::string status_text = http::text_or_empty(node, {"status"});
-    const std::optional<ReturnStatus> status = parse_return_status(status_text);
-    if (!status) {
-      return std::unexpected(error(ShopifyError::Kind::Parse, fmt::format("Unknown return status: {}", status_text)));
-    }
-    OrderReturn r{
-        .id = http::text_or_empty(node, {"id"}), .name = http::text_or_empty(node, {"name"}), .status = *status};
-    for (const json& item : http::array_at(node, {"returnLineItems", "nodes"})) {
-      r.line_items.push_back(ReturnLineItem{.title = {}, .quantity = quantity_of(item)});
-    }
-    returns.push_back(std::move(r));
-  }
-  return returns;
+  auto returns = read_returns(*data);
+  if (!returns) return std::unexpected(error(ShopifyError::Kind::Parse, returns.error()));
+  return std::move(*returns);
 }
 
 std::expected<std::vector<ReverseDelivery>, ShopifyError> ShopifyGraphqlClient::fetch_return_tracking(
     std::string_view return_id) const {
   auto data = post_query(kReturnTracking, json{{"id", global_id(return_id, "Return")}}, kTrackingCaps);
   if (!data) return std::unexpected(data.error());
-
-  std::vector<ReverseDelivery> deliveries;
-  for (const json& order : http::array_at(*data, {"node", "reverseFulfillmentOrders", "nodes"})) {
-    const bool completed = http::text_or_empty(order, {"status"}) == "COMPLETED";
-    for (const json& delivery : http::array_at(order, {"reverseDeliveries", "nodes"})) {
-      ReverseDeliveryStatus status;
-      if (http::text_or_empty(delivery, {"deliverable", "tracking", "number"}).empty()) {
-        status = {ReverseDeliveryStatus::Kind::Unknown, "no_tracking_number"};
-      } else {
-        status = {completed ? ReverseDeliveryStatus::Kind::Delivered : ReverseDeliveryStatus::Kind::InTransit, {}};
-      }
-      deliveries.push_back({http::text_or_empty(delivery, {"id"}), std::move(status)});
-    }
-  }
-  return deliveries;
+  auto deliveries = read_deliveries(*data);
+  if (!deliveries) return std::unexpected(error(ShopifyError::Kind::Parse, deliveries.error()));
+  return std::move(*deliveries);
 }
 
 }  // namespace mw::shopify

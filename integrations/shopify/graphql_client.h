@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "integrations/http/json_read.h"
+#include "integrations/http/listing.h"
 #include "integrations/http/page_walk.h"
 #include "integrations/shopify/admin_api.h"
 
@@ -83,22 +84,32 @@ std::expected<std::string, ShopifyError> endpoint(std::string_view store_slug);
 // blocking requests on the calling thread (the sync thread, in practice).
 class ShopifyGraphqlClient {
  public:
-  // The order listing fails past `bounds` or at a cursor it was given before.
+  // The order listing stops, partial, past `bounds` or at a cursor it was
+  // given before.
   ShopifyGraphqlClient(std::string store_slug, std::string access_token, http::PageBounds bounds = {});
 
   const std::string& store_slug() const { return store_slug_; }
 
-  // The answer's "data" (null stays null). Errors win over data. `caps`
-  // holds the answer's lists to the page sizes the document asks for.
+  // The answer's "data", an object or null. An answer that carries errors
+  // is a failure whatever data it holds beside them; one whose "errors" is
+  // no array is a `GraphQl` failure too. `caps` holds the answer's lists to
+  // the page sizes the document asks for.
   std::expected<nlohmann::json, ShopifyError> post_query(std::string_view document,
                                                          const std::optional<nlohmann::json>& variables,
                                                          std::span<const http::ListCap> caps = {}) const;
 
-  // Every page of orders tagged `tag`, in answer order; orders without a
-  // customer are left out. A page that claims more but names no cursor ends
-  // the listing; a cursor given before, or a listing past the bounds, is a
-  // `GraphQl` error and drops what was read.
-  std::expected<std::vector<ShopifyOrder>, ShopifyError> fetch_tagged_orders(std::string_view tag) const;
+  // Every page of orders tagged `tag`, in answer order, and whether that is
+  // all of them. Orders without a customer are the store's own and are left
+  // out; the listing is partial when it refused an order (a field of
+  // another type, no numeric id, a field over the cap, each logged), when a
+  // page after the first could not be read, was no page of orders or said
+  // nothing sure about what follows (a `hasNextPage` that is no boolean, more
+  // claimed without a cursor), or when it stopped at a bound or a repeated
+  // cursor. A first page that cannot be read is the error.
+  std::expected<http::Listing<ShopifyOrder>, ShopifyError> fetch_tagged_orders(std::string_view tag) const;
+  // Read whole or a `Parse` error: a field of another type than the store
+  // gives fails the call, as an unknown return status does; absent or null
+  // members read as none, a quantity as 1.
   std::expected<std::vector<OrderReturn>, ShopifyError> fetch_order_returns(std::string_view order_id) const;
   std::expected<std::vector<ReverseDelivery>, ShopifyError> fetch_return_tracking(std::string_view return_id) const;
 

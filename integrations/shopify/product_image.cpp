@@ -9,6 +9,7 @@
 #include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "integrations/shopify/admin_api.h"
+#include "platform/log.h"
 #include "platform/text.h"
 
 namespace mw::shopify {
@@ -37,6 +38,19 @@ bool is_host_name(std::string_view domain) {
   }
 }
 
+// "product", "image", "src": none where the store gives none (a product
+// without an image has a null one); an error where a member has another type.
+std::expected<std::optional<std::string>, std::string> image_source(const nlohmann::json& body) {
+  if (!body.is_object()) return std::unexpected(std::string("the answer is not an object"));
+  auto product = http::object_member(body, "product");
+  if (!product) return std::unexpected(std::move(product.error()));
+  if (!*product) return std::nullopt;
+  auto image = http::object_member(**product, "image");
+  if (!image) return std::unexpected(std::move(image.error()));
+  if (!*image) return std::nullopt;
+  return http::text_member(**image, "src");
+}
+
 }  // namespace
 
 std::optional<std::string> fetch_shopify_product_image(std::string_view shopify_product_id) {
@@ -53,9 +67,12 @@ std::optional<std::string> fetch_shopify_product_image(std::string_view shopify_
   if (!answer) return std::nullopt;
   auto body = http::parse_json(answer->body);
   if (!body) return std::nullopt;
-  const nlohmann::json* src = http::member_at(*body, {"product", "image", "src"});
-  if (!src || !src->is_string()) return std::nullopt;
-  return src->get<std::string>();
+  auto src = image_source(*body);
+  if (!src) {
+    logf("[product-image] Refusing the store's answer for product {}: {}", shopify_product_id, src.error());
+    return std::nullopt;
+  }
+  return std::move(*src);
 }
 
 }  // namespace mw::shopify

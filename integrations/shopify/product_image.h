@@ -13,8 +13,9 @@ namespace mw::shopify {
 // "/admin/api/2024-01/products/{id}.json", or none. The store is
 // SHOPIFY_SHOP_DOMAIN (its whole admin host name, a port allowed), the token
 // SHOPIFY_ACCESS_TOKEN; either one missing, not UTF-8 or not of its form
-// (a host name; a product id of digits) sends nothing. Every failure is
-// silent.
+// (a host name; a product id of digits) sends nothing. Every failure gives
+// none, silently but for an answer whose members have another type than the
+// store gives them, which is logged with the product id.
 std::optional<std::string> fetch_shopify_product_image(std::string_view shopify_product_id);
 
 }  // namespace mw::shopify

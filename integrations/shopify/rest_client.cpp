@@ -14,47 +14,22 @@ namespace {
 
 using nlohmann::json;
 
-// What a refused value is, for the error: "an object", "a number", "null".
-std::string_view kind_of(const json& value) {
-  switch (value.type()) {
-    case json::value_t::object:
-      return "an object";
-    case json::value_t::array:
-      return "an array";
-    case json::value_t::string:
-      return "a text";
-    case json::value_t::boolean:
-      return "a boolean";
-    case json::value_t::null:
-      return "null";
-    default:
-      return value.is_number() ? "a number" : "a value of another kind";
-  }
-}
-
-// A member that is absent or null reads as absent; any other type but a
-// text is no fulfilment this program can read.
-std::expected<std::optional<std::string>, std::string> optional_text(const json& entry, std::string_view member) {
-  const json* value = http::member_at(entry, {member});
-  if (!value || value->is_null()) return std::nullopt;
-  if (!value->is_string()) return std::unexpected(fmt::format("\"{}\" is {}", member, kind_of(*value)));
-  return value->get<std::string>();
-}
-
 // A line item's "product_id": digits of a number, a text, or none (null, absent).
 std::expected<std::optional<std::string>, std::string> product_id_text(const json& item) {
-  if (!item.is_object()) return std::unexpected(fmt::format("a line item is {}", kind_of(item)));
-  const json* id = http::member_at(item, {"product_id"});
-  if (id && id->is_number()) return id->dump();
-  return optional_text(item, "product_id");
+  if (!item.is_object()) return std::unexpected(std::string("a line item is not an object"));
+  const auto id = item.find("product_id");
+  if (id != item.end() && id->is_number_integer()) return id->dump();
+  return http::text_member(item, "product_id");
 }
 
-std::string tracking_message(const json& detail) {
-  if (const json* message = http::member_at(detail, {"message"})) {
-    return message->is_string() ? message->get<std::string>() : "unknown";
-  }
-  const json* status = http::member_at(detail, {"status"});
-  return status && status->is_string() ? status->get<std::string>() : "unknown";
+// A tracking detail's "message"; without that member its "status"; a null
+// message, or neither, is "unknown".
+std::expected<std::string, std::string> tracking_message(const json& detail) {
+  if (!detail.is_object()) return std::unexpected(std::string("a tracking detail is not an object"));
+  const bool has_message = detail.contains("message");
+  auto text = http::text_member(detail, has_message ? "message" : "status");
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::move(*text).value_or("unknown");
 }
 
 bool fulfillment_fits(const Fulfillment& f) {
@@ -62,31 +37,31 @@ bool fulfillment_fits(const Fulfillment& f) {
          std::ranges::all_of(f.product_ids, [](const std::string& id) { return http::fits({id}); });
 }
 
-// The answer's "fulfillments" entries: none when the member is absent, else
-// an array of objects, or the answer is refused whole.
-std::expected<const json*, std::string> fulfillment_entries(const json& answer) {
-  static const json kNone = json::array();
-  if (!answer.is_object()) return std::unexpected(fmt::format("the answer is {}", kind_of(answer)));
-  const json* entries = http::member_at(answer, {"fulfillments"});
-  if (!entries) return &kNone;
-  if (!entries->is_array()) return std::unexpected(fmt::format("\"fulfillments\" is {}", kind_of(*entries)));
-  for (const json& entry : *entries) {
-    if (!entry.is_object()) return std::unexpected(fmt::format("a fulfilment is {}", kind_of(entry)));
+// The answer's "fulfillments" entries: none when the member is absent or
+// null, else an array of objects, or the answer is refused whole.
+std::expected<std::vector<const json*>, std::string> fulfillment_entries(const json& answer) {
+  if (!answer.is_object()) return std::unexpected(std::string("the answer is not an object"));
+  auto entries = http::array_member(answer, "fulfillments");
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::vector<const json*> out;
+  if (*entries == nullptr) return out;
+  for (const json& entry : **entries) {
+    if (!entry.is_object()) return std::unexpected(std::string("a fulfilment is not an object"));
+    out.push_back(&entry);
   }
-  return entries;
+  return out;
 }
 
 std::expected<std::optional<Fulfillment>, std::string> read_fulfillment(const json& entry, std::string_view order_id) {
-  auto status = optional_text(entry, "status");
+  auto status = http::text_member(entry, "status");
   if (!status) return std::unexpected(std::move(status.error()));
-  auto shipment_status = optional_text(entry, "shipment_status");
+  auto shipment_status = http::text_member(entry, "shipment_status");
   if (!shipment_status) return std::unexpected(std::move(shipment_status.error()));
-  const json* items = http::member_at(entry, {"line_items"});
-  if (items && !items->is_null() && !items->is_array())
-    return std::unexpected(fmt::format("\"line_items\" is {}", kind_of(*items)));
+  auto items = http::array_member(entry, "line_items");
+  if (!items) return std::unexpected(std::move(items.error()));
   std::vector<std::string> product_ids;
-  if (items && items->is_array()) {
-    for (const json& item : *items) {
+  if (*items) {
+    for (const json& item : **items) {
       auto id = product_id_text(item);
       if (!id) return std::unexpected(std::move(id.error()));
       if (*id) product_ids.push_back(std::move(**id));
@@ -109,8 +84,8 @@ std::expected<std::vector<Fulfillment>, std::string> parse_fulfillments(const js
   auto entries = fulfillment_entries(answer);
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<Fulfillment> out;
-  for (std::size_t i = 0; i < (*entries)->size(); ++i) {
-    auto fulfillment = read_fulfillment((**entries)[i], order_id);
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    auto fulfillment = read_fulfillment(*(*entries)[i], order_id);
     if (!fulfillment) return std::unexpected(fmt::format("fulfilment {}: {}", i, fulfillment.error()));
     if (*fulfillment) out.push_back(std::move(**fulfillment));
   }
@@ -122,9 +97,14 @@ std::expected<std::vector<TrackingMessage>, std::string> parse_tracking_messages
   auto entries = fulfillment_entries(answer);
   if (!entries) return std::unexpected(std::move(entries.error()));
   std::vector<TrackingMessage> out;
-  for (const json& f : **entries) {
-    for (const json& detail : http::array_at(f, {"tracking_details"})) {
-      out.emplace_back(std::string(order_id), tracking_message(detail));
+  for (std::size_t i = 0; i < entries->size(); ++i) {
+    auto details = http::array_member(*(*entries)[i], "tracking_details");
+    if (!details) return std::unexpected(fmt::format("fulfilment {}: {}", i, details.error()));
+    if (!*details) continue;
+    for (const json& detail : **details) {
+      auto message = tracking_message(detail);
+      if (!message) return std::unexpected(fmt::format("fulfilment {}: {}", i, message.error()));
+      out.emplace_back(std::string(order_id), std::move(*message));
     }
   }
   return out;
@@ -139,7 +119,7 @@ std::expected<std::string, ShopifyError> ShopifyClient::rest_base_url() const {
   return fmt::format("{}/admin/api/{}", *base, kRestApiVersion);
 }
 
-std::expected<std::vector<ShopifyOrder>, ShopifyError> ShopifyClient::orders_by_tag(std::string_view tag) const {
+std::expected<http::Listing<ShopifyOrder>, ShopifyError> ShopifyClient::orders_by_tag(std::string_view tag) const {
   auto orders = ShopifyGraphqlClient(store_slug_, access_token_).fetch_tagged_orders(tag);
   if (!orders) logf("[shopify] GraphQL orders_by_tag failed: {}", to_string(orders.error()));
   return orders;

@@ -40,9 +40,11 @@ using TrackingMessage = std::pair<std::string, std::string>;
 // "product_id" numbers (decimal digits) or texts.
 std::expected<std::vector<Fulfillment>, std::string> parse_fulfillments(const nlohmann::json& answer,
                                                                         std::string_view order_id);
-// Each tracking detail's "message", else (no "message" member) its text
-// "status", else "unknown"; refused as parse_fulfillments refuses an answer
-// that is no object or whose "fulfillments" is no array of objects.
+// Each tracking detail's "message", else (no "message" member) its
+// "status", else (null, or neither) "unknown"; refused as parse_fulfillments
+// refuses an answer that is no object or whose "fulfillments" is no array of
+// objects, and when a "tracking_details" is no array of objects or the text
+// it takes has another type.
 std::expected<std::vector<TrackingMessage>, std::string> parse_tracking_messages(const nlohmann::json& answer,
                                                                                  std::string_view order_id);
 
@@ -58,8 +60,9 @@ class ShopifyClient {
   // The store's admin host and "/admin/api/2024-01", no trailing slash.
   std::expected<std::string, ShopifyError> rest_base_url() const;
 
-  // Logs a failure and hands it on.
-  std::expected<std::vector<ShopifyOrder>, ShopifyError> orders_by_tag(std::string_view tag) const;
+  // The tagged orders as ShopifyGraphqlClient::fetch_tagged_orders lists
+  // them; logs a failure and hands it on.
+  std::expected<http::Listing<ShopifyOrder>, ShopifyError> orders_by_tag(std::string_view tag) const;
   // Silent on failure: a connection, an error status is `Http`; a body that
   // is not JSON or that the parser above refuses is `Parse`. An order id
   // that is not all digits sends nothing and is `Http`.

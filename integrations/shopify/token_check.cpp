@@ -4,6 +4,7 @@
 
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
+#include "integrations/http/json_read.h"
 #include "integrations/shopify/admin_api.h"
 
 namespace mw::shopify {
@@ -20,7 +21,14 @@ std::expected<void, std::string> check_shopify_token(std::string_view store_slug
       .total_timeout = time_limit,
   };
   auto answer = http::send(request);
-  if (answer) return {};
+  if (answer) {
+    // Only the store's own answer proves the token: a 2xx from anything
+    // else in the way (a portal, a proxy's page) is no shop.
+    auto body = http::parse_json(answer->body);
+    auto shop = body ? http::object_member(*body, "shop") : std::unexpected(body.error());
+    if (shop && *shop) return {};
+    return std::unexpected(fmt::format("Shopify API error ({})", answer->status));
+  }
   switch (answer.error().status) {
     case 0:
       return std::unexpected(std::string(kTokenCheckConnectionError));

@@ -15,7 +15,9 @@ inline constexpr std::chrono::milliseconds kTokenCheckTimeout = std::chrono::sec
 inline constexpr std::string_view kTokenCheckConnectionError = "Connection error — check your network and store slug";
 inline constexpr std::string_view kTokenCheckInvalidToken = "Invalid token — check your Shopify access token";
 
-// Success when the store answers with a 2xx status. No answer (and a slug
+// Success when the store answers with a 2xx status and its shop: a body
+// that is JSON, read as every answer is, with a "shop" object; any other 2xx
+// body is "Shopify API error ({})" with its status. No answer (and a slug
 // that is not one DNS label, which is never sent) gives the connection error,
 // 401 the invalid-token text, any other status "Shopify API error ({})" with
 // the status code. A redirect counts as an error status: the token request

@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "integrations/discord/user_client.h"
 #include "tests/integrations/http_test_fixture.h"
 
@@ -27,11 +29,20 @@ class DiscordApi : public RemoteTest {
   }
 };
 
-TEST_F(DiscordApi, ListsGuildsInAnswerOrderSkippingIncompleteOnes) {
-  serve_guilds(200, R"([{"id":"1","name":"One"},{"id":"2"},{"id":3,"name":"x"},{"id":"4","name":"Four"}])");
+// A guild without its id or name is left out; one whose fields have another
+// type is refused with its line; a repeated member refuses the answer.
+TEST_F(DiscordApi, ListsGuildsInAnswerOrderLeavingOutIncompleteAndRefusingWrongTypedOnes) {
+  serve_guilds(200, R"([{"id":"1","name":"One"},{"id":"2"},{"id":3,"name":"x"},{"id":"5","name":{"x":1}},7,)"
+                    R"({"id":null,"name":"Six"},{"id":"4","name":"Four"}])");
+  testing::internal::CaptureStderr();
   auto guilds = discord::list_bot_guilds(kBotToken);
+  const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(guilds) << guilds.error();
   EXPECT_EQ(*guilds, (std::vector<DiscordGuild>{{"1", "One"}, {"4", "Four"}}));
+  EXPECT_THAT(log, HasSubstr("[discord] Refusing guild : `id` is not a text\n"));
+  EXPECT_THAT(log, HasSubstr("[discord] Refusing guild 5: `name` is not a text\n"));
+  EXPECT_THAT(log, HasSubstr("[discord] Refusing guild : it is not an object\n"));
+  EXPECT_EQ(std::ranges::count(log, '\n'), 3);
   const auto seen = requests(1);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].target, "/api/v10/users/@me/guilds");
@@ -66,6 +77,7 @@ TEST_F(DiscordApi, GuildListFailures) {
       {200, "[]", ""},
       {200, R"({"message":"x"})", "Expected array from guilds endpoint"},
       {200, "<html>", "Failed to parse guilds response: "},
+      {200, R"([{"id":"1","name":"One","id":"2"}])", "Failed to parse guilds response: duplicate field `id`"},
       {401, R"({"message":"401: Unauthorized"})", "Discord guilds API failed: "},
       {502, "", "Discord guilds API failed: "},
   };
@@ -134,7 +146,7 @@ TEST_F(DiscordApi, MemberSearchFailuresAndRefusedGuildIds) {
   EXPECT_EQ(requests(4).size(), 3u);
 }
 
-TEST(DiscordPickMember, FollowsTheAnswerOrderAndStopsAtABrokenMember) {
+TEST(DiscordPickMember, FollowsTheAnswerOrderAndStopsAtAnIncompleteMember) {
   struct Case {
     const char* answer;
     const char* name;
@@ -144,17 +156,57 @@ TEST(DiscordPickMember, FollowsTheAnswerOrderAndStopsAtABrokenMember) {
        DiscordUser{"2", "ALICE", "ab"}},
       {R"([{"user":{"id":"1","username":"ali"}}])", "alice", std::nullopt},
       {R"([{"nick":"x"},{"user":{"id":"2","username":"alice"}}])", "alice", std::nullopt},
-      {R"([{"user":{"id":2,"username":"alice"}}])", "alice", std::nullopt},
+      {R"([{"user":null},{"user":{"id":"2","username":"alice"}}])", "alice", std::nullopt},
       {R"([{"user":{"id":"1","username":"bob"}},{"user":{"id":"3"}},{"user":{"id":"2","username":"alice"}}])", "alice",
        std::nullopt},
       {R"([{"user":{"id":"1","username":"x","avatar":""}},{"user":{"id":"2","username":"x"}}])", "X",
        DiscordUser{"1", "x", std::nullopt}},
+      {R"([{"user":{"id":"1","username":"x","avatar":null}}])", "x", DiscordUser{"1", "x", std::nullopt}},
       {R"([{"user":{"id":"5","username":"ÉLODIE"}}])", "élodie", DiscordUser{"5", "ÉLODIE", std::nullopt}},
-      {R"({"user":{"id":"1","username":"alice"}})", "alice", std::nullopt},
       {"[]", "alice", std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(discord::pick_member(json::parse(c.answer), c.name), c.expected) << c.answer;
+    const auto picked = discord::pick_member(json::parse(c.answer), c.name);
+    ASSERT_TRUE(picked) << c.answer << ": " << picked.error();
+    EXPECT_EQ(*picked, c.expected) << c.answer;
+  }
+}
+
+// A field of another type than Discord gives is no member search answer:
+// the search fails rather than saying the user is not in the guild.
+TEST(DiscordPickMember, AMemberOfAnotherShapeFailsTheSearch) {
+  struct Case {
+    const char* answer;
+    const char* why;
+  } cases[] = {
+      {R"({"user":{"id":"1","username":"alice"}})", "the answer is not an array"},
+      {R"([{"user":{"id":2,"username":"alice"}}])", "member 0: `id` is not a text"},
+      {R"([{"user":{"id":"1","username":"bob"}},{"user":{"id":"2","username":["alice"]}}])",
+       "member 1: `username` is not a text"},
+      {R"([{"user":{"id":"2","username":"alice","avatar":5}}])", "member 0: `avatar` is not a text"},
+      {R"([{"user":"alice"}])", "member 0: `user` is not an object"},
+      {R"([5])", "member 0: it is not an object"},
+  };
+  for (const auto& c : cases) {
+    const auto picked = discord::pick_member(json::parse(c.answer), "alice");
+    ASSERT_FALSE(picked) << c.answer;
+    EXPECT_EQ(picked.error(), c.why) << c.answer;
+  }
+}
+
+TEST_F(DiscordApi, AMemberSearchAnswerWithARepeatedOrWrongTypedFieldFails) {
+  std::string body;
+  server.routes().Get(R"(/api/v10/guilds/(\d+)/members/search)",
+                      [&](const httplib::Request&, httplib::Response& res) { answer_json(res, body); });
+  start();
+  const discord::DiscordUserClient client(kBotToken);
+  for (const auto& [answer, why] : std::vector<std::pair<std::string, std::string>>{
+           {R"([{"user":{"id":"1","id":"2","username":"bob"}}])", "duplicate field `id`"},
+           {R"([{"user":{"id":"1","username":"bob","avatar":{}}}])", "member 0: `avatar` is not a text"}}) {
+    body = answer;
+    const auto found = client.search_member("1", "bob");
+    ASSERT_FALSE(found) << answer;
+    EXPECT_EQ(found.error(), "Failed to parse Discord response: " + why);
   }
 }
 

@@ -86,8 +86,9 @@ TEST_F(HostileRemote, PagesKeepWhatTheyAskedForAndOverlongRecordsAreRefusedByThe
   auto orders = graphql.fetch_tagged_orders("merro-win");
   const std::string orders_log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(orders) << to_string(orders.error());
-  EXPECT_EQ(orders->size(), 49u);  // the first 50 nodes, less the refused one
-  EXPECT_EQ(orders->back().legacy_resource_id, "50");
+  EXPECT_EQ(orders->rows.size(), 49u);  // the first 50 nodes, less the refused one
+  EXPECT_EQ(orders->rows.back().legacy_resource_id, "50");
+  EXPECT_EQ(orders->left_out, std::vector<std::string>{"refused order 1: a field over 4096 bytes"});
   EXPECT_THAT(orders_log, HasSubstr("[shopify-graphql] Refusing order 1: a field over 4096 bytes\n"));
 
   body = json{{"fulfillments",

@@ -30,7 +30,13 @@ TEST_F(TokenCheck, MapsTheStoreAnswer) {
       res.set_header("Location", "https://127.0.0.1:1/elsewhere");
       return;
     }
-    answer_json(res, "{}", slug == "ok" ? 200 : std::stoi(slug.substr(1)));
+    // What a 2xx holds is named by the slug too: only the store's shop proves the token.
+    if (slug == "ok") return answer_json(res, R"({"shop":{"id":1,"name":"Merro"}})");
+    if (slug == "noshop") return answer_json(res, "{}");
+    if (slug == "portal") return answer_json(res, "<html>Sign in to the network</html>");
+    if (slug == "shoptext") return answer_json(res, R"({"shop":"Merro"})");
+    if (slug == "twice") return answer_json(res, R"({"shop":{"id":1},"shop":{"id":2}})");
+    answer_json(res, "{}", std::stoi(slug.substr(1)));
   });
   start();
   struct Case {
@@ -43,6 +49,10 @@ TEST_F(TokenCheck, MapsTheStoreAnswer) {
       {"s404", std::unexpected("Shopify API error (404)")},
       {"s500", std::unexpected("Shopify API error (500)")},
       {"moved", std::unexpected("Shopify API error (302)")},
+      {"noshop", std::unexpected("Shopify API error (200)")},
+      {"portal", std::unexpected("Shopify API error (200)")},
+      {"shoptext", std::unexpected("Shopify API error (200)")},
+      {"twice", std::unexpected("Shopify API error (200)")},
   };
   for (const auto& c : cases) EXPECT_EQ(check_shopify_token(c.slug, kToken), c.want) << c.slug;
 
@@ -89,6 +99,9 @@ class ProductImage : public RemoteTest {
                           if (id == "2") return answer_json(res, R"({"product":{"image":null}})");
                           if (id == "3") return answer_json(res, R"({"product":{"image":{"src":7}}})");
                           if (id == "4") return answer_json(res, "not json");
+                          if (id == "6") return answer_json(res, R"({"product":{"image":"https://cdn/x.png"}})");
+                          if (id == "7")
+                            return answer_json(res, R"({"product":{"image":{"src":"https://a","src":"https://b"}}})");
                           answer_json(res, R"({"errors":"Not Found"})", 404);
                         });
     start();
@@ -102,9 +115,14 @@ class ProductImage : public RemoteTest {
 TEST_F(ProductImage, TakesTheSourceOfTheProductImage) {
   start_store();
   EXPECT_EQ(fetch_shopify_product_image("1"), "https://cdn/x.png");
-  for (const char* id : {"2", "3", "4", "5"}) EXPECT_EQ(fetch_shopify_product_image(id), std::nullopt) << id;
-  const auto seen = requests(5);
-  ASSERT_EQ(seen.size(), 5u);
+  ::testing::internal::CaptureStderr();
+  for (const char* id : {"2", "3", "4", "5", "6", "7"}) EXPECT_EQ(fetch_shopify_product_image(id), std::nullopt) << id;
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log,
+            "[product-image] Refusing the store's answer for product 3: `src` is not a text\n"
+            "[product-image] Refusing the store's answer for product 6: `image` is not an object\n");
+  const auto seen = requests(7);
+  ASSERT_EQ(seen.size(), 7u);
   EXPECT_EQ(seen[0].target, "/admin/api/2024-01/products/1.json");
   EXPECT_EQ(seen[0].headers.find("X-Shopify-Access-Token")->second, kToken);
 }

@@ -61,8 +61,9 @@ TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
   auto orders = client.fetch_tagged_orders("merro-win");
   const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(orders) << shopify::to_string(orders.error());
-  ASSERT_EQ(orders->size(), 120u);
-  EXPECT_EQ(orders->at(119).legacy_resource_id, "1119");
+  EXPECT_TRUE(orders->whole());
+  ASSERT_EQ(orders->rows.size(), 120u);
+  EXPECT_EQ(orders->rows.at(119).legacy_resource_id, "1119");
   EXPECT_EQ(log, "[shopify-graphql] Fetched 120 orders with tag 'merro-win'\n");
 
   const auto seen = requests(3);
@@ -80,18 +81,10 @@ TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
   EXPECT_THAT(seen[2].body, ::testing::EndsWith(R"(,"variables":{"cursor":"c2","queryStr":"tag:merro-win"}})"));
 }
 
-TEST_F(ShopifyGraphql, StopsWhenAPageClaimsMoreButGivesNoCursor) {
-  serve_fixed();
-  answer_body = orders_page(0, 2, true, nullptr).dump();
-  auto orders = client.fetch_tagged_orders("merro-win");
-  ASSERT_TRUE(orders);
-  EXPECT_EQ(orders->size(), 2u);
-  EXPECT_EQ(requests(1).size(), 1u);
-}
-
 // A store that always has a next page would keep the cycle reading and its
-// orders growing: the listing fails within its bounds and keeps nothing.
-TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) {
+// orders growing: the listing stops within its bounds, partial, with the
+// orders it read.
+TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsStopTheListingPartialWithinItsBounds) {
   struct Case {
     std::string name;
     std::function<std::string(int)> cursor;  // the cursor of the n-th page answered
@@ -128,26 +121,77 @@ TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) 
     answered = 0;
     ::testing::internal::CaptureStderr();
     auto orders = ShopifyGraphqlClient("merro-win", kToken, c.bounds).fetch_tagged_orders("merro-win");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
-    ASSERT_FALSE(orders) << c.name;
-    EXPECT_EQ(orders.error().kind, shopify::ShopifyError::Kind::GraphQl) << c.name;
-    EXPECT_THAT(orders.error().message, HasSubstr(c.why)) << c.name;
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(orders) << c.name;
+    EXPECT_EQ(orders->rows.size(), 3u * c.requests) << c.name;
+    ASSERT_EQ(orders->left_out.size(), 1u) << c.name;
+    EXPECT_THAT(orders->left_out[0], HasSubstr(c.why)) << c.name;
     seen += c.requests;
     EXPECT_EQ(answered, c.requests) << c.name;
   }
   EXPECT_EQ(requests(seen).size(), static_cast<std::size_t>(seen));
 }
 
-TEST_F(ShopifyGraphql, ReadsOrderFieldsLenientlyAndSkipsOrdersWithoutCustomer) {
-  json page = orders_page(0, 0, false, nullptr);
-  auto& nodes = page["data"]["orders"]["nodes"];
-  nodes.push_back({{"legacyResourceId", "1"}, {"customer", nullptr}});
-  nodes.push_back({{"legacyResourceId", "2"}});
-  nodes.push_back({{"legacyResourceId", "3"},
-                   {"tags", {"a", 5, "b"}},
-                   {"displayFulfillmentStatus", ""},
-                   {"customer", {{"email", ""}, {"firstName", "Bo"}}}});
+// Each field is read as the store types it, or the order is refused: the
+// listing keeps the others and says it is not whole. Orders without a
+// customer are the store's own and leave the listing whole.
+TEST_F(ShopifyGraphql, ReadsEachOrderFieldAsItsTypeOrRefusesTheOrder) {
+  const json customer = {{"legacyResourceId", "77"}};
+  const auto with = [&](json fields) {
+    json node = {{"legacyResourceId", "9"}, {"customer", customer}};
+    node.update(fields);
+    return node;
+  };
+  struct Case {
+    std::string name;
+    json node;
+    std::string refused;  // empty: the listing stays whole
+  };
+  const std::vector<Case> cases = {
+      {"no customer", {{"legacyResourceId", "9"}}, ""},
+      {"a null customer", with({{"customer", nullptr}}), ""},
+      {"nulls and empty texts", with({{"name", nullptr}, {"tags", nullptr}, {"displayFulfillmentStatus", ""}}), ""},
+      {"a numeric id", with({{"legacyResourceId", 9}}), "`legacyResourceId` is not a text"},
+      {"no id", json{{"customer", customer}}, "no numeric id"},
+      {"an id of letters", with({{"legacyResourceId", "9a"}}), "no numeric id"},
+      {"a numeric name", with({{"name", 5}}), "`name` is not a text"},
+      {"a tag that is no text", with({{"tags", {"a", 5}}}), "a tag is not a text"},
+      {"tags as a text", with({{"tags", "a"}}), "`tags` is not an array"},
+      {"a status that is no text", with({{"displayFulfillmentStatus", true}}),
+       "`displayFulfillmentStatus` is not a text"},
+      {"a customer as a text", with({{"customer", "77"}}), "`customer` is not an object"},
+      {"a customer id as a number", with({{"customer", {{"legacyResourceId", 77}}}}), "customer's `legacyResourceId`"},
+      {"an e-mail as a list", with({{"customer", {{"legacyResourceId", "77"}, {"email", json::array()}}}}),
+       "customer's `email` is not a text"},
+      {"a node that is no object", json(5), "the order is not an object"},
+  };
   serve_fixed();
+  for (const Case& c : cases) {
+    json page = orders_page(0, 1, false, nullptr);
+    page["data"]["orders"]["nodes"].push_back(c.node);
+    answer_body = page.dump();
+    ::testing::internal::CaptureStderr();
+    auto orders = client.fetch_tagged_orders("merro-win");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(orders) << c.name;
+    ASSERT_FALSE(orders->rows.empty()) << c.name;
+    EXPECT_EQ(orders->rows[0].legacy_resource_id, "1000") << c.name;
+    if (c.refused.empty()) {
+      EXPECT_TRUE(orders->whole()) << c.name << ": " << http::left_out_summary(orders->left_out);
+      continue;
+    }
+    EXPECT_EQ(orders->rows.size(), 1u) << c.name;
+    ASSERT_EQ(orders->left_out.size(), 1u) << c.name;
+    EXPECT_THAT(orders->left_out[0], HasSubstr(c.refused)) << c.name;
+    EXPECT_THAT(log, HasSubstr("[shopify-graphql] Refusing order ")) << c.name;
+  }
+
+  json page = orders_page(0, 0, false, nullptr);
+  page["data"]["orders"]["nodes"].push_back(
+      {{"legacyResourceId", "3"},
+       {"tags", {"a", "b"}},
+       {"displayFulfillmentStatus", ""},
+       {"customer", {{"email", ""}, {"firstName", "Bo"}, {"lastName", nullptr}}}});
   answer_body = page.dump();
   ::testing::internal::CaptureStderr();
   auto orders = client.fetch_tagged_orders("merro-win");
@@ -159,14 +203,87 @@ TEST_F(ShopifyGraphql, ReadsOrderFieldsLenientlyAndSkipsOrdersWithoutCustomer) {
       .tags = {"a", "b"},
       .display_fulfillment_status = std::nullopt,
       .customer = {.legacy_resource_id = "", .first_name = "Bo", .last_name = "", .email = std::nullopt}};
-  EXPECT_EQ(*orders, std::vector{expected});
+  EXPECT_EQ(orders->rows, std::vector{expected});
+  EXPECT_TRUE(orders->whole());
+}
+
+// A page that is no page of orders, or that says nothing sure about the
+// next, ends the listing partial with the orders read before it; a member
+// given twice refuses the page it is in. Only a first page that cannot be
+// read at all is the listing's error.
+TEST_F(ShopifyGraphql, APageCutOrWrongTypedEndsTheListingPartial) {
+  const std::string good = orders_page(0, 2, true, "c1").dump();
+  const std::string node = R"({"legacyResourceId":"1","customer":{"legacyResourceId":"77"}})";
+  struct Case {
+    std::string name;
+    std::string second;  // the second page as the store answers it
+    std::size_t rows;    // orders kept from both pages
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"data null", R"({"data":null})", 2, "page 2: the answer holds no orders"},
+      {"no orders", R"({"data":{}})", 2, "page 2: the answer holds no orders"},
+      {"orders as a list", R"({"data":{"orders":[]}})", 2, "`orders` is not an object"},
+      {"nodes as a text", R"({"data":{"orders":{"nodes":"x","pageInfo":{"hasNextPage":false}}}})", 2,
+       "`nodes` is not an array"},
+      {"no pageInfo", R"({"data":{"orders":{"nodes":[)" + node + "]}}}", 3, "no `pageInfo`"},
+      {"hasNextPage as a text",
+       R"({"data":{"orders":{"nodes":[)" + node + R"(],"pageInfo":{"hasNextPage":"true","endCursor":"c2"}}}})", 3,
+       "`hasNextPage` is not a boolean"},
+      {"hasNextPage missing", R"({"data":{"orders":{"nodes":[)" + node + R"(],"pageInfo":{}}}})", 3,
+       "does not say whether more follow"},
+      {"a numeric cursor",
+       R"({"data":{"orders":{"nodes":[)" + node + R"(],"pageInfo":{"hasNextPage":true,"endCursor":7}}}})", 3,
+       "`endCursor` is not a text"},
+      {"more without a cursor",
+       R"({"data":{"orders":{"nodes":[)" + node + R"(],"pageInfo":{"hasNextPage":true,"endCursor":null}}}})", 3,
+       "claims more but gives no cursor"},
+      {"an id given twice",
+       R"({"data":{"orders":{"nodes":[{"legacyResourceId":"1","legacyResourceId":"2","customer":null}],)"
+       R"("pageInfo":{"hasNextPage":false}}}})",
+       2, "page 2 was not read: Parse error: duplicate field `legacyResourceId`"},
+      {"errors beside data",
+       R"({"errors":[{"message":"Internal"}],"data":{"orders":{"nodes":[)" + node +
+           R"(],"pageInfo":{"hasNextPage":false}}}})",
+       2, "page 2 was not read: GraphQL error: Internal"},
+      {"a failed request", "", 2, "page 2 was not read: HTTP error: status code 502"},
+  };
+  const Case* current = nullptr;
+  server.routes().Post(kGraphqlPath, [&](const httplib::Request& req, httplib::Response& res) {
+    if (!json::parse(req.body)["variables"].contains("cursor")) return answer_json(res, good);
+    if (current->second.empty()) return answer_json(res, "{}", 502);
+    answer_json(res, current->second);
+  });
+  start();
+  for (const Case& c : cases) {
+    current = &c;
+    ::testing::internal::CaptureStderr();
+    auto orders = client.fetch_tagged_orders("merro-win");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(orders) << c.name;
+    EXPECT_EQ(orders->rows.size(), c.rows) << c.name;
+    ASSERT_EQ(orders->left_out.size(), 1u) << c.name;
+    EXPECT_THAT(orders->left_out[0], HasSubstr(c.why)) << c.name;
+  }
+}
+
+// A first page that cannot be read leaves nothing to go on: the listing is
+// the error. One that is read but holds no orders is an empty partial listing.
+TEST_F(ShopifyGraphql, AFirstPageRefusedIsTheListingsError) {
+  serve_fixed();
+  answer_body = R"({"data":{"orders":{"nodes":[{"legacyResourceId":"1","legacyResourceId":"2"}],)"
+                R"("pageInfo":{"hasNextPage":false}}}})";
+  auto refused = client.fetch_tagged_orders("merro-win");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(shopify::to_string(refused.error()), "Parse error: duplicate field `legacyResourceId`");
 
   answer_body = R"({"data":null})";
   ::testing::internal::CaptureStderr();
-  orders = client.fetch_tagged_orders("merro-win");
+  auto empty = client.fetch_tagged_orders("merro-win");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[shopify-graphql] Fetched 0 orders with tag 'merro-win'\n");
-  ASSERT_TRUE(orders);
-  EXPECT_TRUE(orders->empty());
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->rows.empty());
+  EXPECT_FALSE(empty->whole());
 }
 
 TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
@@ -180,7 +297,11 @@ TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
       {200, R"({"errors":[{"message":"A"},{"extensions":{"code":"THROTTLED"}}]})", "Throttled: Throttled"},
       {200, R"({"errors":[{"message":"Slow","extensions":{"code":"THROTTLED"}}]})", "Throttled: Slow"},
       {200, R"({"errors":[{"path":["x"]}]})", "GraphQL error: "},
-      {200, R"({"errors":{"message":"not a list"}})", "Parse error: No 'data' field in response"},
+      {200, R"({"errors":{"message":"not a list"},"data":{}})", "GraphQL error: `errors` is not an array"},
+      {200, R"({"errors":"Internal","data":{}})", "GraphQL error: `errors` is not an array"},
+      {200, R"({"data":5})", "Parse error: `data` is not an object"},
+      {200, R"([{"data":{}}])", "Parse error: No 'data' field in response"},
+      {200, R"({"data":{},"data":{}})", "Parse error: duplicate field `data`"},
       {200, R"({"extensions":{}})", "Parse error: No 'data' field in response"},
       {401, R"({"errors":"[API] Invalid API key or access token"})", "HTTP error: status code 401"},
       {403, "{}", "HTTP error: status code 403"},
@@ -208,14 +329,14 @@ TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
   auto ok = client.post_query("{ shop { name } }", std::nullopt);
   ASSERT_TRUE(ok);
   EXPECT_EQ(*ok, json({{"shop", 1}}));
-  EXPECT_EQ(requests(13).back().body, R"({"query":"{ shop { name } }"})");
+  EXPECT_EQ(requests(17).back().body, R"({"query":"{ shop { name } }"})");
 }
 
 TEST_F(ShopifyGraphql, ReadsReturnsWithGlobalIdsAndRefusesUnknownStatuses) {
   serve_fixed();
   answer_body = R"({"data":{"order":{"returns":{"nodes":[
       {"id":"gid://shopify/Return/5","status":"OPEN","name":"#1-R1",
-       "returnLineItems":{"nodes":[{"quantity":2},{},{"quantity":"3"}]}},
+       "returnLineItems":{"nodes":[{"quantity":2},{},{"quantity":null}]}},
       {"status":"CLOSED"}]}}}})";
   auto returns = client.fetch_order_returns("123");
   ASSERT_TRUE(returns) << shopify::to_string(returns.error());
@@ -241,6 +362,50 @@ TEST_F(ShopifyGraphql, ReadsReturnsWithGlobalIdsAndRefusesUnknownStatuses) {
   auto none = client.fetch_order_returns("123");
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
+}
+
+// A field of another type than the store gives fails the read whole: a
+// return read in part would look like an order without that return.
+TEST_F(ShopifyGraphql, ReturnsAndDeliveriesOfAnotherShapeFailTheirRead) {
+  serve_fixed();
+  const auto returns = [](const std::string& node) {
+    return R"({"data":{"order":{"returns":{"nodes":[)" + node + "]}}}}";
+  };
+  const auto tracking = [](const std::string& delivery, const std::string& status = R"("OPEN")") {
+    return R"({"data":{"node":{"reverseFulfillmentOrders":{"nodes":[{"status":)" + status +
+           R"(,"reverseDeliveries":{"nodes":[)" + delivery + "]}}]}}}}";
+  };
+  struct Case {
+    bool returns;  // else the tracking read
+    std::string body;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {true, returns(R"({"status":5})"), "`status` is not a text"},
+      {true, returns(R"({"status":"OPEN","id":7})"), "`id` is not a text"},
+      {true, returns(R"({"status":"OPEN","name":[]})"), "`name` is not a text"},
+      {true, returns(R"({"status":"OPEN","returnLineItems":{"nodes":[{"quantity":"3"}]}})"),
+       "`quantity` is not an integer"},
+      {true, returns(R"({"status":"OPEN","returnLineItems":{"nodes":[{"quantity":4294967296}]}})"),
+       "`quantity` is past 32 bits"},
+      {true, returns(R"({"status":"OPEN","returnLineItems":"none"})"), "`returnLineItems` is not an object"},
+      {true, returns(R"("OPEN")"), "an element of `nodes` is not an object"},
+      {true, R"({"data":{"order":{"returns":{"nodes":{}}}}})", "`nodes` is not an array"},
+      {true, R"({"data":{"order":"123"}})", "`order` is not an object"},
+      {false, tracking(R"({"id":2})"), "`id` is not a text"},
+      {false, tracking(R"({"deliverable":{"tracking":{"number":5}}})"), "`number` is not a text"},
+      {false, tracking(R"({"deliverable":{"tracking":"1Z"}})"), "`tracking` is not an object"},
+      {false, tracking(R"({"deliverable":3})"), "`deliverable` is not an object"},
+      {false, tracking("{}", "1"), "`status` is not a text"},
+      {false, R"({"data":{"node":{"reverseFulfillmentOrders":{"nodes":[{"reverseDeliveries":[]}]}}}})",
+       "`reverseDeliveries` is not an object"},
+  };
+  for (const Case& c : cases) {
+    answer_body = c.body;
+    const auto error = c.returns ? client.fetch_order_returns("1").error() : client.fetch_return_tracking("1").error();
+    EXPECT_EQ(error.kind, shopify::ShopifyError::Kind::Parse) << c.body;
+    EXPECT_THAT(error.message, HasSubstr(c.why)) << c.body;
+  }
 }
 
 TEST_F(ShopifyGraphql, ReadsReverseDeliveriesAcrossFulfilmentOrders) {

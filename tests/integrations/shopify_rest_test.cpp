@@ -19,10 +19,10 @@ constexpr const char* kToken = "shpat_rest_token";
 constexpr const char* kFulfillments = R"({"fulfillments":[
   {"status":"success","shipment_status":"delivered",
    "line_items":[{"product_id":8123456789},{"product_id":null},{"product_id":"77"},{}],
-   "tracking_details":[{"message":"Out for delivery"},{"message":null},{"status":"in_transit"},{"status":5}]},
+   "tracking_details":[{"message":"Out for delivery"},{"message":null},{"status":"in_transit"},{"status":null}]},
   {"shipment_status":"in_transit","tracking_details":[{"message":"no status above"}]},
   {"status":"cancelled","shipment_status":null},
-  {"status":"open","tracking_details":"none"}
+  {"status":"open","tracking_details":null}
 ]})";
 
 class ShopifyRest : public RemoteTest {
@@ -88,21 +88,22 @@ TEST_F(ShopifyRest, AMalformedFulfilmentAnswerFailsTheOrdersRead) {
     const char* why;
   } cases[] = {
       {R"({"fulfillments":{"0":{"status":"success","shipment_status":"delivered"}}})",
-       R"("fulfillments" is an object)"},
-      {R"({"fulfillments":"none"})", R"("fulfillments" is a text)"},
-      {R"([{"status":"success"}])", "the answer is an array"},
-      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]},"x",null]})", "a fulfilment is a text"},
-      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]}]})", R"(fulfilment 0: "status" is a number)"},
-      {R"({"fulfillments":[{"status":"success"},"x"]})", "a fulfilment is a text"},
-      {R"({"fulfillments":[{"status":"success"},null]})", "a fulfilment is null"},
-      {R"({"fulfillments":[{"status":"success","shipment_status":["delivered"]}]})",
-       R"("shipment_status" is an array)"},
-      {R"({"fulfillments":[{"status":"success","shipment_status":true}]})", R"("shipment_status" is a boolean)"},
-      {R"({"fulfillments":[{"status":{"s":"success"}}]})", R"("status" is an object)"},
-      {R"({"fulfillments":[{"status":"success","line_items":{"product_id":1}}]})", R"("line_items" is an object)"},
-      {R"({"fulfillments":[{"status":"success","line_items":[7]}]})", "a line item is a number"},
-      {R"({"fulfillments":[{"status":"success","line_items":[{"product_id":[1]}]}]})", R"("product_id" is an array)"},
-      {R"({"fulfillments":[{"line_items":[{"product_id":false}]}]})", R"("product_id" is a boolean)"},
+       "`fulfillments` is not an array"},
+      {R"({"fulfillments":"none"})", "`fulfillments` is not an array"},
+      {R"([{"status":"success"}])", "the answer is not an object"},
+      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]},"x",null]})", "a fulfilment is not an object"},
+      {R"({"fulfillments":[{"status":5,"shipment_status":["delivered"]}]})", "fulfilment 0: `status` is not a text"},
+      {R"({"fulfillments":[{"status":"success"},"x"]})", "a fulfilment is not an object"},
+      {R"({"fulfillments":[{"status":"success"},null]})", "a fulfilment is not an object"},
+      {R"({"fulfillments":[{"status":"success","shipment_status":["delivered"]}]})", "`shipment_status` is not a text"},
+      {R"({"fulfillments":[{"status":"success","shipment_status":true}]})", "`shipment_status` is not a text"},
+      {R"({"fulfillments":[{"status":{"s":"success"}}]})", "`status` is not a text"},
+      {R"({"fulfillments":[{"status":"success","line_items":{"product_id":1}}]})", "`line_items` is not an array"},
+      {R"({"fulfillments":[{"status":"success","line_items":[7]}]})", "a line item is not an object"},
+      {R"({"fulfillments":[{"status":"success","line_items":[{"product_id":[1]}]}]})", "`product_id` is not a text"},
+      {R"({"fulfillments":[{"line_items":[{"product_id":false}]}]})", "`product_id` is not a text"},
+      {R"({"fulfillments":[{"line_items":[{"product_id":1.5}]}]})", "`product_id` is not a text"},
+      {R"({"fulfillments":[{"status":"success","status":"cancelled"}]})", "duplicate field `status`"},
   };
   std::string body;
   server.routes().Get("/merro-win/admin/api/2024-01/orders/1001/fulfillments.json",
@@ -116,10 +117,16 @@ TEST_F(ShopifyRest, AMalformedFulfilmentAnswerFailsTheOrdersRead) {
     EXPECT_EQ(read.error().kind, shopify::ShopifyError::Kind::Parse) << c.body;
     EXPECT_THAT(read.error().message, ::testing::HasSubstr(c.why)) << c.body;
   }
-  // The tracking read of the same answer refuses what is no list of objects.
-  for (const char* refused : {cases[0].body, cases[2].body, cases[3].body}) {
+  // The tracking read of the same answer refuses what is no list of
+  // objects, and a detail whose text is of another type.
+  for (const char* refused :
+       {cases[0].body, cases[2].body, cases[3].body, R"({"fulfillments":[{"tracking_details":"none"}]})",
+        R"({"fulfillments":[{"tracking_details":[5]}]})", R"({"fulfillments":[{"tracking_details":[{"status":5}]}]})",
+        R"({"fulfillments":[{"tracking_details":[{"message":7,"status":"x"}]}]})"}) {
     body = refused;
-    EXPECT_FALSE(client.fetch_tracking_messages("1001")) << refused;
+    const auto read = client.fetch_tracking_messages("1001");
+    ASSERT_FALSE(read) << refused;
+    EXPECT_EQ(read.error().kind, shopify::ShopifyError::Kind::Parse) << refused;
   }
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -166,9 +173,10 @@ TEST_F(ShopifyRest, OrdersByTagReturnsTheGraphqlOrders) {
   ::testing::internal::CaptureStderr();
   const auto orders = client.orders_by_tag("merro-win").value();
   ::testing::internal::GetCapturedStderr();
-  ASSERT_EQ(orders.size(), 1u);
-  EXPECT_EQ(orders[0].legacy_resource_id, "5");
-  EXPECT_EQ(orders[0].customer.legacy_resource_id, "9");
+  EXPECT_TRUE(orders.whole());
+  ASSERT_EQ(orders.rows.size(), 1u);
+  EXPECT_EQ(orders.rows[0].legacy_resource_id, "5");
+  EXPECT_EQ(orders.rows[0].customer.legacy_resource_id, "9");
 }
 
 }  // namespace

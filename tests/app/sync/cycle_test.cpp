@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <map>
 
 #include "app/actions/unit_actions.h"
 #include "app/sync/sync_cycle.h"
+#include "app/sync/sync_thread.h"
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/sync/test_support.h"
@@ -587,6 +589,150 @@ TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadKeepsItsSavedState) {
     }
     EXPECT_EQ(unit_states, std::vector<std::string>{c.picked});
   }
+}
+
+// The store's orders listing cut or broken in each way, against Ann's and
+// Bob's stored cards (both delivered) and an unassigned card the last good
+// cycle kept. A partial listing updates the orders it read whole and drops
+// nothing kept for an order it lacks; a listing whose one page gives an id
+// twice is refused whole and moves no card.
+TEST_F(CycleTest, AListingCutOrBrokenChangesOnlyTheOrdersItReadWhole) {
+  const std::string ann = R"({"legacyResourceId":"5001","name":"#5001","customer":{"legacyResourceId":"101"}})";
+  const std::string bob = R"({"legacyResourceId":"1002","name":"#1002","customer":{"legacyResourceId":"202"}})";
+  const auto page = [](const std::string& nodes, const std::string& info = R"({"hasNextPage":false})") {
+    return R"({"data":{"orders":{"nodes":[)" + nodes + R"(],"pageInfo":)" + info + "}}}";
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> pages;  // the answer to the n-th request of the listing
+    std::string ann_status;          // Ann's card after the cycle; her order is in transit now
+    std::optional<std::string> error;
+    bool whole = false;
+  };
+  const std::vector<Case> cases = {
+      {"Bob's order gives its id twice",
+       {page(ann + R"(,{"legacyResourceId":"1002","legacyResourceId":"9999","customer":{"legacyResourceId":"202"}})")},
+       "Delivered",
+       "Shopify orders read failed: Parse error: duplicate field `legacyResourceId`"},
+      {"Bob's customer id is a number",
+       {page(ann + R"(,{"legacyResourceId":"1002","customer":{"legacyResourceId":202}})")},
+       "In Transit"},
+      {"Bob's order has no id",
+       {page(ann + R"(,{"name":"#1002","customer":{"legacyResourceId":"202"}})")},
+       "In Transit"},
+      {"hasNextPage is a text", {page(ann, R"({"hasNextPage":"true","endCursor":"c1"})"), page(bob)}, "In Transit"},
+      {"the second page repeats a key",
+       {page(ann, R"({"hasNextPage":true,"endCursor":"c1"})"), R"({"data":{},"data":{}})"},
+       "In Transit"},
+      {"the second page is refused", {page(ann, R"({"hasNextPage":true,"endCursor":"c1"})"), ""}, "In Transit"},
+      {"errors beside data",
+       {R"({"errors":[{"message":"Internal"}],"data":)" + page(ann).substr(8)},
+       "Delivered",
+       "Shopify orders read failed: GraphQL error: Internal"},
+      {"whole", {page(ann + "," + bob)}, "In Transit", std::nullopt, true},
+  };
+  const Case* current = nullptr;
+  server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
+                       [&](const httplib::Request& req, httplib::Response& res) {
+                         if (req.body.find("orders(") == std::string::npos)
+                           return test::answer_json(res, R"({"data":{}})");
+                         const std::size_t n = json::parse(req.body)["variables"].contains("cursor") ? 1 : 0;
+                         if (n >= current->pages.size() || current->pages[n].empty())
+                           return test::answer_json(res, "{}", 502);
+                         test::answer_json(res, current->pages[n]);
+                       });
+  server.routes().Get(R"(/merro-win/admin/api/2024-01/orders/(\d+)/fulfillments.json)", [](const httplib::Request& req,
+                                                                                           httplib::Response& res) {
+    const std::string id = req.matches[1];
+    if (id == "5001")
+      return test::answer_json(res, R"({"fulfillments":[{"status":"success","shipment_status":"in_transit"}]})");
+    if (id != "1002") return test::answer_json(res, R"({"fulfillments":[]})");
+    test::answer_json(res, R"({"fulfillments":[{"status":"success","shipment_status":"delivered"}]})");
+  });
+  start();
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101"),
+                       test::project_item("I2", "Bob", "https://s/customers/202")}));
+  const std::vector<CardSnapshot> kept = {
+      {.card_id = "unassigned:order:1003", .recipient_name = "Dee", .shopify_order_id = "1003", .is_unassigned = true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = &c;
+    for (const char* who : {"Ann", "Bob"}) {
+      ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = who}));
+      ASSERT_TRUE(db->upsert_card(Card{.card_id = who,
+                                       .recipient_id = who,
+                                       .shopify_order_id = std::string(who) == "Ann" ? "5001" : "1002",
+                                       .shipment_status = "Delivered"}));
+    }
+
+    auto result = cycle();
+    EXPECT_EQ(stored("Ann").shipment_status, c.ann_status);
+    const Card bob_card = stored("Bob");
+    EXPECT_EQ(bob_card.shipment_status, "Delivered");
+    EXPECT_EQ(bob_card.shopify_order_id, "1002");
+    EXPECT_EQ(*db->get_card("unassigned:order:1002"), std::nullopt);
+    EXPECT_EQ(*db->get_card("unassigned:order:9999"), std::nullopt);
+    EXPECT_TRUE(db->list_pending_edits()->empty());
+    if (c.error) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), *c.error);
+      continue;
+    }
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(result->orders_whole, c.whole);
+    const std::vector<CardSnapshot> after =
+        result->orders_whole ? result->unassigned : merge_unassigned(kept, result->unassigned);
+    EXPECT_EQ(after.size(), c.whole ? 0u : 1u);
+    if (c.whole) {
+      EXPECT_THAT(log, testing::Not(HasSubstr("partial")));
+      continue;
+    }
+    EXPECT_THAT(log, HasSubstr("[sync] The orders listing is partial, so no card is dropped for an order it lacks: "));
+  }
+}
+
+// The board gets each card once: an unassigned card the cycle wrote is its
+// stored row, not that row and a kept copy beside it.
+TEST_F(CycleTest, TheBoardShowsEachUnassignedOrderOnce) {
+  project(json::array({test::project_item("I1", "Ann", "https://s/customers/101")}));
+  serve(json::array({order("5001", "101", "Ann", "A"), order("1003", "303", "Dee", "Lee")}));
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Bea"}));
+  ASSERT_TRUE(db->upsert_card(Card{.card_id = "Bea", .recipient_id = "Bea", .shipment_status = "Packing"}));
+  auto result = cycle();
+  ASSERT_TRUE(result) << result.error();
+  ASSERT_EQ(result->unassigned.size(), 1u);
+  ASSERT_TRUE(db->insert_note("unassigned:order:1003", Note{.note_date = "2026-01-01", .content = "called Dee"}));
+
+  LockedList<CardSnapshot> kept;
+  std::vector<CardSnapshot> unassigned = result->unassigned;
+  // And one the store has no row for: the kept snapshot is all there is of it.
+  unassigned.push_back({.card_id = "unassigned:order:1009", .recipient_name = "Eve", .is_unassigned = true});
+  unassigned.push_back(unassigned.back());
+  kept.replace(std::move(unassigned));
+  const SyncOutcome outcome = sync_outcome(*db, kept, true, true);
+  ASSERT_TRUE(outcome.changes);
+  std::map<std::string, int> shown;
+  for (const CardViewModel& card : outcome.changes->changed) ++shown[card.package_id];
+  EXPECT_EQ(shown, (std::map<std::string, int>{
+                       {"Ann", 1}, {"Bea", 1}, {"unassigned:order:1003", 1}, {"unassigned:order:1009", 1}}));
+  for (const CardViewModel& card : outcome.changes->changed) {
+    if (card.package_id == "unassigned:order:1003") {
+      EXPECT_TRUE(card.is_unassigned);
+      ASSERT_EQ(card.notes.size(), 1u);  // the stored row's, which the kept copy never held
+    }
+  }
+}
+
+TEST(MergeUnassigned, APartialListingReplacesOnlyTheCardsItRead) {
+  const auto snapshot = [](const char* id, const char* name) {
+    return CardSnapshot{.card_id = id, .recipient_name = name, .is_unassigned = true};
+  };
+  const std::vector<CardSnapshot> merged = merge_unassigned({snapshot("u:1", "old"), snapshot("u:2", "kept")},
+                                                            {snapshot("u:1", "new"), snapshot("u:3", "added")});
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const CardSnapshot& s : merged) seen.emplace_back(s.card_id, s.recipient_name);
+  EXPECT_EQ(seen,
+            (std::vector<std::pair<std::string, std::string>>{{"u:1", "new"}, {"u:2", "kept"}, {"u:3", "added"}}));
 }
 
 TEST(LastUrlSegment, TakesTheDigitsOfTheLastPathSegment) {
