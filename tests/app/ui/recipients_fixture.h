@@ -58,7 +58,7 @@ class RecipientTest : public ShownWindow {
     for (std::string& name : customers) {
       CardViewModel card = board_card(name, "k-" + name);
       card.is_unassigned = true;
-      card.set_unassigned_customer_name(name);
+      test::set_unassigned_customer_name(card, name);
       cards.push_back(std::move(card));
     }
     show_board(*window, *session, std::move(cards));
