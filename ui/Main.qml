@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Window
 import Merrowin.Window
 
-// The window root: the window-private state, the root's own callbacks, the
-// toast timer and the element tree. Public state lives on the `MainWindow`
-// singleton.
+// The window root: the element tree and the focus moves that need it. The
+// window's own state lives on the `WindowState` singleton, its public state
+// on `MainWindow`.
 Window {
     id: root
     objectName: "MainWindow"
@@ -18,95 +18,6 @@ Window {
     color: Theme.window_bg
     visible: false
 
-    // Window-private state.
-    readonly property bool side_panel_open: !MainWindow.show_option_grid && (MainWindow.product_detail_visible || MainWindow.sidebar_visible)
-    readonly property int board_columns: side_panel_open ? 2 : 3
-    readonly property real board_width: side_panel_open ? 798 : 1128
-    readonly property real board_height: MainWindow.show_filtered_breadcrumb ? 596 : 628
-    readonly property bool archived_footer_shown: MainWindow.hidden_archived_count > 0 && !MainWindow.current_show_archived
-    readonly property bool picker_open: MainWindow.show_recipient_picker
-    readonly property var picker_rows: MainWindow.picker_recipients
-    property string picker_search_text: ""
-    property bool picker_create_mode: false
-    property string picker_new_recipient_name: ""
-    readonly property bool show_settings_button: true
-    property bool start_return_open: false
-    property int start_return_card_index: -1
-    property string start_return_recipient: ""
-    property string start_return_items: ""
-    property int toast_timeout: 5000
-    property bool toast_timer_running: false
-    property string sidebar_discord_username_input: ""
-    property string sidebar_purpose_input: ""
-    property string sidebar_rx_od_input: ""
-    property string sidebar_rx_os_input: ""
-    // The add-product suggestion list: rows { label, value }, shown while
-    // the flag is set. Nothing fills them yet.
-    property bool add_product_show_suggestions: false
-    property var add_product_suggestions: []
-    // Notes being written, by card key: { adding, text }. They live here, not
-    // on a card's tile, so a card keeps its own wherever it moves and no
-    // other card ever shows it.
-    property var note_drafts: ({})
-
-    // Window-private callbacks.
-    function set_note_draft(key, adding, text) {
-        const drafts = Object.assign({}, note_drafts)
-        if (adding || text !== "")
-            drafts[key] = { adding: adding, text: text }
-        else
-            delete drafts[key]
-        note_drafts = drafts
-    }
-    function toast_timer_fired() {
-        MainWindow.toast_visible = false
-        toast_timer_running = false
-    }
-    function picker_recipient_chosen(cardIndex, recipientId) {
-        MainWindow.show_recipient_picker = false
-        MainWindow.raise_assign_recipient(cardIndex, recipientId)
-    }
-    function picker_close() {
-        MainWindow.show_recipient_picker = false
-    }
-    function picker_create_requested(cardIndex, name) {
-        MainWindow.show_recipient_picker = false
-        MainWindow.raise_create_recipient(cardIndex, name)
-    }
-    function picker_search_edited(text) {
-        MainWindow.raise_recipient_search_changed(text)
-    }
-
-    // The picker's search, face and new name back to a fresh start.
-    function clear_picker() {
-        picker_search_text = ""
-        picker_create_mode = false
-        picker_new_recipient_name = ""
-    }
-    // The three dismiss paths of the picker (close mark, scrim, Escape).
-    function dismiss_picker() {
-        clear_picker()
-        picker_close()
-    }
-    // A row of the picker: the search empties before the choice is raised.
-    function picker_row_clicked(recipientId) {
-        picker_search_text = ""
-        picker_recipient_chosen(MainWindow.picker_card_index, recipientId)
-    }
-    // "Create New Recipient": the form opens on the card's customer name.
-    function picker_show_create_form() {
-        picker_new_recipient_name = MainWindow.picker_card_name
-        picker_create_mode = true
-    }
-    // "Create & Assign": the name goes as typed, blanks and all.
-    function picker_create_and_assign() {
-        const cardIndex = MainWindow.picker_card_index
-        const name = picker_new_recipient_name
-        picker_search_text = ""
-        picker_create_mode = false
-        picker_create_requested(cardIndex, name)
-        picker_new_recipient_name = ""
-    }
     function reset_focus() {
         searchField.clear_focus()
         focus_key_handler()
@@ -125,33 +36,10 @@ Window {
         function onReset_focus_requested() { root.reset_focus() }
         function onFocus_search_requested() { searchField.focus_input() }
         function onBoard_scroll_requested(toEnd) { boardArea.scroll_board(toEnd) }
-        // Drafts belong to the recipient they were typed for: when the
-        // sidebar shows another one, its editors close and the drafts go, so
-        // a draft is never saved onto the other recipient's project item.
-        function onSidebar_recipient_id_changed() {
-            MainWindow.editing_discord_username = false
-            MainWindow.editing_purpose = false
-            MainWindow.editing_rx_od = false
-            MainWindow.editing_rx_os = false
-            root.sidebar_discord_username_input = ""
-            root.sidebar_purpose_input = ""
-            root.sidebar_rx_od_input = ""
-            root.sidebar_rx_os_input = ""
-        }
-        function onToast_visible_changed() {
-            if (!MainWindow.toast_visible)
-                root.toast_timer_running = false
-            else if (!MainWindow.toast_has_undo)
-                root.toast_timer_running = true
-        }
     }
-
-    Timer {
-        objectName: "toast-timer"
-        interval: root.toast_timeout
-        running: root.toast_timer_running
-        repeat: true
-        onTriggered: root.toast_timer_fired()
+    Connections {
+        target: WindowState
+        function onKey_handler_focus_requested() { root.focus_key_handler() }
     }
 
     Component.onCompleted: keyHandler.forceActiveFocus()
@@ -186,7 +74,7 @@ Window {
             }
             HeaderStatusRow {
                 x: 4; y: 2
-                show_settings_button: root.show_settings_button
+                show_settings_button: true
             }
             RefreshAllButton { x: 1046; y: 22 }
             MouseArea {
@@ -202,10 +90,9 @@ Window {
                 id: boardArea
                 x: 60
                 y: MainWindow.show_filtered_breadcrumb ? 104 : 72
-                windowRoot: root
             }
             Loader {
-                active: root.archived_footer_shown
+                active: WindowState.archived_footer_shown
                 sourceComponent: ArchivedHiddenFooter { x: 60; y: 664; width: 1128; height: 28 }
             }
             StatusChipBar {
@@ -229,7 +116,7 @@ Window {
                     // the footer stays readable and its button in reach;
                     // below the settings dialog's box while that is open, so
                     // a long warning never covers its buttons.
-                    y: (MainWindow.settings_modal_open ? 752 : (root.archived_footer_shown ? 660 : 700)) - height
+                    y: (MainWindow.settings_modal_open ? 752 : (WindowState.archived_footer_shown ? 660 : 700)) - height
                     width: MainWindow.toast_has_undo ? 360 : (MainWindow.toast_is_warning ? 400 : 260)
                     x: MainWindow.toast_has_undo ? 420 : (MainWindow.toast_is_warning ? 400 : 470)
                 }
@@ -290,7 +177,7 @@ Window {
             // it goes, the keys go home.
             Loader {
                 active: MainWindow.add_product_visible
-                sourceComponent: ModalKeyScope { AddProductDialog { windowRoot: root } }
+                sourceComponent: ModalKeyScope { AddProductDialog {} }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
@@ -304,20 +191,20 @@ Window {
                 onActiveChanged: if (!active) root.reset_focus()
             }
             Loader {
-                active: root.start_return_open
-                sourceComponent: ModalKeyScope { StartReturnDialog { windowRoot: root } }
+                active: WindowState.start_return_open
+                sourceComponent: ModalKeyScope { StartReturnDialog {} }
                 onActiveChanged: if (!active) root.reset_focus()
             }
             // Made when it first opens, then kept and only hidden, as the
             // lookup dialog is.
             Loader {
-                readonly property bool wanted: root.picker_open
+                readonly property bool wanted: MainWindow.show_recipient_picker
                 active: false
                 onWantedChanged: if (wanted) active = true
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
                     visible: MainWindow.show_recipient_picker
-                    RecipientPickerOverlay { windowRoot: root }
+                    RecipientPickerOverlay {}
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/queue_edits.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace mw::actions {
 
@@ -49,6 +50,29 @@ DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::strin
   if (failed) return std::unexpected(std::move(*failed));
   if (wake) wake_flusher();
   return stored;
+}
+
+DbResult<StoredNote> save_note(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
+                               std::string_view card_id, const Note& note, bool try_now,
+                               std::function<void()> on_posted) {
+  auto stored = store_note_with_edit(*database, card_id, note, !text::trim(note.content).empty(), try_now);
+  if (stored)
+    post_note_worker(std::move(database), std::move(issues), std::string(card_id), *stored, std::move(on_posted));
+  return stored;
+}
+
+void post_note_worker(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues, std::string card_id,
+                      const StoredNote& stored, std::function<void()> on_posted) {
+  if (!stored.first_try) {
+    if (on_posted) on_posted();
+    return;
+  }
+  start_first_try("note-post", std::move(database), std::move(issues), *stored.first_try,
+                  [card_id = std::move(card_id), issue_number = stored.issue_number,
+                   on_posted = std::move(on_posted)](const TryResult& tried) {
+                    log_note_post(tried, card_id, issue_number);
+                    if (on_posted) on_posted();
+                  });
 }
 
 void log_note_post(const TryResult& tried, std::string_view card_id, std::int64_t issue_number) {

@@ -5,7 +5,10 @@
 // calling thread (the UI thread for a save, the flusher at its start).
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/actions/queue/first_try.h"
@@ -31,10 +34,24 @@ struct StoredNote {
 DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::string_view card_id, const Note& note,
                                           bool post, bool try_now);
 
-// The lines of a saved note's first post (`first_try` of
-// StoredNote::first_try): "[note-sync] Posted comment on issue #{} for {}",
-// or "[note-sync] GH comment failed, queueing: {}" when the edit stays for
-// the flusher.
+// The user's save of a note, as the live client makes it: the note and its
+// edit stored (store_note_with_edit; posted unless the text is blank) and,
+// when the edit is to be tried now, its first post started
+// (post_note_worker). `on_posted` is handed on to that post.
+DbResult<StoredNote> save_note(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,
+                               std::string_view card_id, const Note& note, bool try_now,
+                               std::function<void()> on_posted = {});
+
+// A stored note's first post (`stored.first_try`): its queued edit applied
+// by the one first try on the worker "note-post", then log_note_post's line,
+// then `on_posted` on that worker, whatever the post did; without a first
+// try, only `on_posted`, at once.
+void post_note_worker(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues, std::string card_id,
+                      const StoredNote& stored, std::function<void()> on_posted = {});
+
+// The lines of a note's first post: "[note-sync] Posted comment on issue #{}
+// for {}", or "[note-sync] GH comment failed, queueing: {}" when the edit
+// stays for the flusher.
 void log_note_post(const TryResult& tried, std::string_view card_id, std::int64_t issue_number);
 
 }  // namespace mw::actions

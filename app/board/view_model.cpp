@@ -303,13 +303,6 @@ void CardViewModel::set_extras(CardExtras next) {
   extras_block.value = std::make_shared<const CardExtras>(std::move(next));
 }
 
-void CardViewModel::set_unassigned_customer_name(std::string name) {
-  if (name == unassigned_customer_name()) return;
-  CardExtras next = extras();
-  next.unassigned_customer_name = std::move(name);
-  set_extras(std::move(next));
-}
-
 void CardViewModel::set_active_item_id(std::string id) {
   if (id == active_item_id()) return;
   CardExtras next = extras();

@@ -225,7 +225,6 @@ struct CardViewModel {
   const std::string& active_item_id() const { return extras().active_item_id; }
   // Each setter leaves the card without a block once every field is empty.
   void set_extras(CardExtras extras);
-  void set_unassigned_customer_name(std::string name);
   void set_active_item_id(std::string id);
 
   // "@name" of the Discord username, or "No contact info".

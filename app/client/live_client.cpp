@@ -142,13 +142,9 @@ std::expected<void, std::string> LiveClient::save_note(std::string_view card_id,
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login()};
   // A note saved before the gh probe landed is tried once the probe finds gh.
   const bool try_now = !gh_known_ || issues_client() != nullptr;
-  auto stored = actions::store_note_with_edit(*database_, card_id, note, !text::trim(content).empty(), try_now);
-  if (!stored) return std::unexpected("SQLite note write error: " + debug_form(stored.error()));
-  if (!stored->first_try) return {};
   // The post's outcome never reaches the caller: its edit is queued already.
-  actions::start_first_try("note-post", database_, issues_found_, *stored->first_try,
-                           [card_id = std::string(card_id), issue = stored->issue_number](
-                               const actions::TryResult& tried) { actions::log_note_post(tried, card_id, issue); });
+  auto stored = actions::save_note(database_, issues_found_, card_id, note, try_now);
+  if (!stored) return std::unexpected("SQLite note write error: " + debug_form(stored.error()));
   return {};
 }
 

@@ -107,15 +107,16 @@ void set_image_worker(std::string product_id, std::filesystem::path file, WeakWi
     logf("Failed to ensure product-images branch: {}", ensured.error());
     return;
   }
-  const std::optional<std::string> sha = branch->file_sha(product_id).value_or(std::nullopt);
-  if (auto uploaded = branch->upload(product_id, *bytes, sha); !uploaded) {
+  const std::optional<std::string> sha = branch->get_image_sha(product_id).value_or(std::nullopt);
+  if (auto uploaded = branch->upload_image(product_id, *bytes, sha); !uploaded) {
     logf("Image upload failed: {}", uploaded.error());
     post_to_ui([window] {
       if (MainWindow* w = window.upgrade()) show_upload_toast(*w, kImageUploadFailed, true);
     });
     return;
   }
-  actions::store_product_image_url(*context->database, product_id, github::raw_image_url(product_id));
+  actions::store_product_image_url(*context->database, product_id,
+                                   github::ProductImagesBranchClient::raw_image_url(product_id));
 
   const bool posted = post_to_ui(
       [window, show_products = std::move(show_products), rows = load_product_list(context->database.get())]() mutable {

@@ -87,9 +87,9 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
   if (auto ensured = branch->ensure_branch(); !ensured) return std::unexpected(std::move(ensured.error()));
   auto bytes = platform::read_file(cached_path);
   if (!bytes) return std::unexpected(fmt::format("Read cached avatar: {}", bytes.error()));
-  auto current = branch->file_sha(discord_user_id);
+  auto current = branch->get_avatar_sha(discord_user_id);
   if (!current) return std::unexpected(std::move(current.error()));
-  auto sha = branch->upload(discord_user_id, *bytes, *current);
+  auto sha = branch->upload_avatar(discord_user_id, *bytes, *current);
   if (!sha) return std::unexpected(std::move(sha.error()));
 
   if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
@@ -121,7 +121,7 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
     std::error_code ec;
     if (!path || std::filesystem::exists(*path, ec)) continue;
 
-    auto avatar = branch->download(user_id);
+    auto avatar = branch->download_avatar(user_id);
     if (!avatar) {
       logf("Branch avatar download failed for {}: {}", user_id, avatar.error());
       continue;

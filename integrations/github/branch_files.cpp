@@ -29,13 +29,6 @@ std::string file_endpoint(const BranchFiles& files, std::string_view key) {
 }  // namespace
 
 template <const BranchFiles& kFiles>
-std::expected<BranchClient<kFiles>, std::string> BranchClient<kFiles>::create() {
-  auto gh = require_gh_binary();
-  if (!gh) return std::unexpected(std::move(gh.error()));
-  return BranchClient(std::move(*gh));
-}
-
-template <const BranchFiles& kFiles>
 std::expected<void, std::string> BranchClient<kFiles>::ensure_branch() const {
   const std::string& gh_path = gh_path_;
   const BranchFiles& files = kFiles;
@@ -165,7 +158,7 @@ std::expected<std::optional<BranchFile>, std::string> BranchClient<kFiles>::down
 template class BranchClient<kProductImageFiles>;
 template class BranchClient<kAvatarFiles>;
 
-std::string raw_image_url(std::string_view product_id) {
+std::string ProductImagesBranchClient::raw_image_url(std::string_view product_id) {
   const BranchFiles& files = kProductImageFiles;
   return fmt::format("https://raw.githubusercontent.com/{}/{}/{}/{}/{}{}", kRepoOwner, kRepoName, files.branch,
                      files.folder, http::percent_encode(product_id), files.extension);

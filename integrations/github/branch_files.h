@@ -2,8 +2,9 @@
 // Files kept on an orphan branch of the program's repository through gh's
 // contents and Git database endpoints: one product image per product on
 // "product-images", one Discord avatar per recipient on "recipient-avatars".
-// Both are one design with different names; `BranchFiles` holds those names
-// and `BranchClient` serves either.
+// Both are one design with different names: `BranchFiles` holds those names,
+// `BranchClient` is the one implementation, and `ProductImagesBranchClient`
+// and `AvatarBranchClient` give it each branch's operations by their names.
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "integrations/github/gh_runner.h"
 
 namespace mw::github {
 
@@ -59,14 +62,11 @@ struct BranchFile {
   std::string sha;
 };
 
-// Client of the branch `kFiles` names; stateless apart from the gh path,
-// cheap to build, one per task, used on worker threads only. Every key must
-// be one name component.
+// The one implementation behind both clients: the branch `kFiles` names;
+// stateless apart from the gh path. Every key must be one name component.
 template <const BranchFiles& kFiles>
 class BranchClient {
  public:
-  // Finds gh; the error text says it was not found.
-  static std::expected<BranchClient, std::string> create();
   explicit BranchClient(std::string gh_path) : gh_path_(std::move(gh_path)) {}
 
   // Makes sure the branch exists, creating it on an orphan commit of the
@@ -86,11 +86,57 @@ class BranchClient {
   std::string gh_path_;
 };
 
-// The two clients are one design over two branches.
-using ProductImagesBranchClient = BranchClient<kProductImageFiles>;
-using AvatarBranchClient = BranchClient<kAvatarFiles>;
+// One product image per product id on "product-images"; cheap to build, one
+// per task, used on worker threads only.
+class ProductImagesBranchClient {
+ public:
+  static std::expected<ProductImagesBranchClient, std::string> create() {
+    auto gh = require_gh_binary();
+    if (!gh) return std::unexpected(std::move(gh.error()));
+    return ProductImagesBranchClient(std::move(*gh));
+  }
+  explicit ProductImagesBranchClient(std::string gh_path) : files_(std::move(gh_path)) {}
 
-// The public raw-file address of the product's image on its branch; runs nothing.
-std::string raw_image_url(std::string_view product_id);
+  std::expected<void, std::string> ensure_branch() const { return files_.ensure_branch(); }
+  std::expected<std::optional<std::string>, std::string> get_image_sha(std::string_view product_id) const {
+    return files_.file_sha(product_id);
+  }
+  std::expected<std::string, std::string> upload_image(std::string_view product_id, std::string_view bytes,
+                                                       const std::optional<std::string>& sha) const {
+    return files_.upload(product_id, bytes, sha);
+  }
+  // The public raw-file address of the product's image; runs nothing.
+  static std::string raw_image_url(std::string_view product_id);
+
+ private:
+  BranchClient<kProductImageFiles> files_;
+};
+
+// One Discord avatar per Discord user id on "recipient-avatars"; cheap to
+// build, one per task, used on worker threads only.
+class AvatarBranchClient {
+ public:
+  static std::expected<AvatarBranchClient, std::string> create() {
+    auto gh = require_gh_binary();
+    if (!gh) return std::unexpected(std::move(gh.error()));
+    return AvatarBranchClient(std::move(*gh));
+  }
+  explicit AvatarBranchClient(std::string gh_path) : files_(std::move(gh_path)) {}
+
+  std::expected<void, std::string> ensure_branch() const { return files_.ensure_branch(); }
+  std::expected<std::optional<std::string>, std::string> get_avatar_sha(std::string_view discord_user_id) const {
+    return files_.file_sha(discord_user_id);
+  }
+  std::expected<std::string, std::string> upload_avatar(std::string_view discord_user_id, std::string_view bytes,
+                                                        const std::optional<std::string>& sha) const {
+    return files_.upload(discord_user_id, bytes, sha);
+  }
+  std::expected<std::optional<BranchFile>, std::string> download_avatar(std::string_view discord_user_id) const {
+    return files_.download(discord_user_id);
+  }
+
+ private:
+  BranchClient<kAvatarFiles> files_;
+};
 
 }  // namespace mw::github

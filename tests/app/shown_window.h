@@ -26,6 +26,8 @@ class ShownWindow : public testing::Test {
     window = create_window();
     ASSERT_NE(window, nullptr);
     root = window->quick_window();
+    state = window_state(*window);
+    ASSERT_NE(state, nullptr);
     ASSERT_TRUE(window->show());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(root));
   }
@@ -114,6 +116,7 @@ class ShownWindow : public testing::Test {
 
   std::shared_ptr<MainWindow> window;
   QQuickWindow* root = nullptr;
+  QObject* state = nullptr;
 };
 
 }  // namespace mw::test

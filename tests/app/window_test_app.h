@@ -24,6 +24,10 @@ inline QQuickItem* find_item(const MainWindow& window, const QString& name) {
   return find_item(window.quick_window()->contentItem(), name);
 }
 
+// The window's own state, the `WindowState` singleton of its engine (made
+// when the window loaded).
+QObject* window_state(const MainWindow& window);
+
 // The card tiles the board has created (those in and near its viewport), in
 // card order.
 std::vector<QQuickItem*> card_tiles(const MainWindow& window);

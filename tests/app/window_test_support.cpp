@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -21,6 +23,14 @@ QQuickItem* find_item(QQuickItem* root, const QString& name) {
     if (QQuickItem* found = find_item(child, name)) return found;
   }
   return nullptr;
+}
+
+QObject* window_state(const MainWindow& window) {
+  // Read as the root names it, in the root's own context.
+  QQmlContext* context = qmlContext(window.quick_window());
+  if (!context) return nullptr;
+  QQmlExpression expression(context, window.quick_window(), QStringLiteral("WindowState"));
+  return expression.evaluate().value<QObject*>();
 }
 
 std::vector<QQuickItem*> card_tiles(const MainWindow& window) {

@@ -39,28 +39,28 @@ TEST_F(BranchFilesTest, ShaReadTellsMissingFilesFromFailures) {
     gh.on(c.rule);
   }
   gh.ok({"api", kImageRead}, "not json");  // adding a rule resets the fake's counters, so it goes in first
-  for (const auto& c : cases) EXPECT_EQ(images.file_sha("k"), c.want);
+  for (const auto& c : cases) EXPECT_EQ(images.get_image_sha("k"), c.want);
   for (const auto& call : gh.calls()) EXPECT_EQ(call.args, (Args{"api", kImageRead}));
-  auto bad = images.file_sha("k");
+  auto bad = images.get_image_sha("k");
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error(), StartsWith("Failed to parse contents response: "));
 }
 
 TEST_F(BranchFilesTest, KeysAreOneEncodedComponentOrRefused) {
   for (const std::string key : {"a/b", "a\\b", "c:d", "", ".", ".."}) {
-    EXPECT_FALSE(images.file_sha(key)) << key;
-    EXPECT_FALSE(avatars.upload(key, "x", std::nullopt)) << key;
-    EXPECT_FALSE(avatars.download(key)) << key;
+    EXPECT_FALSE(images.get_image_sha(key)) << key;
+    EXPECT_FALSE(avatars.upload_avatar(key, "x", std::nullopt)) << key;
+    EXPECT_FALSE(avatars.download_avatar(key)) << key;
   }
   EXPECT_TRUE(gh.calls().empty());
 
   gh.ok({"api"}, R"({"sha": "s"})");
-  ASSERT_TRUE(images.file_sha("a b?\u00e9#"));
+  ASSERT_TRUE(images.get_image_sha("a b?\u00e9#"));
   EXPECT_EQ(gh.calls()[0].args[1],
             "repos/Harbrook/lumet-dispatch/contents/images/a%20b%3F%C3%A9%23.jpg?ref=product-images");
-  EXPECT_EQ(raw_image_url("6f1c-9a"),
+  EXPECT_EQ(ProductImagesBranchClient::raw_image_url("6f1c-9a"),
             "https://raw.githubusercontent.com/Harbrook/lumet-dispatch/product-images/images/6f1c-9a.jpg");
-  EXPECT_EQ(raw_image_url("a b"),
+  EXPECT_EQ(ProductImagesBranchClient::raw_image_url("a b"),
             "https://raw.githubusercontent.com/Harbrook/lumet-dispatch/product-images/images/a%20b.jpg");
   EXPECT_EQ(gh.calls().size(), 1u);
 }
@@ -71,11 +71,11 @@ TEST_F(BranchFilesTest, UploadSendsSortedBodyOnStandardInput) {
   gh.ok({"api", "--method", "PUT"}, R"({"content": null})");
 
   const std::string bytes("\x89PNG\0\xff", 6);
-  EXPECT_EQ(images.upload("k", bytes, std::nullopt), "new1");
-  EXPECT_EQ(avatars.upload("42", "hi", "old9"), "new1");
-  EXPECT_EQ(images.upload("k", "x", std::nullopt),
+  EXPECT_EQ(images.upload_image("k", bytes, std::nullopt), "new1");
+  EXPECT_EQ(avatars.upload_avatar("42", "hi", "old9"), "new1");
+  EXPECT_EQ(images.upload_image("k", "x", std::nullopt),
             std::unexpected(std::string("Failed to upload product image: HTTP 409: conflict")));
-  EXPECT_EQ(avatars.upload("42", "x", std::nullopt),
+  EXPECT_EQ(avatars.upload_avatar("42", "x", std::nullopt),
             std::unexpected(std::string("Missing '/content/sha' in upload response")));
 
   const auto calls = gh.calls();
@@ -160,17 +160,17 @@ TEST_F(BranchFilesTest, DownloadDecodesWrappedContent) {
   gh.on({.args_prefix = {"api", kAvatarRead}, .stdout_text = R"({"content": "aGk="})", .times = 1});
   gh.fail({"api", kAvatarRead}, "HTTP 404");
 
-  auto got = avatars.download("42");
+  auto got = avatars.download_avatar("42");
   ASSERT_TRUE(got) << got.error();
   ASSERT_TRUE(*got);
   EXPECT_EQ((*got)->bytes, std::string("\x89PNG\0\xff", 6));
   EXPECT_EQ((*got)->sha, "s1");
-  auto cr = avatars.download("42");
+  auto cr = avatars.download_avatar("42");
   ASSERT_FALSE(cr);
   EXPECT_THAT(cr.error(), StartsWith("Failed to decode base64 avatar content: "));
-  EXPECT_EQ(avatars.download("42").error(), "Missing 'content' field in contents response");
-  EXPECT_EQ(avatars.download("42").error(), "Missing 'sha' field in contents response");
-  auto missing = avatars.download("42");
+  EXPECT_EQ(avatars.download_avatar("42").error(), "Missing 'content' field in contents response");
+  EXPECT_EQ(avatars.download_avatar("42").error(), "Missing 'sha' field in contents response");
+  auto missing = avatars.download_avatar("42");
   ASSERT_TRUE(missing);
   EXPECT_FALSE(*missing);
   EXPECT_EQ(gh.calls()[0].args, (Args{"api", kAvatarRead}));

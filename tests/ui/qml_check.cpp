@@ -2,9 +2,13 @@
 // file is compiled in the window's own engine (offscreen), where a handler of
 // a signal the object lacks, a binding of a property it lacks or an unknown
 // type is an error and any warning the engine gives counts as one; and every
-// `MainWindow.<name>` in the files must be a member of the window (a
-// property, signal or function of its meta-object), which catches a misspelt
-// callback in a handler's body, where the compiler never looks.
+// `MainWindow.<name>` and `WindowState.<name>` in the files must be a member
+// of that singleton (a property, signal or function of its meta-object, the
+// window's own state as its engine made it), which catches a misspelt
+// callback or assignment in a handler's body, where the compiler never
+// looks. A singleton held under another name (`const window = MainWindow`)
+// is a fault, and so is each use through that name that is no member: the
+// files name the singletons directly.
 //
 // usage: qml_check [--module DIR] FILE...
 // A file below DIR (the window's module, ui/) is compiled as the program
@@ -14,9 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMetaObject>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -47,6 +54,10 @@ QSet<QString> members_of(const QMetaObject& meta) {
 QString without_comments(const QString& text) {
   static const QRegularExpression comment(QStringLiteral("//[^\n]*"));
   return QString(text).remove(comment);
+}
+
+int line_at(const QString& code, qsizetype offset) {
+  return static_cast<int>(code.left(offset).count(QLatin1Char('\n'))) + 1;
 }
 
 void fail(const QString& where, int line, const QString& message, int& faults) {
@@ -82,8 +93,24 @@ int main(int argc, char** argv) {
   QQmlEngine own_engine;
   own_engine.addImportPath(QStringLiteral("qrc:/"));
   QQmlEngine* engine = window ? qmlEngine((*window)->quick_window()) : &own_engine;
-  const QSet<QString> members = members_of(mw::MainWindow::staticMetaObject);
-  static const QRegularExpression member_use(QStringLiteral("\\bMainWindow\\.([A-Za-z_][A-Za-z0-9_]*)"));
+  // The members of each singleton the files name; the window's own state is
+  // read from the object its engine made (its QML-declared members are on
+  // that object's meta-object only).
+  QMap<QString, QSet<QString>> members;
+  members.insert(QStringLiteral("MainWindow"), members_of(mw::MainWindow::staticMetaObject));
+  if (window) {
+    QQuickWindow* root = (*window)->quick_window();
+    QQmlExpression state(qmlContext(root), root, QStringLiteral("WindowState"));
+    if (QObject* object = state.evaluate().value<QObject*>())
+      members.insert(QStringLiteral("WindowState"), members_of(*object->metaObject()));
+    else
+      fail(QStringLiteral("the window"), 0, QStringLiteral("WindowState cannot be read"), faults);
+  }
+  static const QRegularExpression member_use(QStringLiteral("\\b(MainWindow|WindowState)\\.([A-Za-z_][A-Za-z0-9_]*)"));
+  // `const w = MainWindow`, or a property that holds one: `property var w: MainWindow`.
+  static const QRegularExpression alias(
+      QStringLiteral("(?:\\b(?:const|let|var)\\s+(\\w+)\\s*=|\\bproperty\\s+[\\w<>.]+\\s+(\\w+)\\s*:)\\s*"
+                     "(MainWindow|WindowState|BoardCards|StylePalette|Theme)\\b(?!\\s*\\.)"));
 
   for (const QString& arg : args) {
     const QString path = QFileInfo(arg).absoluteFilePath();
@@ -103,11 +130,27 @@ int main(int argc, char** argv) {
     for (const QString& warning : g_warnings) fail(path, 0, warning, faults);
 
     const QString code = without_comments(text);
+    const auto check = [&](const QString& singleton, const QString& name, const QString& as, qsizetype at) {
+      const auto known = members.constFind(singleton);
+      if (known == members.constEnd() || known->contains(name)) return;
+      fail(path, line_at(code, at), QStringLiteral("%1 has no member \"%2\"%3").arg(singleton, name, as), faults);
+    };
     for (auto match = member_use.globalMatch(code); match.hasNext();) {
       const auto found = match.next();
-      if (members.contains(found.captured(1))) continue;
-      const int line = static_cast<int>(code.left(found.capturedStart()).count(QLatin1Char('\n'))) + 1;
-      fail(path, line, QStringLiteral("MainWindow has no member \"%1\"").arg(found.captured(1)), faults);
+      check(found.captured(1), found.captured(2), QString(), found.capturedStart());
+    }
+    for (auto match = alias.globalMatch(code); match.hasNext();) {
+      const auto found = match.next();
+      const QString name = found.captured(1).isEmpty() ? found.captured(2) : found.captured(1);
+      const QString singleton = found.captured(3);
+      fail(path, line_at(code, found.capturedStart()),
+           QStringLiteral("%1 held as \"%2\"; name %1 directly").arg(singleton, name), faults);
+      const QRegularExpression use(QStringLiteral("(?<![\\w.])%1\\.([A-Za-z_][A-Za-z0-9_]*)").arg(name));
+      for (auto through = use.globalMatch(code, found.capturedEnd()); through.hasNext();) {
+        const auto call = through.next();
+        check(singleton, call.captured(1), QStringLiteral(" (called as \"%1.%2\")").arg(name, call.captured(1)),
+              call.capturedStart());
+      }
     }
   }
   qInstallMessageHandler(nullptr);

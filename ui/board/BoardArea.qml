@@ -7,15 +7,14 @@ import Merrowin
 Rectangle {
     id: area
     objectName: "BoardArea"
-    required property var windowRoot
 
     width: 1128
-    height: windowRoot.board_height
+    height: WindowState.board_height
     color: Theme.board_bg
     radius: 8
 
-    readonly property int columns: windowRoot.board_columns
-    readonly property real board_width: windowRoot.board_width
+    readonly property int columns: WindowState.board_columns
+    readonly property real board_width: WindowState.board_width
     readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
     readonly property real content_height: (MainWindow.cards.count + columns - 1) / columns * 208 + 12
 
@@ -27,11 +26,9 @@ Rectangle {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
         sourceComponent: RecipientTilePanel {}
     }
-    // The window root fills the overlay's required property as it is made:
-    // the sidebar's links start from the window's values.
     Loader {
         active: MainWindow.sidebar_visible
-        sourceComponent: RecipientSidebarOverlay { windowRoot: area.windowRoot }
+        sourceComponent: RecipientSidebarOverlay {}
     }
     // A loader given a size sizes its item, so the loaded parts take the
     // board's size from it.
@@ -58,7 +55,7 @@ Rectangle {
         width: area.board_width
         // Ends above the archived-results footer while it shows, so no card
         // lies under it.
-        height: area.height - (area.windowRoot.archived_footer_shown ? 36 : 0)
+        height: area.height - (WindowState.archived_footer_shown ? 36 : 0)
         visible: !MainWindow.show_option_grid
         enabled: !MainWindow.show_option_grid
         clip: true
@@ -80,7 +77,6 @@ Rectangle {
             CardTile {
                 card_index: cell.index
                 row: cell.model
-                windowRoot: area.windowRoot
                 x: 12; y: 12
                 width: cell.width - 12
                 height: 196

@@ -34,7 +34,7 @@ Popup {
     onClosed: {
         const focused = tile.Window.activeFocusItem
         if (!focused || focused === tile.Window.contentItem)
-            tile.windowRoot.focus_key_handler()
+            WindowState.focus_key_handler()
         destroy()
     }
 

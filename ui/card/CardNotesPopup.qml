@@ -47,7 +47,7 @@ Popup {
     onClosed: {
         const focused = tile.Window.activeFocusItem
         if (!focused || focused === tile.Window.contentItem)
-            tile.windowRoot.focus_key_handler()
+            WindowState.focus_key_handler()
         destroy()
     }
 
@@ -84,7 +84,7 @@ Popup {
                 const tile = notesPopup.tile
                 const text = tile.new_note_text
                 tile.close_notes()
-                tile.windowRoot.set_note_draft(notesPopup.card_key, false, text)
+                WindowState.set_note_draft(notesPopup.card_key, false, text)
             }
 
             Rectangle {
@@ -179,7 +179,7 @@ Popup {
             objectName: "AddNoteButton"
             signal clicked()
             readonly property Item ring: addRing
-            onClicked: notesPopup.tile.windowRoot.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
+            onClicked: WindowState.set_note_draft(notesPopup.card_key, true, notesPopup.tile.new_note_text)
             height: 28
             color: addArea.containsMouse ? Theme.secondary_fill : Theme.surface
             border.width: 1

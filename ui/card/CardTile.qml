@@ -15,7 +15,6 @@ import Merrowin
 Item {
     id: cardTile
     objectName: "CardTile"
-    required property var windowRoot
     property int card_index: -1
     property var row: null
 
@@ -51,7 +50,7 @@ Item {
     // The notes popup's working state, kept on the window by the card's key:
     // it outlives the popup, which is built anew at every opening, and this
     // tile, and it follows the card. Only the notes popup writes it.
-    readonly property var note_draft: windowRoot.note_drafts[card_key] ?? null
+    readonly property var note_draft: WindowState.note_drafts[card_key] ?? null
     readonly property bool adding_note: note_draft?.adding ?? false
     readonly property string new_note_text: note_draft?.text ?? ""
 
@@ -86,10 +85,10 @@ Item {
             return
         }
         const shown = MainWindow.cards.get(index)
-        windowRoot.start_return_card_index = index
-        windowRoot.start_return_recipient = shown?.recipient_name ?? recipient_name
-        windowRoot.start_return_items = shown?.item_display_label ?? ""
-        windowRoot.start_return_open = true
+        WindowState.start_return_card_index = index
+        WindowState.start_return_recipient = shown?.recipient_name ?? recipient_name
+        WindowState.start_return_items = shown?.item_display_label ?? ""
+        WindowState.start_return_open = true
     }
 
     // Builds a fresh popup from the file `url` on the card, at the place it

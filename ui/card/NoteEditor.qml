@@ -32,13 +32,13 @@ Rectangle {
         const text = tile.new_note_text
         if (text === "" || !tile.post_note(text, popup.card_key))
             return
-        tile.windowRoot.set_note_draft(popup.card_key, false, "")
+        WindowState.set_note_draft(popup.card_key, false, "")
         popup.focus_entry()
     }
     function discard() {
         const tile = editor.tile
         const popup = editor.popup
-        tile.windowRoot.set_note_draft(popup.card_key, false, "")
+        WindowState.set_note_draft(popup.card_key, false, "")
         popup.focus_entry()
     }
 
@@ -65,7 +65,7 @@ Rectangle {
         }
         onTextChanged: {
             if (text !== editor.tile.new_note_text)
-                editor.tile.windowRoot.set_note_draft(editor.popup.card_key, true, text)
+                WindowState.set_note_draft(editor.popup.card_key, true, text)
         }
         activeFocusOnTab: true
         Keys.onPressed: (event) => {

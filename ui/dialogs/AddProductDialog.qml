@@ -10,7 +10,6 @@ import Merrowin
 Item {
     id: dialog
     objectName: "AddProductDialog"
-    required property var windowRoot
     // Set when "Add Product" hands a save to the application; further clicks
     // are ignored until the application answers with an error text or hides
     // the dialog.
@@ -53,8 +52,8 @@ Item {
             width: 400
             height: 380
             validation_error: MainWindow.add_product_validation_error
-            show_suggestions: dialog.windowRoot.add_product_show_suggestions
-            suggestions: dialog.windowRoot.add_product_suggestions
+            show_suggestions: WindowState.add_product_show_suggestions
+            suggestions: WindowState.add_product_suggestions
             onDiscard: MainWindow.raise_add_product_discard()
             onSubmit: dialog.accept()
             onName_changed: (text) => MainWindow.raise_add_product_name_changed(text)

@@ -6,7 +6,9 @@ import Merrowin
 // one-line input, and whatever the form puts in as the group's third cell
 // (given as children; an absent one must be invisible to take no room).
 // The text lives with the caller: `text` is shown, typing raises `edited`
-// with the whole new text. Enter goes on to the dialog, which adds.
+// with the whole new text. Enter goes on to the dialog, which adds. Tab and
+// Shift+Tab are the window's key filter's, which walks the dialog's tab stops
+// (the input is one) in the order they are declared.
 Column {
     id: group
     property string label: ""
@@ -14,9 +16,6 @@ Column {
     property string label_name: ""
     property string frame_name: ""
     property string input_name: ""
-    // Tab and Shift+Tab go to this field, so they never take the keys out
-    // of the dialog.
-    property Item next_field: null
     readonly property Item field: input
     signal edited(string text)
 
@@ -43,8 +42,6 @@ Column {
         TextInput {
             id: input
             objectName: group.input_name
-            KeyNavigation.tab: group.next_field
-            KeyNavigation.backtab: group.next_field
             x: 8
             width: parent.width - 16
             height: 32

@@ -86,7 +86,6 @@ Rectangle {
             id: nameGroup
             objectName: "add-product-name-group"
             width: parent.width
-            next_field: urlGroup.field
             label: "Name"
             label_name: "add-product-name-label"
             frame_name: "add-product-name-frame"
@@ -116,7 +115,6 @@ Rectangle {
             id: urlGroup
             objectName: "add-product-url-group"
             width: parent.width
-            next_field: nameGroup.field
             label: "Shopify URL"
             label_name: "add-product-url-label"
             frame_name: "add-product-url-frame"

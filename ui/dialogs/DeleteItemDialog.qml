@@ -20,11 +20,10 @@ Item {
     // it recorded when it opened the dialog, wherever the board has moved
     // them since.
     function accept() {
-        const window = MainWindow
-        const card = window.delete_modal_card_index
-        const item = window.delete_modal_item_index
-        window.delete_modal_open = false
-        window.raise_delete_modal_confirmed(card, item)
+        const card = MainWindow.delete_modal_card_index
+        const item = MainWindow.delete_modal_item_index
+        MainWindow.delete_modal_open = false
+        MainWindow.raise_delete_modal_confirmed(card, item)
     }
 
     Rectangle {

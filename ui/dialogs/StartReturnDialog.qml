@@ -11,27 +11,25 @@ import Merrowin
 Item {
     id: dialog
     objectName: "StartReturnDialog"
-    required property var windowRoot
     width: 1200
     height: 760
 
     // The key of the card, taken while the tile's index still names it.
     property string card_key: ""
-    Component.onCompleted: card_key = BoardCards.key_at(windowRoot.start_return_card_index)
+    Component.onCompleted: card_key = BoardCards.key_at(WindowState.start_return_card_index)
 
     // "Cancel", Escape and the backdrop.
-    function cancel() { windowRoot.start_return_open = false }
+    function cancel() { WindowState.start_return_open = false }
     // The dialog opens with the ring on "Open Return Page", which Return
     // presses.
     readonly property Item initial_focus: openRing
     // "Open Return Page" and Return: the dialog is gone before the card's
     // callback runs.
     function accept() {
-        const cards = BoardCards
         const key = card_key
-        const opened_at = windowRoot.start_return_card_index
-        windowRoot.start_return_open = false
-        cards.start_return(key, opened_at)
+        const opened_at = WindowState.start_return_card_index
+        WindowState.start_return_open = false
+        BoardCards.start_return(key, opened_at)
     }
 
     Rectangle {
@@ -93,19 +91,19 @@ Item {
                     wrapMode: Text.WordWrap
                     font.pixelSize: 12
                     color: Theme.text_body
-                    text: "Open Shopify return page for " + dialog.windowRoot.start_return_recipient + "?"
+                    text: "Open Shopify return page for " + WindowState.start_return_recipient + "?"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
                 Loader {
                     id: products
                     visible: active
-                    active: dialog.windowRoot.start_return_items !== ""
+                    active: WindowState.start_return_items !== ""
                     sourceComponent: Text {
                         objectName: "StartReturnProducts"
                         width: 320
                         height: implicitHeight + column.share
-                        text: "Products: " + dialog.windowRoot.start_return_items
+                        text: "Products: " + WindowState.start_return_items
                         wrapMode: Text.WordWrap
                         font.pixelSize: 11
                         color: Theme.text_secondary

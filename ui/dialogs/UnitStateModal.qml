@@ -42,9 +42,8 @@ Item {
             offer_unassign: MainWindow.state_modal_offer_unassign
             onCancel: modal.cancel()
             onConfirm: (serial, state, unassign) => {
-                const window = MainWindow
-                window.state_modal_visible = false
-                window.raise_state_modal_confirmed(serial, state, unassign)
+                MainWindow.state_modal_visible = false
+                MainWindow.raise_state_modal_confirmed(serial, state, unassign)
             }
         }
     }

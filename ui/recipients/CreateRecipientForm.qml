@@ -10,7 +10,6 @@ import Merrowin
 Item {
     id: form
     objectName: "CreateRecipientForm"
-    required property var windowRoot
 
     // The face opens with the caret in the name, so Return creates at once.
     Component.onCompleted: nameInput.forceActiveFocus()
@@ -38,7 +37,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: form.windowRoot.picker_new_recipient_name
+            text: WindowState.picker_new_recipient_name
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
@@ -48,7 +47,7 @@ Item {
             activeFocusOnTab: true
             Accessible.role: Accessible.EditableText
             Accessible.name: text
-            onTextEdited: form.windowRoot.picker_new_recipient_name = text
+            onTextEdited: WindowState.picker_new_recipient_name = text
         }
     }
 
@@ -78,7 +77,7 @@ Item {
             color: hovered ? Theme.hover : Theme.raised
             label: "Back to List"
             label_color: Theme.text_secondary
-            onClicked: form.windowRoot.picker_create_mode = false
+            onClicked: WindowState.picker_create_mode = false
         }
         FormButton {
             objectName: "CreateAndAssignButton"
@@ -88,7 +87,7 @@ Item {
             label: "Create & Assign"
             label_color: Theme.text_on_accent
             label_weight: 600
-            onClicked: form.windowRoot.picker_create_and_assign()
+            onClicked: WindowState.picker_create_and_assign()
         }
     }
 

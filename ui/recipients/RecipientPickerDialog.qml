@@ -13,14 +13,13 @@ import Merrowin
 Item {
     id: dialog
     objectName: "RecipientPickerDialog"
-    required property var windowRoot
     // Made again while the picker shows, back from the create face by its
     // "Back to List": the keys wait on the entry that opened it.
     required property bool back_from_create
     Component.onCompleted: if (back_from_create) createFocus.forceActiveFocus()
 
-    readonly property int row_count: windowRoot.picker_rows ? windowRoot.picker_rows.count : 0
-    readonly property bool searching: windowRoot.picker_search_text !== ""
+    readonly property int row_count: MainWindow.picker_recipients ? MainWindow.picker_recipients.count : 0
+    readonly property bool searching: WindowState.picker_search_text !== ""
     // Height left for the list by the search box, separator, entry and gaps.
     readonly property real list_room: height - 32 - 1 - 36 - 3 * 8
     // With no rows the list keeps the height of the notice it shows.
@@ -49,7 +48,7 @@ Item {
             width: 352
             height: 32
             clip: true
-            text: dialog.windowRoot.picker_search_text
+            text: WindowState.picker_search_text
             color: Theme.text_primary
             font.pixelSize: 13
             verticalAlignment: TextInput.AlignVCenter
@@ -60,8 +59,8 @@ Item {
             Accessible.role: Accessible.EditableText
             Accessible.name: text
             onTextEdited: {
-                dialog.windowRoot.picker_search_text = text
-                dialog.windowRoot.picker_search_edited(text)
+                WindowState.picker_search_text = text
+                WindowState.picker_search_edited(text)
             }
             Keys.onDownPressed: pickerList.enter_rows()
         }
@@ -91,7 +90,7 @@ Item {
         height: dialog.list_height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: dialog.windowRoot.picker_rows
+        model: MainWindow.picker_recipients
         activeFocusOnTab: count > 0
 
         function enter_rows() {
@@ -114,11 +113,10 @@ Item {
         function pick_current() {
             const row = currentItem as RecipientPickerItem
             if (row)
-                dialog.windowRoot.picker_row_clicked(row.recipient_id)
+                WindowState.picker_row_clicked(row.recipient_id)
         }
         delegate: RecipientPickerItem {
             width: 368
-            windowRoot: dialog.windowRoot
         }
     }
 
@@ -187,12 +185,12 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: dialog.windowRoot.picker_show_create_form()
+            onClicked: WindowState.picker_show_create_form()
         }
         FocusRing {
             id: createFocus
             objectName: "CreateRecipientEntry-focus"
-            onPressed: dialog.windowRoot.picker_show_create_form()
+            onPressed: WindowState.picker_show_create_form()
         }
     }
 

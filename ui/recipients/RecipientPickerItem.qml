@@ -7,7 +7,6 @@ import Merrowin
 Rectangle {
     id: item
     objectName: "RecipientPickerItem"
-    required property var windowRoot
     required property string label
     required property string recipient_id
 
@@ -44,6 +43,6 @@ Rectangle {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: item.windowRoot.picker_row_clicked(item.recipient_id)
+        onClicked: WindowState.picker_row_clicked(item.recipient_id)
     }
 }

@@ -7,22 +7,21 @@ import Merrowin
 Item {
     id: overlay
     objectName: "RecipientPickerOverlay"
-    required property var windowRoot
 
     width: 1200
     height: 760
-    visible: windowRoot.picker_open
-    enabled: windowRoot.picker_open
+    visible: MainWindow.show_recipient_picker
+    enabled: MainWindow.show_recipient_picker
     // The list face while it is made, untyped: a Loader hands its item over
     // as a plain object.
     readonly property var list_face: listFace.item
 
     // Escape anywhere in the picker is its close button; Return is "Create &
     // Assign" on the create face and nothing on the list.
-    function cancel() { windowRoot.dismiss_picker() }
+    function cancel() { WindowState.dismiss_picker() }
     function accept() {
-        if (windowRoot.picker_create_mode)
-            windowRoot.picker_create_and_assign()
+        if (WindowState.picker_create_mode)
+            WindowState.picker_create_and_assign()
     }
 
     // Every opening starts fresh (empty search, the list, no typed name), so
@@ -32,12 +31,12 @@ Item {
         if (visible)
             start_fresh()
         else
-            windowRoot.focus_key_handler()
+            WindowState.focus_key_handler()
     }
     // Made at its first opening, it starts shown.
     Component.onCompleted: if (visible) start_fresh()
     function start_fresh() {
-        windowRoot.clear_picker()
+        WindowState.clear_picker()
         overlay.list_face.show_fresh()
         shown_once = true
     }
@@ -52,19 +51,19 @@ Item {
         FocusScope {
             objectName: "picker-key-handler"
             anchors.fill: parent
-            enabled: overlay.windowRoot.picker_open
+            enabled: MainWindow.show_recipient_picker
             // No tab stop: it draws nothing, so a stop here would be unseen.
             activeFocusOnTab: false
             Keys.onPressed: (event) => {
                 event.accepted = MainWindow.picker_key_closes(event.key, event.text)
                 if (event.accepted)
-                    overlay.windowRoot.dismiss_picker()
+                    WindowState.dismiss_picker()
             }
         }
 
         MouseArea {
             anchors.fill: parent
-            onClicked: overlay.windowRoot.dismiss_picker()
+            onClicked: WindowState.dismiss_picker()
         }
 
         Rectangle {
@@ -116,7 +115,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: overlay.windowRoot.dismiss_picker()
+                        onClicked: WindowState.dismiss_picker()
                     }
                 }
             }
@@ -125,17 +124,16 @@ Item {
             Loader {
                 id: listFace
                 x: 16; y: 52; width: 368; height: 412
-                active: !overlay.windowRoot.picker_create_mode
+                active: !WindowState.picker_create_mode
                 // Made anew while the picker shows: back from the create face.
                 sourceComponent: RecipientPickerDialog {
-                    windowRoot: overlay.windowRoot
                     back_from_create: overlay.shown_once
                 }
             }
             Loader {
                 x: 16; y: 52; width: 368; height: 412
-                active: overlay.windowRoot.picker_create_mode
-                sourceComponent: CreateRecipientForm { windowRoot: overlay.windowRoot }
+                active: WindowState.picker_create_mode
+                sourceComponent: CreateRecipientForm {}
             }
         }
     }

@@ -8,7 +8,6 @@ import Merrowin
 Item {
     id: overlay
     objectName: "RecipientSidebarOverlay"
-    required property var windowRoot
     readonly property alias panel: panel
 
     RecipientSidebar {
@@ -53,13 +52,13 @@ Item {
         onEditing_rx_odChanged: MainWindow.editing_rx_od = editing_rx_od
         Binding on editing_rx_os { value: MainWindow.editing_rx_os }
         onEditing_rx_osChanged: MainWindow.editing_rx_os = editing_rx_os
-        Binding on discord_username_input { value: overlay.windowRoot.sidebar_discord_username_input }
-        onDiscord_username_inputChanged: overlay.windowRoot.sidebar_discord_username_input = discord_username_input
-        Binding on purpose_input { value: overlay.windowRoot.sidebar_purpose_input }
-        onPurpose_inputChanged: overlay.windowRoot.sidebar_purpose_input = purpose_input
-        Binding on rx_od_input { value: overlay.windowRoot.sidebar_rx_od_input }
-        onRx_od_inputChanged: overlay.windowRoot.sidebar_rx_od_input = rx_od_input
-        Binding on rx_os_input { value: overlay.windowRoot.sidebar_rx_os_input }
-        onRx_os_inputChanged: overlay.windowRoot.sidebar_rx_os_input = rx_os_input
+        Binding on discord_username_input { value: WindowState.sidebar_discord_username_input }
+        onDiscord_username_inputChanged: WindowState.sidebar_discord_username_input = discord_username_input
+        Binding on purpose_input { value: WindowState.sidebar_purpose_input }
+        onPurpose_inputChanged: WindowState.sidebar_purpose_input = purpose_input
+        Binding on rx_od_input { value: WindowState.sidebar_rx_od_input }
+        onRx_od_inputChanged: WindowState.sidebar_rx_od_input = rx_od_input
+        Binding on rx_os_input { value: WindowState.sidebar_rx_os_input }
+        onRx_os_inputChanged: WindowState.sidebar_rx_os_input = rx_os_input
     }
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -36,10 +37,13 @@ std::expected<void, std::string> apply_pending_edit(const PendingEdit& row, cons
   return {};
 }
 
-// A saved note's first post, as the live client's "note-post" worker makes it.
-void post_note(SqliteRepository& database, const std::shared_ptr<const github::GhIssuesClient>& issues,
-               const std::string& card_id, std::int64_t issue_number, std::int64_t edit_id) {
-  log_note_post(first_try(database, github::found_issues_client(issues), edit_id), card_id, issue_number);
+// A saved note's first post on its "note-post" worker, waited for.
+void post_note(const std::shared_ptr<SqliteRepository>& database,
+               const std::shared_ptr<const github::GhIssuesClient>& issues, const std::string& card_id,
+               const StoredNote& stored) {
+  std::promise<void> posted;
+  post_note_worker(database, github::found_issues_client(issues), card_id, stored, [&posted] { posted.set_value(); });
+  ASSERT_EQ(posted.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 TEST(Backoff, DoublesFromOneMinuteAndStopsAtFifteenMinutes) {
@@ -200,7 +204,7 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
 
     remote::set_test_deadlines(std::chrono::milliseconds(300), std::chrono::milliseconds(300),
                                std::chrono::milliseconds(300));
-    post_note(*store, std::make_shared<const github::GhIssuesClient>("gh"), "Ann", 7, *stored->first_try);
+    post_note(store, std::make_shared<const github::GhIssuesClient>("gh"), "Ann", *stored);
     const auto queued = store->list_pending_edits();
     ASSERT_TRUE(queued);
     ASSERT_EQ(queued->size(), 1u);
@@ -304,7 +308,7 @@ TEST_F(FlusherTest, TwoNotesWithOneTextAreTwoCommentsAfterAnOutage) {
     const auto save = [&] {
       auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("octo")}, true, true);
       ASSERT_TRUE(stored && stored->first_try);
-      post_note(*store, gh_issues, "Ann", 71, *stored->first_try);
+      post_note(store, gh_issues, "Ann", *stored);
     };
     {
       test::FakeGh working(env);
@@ -380,7 +384,7 @@ TEST_F(FlusherTest, ANoteRetryLooksForItsAuthorsCommentAndAReadMarksItPosted) {
       refusing.ok({"issue", "view", "71"}, shown({before}));
       auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", text, std::string("ada")}, true, true);
       ASSERT_TRUE(stored && stored->first_try);
-      post_note(*store, gh_issues, "Ann", 71, *stored->first_try);
+      post_note(store, gh_issues, "Ann", *stored);
       ASSERT_EQ(store->list_pending_edits()->size(), 1u);
       if (c.posted_by_first_try) {
         // The notes popup reads the issue before the retry: one note.

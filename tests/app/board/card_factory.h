@@ -48,6 +48,12 @@ inline void set_recipient_id(CardViewModel& card, std::string id) {
   card.set_extras(std::move(next));
 }
 
+inline void set_unassigned_customer_name(CardViewModel& card, std::string name) {
+  CardExtras next = card.extras();
+  next.unassigned_customer_name = std::move(name);
+  card.set_extras(std::move(next));
+}
+
 inline CardViewModel make_card(std::string recipient_id, std::string recipient_name, std::string status,
                                std::optional<std::string> status_date, std::vector<std::string> product_names) {
   CardViewModel vm;

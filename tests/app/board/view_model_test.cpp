@@ -291,14 +291,14 @@ TEST(CardViewModel, SharesThePurposeAndHoldsNoneWithoutOne) {
 // whose extras all become empty holds no block and equals one that never had any.
 TEST(CardViewModel, ExtrasAreCopiedOnWriteAndDroppedWhenEmpty) {
   CardViewModel card;
-  card.set_unassigned_customer_name("Cust A");
+  test::set_unassigned_customer_name(card, "Cust A");
   card.set_active_item_id("S-1");
   const CardViewModel copy = card;
   card.set_active_item_id("S-2");
   EXPECT_EQ(copy.active_item_id(), "S-1");
   EXPECT_EQ(card.active_item_id(), "S-2");
   EXPECT_EQ(card.unassigned_customer_name(), "Cust A");
-  card.set_unassigned_customer_name("");
+  test::set_unassigned_customer_name(card, "");
   card.set_active_item_id("");
   EXPECT_FALSE(card.extras_block.value);
   EXPECT_EQ(card, CardViewModel{});

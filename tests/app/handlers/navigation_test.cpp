@@ -250,7 +250,7 @@ TEST_F(Navigation, AJumpFromACardWithoutARecipientLeadsNowhere) {
 TEST_F(Navigation, AJumpFromACardJustGivenARecipientLeadsToThatRecipient) {
   CardViewModel order = test::board_card("Zed", "unassigned:order:4103");
   order.is_unassigned = true;
-  order.set_unassigned_customer_name("Zed");
+  test::set_unassigned_customer_name(order, "Zed");
   session.board.cards.assign({test::board_card("Bob", "Bob"), order});
   window->on_card_jump_to_recipient(make_card_jump_to_recipient(session));
   apply_filters(*window, session.board.cards, discovery());

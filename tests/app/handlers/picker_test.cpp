@@ -60,7 +60,7 @@ class Picker : public ::testing::Test {
                    {"Joanne", "Joanne", "PVTI_jo", false}});
     const auto unassigned = [](std::string card) {
       CardViewModel row = test::board_card("Cust A", std::move(card));
-      row.set_unassigned_customer_name("Cust A");
+      test::set_unassigned_customer_name(row, "Cust A");
       row.is_unassigned = true;
       set_customer_7(row);
       return row;
@@ -261,7 +261,7 @@ TEST_F(Picker, TheLinkRunsTheGhTheSessionFound) {
 TEST_F(Picker, TheChoiceFollowsThePickersCardByItsKey) {
   session.board.cards.edit(2, [](CardViewModel& card) {
     card.recipient_name = "Cust B";
-    card.set_unassigned_customer_name("Cust B");
+    test::set_unassigned_customer_name(card, "Cust B");
   });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_pick_recipient_clicked(session)(index_of("c2"), "");
@@ -405,7 +405,7 @@ TEST_F(Picker, ASecondCreateOfANameFindsTheItemTheFirstMade) {
                               [](CardViewModel& card) {
                                 card.is_unassigned = true;
                                 card.recipient_name = "Cust A";
-                                card.set_unassigned_customer_name("Cust A");
+                                test::set_unassigned_customer_name(card, "Cust A");
                               });
   apply_filters(*window, session.board.cards, session.board.dashboard.discovery);
   make_create_recipient(session)(index_of("c2"), "Nia New");

@@ -103,7 +103,7 @@ const bool picker_keys = mw::test::register_scene("recipient_picker_keys.png", [
 
 const bool create = mw::test::register_scene("create_recipient.png", [](MainWindow& window) {
   open_picker(window);
-  QMetaObject::invokeMethod(window.quick_window(), "picker_show_create_form");
+  QMetaObject::invokeMethod(mw::test::window_state(window), "picker_show_create_form");
   mw::test::settle();
 });
 }  // namespace

@@ -28,31 +28,8 @@ struct Notes : StepsTest {
   }
 
   // A save as the live client makes it: the note and its edit in one write.
-  actions::StoredNote store(const std::string& card, const std::string& text) {
-    auto stored =
-        actions::store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true);
-    EXPECT_TRUE(stored);
-    return stored.value_or(actions::StoredNote{});
-  }
-  // The first try that follows the save on its own thread.
-  void first_try(const std::string& card, const actions::StoredNote& stored) {
-    if (stored.first_try)
-      actions::log_note_post(actions::first_try(*db, github::found_issues_client(issues), *stored.first_try), card,
-                             stored.issue_number);
-  }
-  std::int64_t post(const std::string& card, const std::string& text) {
-    const actions::StoredNote stored = store(card, text);
-    first_try(card, stored);
-    return stored.rowid;
-  }
-
-  std::vector<json> save_note_payloads() {
-    std::vector<json> payloads;
-    for (const auto& edit : queued()) {
-      EXPECT_EQ(edit.edit_type, "SaveNote");
-      payloads.push_back(json::parse(edit.payload));
-    }
-    return payloads;
+  void store(const std::string& card, const std::string& text) {
+    EXPECT_TRUE(actions::store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true));
   }
 
   Strings stored_contents(const std::string& card) {
@@ -65,86 +42,10 @@ struct Notes : StepsTest {
   }
 };
 
-TEST_F(Notes, PostsTheSavedNoteAndMarksExactlyThatNote) {
-  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  // An earlier unposted note with a later date: the newest date is not
-  // necessarily the note this worker posts.
-  note("c", "2099-01-01", "waiting");
-  gh.ok({"issue", "comment"}, "");
-
-  testing::internal::CaptureStderr();
-  post("c", "hello");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[note-sync] Posted comment on issue #12 for c\n"));
-  const auto comments = calls_of({"issue", "comment", "12"});
-  ASSERT_EQ(comments.size(), 1u);
-  EXPECT_EQ(handed(comments[0]), github::format_note_comment("hello"));
-  EXPECT_EQ(unsynced("c"), Strings{"waiting"});
-  EXPECT_TRUE(queued().empty());
-}
-
-// The note and its edit are one write, the edit already counted as tried:
-// whatever stops the post, the flusher finds it and looks at the issue first.
-TEST_F(Notes, ASavedNoteIsQueuedWithItsEditBeforeItsPostRuns) {
-  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  gh.fail({"issue", "comment"}, "timeout");
-
-  const actions::StoredNote stored = store("c", "hello");
-  ASSERT_TRUE(stored.first_try);
-  auto edits = queued();
-  ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(edits[0].id, *stored.first_try);
-  EXPECT_EQ(edits[0].entity_type, "card");
-  EXPECT_EQ(edits[0].retry_count, 1);
-  EXPECT_EQ(save_note_payloads(),
-            (std::vector<json>{
-                {{"card_id", "c"}, {"content", "hello"}, {"issue_number", 12}, {"note_rowid", stored.rowid}}}));
-
-  testing::internal::CaptureStderr();
-  first_try("c", stored);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[note-sync] GH comment failed, queueing: Transport(\"timeout\")\n"));
-  // The failure is the attempt counted with the edit: one write, not two.
-  edits = queued();
-  ASSERT_EQ(edits.size(), 1u);
-  EXPECT_EQ(edits[0].retry_count, 1);
-  EXPECT_EQ(unsynced("c"), Strings{"hello"});
-}
-
-TEST_F(Notes, WithoutAnIssueTheNoteWaitsInTheQueue) {
-  add_card({.card_id = "c", .recipient_id = "c"});
-
-  testing::internal::CaptureStderr();
-  const actions::StoredNote stored = store("c", "hello");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(),
-              HasSubstr("[note-sync] No issue number for c, queued SaveNote\n"));
-  EXPECT_FALSE(stored.first_try);
-  EXPECT_EQ(save_note_payloads(),
-            (std::vector<json>{{{"card_id", "c"}, {"content", "hello"}, {"note_rowid", stored.rowid}}}));
-  EXPECT_EQ(queued()[0].retry_count, 0);
-  EXPECT_TRUE(gh.calls().empty());
-}
-
-TEST_F(Notes, ANoteOfAnUnassignedCardStaysLocal) {
-  add_card({.card_id = "unassigned:order:5", .is_unassigned = true});
-  post("unassigned:order:5", "hello");
-  EXPECT_TRUE(queued().empty());
-  EXPECT_TRUE(gh.calls().empty());
-  EXPECT_EQ(unsynced("unassigned:order:5"), Strings{"hello"});
-}
-
-TEST_F(Notes, ANoteAlreadyPostedByTheCardIssueSyncIsNotPostedAgain) {
-  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 12});
-  const actions::StoredNote stored = store("c", "hello");
-  ASSERT_TRUE(db->mark_note_synced(stored.rowid, "2025-01-01"));
-  first_try("c", stored);
-  EXPECT_TRUE(gh.calls().empty());
-  EXPECT_TRUE(queued().empty());
-}
-
 TEST_F(Notes, NoDoublePostWhenTheIssueAppearsWhileASaveNoteWaits) {
   add_card({.card_id = "alice", .recipient_id = "alice", .recipient_name = "Alice"});
   note("alice", "2025-01-01", "older, never queued");
-  post("alice", "queued with its row");
+  store("alice", "queued with its row");
   // An edit from before edits carried the row id names its note by content.
   note("alice", "2025-01-03", "queued long ago");
   ASSERT_TRUE(

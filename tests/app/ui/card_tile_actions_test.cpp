@@ -86,10 +86,10 @@ TEST_F(CardTileTest, TileFunctionsRaiseTheirWindowCallbacksWithTheIndexAndTheKey
   raised.clear();
   QMetaObject::invokeMethod(third, "start_return", Q_ARG(QVariant, key));
   settle();
-  EXPECT_EQ(root->property("start_return_card_index").toInt(), 2);
-  EXPECT_EQ(root->property("start_return_recipient").toString(), QStringLiteral("Ada"));
-  EXPECT_EQ(root->property("start_return_items").toString(), QStringLiteral("Widget"));
-  EXPECT_TRUE(root->property("start_return_open").toBool());
+  EXPECT_EQ(state->property("start_return_card_index").toInt(), 2);
+  EXPECT_EQ(state->property("start_return_recipient").toString(), QStringLiteral("Ada"));
+  EXPECT_EQ(state->property("start_return_items").toString(), QStringLiteral("Widget"));
+  EXPECT_TRUE(state->property("start_return_open").toBool());
   EXPECT_NE(item("StartReturnDialog"), nullptr);
   EXPECT_TRUE(raised.empty());
 }

@@ -62,7 +62,7 @@ class CardTileTest : public ShownWindow {
   // Sets the note being written on the card of tile `index`, as the notes
   // popup does.
   void set_draft(int index, bool adding, const char* text) {
-    QMetaObject::invokeMethod(root, "set_note_draft", Q_ARG(QVariant, tile(index)->property("card_key")),
+    QMetaObject::invokeMethod(state, "set_note_draft", Q_ARG(QVariant, tile(index)->property("card_key")),
                               Q_ARG(QVariant, adding), Q_ARG(QVariant, QString::fromUtf8(text)));
   }
 

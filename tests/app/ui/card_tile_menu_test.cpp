@@ -202,11 +202,11 @@ TEST_F(CardMenuTest, EachEntryRaisesItsCallbackAndClosesTheMenu) {
     EXPECT_EQ(raised, c.raised ? std::vector<std::string>{c.raised} : std::vector<std::string>{}) << c.entry;
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel() == nullptr; }, 1000)) << c.entry;
   }
-  EXPECT_EQ(root->property("start_return_card_index").toInt(), 2);
-  EXPECT_EQ(root->property("start_return_recipient").toString(), QStringLiteral("Ada"));
-  EXPECT_EQ(root->property("start_return_items").toString(), QStringLiteral("Widget"));
-  EXPECT_TRUE(root->property("start_return_open").toBool());
-  root->setProperty("start_return_open", false);
+  EXPECT_EQ(state->property("start_return_card_index").toInt(), 2);
+  EXPECT_EQ(state->property("start_return_recipient").toString(), QStringLiteral("Ada"));
+  EXPECT_EQ(state->property("start_return_items").toString(), QStringLiteral("Widget"));
+  EXPECT_TRUE(state->property("start_return_open").toBool());
+  state->setProperty("start_return_open", false);
 
   // A click outside closes the menu and raises nothing.
   raised.clear();

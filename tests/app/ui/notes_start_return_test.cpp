@@ -15,7 +15,7 @@ class StartReturnTest : public test::CardTileTest {
     QMetaObject::invokeMethod(tile(index), "start_return", Q_ARG(QVariant, tile(index)->property("card_key")));
     settle();
   }
-  bool shown() const { return root->property("start_return_open").toBool(); }
+  bool shown() const { return state->property("start_return_open").toBool(); }
   // An element's rectangle relative to the dialog's box.
   QRectF in_box(const char* name) {
     const QRectF at = geometry(name);
@@ -51,7 +51,7 @@ TEST_F(StartReturnTest, ShowsTheCardsRecipientAndProductsAboveTheButtons) {
                     [&] { return color_of(item("StartReturnCancelButton")) == QColor("#3a4060"); }));
 
   // A card without products or recipient: no products line, the message as is.
-  root->setProperty("start_return_open", false);
+  state->setProperty("start_return_open", false);
   start_return(1);
   EXPECT_EQ(item("StartReturnProducts"), nullptr);
   EXPECT_EQ(text_of(item("StartReturnMessage")), QStringLiteral("Open Shopify return page for ?"));

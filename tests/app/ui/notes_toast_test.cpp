@@ -13,7 +13,7 @@ class ToastTest : public test::ShownWindow {
     window->set_toast_visible(true);
     settle();
   }
-  bool timer_running() const { return root->property("toast_timer_running").toBool(); }
+  bool timer_running() const { return state->property("toast_timer_running").toBool(); }
 };
 
 TEST_F(ToastTest, WidthPlaceColourAndPartFollowUndoAndWarning) {
@@ -123,7 +123,7 @@ TEST_F(ToastTest, HideTimerRunsOnlyForToastsThatAppearWithoutUndo) {
 }
 
 TEST_F(ToastTest, ASecondToastDoesNotRestartTheHideTimer) {
-  root->setProperty("toast_timeout", 400);
+  state->setProperty("toast_timeout", 400);
   show_toast("First", false, false);
   QTest::qWait(250);
   show_toast("Second", false, true);  // already visible: the timer keeps counting

@@ -86,9 +86,8 @@ class ProductListTest : public ShownWindow {
   void set_suggestions(bool shown, const std::vector<std::pair<QString, QString>>& rows) {
     QVariantList list;
     for (const auto& [label, value] : rows) list.append(QVariantMap{{"label", label}, {"value", value}});
-    QObject* qml_root = root;
-    QQmlProperty::write(qml_root, QStringLiteral("add_product_suggestions"), list);
-    QQmlProperty::write(qml_root, QStringLiteral("add_product_show_suggestions"), shown);
+    QQmlProperty::write(state, QStringLiteral("add_product_suggestions"), list);
+    QQmlProperty::write(state, QStringLiteral("add_product_show_suggestions"), shown);
     settle();
   }
 

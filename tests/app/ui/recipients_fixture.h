@@ -58,7 +58,7 @@ class RecipientTest : public ShownWindow {
     for (std::string& name : customers) {
       CardViewModel card = board_card(name, "k-" + name);
       card.is_unassigned = true;
-      card.set_unassigned_customer_name(name);
+      test::set_unassigned_customer_name(card, name);
       cards.push_back(std::move(card));
     }
     show_board(*window, *session, std::move(cards));
@@ -67,8 +67,7 @@ class RecipientTest : public ShownWindow {
   }
 
   QString text_of(const char* name) const { return item(name) ? item(name)->property("text").toString() : QString(); }
-  QString picker_text(const char* name) const { return root_object()->property(name).toString(); }
-  QObject* root_object() const { return root; }
+  QString picker_text(const char* name) const { return state->property(name).toString(); }
   // Geometry relative to the picker's panel (400, 140).
   QRectF in_panel(const char* name) const { return geometry(name).translated(-400, -140); }
   QPointF centre_of(const char* name) const { return geometry(name).center(); }

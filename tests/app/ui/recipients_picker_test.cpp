@@ -35,7 +35,7 @@ TEST_F(RecipientPicker, NoticesFollowTheRowsAndTheSearch) {
   for (const auto& c : cases) {
     window->set_picker_recipients(c.rows ? std::vector<PickerRecipient>{{"Ann", "ann"}}
                                          : std::vector<PickerRecipient>{});
-    root->setProperty("picker_search_text", QString::fromLatin1(c.search));
+    state->setProperty("picker_search_text", QString::fromLatin1(c.search));
     settle();
     SCOPED_TRACE(std::string(c.search) + (c.rows ? " rows" : " none"));
     for (const char* notice : {"RecipientPickerNoUnlinkedNotice", "RecipientPickerNoMatchNotice"})
@@ -50,7 +50,7 @@ TEST_F(RecipientPicker, NoticesFollowTheRowsAndTheSearch) {
   EXPECT_EQ(text_of("RecipientPickerNoMatchNotice"), QStringLiteral("No recipients match your search"));
   EXPECT_EQ(in_panel("PickerSeparator").y(), 92 + 40 + 8);
   window->set_picker_recipients({});
-  root->setProperty("picker_search_text", QString());
+  state->setProperty("picker_search_text", QString());
   settle();
   EXPECT_EQ(text_of("RecipientPickerNoUnlinkedNotice"), QStringLiteral("No unlinked recipients found."));
   EXPECT_EQ(color_of(item("RecipientPickerNoUnlinkedNotice")), QColor("#8a92a8"));
@@ -148,7 +148,7 @@ TEST_F(RecipientPicker, CreateAndAssignHandsOnTheNameAsTyped) {
     click_on("CreateAndAssignButton");
     EXPECT_EQ(raised, (std::vector<std::string>{"search q", "create 0 [" + std::string(name) + "] closed"}));
     EXPECT_EQ(picker_text("picker_new_recipient_name"), QString());
-    EXPECT_FALSE(root->property("picker_create_mode").toBool());
+    EXPECT_FALSE(state->property("picker_create_mode").toBool());
     EXPECT_EQ(focused_name(), QStringLiteral("key-handler"));
   }
 }
@@ -174,7 +174,7 @@ TEST_F(RecipientPicker, EveryOpeningStartsFreshAfterAnEscapeClose) {
   QTest::keyClick(root, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(window->get_show_recipient_picker());
-  EXPECT_FALSE(root->property("picker_create_mode").toBool());
+  EXPECT_FALSE(state->property("picker_create_mode").toBool());
 
   // The next card's picker: the list face, nothing typed, caret in the
   // search box, the list at its top, the application's full list.

@@ -33,7 +33,7 @@ class SidebarFieldEditors : public SidebarTest {
   std::string part(const Field& field, const char* suffix) const { return std::string(field.editor) + suffix; }
   QQuickItem* input(const Field& field) const { return item(part(field, "-input").c_str()); }
   QString draft(const Field& field) const {
-    return root->property((std::string("sidebar_") + field.key + "_input").c_str()).toString();
+    return state->property((std::string("sidebar_") + field.key + "_input").c_str()).toString();
   }
   // Opens the editor by a click on the display, then clicks into its input.
   void open_and_focus(const Field& field) {
@@ -206,18 +206,18 @@ TEST_F(SidebarFieldEditors, FlagsAndDraftsAreTheWindowsOwn) {
     SCOPED_TRACE(key);
     const std::string input = std::string(key) + "_input";
     const std::string window_input = "sidebar_" + input;
-    root->setProperty(window_input.c_str(), QStringLiteral("from the window"));
+    state->setProperty(window_input.c_str(), QStringLiteral("from the window"));
     settle();
     EXPECT_EQ(panel()->property(input.c_str()).toString(), QStringLiteral("from the window"));
     panel()->setProperty(input.c_str(), QStringLiteral("from the panel"));
     settle();
-    EXPECT_EQ(root->property(window_input.c_str()).toString(), QStringLiteral("from the panel"));
+    EXPECT_EQ(state->property(window_input.c_str()).toString(), QStringLiteral("from the panel"));
   }
 
   // A draft written on the window side shows in the open editor.
   window->set_editing_rx_od(true);
   settle();
-  root->setProperty("sidebar_rx_od_input", QStringLiteral("+0.50"));
+  state->setProperty("sidebar_rx_od_input", QStringLiteral("+0.50"));
   settle();
   EXPECT_EQ(item("RxOdEditor-input")->property("text").toString(), QStringLiteral("+0.50"));
 }
@@ -230,7 +230,7 @@ TEST_F(SidebarFieldEditors, AnotherRecipientClosesTheEditorsAndDropsTheDrafts) {
     type("9");
   }
   window->set_editing_purpose(true);
-  root->setProperty("sidebar_purpose_input", QStringLiteral("Research"));
+  state->setProperty("sidebar_purpose_input", QStringLiteral("Research"));
   window->set_sidebar_recipient_id("someone-else");
   settle();
   for (const Field& field : kFields) {
@@ -240,7 +240,7 @@ TEST_F(SidebarFieldEditors, AnotherRecipientClosesTheEditorsAndDropsTheDrafts) {
     EXPECT_EQ(item(field.editor), nullptr);
   }
   EXPECT_FALSE(window->get_editing_purpose());
-  EXPECT_EQ(root->property("sidebar_purpose_input").toString(), QString());
+  EXPECT_EQ(state->property("sidebar_purpose_input").toString(), QString());
   key(Qt::Key_Return);
   EXPECT_TRUE(raised.empty());
 }

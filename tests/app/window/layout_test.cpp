@@ -23,6 +23,8 @@ class WindowShell : public testing::Test {
     window = test::create_window();
     ASSERT_NE(window, nullptr);
     root = window->quick_window();
+    state = test::window_state(*window);
+    ASSERT_NE(state, nullptr);
   }
   void show() {
     ASSERT_TRUE(window->show());
@@ -38,6 +40,7 @@ class WindowShell : public testing::Test {
 
   std::shared_ptr<MainWindow> window;
   QQuickWindow* root = nullptr;
+  QObject* state = nullptr;
 };
 
 TEST_F(WindowShell, OpensFixedSizeWithItsTitleAndFocusOnTheKeyHandler) {
@@ -166,7 +169,7 @@ TEST_F(WindowShell, CardsSitOnAGridOfTwoOrThreeColumns) {
 
   window->set_product_detail_visible(true);
   settle();
-  EXPECT_EQ(root->property("board_columns").toInt(), 2);
+  EXPECT_EQ(state->property("board_columns").toInt(), 2);
   EXPECT_EQ(board->width(), 798);
   EXPECT_EQ(item("CardTile")->width(), 381);
   EXPECT_EQ(geometry("ProductDetailPanel"), QRectF(60 + 802, 72 + 6, 320, 616));
@@ -184,7 +187,7 @@ TEST_F(WindowShell, CardsSitOnAGridOfTwoOrThreeColumns) {
   window->set_show_recipient_grid(true);
   window->set_sidebar_visible(true);
   settle();
-  EXPECT_EQ(root->property("board_columns").toInt(), 3);
+  EXPECT_EQ(state->property("board_columns").toInt(), 3);
   EXPECT_FALSE(board->isVisible());
   EXPECT_EQ(item("ProductDetailPanel"), nullptr);
   EXPECT_EQ(geometry("RecipientTilePanel"), QRectF(60, 72, 798, 628));
@@ -385,8 +388,8 @@ TEST_F(DialogKeys, EscapeIsTheCancelButtonAndReturnTheDefaultInEveryDialog) {
   const auto open_picker_form = [&] {
     window->set_picker_card_name("Ada");
     window->set_show_recipient_picker(true);
-    root->setProperty("picker_new_recipient_name", "Ada L");
-    root->setProperty("picker_create_mode", true);
+    state->setProperty("picker_new_recipient_name", "Ada L");
+    state->setProperty("picker_create_mode", true);
   };
   const struct {
     const char* dialog;
@@ -419,8 +422,8 @@ TEST_F(DialogKeys, EscapeIsTheCancelButtonAndReturnTheDefaultInEveryDialog) {
        false},
       {"StartReturnDialog",
        [&] {
-         root->setProperty("start_return_card_index", 1);
-         root->setProperty("start_return_open", true);
+         state->setProperty("start_return_card_index", 1);
+         state->setProperty("start_return_open", true);
        },
        {},
        {"start return 1"},
@@ -493,12 +496,12 @@ TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
 
   click({600, 400});  // inside the box
   EXPECT_TRUE(window->get_show_recipient_picker());
-  root->setProperty("picker_create_mode", true);
-  root->setProperty("picker_search_text", "ad");
+  state->setProperty("picker_create_mode", true);
+  state->setProperty("picker_search_text", "ad");
   click({100, 100});  // the scrim
   EXPECT_FALSE(window->get_show_recipient_picker());
-  EXPECT_FALSE(root->property("picker_create_mode").toBool());
-  EXPECT_EQ(root->property("picker_search_text").toString(), QString());
+  EXPECT_FALSE(state->property("picker_create_mode").toBool());
+  EXPECT_EQ(state->property("picker_search_text").toString(), QString());
 
   window->set_show_recipient_picker(true);
   settle();
@@ -508,24 +511,24 @@ TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
   EXPECT_EQ(esc, 0);
 
   window->set_show_recipient_picker(true);
-  QMetaObject::invokeMethod(root, "picker_recipient_chosen", Q_ARG(QVariant, 3),
+  QMetaObject::invokeMethod(state, "picker_recipient_chosen", Q_ARG(QVariant, 3),
                             Q_ARG(QVariant, QStringLiteral("rec-1")));
   EXPECT_EQ(assigned, 1);
   EXPECT_FALSE(open_when_assigned);
 }
 
 TEST_F(WindowShell, ToastTimerHidesOnlyToastsWithoutUndo) {
-  root->setProperty("toast_timeout", 30);
+  state->setProperty("toast_timeout", 30);
   window->set_toast_visible(true);
-  EXPECT_TRUE(root->property("toast_timer_running").toBool());
+  EXPECT_TRUE(state->property("toast_timer_running").toBool());
   settle();
   EXPECT_EQ(geometry("Toast"), QRectF(470, 668, 260, 32));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 2000));
-  EXPECT_FALSE(root->property("toast_timer_running").toBool());
+  EXPECT_FALSE(state->property("toast_timer_running").toBool());
 
   window->set_toast_has_undo(true);
   window->set_toast_visible(true);
-  EXPECT_FALSE(root->property("toast_timer_running").toBool());
+  EXPECT_FALSE(state->property("toast_timer_running").toBool());
   settle();
   EXPECT_EQ(geometry("Toast"), QRectF(420, 668, 360, 32));
   QTest::qWait(100);

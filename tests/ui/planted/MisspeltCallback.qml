@@ -5,7 +5,6 @@ import Merrowin
 // A window callback misspelt inside a handler's body.
 Item {
     CardTile {
-        windowRoot: null
         card_index: 0
         row: null
         onArchive: (key) => MainWindow.raise_card_archiv(0, key)
