@@ -18,6 +18,9 @@ Rectangle {
     readonly property real board_width: windowRoot.board_width
     readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
     readonly property real content_height: (MainWindow.cards.count + columns - 1) / columns * 208 + 12
+    // The archived-results footer's band at the bottom while it shows: the
+    // board and the recipient grid both end above it, so nothing lies under it.
+    readonly property real footer_room: windowRoot.archived_footer_shown ? 36 : 0
 
     function scroll_board(toEnd) {
         cardBoard.contentY = toEnd ? Math.max(0, cardBoard.contentHeight - cardBoard.height) : 0
@@ -25,7 +28,7 @@ Rectangle {
 
     Loader {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
-        sourceComponent: RecipientTilePanel {}
+        sourceComponent: RecipientTilePanel { footer_room: area.footer_room }
     }
     // The window root fills the overlay's required property as it is made:
     // the sidebar's links start from the window's values.
@@ -56,9 +59,7 @@ Rectangle {
         id: cardBoard
         objectName: "CardBoard"
         width: area.board_width
-        // Ends above the archived-results footer while it shows, so no card
-        // lies under it.
-        height: area.height - (area.windowRoot.archived_footer_shown ? 36 : 0)
+        height: area.height - area.footer_room
         visible: !MainWindow.show_option_grid
         enabled: !MainWindow.show_option_grid
         clip: true
