@@ -273,6 +273,8 @@ TEST_F(LookupKeys, ALongNameShowsAnArrowAtTheEdgeWithMoreAndARingedPlusComesInto
   open(rows);
   QQuickItem* after = item("lookup-more-after");
   QQuickItem* before = item("lookup-more-before");
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(before, nullptr);
   ASSERT_GT(list()->property("contentWidth").toDouble(), 432);
   EXPECT_TRUE(after->isVisible());
   EXPECT_FALSE(before->isVisible());
