@@ -154,14 +154,14 @@ TEST_F(ChipBar, AClickWhereTheArrowWentIsNoChipsForHalfASecond) {
   EXPECT_FALSE(before->isVisible());
   EXPECT_EQ(geometry(after), QRectF(60 + 1128 - 40, 700, 40, 36));
 
+  // The pair comes without a pause between, as a quick double click does.
   const QPointF arrow = geometry(after).center();
   click(arrow);
-  settle();
   EXPECT_DOUBLE_EQ(viewport->property("contentX").toDouble(), end);
   EXPECT_FALSE(after->property("more").toBool());
-  EXPECT_TRUE(before->isVisible());
   click(arrow);
   settle();
+  EXPECT_TRUE(before->isVisible());
   EXPECT_TRUE(toggled.empty());
   EXPECT_DOUBLE_EQ(viewport->property("contentX").toDouble(), end);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !after->isVisible(); }, 1000));
