@@ -12,8 +12,6 @@ QtObject {
     readonly property color hover: "#3a4060"
     readonly property color border: "#4a5578"
     readonly property color transparent: "#00000000"
-    // The window's background fully see-through, where a fade into it starts.
-    readonly property color window_bg_clear: "#001a1e2a"
     readonly property color backdrop: "#66000000"
     readonly property color backdrop_strong: "#80000000"
 

@@ -102,4 +102,17 @@ void load_sidebar_recipient(MainWindow& window, SqliteRepository& repository, st
   window.set_sidebar_has_avatar(has_avatar);
 }
 
+void close_sidebar_editors(MainWindow& window) {
+  window.set_editing_purpose(false);
+  window.set_editing_rx_od(false);
+  window.set_editing_rx_os(false);
+  window.set_editing_discord_username(false);
+}
+
+void close_sidebar(MainWindow& window) {
+  window.set_sidebar_visible(false);
+  close_sidebar_editors(window);
+  window.set_sidebar_recipient_id("");
+}
+
 }  // namespace mw

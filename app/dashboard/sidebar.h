@@ -19,4 +19,11 @@ class SqliteRepository;
 void load_sidebar_recipient(MainWindow& window, SqliteRepository& repository, std::string_view recipient_id,
                             std::string_view store_slug);
 
+// Ends every inline edit of the sidebar (Purpose, Rx OD, Rx OS, Discord).
+void close_sidebar_editors(MainWindow& window);
+
+// Closes the sidebar with its editors, and it shows nobody any more: the
+// recipient grid, which marks the sidebar's recipient, marks no tile.
+void close_sidebar(MainWindow& window);
+
 }  // namespace mw

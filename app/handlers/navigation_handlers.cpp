@@ -50,11 +50,10 @@ bool load_detail(MainWindow& window, const Session& session, const std::string& 
   return true;
 }
 
-void close_sidebar_editors(MainWindow& window) {
-  window.set_editing_purpose(false);
-  window.set_editing_rx_od(false);
-  window.set_editing_rx_os(false);
-  window.set_editing_discord_username(false);
+// The keys leave the search for the window's own key handling.
+void leave_search(MainWindow& window) {
+  window.set_search_focused(false);
+  window.reset_focus();
 }
 
 // Each view shows only its own panel: the recipient view the sidebar of its
@@ -72,8 +71,7 @@ void show_mode_panel(MainWindow& window, Session& session) {
   if (mode == ViewMode::ByRecipient && tile && !sidebar_closed && worker) {
     load_sidebar(window, *worker, *tile);
   } else {
-    window.set_sidebar_visible(false);
-    close_sidebar_editors(window);
+    close_sidebar(window);
   }
   // Hidden only when it is not shown again, so a detail that stays keeps
   // what the panel holds of its own.
@@ -142,6 +140,12 @@ std::function<void()> make_esc_pressed(Session& session) {
       window->set_show_recipient_picker(false);
       return;
     }
+    // Escape in the search only takes the keys out of it, whatever is open:
+    // a sidebar editor left open behind it keeps its draft.
+    if (window->get_text_input_focused()) {
+      leave_search(*window);
+      return;
+    }
     if (window->get_sidebar_visible()) {
       if (window->get_editing_purpose() || window->get_editing_rx_od() || window->get_editing_rx_os() ||
           window->get_editing_discord_username())
@@ -154,13 +158,11 @@ std::function<void()> make_esc_pressed(Session& session) {
     const EscapeAction action = discovery.on_escape(window->get_text_input_focused(), DiscoveryState::Clock::now());
     switch (action) {
       case EscapeAction::None:
-        window->set_search_focused(false);
-        window->reset_focus();
+        leave_search(*window);
         break;
       case EscapeAction::SearchCleared:
         window->set_search_text("");
-        window->set_search_focused(false);
-        window->reset_focus();
+        leave_search(*window);
         session.board.redraw();
         break;
       case EscapeAction::BackToGrid:
@@ -238,8 +240,7 @@ std::function<void()> make_breadcrumb_back(Session& session) {
     state.tile_selected = false;
     window->set_product_detail_visible(false);
     session.board.redraw();
-    window->set_sidebar_visible(false);
-    close_sidebar_editors(*window);
+    close_sidebar(*window);
     if (discovery.mode() == ViewMode::ByProductShipped) refresh_tiles(*window, session);
   };
 }

@@ -1,5 +1,6 @@
 #include "app/window/board_cards.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "app/board/empty_board.h"
@@ -28,6 +29,12 @@ QString BoardCards::key_at(int card_index) const {
 int BoardCards::index_of(const QString& key, int opened_at) const {
   if (key.isEmpty() || key_at(opened_at) == key) return opened_at;
   return window_.get_cards().position_of(key.toStdString(), &CardData::package_id);
+}
+
+qreal BoardCards::popup_y(qreal tile_top, qreal below, qreal above, qreal popup_height, qreal window_height) const {
+  if (tile_top + below + popup_height <= window_height) return below;
+  if (tile_top + above >= 0) return above;
+  return std::max(-tile_top, window_height - popup_height - tile_top);
 }
 
 void BoardCards::warn_card_gone() { mw::warn_card_gone(WeakWindow(&window_, std::this_thread::get_id())); }

@@ -38,6 +38,12 @@ class BoardCards : public QObject {
   // shows a warning and the card's notes gain no row.
   Q_INVOKABLE bool post_note(int card_index, const QString& text, const QString& key);
 
+  // Where a card's popup opens, as its y relative to the tile whose top lies
+  // at `tile_top` in a window `window_height` tall: at `below` when the
+  // popup fits in the window there, else at `above` when it fits there, else
+  // as near the bottom as keeps its top inside the window.
+  Q_INVOKABLE qreal popup_y(qreal tile_top, qreal below, qreal above, qreal popup_height, qreal window_height) const;
+
   // What the board says while it shows no card (`empty_board_message`).
   Q_INVOKABLE QString empty_message(bool filters_hide_all_cards, int connection_status) const;
 

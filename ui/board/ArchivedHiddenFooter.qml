@@ -14,7 +14,20 @@ Rectangle {
     color: Theme.transparent
 
     // Text and button side by side, 8 apart, centred as a pair.
-    readonly property real pair_x: (width - (countText.implicitWidth + 8 + 44)) / 2
+    readonly property real pair_width: countText.implicitWidth + 8 + 44
+    readonly property real pair_x: (width - pair_width) / 2
+
+    // The pair's own background in the board's colour, so nothing that runs
+    // under the footer shows through its text; it stays clear of the side
+    // panels, which reach down beside it.
+    Rectangle {
+        objectName: "ArchivedHiddenBackground"
+        x: footer.pair_x - 12
+        width: footer.pair_width + 24
+        height: 28
+        radius: 14
+        color: Theme.board_bg
+    }
 
     Text {
         id: countText

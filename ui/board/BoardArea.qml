@@ -17,6 +17,9 @@ Rectangle {
     readonly property real board_width: WindowState.board_width
     readonly property real card_width: (board_width - 12 * (columns + 1)) / columns
     readonly property real content_height: (MainWindow.cards.count + columns - 1) / columns * 208 + 12
+    // The archived-results footer's band at the bottom while it shows: the
+    // board and the recipient grid both end above it, so nothing lies under it.
+    readonly property real footer_room: WindowState.archived_footer_shown ? 36 : 0
 
     function scroll_board(toEnd) {
         cardBoard.contentY = toEnd ? Math.max(0, cardBoard.contentHeight - cardBoard.height) : 0
@@ -24,7 +27,7 @@ Rectangle {
 
     Loader {
         active: MainWindow.show_option_grid && MainWindow.show_recipient_grid
-        sourceComponent: RecipientTilePanel {}
+        sourceComponent: RecipientTilePanel { footer_room: area.footer_room }
     }
     Loader {
         active: MainWindow.sidebar_visible
@@ -53,9 +56,7 @@ Rectangle {
         id: cardBoard
         objectName: "CardBoard"
         width: area.board_width
-        // Ends above the archived-results footer while it shows, so no card
-        // lies under it.
-        height: area.height - (WindowState.archived_footer_shown ? 36 : 0)
+        height: area.height - area.footer_room
         visible: !MainWindow.show_option_grid
         enabled: !MainWindow.show_option_grid
         clip: true

@@ -17,13 +17,18 @@ Popup {
     // The card the menu was opened for; its entries act on that card only.
     required property string card_key
 
-    // Placed once, when the tile opens it.
+    // Placed once, when the tile opens it: under the "..." button, or above
+    // the tile when the window has no room below, as the notes popup is; the
+    // margins keep it whole inside the window whatever the tile's place.
     Component.onCompleted: {
         x = tile.width - 170
-        y = 34
+        entries.forceLayout()
+        y = BoardCards.popup_y(tile.mapToItem(null, 0, 0).y, 34, -4 - entries.implicitHeight, entries.implicitHeight,
+                               tile.Window.height)
     }
     width: 160
     height: entries.implicitHeight
+    margins: 0
     padding: 0
     background: null
     // While open the menu holds the keyboard, so nothing typed reaches the

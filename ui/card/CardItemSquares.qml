@@ -3,9 +3,9 @@ import Merrowin
 
 // A card's item squares: one ItemSquareCell per row of the card's
 // `item_squares`, 58 apart in model order, never wrapping. The card tile
-// places it at the left of its squares row (x 12, tile width - 24 wide) and
-// puts its add button at `implicitWidth` + 8; it does not clip, so cells past
-// the tile's edge are cut off by the tile's own clipping.
+// places it 12 px into its sideways-scrolling squares row and puts its add
+// button at `implicitWidth` + 8; it does not clip, so cells past the tile's
+// edges are cut off by the tile's own clipping.
 Item {
     id: squares
     objectName: "CardItemSquares"
@@ -17,6 +17,9 @@ Item {
     property string card_key: ""
     // The card tile's width; the hover tooltip spans it less 28.
     required property real tile_width
+    // How far the squares are scrolled sideways: the tooltips stay put on
+    // the card.
+    property real scroll_x: 0
 
     implicitWidth: cells.count * 58
     implicitHeight: 80
@@ -30,6 +33,7 @@ Item {
             card_index: squares.card_index
             card_key: squares.card_key
             tile_width: squares.tile_width
+            scroll_x: squares.scroll_x
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Merrowin.Window
 import Merrowin
 
 // The notes popup of one card, opened by the tile's "i" button just below the
@@ -24,16 +25,7 @@ Popup {
     // window's top or bottom edge.
     Component.onCompleted: {
         x = tile.width - 286
-        const top = tile.mapToItem(null, 0, 0).y
-        const room = tile.Window.height
-        const below = tile.height + 4
-        const above = -4 - height
-        if (top + below + height <= room)
-            y = below
-        else if (top + above >= 0)
-            y = above
-        else
-            y = Math.max(-top, room - height - top)
+        y = BoardCards.popup_y(tile.mapToItem(null, 0, 0).y, tile.height + 4, -4 - height, height, tile.Window.height)
     }
     width: 300
     height: 380

@@ -15,6 +15,8 @@ Item {
     // card wherever it has moved.
     required property string card_key
     required property real tile_width
+    // How far the row is scrolled sideways.
+    required property real scroll_x
     readonly property var square: modelData
 
     readonly property var palette_colors: Theme.square_palette
@@ -105,7 +107,7 @@ Item {
     }
 
     Loader {
-        x: -cell.index * 58
+        x: -cell.index * 58 + cell.scroll_x
         y: -20
         width: cell.tile_width - 28
         active: touch.containsMouse

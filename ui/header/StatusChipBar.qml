@@ -21,36 +21,6 @@ Rectangle {
         viewport.contentX = Math.max(0, Math.min(scroll_end, viewport.contentX + delta))
     }
 
-    // An edge's fade and arrow; `leading` is the left edge.
-    component ScrollSign: Rectangle {
-        id: sign
-        property bool leading: false
-        signal clicked()
-        width: 40
-        height: 36
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: sign.leading ? 1 : 0; color: Theme.window_bg_clear }
-            GradientStop { position: 0.5; color: Theme.window_bg }
-        }
-        Text {
-            x: sign.leading ? 4 : sign.width - width - 6
-            width: implicitWidth
-            height: 36
-            verticalAlignment: Text.AlignVCenter
-            text: sign.leading ? "\u2039" : "\u203a"
-            font.pixelSize: 18
-            color: Theme.text_secondary
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
-        MouseArea {
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: sign.clicked()
-        }
-    }
-
     // The viewport takes only sideways wheels; most mice turn only the
     // vertical one, so that scrolls the row too, 60 px a notch.
     WheelHandler {
@@ -86,16 +56,18 @@ Rectangle {
         }
     }
 
-    ScrollSign {
+    ScrollEdgeSign {
         objectName: "StatusChipMoreBefore"
         leading: true
-        visible: viewport.contentX > 0.5
+        height: 36
+        more: viewport.contentX > 0.5
         onClicked: bar.scroll_by(-bar.width / 2)
     }
-    ScrollSign {
+    ScrollEdgeSign {
         objectName: "StatusChipMoreAfter"
         x: bar.width - width
-        visible: viewport.contentX < bar.scroll_end - 0.5
+        height: 36
+        more: viewport.contentX < bar.scroll_end - 0.5
         onClicked: bar.scroll_by(bar.width / 2)
     }
 }

@@ -8,7 +8,8 @@ import Merrowin
 // entries' real heights, so an expanded product and the rows below it can
 // always be reached. "No products matched" and "Create New Product" end the
 // column. The content is at least 432 wide and widens to the widest entry
-// made so far, scrolling sideways.
+// made so far, scrolling sideways; the body shows an arrow at an edge with
+// more beyond it.
 //
 // Keys: Down from the search comes in at the first entry Return can choose,
 // Up and Down go between such entries (Up from the first one back to the
@@ -93,11 +94,38 @@ ListView {
         else if (step.choose)
             choose(currentIndex)
     }
-    onRows_focusedChanged: if (rows_focused && !entries.choosable(currentIndex)) currentIndex = entries.next_choice(-1, 1)
+    // Whatever the keys mark is in view: coming back to the rows (Shift+Tab
+    // from "Create New Product", which scrolled the list to its end), the
+    // marked row is scrolled to, and a marked "+", the last thing of its
+    // row, brings the row's right end into view.
+    onRows_focusedChanged: {
+        if (!rows_focused)
+            return
+        if (!entries.choosable(currentIndex))
+            currentIndex = entries.next_choice(-1, 1)
+        else
+            reveal_current()
+    }
     onCurrentIndexChanged: {
         add_marked = false
-        if (currentIndex >= 0)
-            positionViewAtIndex(currentIndex, ListView.Contain)
+        reveal_current()
+    }
+    onAdd_markedChanged: if (add_marked) reveal_current()
+    function reveal_current() {
+        if (currentIndex < 0)
+            return
+        positionViewAtIndex(currentIndex, ListView.Contain)
+        if (add_marked)
+            contentX = scroll_end
+    }
+
+    // Sideways: how far the content can move, and a step of it that stays
+    // inside.
+    readonly property real scroll_end: Math.max(0, contentWidth - width)
+    readonly property bool more_before: contentX > 0.5
+    readonly property bool more_after: contentX < scroll_end - 0.5
+    function scroll_sideways(delta) {
+        contentX = Math.max(0, Math.min(scroll_end, contentX + delta))
     }
 
     model: LookupEntriesModel {

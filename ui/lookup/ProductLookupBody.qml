@@ -100,5 +100,25 @@ Item {
             x: 0; y: bar_room; width: 432; height: 444 - bar_room
             dialog: body.dialog
         }
+        // A name wider than the list pushes every row's "+" past its right
+        // edge: the edges say that more lies there.
+        ScrollEdgeSign {
+            objectName: "lookup-more-before"
+            leading: true
+            y: resultList.y
+            height: resultList.height
+            fade_color: Theme.surface
+            more: resultList.more_before
+            onClicked: resultList.scroll_sideways(-resultList.width / 2)
+        }
+        ScrollEdgeSign {
+            objectName: "lookup-more-after"
+            x: resultList.width - width
+            y: resultList.y
+            height: resultList.height
+            fade_color: Theme.surface
+            more: resultList.more_after
+            onClicked: resultList.scroll_sideways(resultList.width / 2)
+        }
     }
 }

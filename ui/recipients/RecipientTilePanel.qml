@@ -3,12 +3,16 @@ import Merrowin.Window
 import Merrowin
 
 // The recipient grid of the by-recipient view, bound to the window: its size
-// follows the sidebar and the breadcrumb, its selection the sidebar's
-// recipient, and a tile click becomes `tile-clicked`.
+// follows the sidebar and the breadcrumb, and it ends above the
+// archived-results footer while that shows; its selection is the sidebar's
+// recipient (nobody once the sidebar is closed by going back), and a tile
+// click becomes `tile-clicked`.
 Item {
     objectName: "RecipientTilePanel"
+    // The band the board keeps free at its bottom for the footer.
+    required property real footer_room
     width: MainWindow.sidebar_visible ? 798 : 1128
-    height: MainWindow.show_filtered_breadcrumb ? 596 : 628
+    height: (MainWindow.show_filtered_breadcrumb ? 596 : 628) - footer_room
 
     RecipientTileList {
         x: 0

@@ -83,6 +83,40 @@ TEST_F(Navigation, EscapeInTheSearchFieldLeavesItThenClearsTheSearch) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window->get_toast_visible(); }, 5000));
 }
 
+// The keys in the search: Escape only takes them out, even with the sidebar
+// and one of its editors open behind it; the next one reaches the editor.
+TEST_F(Navigation, EscapeInTheSearchFieldGoesNoFurtherWhateverIsOpen) {
+  window->set_sidebar_visible(true);
+  window->set_editing_discord_username(true);
+  window->set_search_text("z");
+  window->set_text_input_focused(true);
+  window->set_search_focused(true);
+  escape();
+  EXPECT_FALSE(window->get_search_focused());
+  EXPECT_TRUE(window->get_editing_discord_username());
+  EXPECT_TRUE(window->get_sidebar_visible());
+  EXPECT_EQ(window->get_search_text(), "z");
+
+  window->set_text_input_focused(false);
+  escape();
+  EXPECT_FALSE(window->get_editing_discord_username());
+  EXPECT_TRUE(window->get_sidebar_visible());
+  EXPECT_EQ(window->get_search_text(), "z");
+}
+
+// Back from a recipient closes the sidebar and leaves no tile chosen, so
+// the grid draws none as selected.
+TEST_F(Navigation, BackFromARecipientLeavesTheSidebarShowingNobody) {
+  discovery().select_tab(mode_index(ViewMode::ByRecipient));
+  make_tile_clicked(session)("Ann");
+  ASSERT_TRUE(window->get_sidebar_visible());
+  ASSERT_EQ(window->get_sidebar_recipient_id(), "Ann");
+  escape();
+  EXPECT_FALSE(window->get_sidebar_visible());
+  EXPECT_EQ(window->get_sidebar_recipient_id(), "");
+  EXPECT_FALSE(discovery().current().selected_tile);
+}
+
 TEST_F(Navigation, TwoQuickTopLevelEscapesGoBackToTheFirstMode) {
   discovery().select_tab(1);
   escape();

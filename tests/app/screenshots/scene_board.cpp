@@ -1,7 +1,8 @@
 // The board with a few cards in its three columns, one with a name too long
 // for its card, the board that chips have emptied, a full board (three
 // rows of cards above the archived-results footer, an Undo toast, and more
-// chips than the bar holds), and a card's menu worked from the keyboard.
+// chips than the bar holds), a card's menu worked from the keyboard and
+// opened near the window's bottom, and cards with more squares than fit.
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -40,6 +41,21 @@ CardData card(const char* name, const char* status, const char* date, const char
   c.item_squares = {square("Headset", "HE", 0, "HS-1042"), square("Controller", "CO", 2, "")};
   c.item_display_label = "Headset, Controller";
   return c;
+}
+
+// Opens the menu of `tile` from its "..." button, rests the pointer away
+// from it and presses `key` `times` times.
+void open_menu_and_press(mw::MainWindow& window, QQuickItem* tile, Qt::Key key, int times) {
+  QQuickItem* button = mw::test::find_item(tile, QStringLiteral("menu-button"));
+  if (!button) return;
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {},
+                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+  mw::test::settle();
+  QTest::mouseMove(window.quick_window(), QPoint(30, 40));
+  for (int i = 0; i < times; ++i) {
+    QTest::keyClick(window.quick_window(), key);
+    mw::test::settle();
+  }
 }
 
 const bool board = mw::test::register_scene("board.png", [](mw::MainWindow& window) {
@@ -90,15 +106,52 @@ const bool menu_keys = mw::test::register_scene("card_menu_keys.png", [](mw::Mai
   first.shopify_order_url = "https://example.org/orders/1";
   window.set_cards({first, card("Cleo Marsh", "In Transit", "Dec 2", "cleo@example.org")});
   mw::test::settle();
-  QQuickItem* button = mw::test::find_item(window, QStringLiteral("menu-button"));
-  if (!button) return;
-  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {},
-                    button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+  open_menu_and_press(window, mw::test::card_tiles(window).front(), Qt::Key_Down, 2);
+});
+// A board scrolled to its last row: that row's card has no room below it,
+// so its menu (every entry present) opens above it, whole in the window,
+// and Up from the bottom marks "Open GH Issue" in view.
+const bool menu_bottom = mw::test::register_scene("card_menu_bottom.png", [](mw::MainWindow& window) {
+  CardData every_entry = card("Ada Quill", "Delivered", "Dec 14", "ada@example.org");
+  every_entry.is_unassigned = true;
+  every_entry.discord_user_id = "4242";
+  every_entry.shopify_customer_url = "https://example.org/customers/1";
+  every_entry.shopify_order_url = "https://example.org/orders/1";
+  every_entry.github_issue_url = "https://example.org/issues/1";
+  every_entry.show_refresh = true;
+  every_entry.refresh_label = "Refresh";
+  window.set_cards(std::vector<CardData>(12, every_entry));
   mw::test::settle();
-  QTest::mouseMove(window.quick_window(), QPoint(1100, 720));
-  for (int i = 0; i < 2; ++i) {
-    QTest::keyClick(window.quick_window(), Qt::Key_Down);
-    mw::test::settle();
-  }
+  QQuickItem* board = mw::test::find_item(window, QStringLiteral("CardBoard"));
+  if (!board) return;
+  board->setProperty("contentY", 200);
+  mw::test::settle();
+  open_menu_and_press(window, mw::test::card_tiles(window).back(), Qt::Key_Up, 4);
+});
+
+// Cards of six items: the squares run past the card's edge, which fades
+// under an arrow; the middle card's row scrolled to its end (its arrow
+// clicked), the pointer on it, shows the add slot whole.
+const bool six_items = mw::test::register_scene("card_six_items.png", [](mw::MainWindow& window) {
+  const auto six = [](CardData c) {
+    c.item_squares = {square("Headset", "HE", 0, "HS-1042"), square("Controller", "CO", 2, ""),
+                      square("Dock", "DO", 3, "DK-77"),      square("Lens Kit", "LK", 4, ""),
+                      square("Case", "CA", 5, "TC-100"),     square("Charger", "CH", 6, "")};
+    c.item_display_label = "Headset, Controller, Dock, Lens Kit, Case, Charger";
+    return c;
+  };
+  window.set_cards({six(card("Ada Quill", "In Transit", "Dec 14", "ada@example.org")),
+                    six(card("Cleo Marsh", "Delivered", "Dec 2", "cleo@example.org")),
+                    card("Dev Patel", "Return Created", "Nov 28", "dev@example.org")});
+  mw::test::settle();
+  const std::vector<QQuickItem*> tiles = mw::test::card_tiles(window);
+  if (tiles.size() < 2) return;
+  QQuickItem* arrow = mw::test::find_item(tiles[1], QStringLiteral("squares-more-after"));
+  if (!arrow) return;
+  const QPoint at = arrow->mapToScene(QPointF(arrow->width() / 2, arrow->height() / 2)).toPoint();
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {}, at);
+  QTest::mouseMove(window.quick_window(), tiles[1]->mapToScene(QPointF(150, 60)).toPoint());
+  QTest::qWait(600);
+  mw::test::settle();
 });
 }  // namespace

@@ -1,6 +1,7 @@
 // The product lookup dialog: its results, an expanded product with the move
 // question open, the rows worked from the keyboard, the create-product
-// form, a long list tabbed to its end, and the move question by keys.
+// form, a long list tabbed to its end and back into its rows, the move
+// question by keys, and a name wider than the list.
 #include <QQuickItem>
 #include <QTest>
 
@@ -65,6 +66,17 @@ void open_lookup(MainWindow& window) {
   open_lookup_over(window, std::move(rows));
 }
 
+// Seventeen products without units: more than the list shows at once.
+std::vector<LookupProduct> long_list() {
+  std::vector<LookupProduct> rows;
+  for (int i = 0; i < 17; ++i) {
+    const std::string id = "p-" + std::to_string(i);
+    const std::string name = "Product " + std::to_string(101 + i);
+    rows.push_back(product(id.c_str(), name.c_str(), {}));
+  }
+  return rows;
+}
+
 const bool results = mw::test::register_scene("lookup.png", [](MainWindow& window) { open_lookup(window); });
 
 const bool expanded = mw::test::register_scene("lookup_expanded.png", [](MainWindow& window) {
@@ -102,13 +114,7 @@ const bool create_product = mw::test::register_scene("lookup_create_product.png"
 // A list longer than the view: Down to the sixteenth product, then Tab to
 // "Create New Product", which the list scrolls to with its ring whole.
 const bool long_create = mw::test::register_scene("lookup_long_create.png", [](MainWindow& window) {
-  std::vector<LookupProduct> rows;
-  for (int i = 0; i < 17; ++i) {
-    const std::string id = "p-" + std::to_string(i);
-    const std::string name = "Product " + std::to_string(101 + i);
-    rows.push_back(product(id.c_str(), name.c_str(), {}));
-  }
-  open_lookup_over(window, std::move(rows));
+  open_lookup_over(window, long_list());
   for (int i = 0; i < 16; ++i) QTest::keyClick(window.quick_window(), Qt::Key_Down);
   QTest::keyClick(window.quick_window(), Qt::Key_Tab);
   mw::test::settle();
@@ -125,6 +131,28 @@ const bool move_keys = mw::test::register_scene("lookup_move_keys.png", [](MainW
   mw::test::settle();
   QTest::keyClick(window.quick_window(), Qt::Key_Backtab, Qt::ShiftModifier);
   mw::test::settle();
+});
+
+// The same long list: Tab into the rows, Tab to "Create New Product" at
+// the end, Shift+Tab back: the list has scrolled back to the marked row.
+const bool backtab_rows = mw::test::register_scene("lookup_backtab_rows.png", [](MainWindow& window) {
+  open_lookup_over(window, long_list());
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  mw::test::settle();
+  QTest::keyClick(window.quick_window(), Qt::Key_Backtab, Qt::ShiftModifier);
+  mw::test::settle();
+});
+
+// A 65-character product name: the rows' "+" lie past the list's right
+// edge, which fades under an arrow.
+const bool long_name = mw::test::register_scene("lookup_long_name.png", [](MainWindow& window) {
+  std::vector<LookupProduct> rows{
+      product("p-1", "Aurel Headset", {unit("p-1", "HS-0001", "Available", 0xff2d6b2d)}),
+      product("p-2", "Drift Controller WIDEBAND STUDIO EDITION WITH TWO DOCKS AND CASES", {}),
+      product("p-3", "Dock Charger", {unit("p-3", "CH-0009", "Processing", 0xff2a5a6a)}),
+  };
+  open_lookup_over(window, std::move(rows));
 });
 
 }  // namespace

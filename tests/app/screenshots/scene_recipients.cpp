@@ -1,6 +1,6 @@
-// The by-recipient grid, the recipient picker (also with a row marked from
-// the keyboard) and its create-recipient form, from fixture cards and
-// recipients.
+// The by-recipient grid (also as going back from a recipient leaves it), the
+// recipient picker (also with a row marked from the keyboard) and its
+// create-recipient form, from fixture cards and recipients.
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
@@ -8,6 +8,8 @@
 #include <QTest>
 
 #include "app/board/recipient_tiles.h"
+#include "app/handlers/navigation_handlers.h"
+#include "app/session/session.h"
 #include "tests/app/board/test_support.h"
 
 #include "tests/app/screenshots/scene.h"
@@ -104,6 +106,42 @@ const bool picker_keys = mw::test::register_scene("recipient_picker_keys.png", [
 const bool create = mw::test::register_scene("create_recipient.png", [](MainWindow& window) {
   open_picker(window);
   QMetaObject::invokeMethod(mw::test::window_state(window), "picker_show_create_form");
+  mw::test::settle();
+});
+// Bea's view left by Escape, through the application's own handlers: the
+// grid is back with no tile drawn as chosen, and it ends above the
+// archived-results footer.
+const bool grid_back = mw::test::register_scene("recipient_grid_back.png", [](MainWindow& window) {
+  // The handlers hold the session for as long as the window can raise
+  // them; the window outlives this scene's function, so the session is
+  // left to the end of the run.
+  auto* session = new mw::Session(window.as_weak());
+  window.on_tile_clicked(mw::make_tile_clicked(*session));
+  window.on_breadcrumb_back(mw::make_breadcrumb_back(*session));
+  window.on_esc_pressed(mw::make_esc_pressed(*session));
+  window.on_tab_clicked(mw::make_tab_clicked(*session));
+  std::vector<mw::CardViewModel> cards;
+  for (const CardData& row : recipient_cards())
+    cards.push_back(mw::test::board_card(row.recipient_name, "c-" + row.recipient_name));
+  for (const char* name :
+       {"Bea Lund",    "Cato Reyes",  "Elin Berg",  "Farah Aziz", "Gideon Roe", "Hale Ortiz", "Ines Okafor",
+        "Kasper Holm", "Lio Chen",    "Mara Velde", "Nils Aune",  "Odile Marr", "Pia Strand", "Rafe Kwan",
+        "Sana Idris",  "Tomas Reyes", "Ulla Voss",  "Vik Rao",    "Wren Hale",  "Yara Moss",  "Zeno Platt"})
+    cards.push_back(mw::test::board_card(name, std::string("c-") + name));
+  session->board.cards.assign(std::move(cards));
+  window.invoke_tab_clicked(mw::mode_index(mw::ViewMode::ByRecipient));
+  mw::test::settle();
+  // Bea's tile chosen; her sidebar as its load leaves it (the scene has no
+  // store to load it from).
+  window.invoke_tile_clicked("Bea Lund");
+  window.set_sidebar_recipient_id("Bea Lund");
+  window.set_sidebar_name("Bea Lund");
+  window.set_sidebar_visible(true);
+  mw::test::settle();
+  QTest::keyClick(window.quick_window(), Qt::Key_Escape);
+  mw::test::settle();
+  window.set_hidden_archived_count(2);
+  window.set_current_show_archived(false);
   mw::test::settle();
 });
 }  // namespace

@@ -1,6 +1,7 @@
 // What a click on a card does: the header strip, the add slot, the retry
 // button, the notes popup, and the functions its parts call.
 #include <QCursor>
+#include <QGuiApplication>
 #include <QQmlProperty>
 
 #include "tests/app/ui/card_tile_fixture.h"
@@ -50,11 +51,61 @@ TEST_F(CardTileTest, AddSlotFollowsTheSquaresAndShowsWhileTheCardIsHovered) {
   EXPECT_EQ(raised, std::vector<std::string>{"card_add_item 1"});
 }
 
-TEST_F(CardTileTest, ASlotPastTheCardEdgeCannotBeClicked) {
-  set_cards({CardData{.item_squares = std::vector<ItemSquare>(6)}});
+// Six squares fill the card and push the add slot past its edge: the row
+// scrolls sideways to it, by the arrow, by a drag and by Shift with the
+// wheel, while the plain wheel stays the board's. An edge with more beyond
+// it fades under its arrow.
+TEST_F(CardTileTest, SquaresWiderThanTheCardScrollToTheAddSlot) {
+  set_cards(
+      {CardData{.item_squares = std::vector<ItemSquare>(6)}, CardData{.item_squares = std::vector<ItemSquare>(3)}});
+  QQuickItem* viewport = part("squares-viewport");
+  ASSERT_NE(viewport, nullptr);
+  const auto scrolled = [&] { return viewport->property("contentX").toDouble(); };
+  const double end = 12 + 6 * 58 + 8 + 52 + 12 - 360;
   EXPECT_EQ(in_tile("add-item-square").x(), 12 + 6 * 58 + 8);
   click(at(362, 142));  // inside the slot's face, past the card's edge
   EXPECT_TRUE(raised.empty());
+  // A card whose squares fit has nothing to scroll and no arrows.
+  EXPECT_EQ(part("squares-more-after", 1), nullptr);
+  EXPECT_FALSE(part("squares-viewport", 1)->property("interactive").toBool());
+
+  QQuickItem* after = part("squares-more-after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_TRUE(after->isVisible());
+  EXPECT_FALSE(part("squares-more-before")->isVisible());
+  EXPECT_EQ(in_tile("squares-more-after"), QRectF(320, 102, 40, 80));
+  click(at(350, 142));
+  EXPECT_DOUBLE_EQ(scrolled(), end);
+  EXPECT_FALSE(after->property("more").toBool());
+  EXPECT_TRUE(part("squares-more-before")->isVisible());
+  // The slot now lies whole inside the card and takes its click (left of
+  // where the arrow was, which takes clicks a moment longer).
+  const QRectF face = in_tile("add-item-square");
+  EXPECT_EQ(face.right(), 360 - 12);
+  click(at(face.left() + 10, face.center().y()));
+  EXPECT_EQ(raised, std::vector<std::string>{"card_add_item 0"});
+
+  const auto turn_wheel = [&](int notches, Qt::KeyboardModifiers modifiers) {
+    const QPointF point = at(150, 142);
+    QWheelEvent wheel(point, root->mapToGlobal(point), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    wheel.setTimestamp(1000);
+    QGuiApplication::sendEvent(root, &wheel);
+    settle();
+    return scrolled();
+  };
+  EXPECT_DOUBLE_EQ(turn_wheel(1, Qt::NoModifier), end);
+  EXPECT_DOUBLE_EQ(turn_wheel(1, Qt::ShiftModifier), end - 60);  // 60 px a notch
+  EXPECT_DOUBLE_EQ(turn_wheel(1, Qt::ShiftModifier), 0);
+  EXPECT_DOUBLE_EQ(turn_wheel(-2, Qt::ShiftModifier), end);
+
+  // A drag to the right brings the first squares back.
+  QPoint from = at(100, 150);
+  QTest::mousePress(root, Qt::LeftButton, {}, from);
+  for (int step = 1; step <= 10; ++step) QTest::mouseMove(root, from + QPoint(10 * step, 0), 10);
+  QTest::mouseRelease(root, Qt::LeftButton, {}, from + QPoint(100, 0), 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return scrolled() == 0; }, 2000)) << scrolled();
+  EXPECT_EQ(raised, std::vector<std::string>{"card_add_item 0"});
 }
 
 TEST_F(CardTileTest, RetryButtonRefreshesOnEveryClick) {

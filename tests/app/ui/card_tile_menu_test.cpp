@@ -345,5 +345,51 @@ TEST_F(CardMenuTest, UpDownMarkAnEntryAndReturnChoosesIt) {
   EXPECT_EQ(root->activeFocusItem()->objectName(), QStringLiteral("key-handler"));
 }
 
+// On a board scrolled down to its last row, the card there has no room below it
+// for its menu: the menu opens above the card, whole inside the window, and
+// every entry the keys mark is in view. A card of the top row keeps it under
+// its button.
+TEST_F(CardMenuTest, AMenuWithNoRoomBelowOpensAboveItsCardInsideTheWindow) {
+  const CardData every_entry{.status_pill = "Delivered",
+                             .show_refresh = true,
+                             .refresh_label = "Refresh",
+                             .discord_user_id = "42",
+                             .shopify_customer_url = "https://c",
+                             .shopify_order_url = "https://o",
+                             .github_issue_url = "https://g",
+                             .email = "a@b.c",
+                             .is_unassigned = true};
+  set_cards(std::vector<CardData>(12, every_entry));
+  QQuickItem* board = item("CardBoard");
+  board->setProperty("contentY", 200);  // the last row's top 60 px from the board's end
+  settle();
+  const QRectF window_area(0, 0, root->width(), root->height());
+  const QRectF card = geometry(tile(11));
+  ASSERT_GT(card.top() + 34 + 293, window_area.bottom());
+
+  ASSERT_NE(open_menu(11), nullptr);
+  const QRectF drawn = geometry(panel());
+  EXPECT_EQ(drawn.height(), 293);
+  EXPECT_TRUE(window_area.contains(drawn)) << drawn.top() << "+" << drawn.height();
+  EXPECT_EQ(drawn.bottom(), card.top() - 4);
+  EXPECT_EQ(drawn.right(), card.right() - 10);
+
+  const char* const order[] = {"archive-entry",           "RefreshMenuItem",       "StartReturnMenuItem",
+                               "OpenGithubIssueMenuItem", "OpenOrderMenuItem",     "OpenProfileMenuItem",
+                               "CopyEmailMenuItem",       "OpenDiscordDmMenuItem", "PickRecipientMenuItem"};
+  for (const char* name : order) {
+    key(Qt::Key_Up);
+    ASSERT_TRUE(marked_by_keys(entry(name))) << name;
+    EXPECT_TRUE(window_area.contains(geometry(entry(name)))) << name;
+  }
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item("menu-panel") == nullptr; }, 1000));
+
+  board->setProperty("contentY", 0);
+  settle();
+  ASSERT_NE(open_menu(0), nullptr);
+  EXPECT_EQ(geometry(panel()).topLeft(), geometry(tile(0)).topLeft() + QPointF(tile(0)->width() - 170, 34));
+}
+
 }  // namespace
 }  // namespace mw

@@ -217,5 +217,90 @@ TEST_F(LookupKeys, TabFromALongListScrollsToCreateNewProductAndItsRingShowsWhole
   EXPECT_TRUE(window->get_lookup_create_product_open());
 }
 
+// Shift+Tab from "Create New Product", which scrolled the list to its end,
+// back into the rows: the list scrolls back to the marked row, and to its
+// "+" when Right marked that in content scrolled sideways since.
+TEST_F(LookupKeys, ShiftTabBackIntoTheRowsScrollsToWhatIsMarked) {
+  std::vector<LookupProduct> many;
+  for (int i = 0; i < 17; ++i)
+    many.push_back(lookup_product("p-" + std::to_string(i), "Product " + std::to_string(100 + i)));
+  many[3].name = std::string(65, 'W');
+  open(many);
+  // A row's ring spans the whole content, wider than the list: it shows
+  // when it lies within the list's height.
+  const auto in_view = [&](QQuickItem* found) {
+    const QRectF view = geometry(list());
+    const QRectF drawn = geometry(found);
+    const bool inside = drawn.width() > view.width() ? view.top() <= drawn.top() && drawn.bottom() <= view.bottom()
+                                                     : view.contains(drawn);
+    EXPECT_TRUE(inside) << drawn.x() << "+" << drawn.width() << " x " << drawn.y() << "+" << drawn.height() << " in "
+                        << view.x() << "+" << view.width() << " x " << view.y() << "+" << view.height();
+    return inside;
+  };
+  key(Qt::Key_Tab);
+  ASSERT_EQ(marked(), "Product 100");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), "CreateNewProductFocus");
+  ASSERT_FALSE(geometry(list()).intersects(geometry(entry_of(shown_with_text("LookupProductName", "Product 100")))));
+  shift_tab();
+  ASSERT_EQ(focused_name(), "lookup-row-keys");
+  ASSERT_EQ(marked(), "Product 100");
+  in_view(marks()[0]);
+
+  key(Qt::Key_Right);
+  ASSERT_EQ(marks().size(), 1u);
+  in_view(marks()[0]);
+  key(Qt::Key_Tab);
+  list()->setProperty("contentX", 0);  // as a wheel would, while the keys are elsewhere
+  settle();
+  shift_tab();
+  ASSERT_EQ(focused_name(), "lookup-row-keys");
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_EQ(marks()[0]->width(), 30);  // the "+" still, not the row
+  in_view(marks()[0]);
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"product_selected 2|p-0|Product 100|"});
+}
+
+// A 65-character name makes the content wider than the list and pushes every
+// row's "+" past its right edge: that edge fades under an arrow, which
+// scrolls the rest into view; the other edge shows one once scrolled. A "+"
+// the keys ring is scrolled into view.
+TEST_F(LookupKeys, ALongNameShowsAnArrowAtTheEdgeWithMoreAndARingedPlusComesIntoView) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[1].name = "Drift Controller WIDEBAND STUDIO EDITION WITH TWO DOCKS AND CASES";
+  ASSERT_EQ(rows[1].name.size(), 65u);
+  open(rows);
+  QQuickItem* after = item("lookup-more-after");
+  QQuickItem* before = item("lookup-more-before");
+  ASSERT_NE(after, nullptr);
+  ASSERT_NE(before, nullptr);
+  ASSERT_GT(list()->property("contentWidth").toDouble(), 432);
+  EXPECT_TRUE(after->isVisible());
+  EXPECT_FALSE(before->isVisible());
+  EXPECT_EQ(in_panel(after), QRectF(24 + 432 - 40, 76 + 44, 40, 444));
+  const QRectF view = geometry(list());
+  for (QQuickItem* plus : shown("LookupProductAddAction")) EXPECT_FALSE(view.contains(geometry(plus)));
+
+  // Down and Right ring the first row's "+", which comes into view whole.
+  key(Qt::Key_Down);
+  key(Qt::Key_Right);
+  ASSERT_EQ(marks().size(), 1u);
+  EXPECT_TRUE(view.contains(geometry(marks()[0])));
+  EXPECT_FALSE(after->property("more").toBool());
+  EXPECT_TRUE(before->isVisible());
+  for (QQuickItem* plus : shown("LookupProductAddAction")) EXPECT_TRUE(view.contains(geometry(plus)));
+
+  // The left arrow goes back to the start, the right one to the end again.
+  click(geometry(before).center());
+  settle();
+  EXPECT_EQ(list()->property("contentX").toDouble(), 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !before->isVisible(); }, 1000));
+  click(geometry(after).center());
+  settle();
+  EXPECT_FALSE(after->property("more").toBool());
+  EXPECT_TRUE(raised.empty());
+}
+
 }  // namespace
 }  // namespace mw::test

@@ -193,6 +193,26 @@ TEST_F(RecipientGrid, EmptyGridShowsOnlyItsNotice) {
   EXPECT_EQ(item("RecipientTilePanel"), nullptr);
 }
 
+// While the archived-results footer shows, the grid ends above it as the
+// card board does, and the footer's text stands on the board's colour.
+TEST_F(RecipientGrid, TheGridEndsAboveTheArchivedResultsFooter) {
+  std::vector<CardData> many;
+  for (int i = 0; i < 60; ++i) many.push_back(CardData{.recipient_name = "Name " + std::to_string(100 + i)});
+  show_grid(many);
+  EXPECT_EQ(geometry(scroll()).bottom(), 72 + 628);
+  window->set_hidden_archived_count(2);
+  window->set_current_show_archived(false);
+  settle();
+  QQuickItem* footer = item("ArchivedHiddenFooter");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(geometry(scroll()).bottom(), geometry(footer).top());
+  QQuickItem* band = item("ArchivedHiddenBackground");
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(color_of(band), QColor("#12151f"));
+  EXPECT_TRUE(geometry(band).contains(geometry("ArchivedHiddenCount")));
+  EXPECT_TRUE(geometry(band).contains(geometry("ArchivedShowButton")));
+}
+
 TEST_F(RecipientGrid, SearchNoticeOnlyOverAnEmptyCardBoard) {
   const struct {
     bool cards;

@@ -135,5 +135,44 @@ TEST_F(ChipBar, RowWiderThanTheBarScrollsSideways) {
   EXPECT_DOUBLE_EQ(turn_wheel(1000), 0);
 }
 
+// The arrow at an edge with chips beyond it scrolls half a bar that way and
+// goes when the row's end shows. A second click of a quick pair, where the
+// arrow was, turns on no chip; half a second on, a click there is the
+// chip's.
+TEST_F(ChipBar, AClickWhereTheArrowWentIsNoChipsForHalfASecond) {
+  std::vector<StatusChip> many(10, StatusChip{Argb{0xff4a7cff}, 3, "Return Underway", false});
+  many.back().label = "Unassigned";
+  window->set_status_chips(many);
+  settle();
+  QQuickItem* viewport = item("StatusChipViewport");
+  QQuickItem* after = item("StatusChipMoreAfter");
+  QQuickItem* before = item("StatusChipMoreBefore");
+  const double end = viewport->property("contentWidth").toDouble() - 1128;
+  ASSERT_GT(end, 0);
+  ASSERT_LT(end, 1128 / 2);
+  EXPECT_TRUE(after->isVisible());
+  EXPECT_FALSE(before->isVisible());
+  EXPECT_EQ(geometry(after), QRectF(60 + 1128 - 40, 700, 40, 36));
+
+  // The pair comes without a pause between, as a quick double click does.
+  const QPointF arrow = geometry(after).center();
+  click(arrow);
+  EXPECT_DOUBLE_EQ(viewport->property("contentX").toDouble(), end);
+  EXPECT_FALSE(after->property("more").toBool());
+  click(arrow);
+  settle();
+  EXPECT_TRUE(before->isVisible());
+  EXPECT_TRUE(toggled.empty());
+  EXPECT_DOUBLE_EQ(viewport->property("contentX").toDouble(), end);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !after->isVisible(); }, 1000));
+  click(arrow);
+  EXPECT_EQ(toggled, std::vector<int>{9});
+
+  // The left arrow scrolls back.
+  click(geometry(before).center());
+  settle();
+  EXPECT_DOUBLE_EQ(viewport->property("contentX").toDouble(), 0);
+}
+
 }  // namespace
 }  // namespace mw

@@ -1,6 +1,8 @@
 // The three fields edited in place (Discord user name, Rx OD, Rx OS): the
 // display and the editor, the saves each raises, Escape in the editor, the
 // focus they hand back, and that flags and drafts are the window's.
+#include "app/handlers/navigation_handlers.h"
+#include "app/session/session.h"
 #include "tests/app/ui/sidebar_fixture.h"
 
 namespace mw::test {
@@ -172,6 +174,36 @@ TEST_F(SidebarFieldEditors, EscapeInTheEditorDiscardsTheTextAndGoesNoFurther) {
     settle();
   }
   // Neither the panel's nor the window's Escape saw those keys.
+  EXPECT_TRUE(raised.empty());
+}
+
+// The Discord editor left open with its draft, a click on the board, a
+// character typed into the search: Escape there, with the application's own
+// handlers, only takes the keys out of the search. The editor keeps its
+// draft; the next Escape, the keys no longer in the search, reaches it.
+TEST_F(SidebarFieldEditors, EscapeInTheSearchLeavesAnOpenEditorsDraftAlone) {
+  Session session(window->as_weak());
+  window->on_esc_pressed(make_esc_pressed(session));
+  window->on_character_pressed(make_character_pressed(session));
+  const Field& discord = kFields[0];
+  open_and_focus(discord);
+  type("X");
+  click(QPointF(1194, 400));  // the window's background right of the board
+  settle();
+  type("z");
+  ASSERT_EQ(active_focus_name(), QStringLiteral("SearchInput"));
+  ASSERT_EQ(window->get_search_text(), "z");
+
+  key(Qt::Key_Escape);
+  EXPECT_TRUE(window->get_editing_discord_username());
+  EXPECT_EQ(draft(discord), QStringLiteral("ada.quillX"));
+  EXPECT_EQ(window->get_search_text(), "z");
+  EXPECT_EQ(active_focus_name(), QStringLiteral("key-handler"));
+  EXPECT_TRUE(window->get_sidebar_visible());
+
+  key(Qt::Key_Escape);
+  EXPECT_FALSE(window->get_editing_discord_username());
+  EXPECT_TRUE(window->get_sidebar_visible());
   EXPECT_TRUE(raised.empty());
 }
 

@@ -7,7 +7,8 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "tests/app/shown_window.h"
+#include "app/dashboard/lookup_helpers.h"
+#include "tests/app/ui/lookup_fixture.h"
 
 namespace mw::test {
 namespace {
@@ -86,6 +87,31 @@ TEST_F(XKeyboardTest, ShiftTabWalksBackInADialog) {
   EXPECT_EQ(after_tab(false), QStringLiteral("add-product-discard-button-focus"));
   EXPECT_EQ(after_tab(true), second);
   EXPECT_EQ(after_tab(true), first);
+}
+
+// The lookup over a list longer than its view: Tab into the rows, Tab to
+// "Create New Product" at the list's end, Shift+Tab back: the list scrolls
+// back to the row the keys mark, so Return never acts on a row out of sight.
+TEST_F(XKeyboardTest, ShiftTabBackIntoTheLookupsRowsShowsTheMarkedRow) {
+  std::vector<LookupProduct> many;
+  for (int i = 0; i < 17; ++i)
+    many.push_back(lookup_product("p-" + std::to_string(i), "Product " + std::to_string(100 + i)));
+  window->set_lookup_card_index(0);
+  window->set_lookup_card_id("card-1");
+  window->set_lookup_results_height(lookup_results_height(many.size()));
+  window->set_lookup_results(std::move(many));
+  window->set_lookup_modal_open(true);
+  window->focus_lookup_search();
+  settle();
+  ASSERT_EQ(focus_name(), QStringLiteral("lookup-search-input"));
+  EXPECT_EQ(after_tab(false), QStringLiteral("lookup-row-keys"));
+  EXPECT_EQ(after_tab(false), QStringLiteral("CreateNewProductFocus"));
+  EXPECT_EQ(after_tab(true), QStringLiteral("lookup-row-keys"));
+  std::vector<QQuickItem*> marks;
+  for (QQuickItem* mark : items("lookup-current-mark"))
+    if (mark->isVisible()) marks.push_back(mark);
+  ASSERT_EQ(marks.size(), 1u);
+  EXPECT_TRUE(geometry("lookup-result-list").contains(geometry(marks[0]))) << geometry(marks[0]).y();
 }
 
 }  // namespace
