@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "app/actions/queue/issue_creates.h"
+#include "app/actions/write_guard.h"
 #include "integrations/github/issues_client.h"
 #include "service/api/product_refs.h"
 #include "service/db/records.h"
@@ -39,6 +40,20 @@ void store_product_image_url(SqliteRepository& database, std::string_view produc
 // are logged under `tag` as above.
 bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
                                 std::string_view tag);
+
+// What a fill of a product's missing image did: it wrote the address, and
+// queued the issue's body edit with it (the caller wakes the flusher).
+struct ImageFill {
+  bool written = false;
+  bool queued = false;
+};
+// The store's image address for a product, found after a wait on the store
+// that began at `read`: in one transaction, written (with its body edit, as
+// store_image_with_body_edit) only while the product is stored, still has no
+// image and was not saved since `read`; a product kept so is logged under
+// `tag`. Any thread.
+ImageFill fill_missing_image(SqliteRepository& database, const ReadMark& read, std::string_view product_id,
+                             std::string_view image_url, std::string_view tag);
 
 // Creates the "mw-product" issue of the product: titled with its name, its
 // body the product's JSON block (its id and Shopify URL, no image yet). The
@@ -85,8 +100,10 @@ bool create_product_on_card(SqliteRepository& database, const Product& product, 
 // there is no `database` to give it to).
 bool file_lookup_product(const github::SharedIssuesClient& issues, SqliteRepository* database, const Product& product);
 // The lookup's image worker: the image of the store's product `handle`,
-// written on the product when it is stored (only the image address, so an
-// issue number stored meanwhile stays). Nothing without a `database`.
+// written on the product by fill_missing_image, from a read begun before the
+// store was asked: an image the user picks meanwhile stays, and one written
+// reaches the issue through its queued body edit. Only the image address, so
+// an issue number stored meanwhile stays. Nothing without a `database`.
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle);
 
 }  // namespace mw::actions

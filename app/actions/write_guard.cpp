@@ -16,6 +16,8 @@ std::string revision_id(const RevisionKey& row) {
       return fmt::format("unit {}/{}", row.id, row.part);
     case RevisionKey::Kind::Product:
       return fmt::format("product {}", row.id);
+    case RevisionKey::Kind::UnitState:
+      return fmt::format("unit state {}/{}", row.id, row.part);
     case RevisionKey::Kind::RecipientField:
       break;
   }
@@ -29,6 +31,14 @@ ReadMark begin_background_read(SqliteRepository& database, std::string_view tag)
     return {};
   }
   return {*mark};
+}
+
+std::function<bool(SqliteRepository&)> guard_row_from_now(SqliteRepository& database, RevisionKey row,
+                                                          std::string tag) {
+  const ReadMark mark = begin_background_read(database, tag);
+  return [mark, row = std::move(row), tag = std::move(tag)](SqliteRepository& store) {
+    return unchanged_since(store, mark, row, tag);
+  };
 }
 
 void log_kept(const RevisionKey& row, std::string_view tag) {

@@ -9,6 +9,7 @@
 // may any worker that writes back what it read. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -49,6 +50,11 @@ struct SavedRows {
   bool contains(const RevisionKey& row) const;
 };
 SavedRows saved_since(SqliteRepository& database, const ReadMark& mark, RevisionKey::Kind kind, std::string_view tag);
+
+// For one row written after a wait on a peer (a search, a fetch): the mark
+// taken now, before the wait, and the test of `row` against it that the
+// write's transaction asks (unchanged_since, logged under `tag`).
+std::function<bool(SqliteRepository&)> guard_row_from_now(SqliteRepository& database, RevisionKey row, std::string tag);
 
 // Logs the line unchanged_since logs for a row it keeps.
 void log_kept(const RevisionKey& row, std::string_view tag);
