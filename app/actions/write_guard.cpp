@@ -45,10 +45,15 @@ void log_kept(const RevisionKey& row, std::string_view tag) {
   logf("{} Kept {} as saved: the user changed it during the read", tag, revision_id(row));
 }
 
-bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
+bool saved_since_mark(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
   auto revision = database.row_revision(row);
-  if (revision && *revision <= mark.revision) return true;
+  if (revision && *revision <= mark.revision) return false;
   if (!revision) logf("{} Cannot read the revision of {}: {}", tag, revision_id(row), debug_form(revision.error()));
+  return true;
+}
+
+bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
+  if (!saved_since_mark(database, mark, row, tag)) return true;
   log_kept(row, tag);
   return false;
 }

@@ -41,6 +41,11 @@ ReadMark begin_background_read(SqliteRepository& database, std::string_view tag)
 // answers false. A revision that cannot be read counts as changed.
 bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag);
 
+// The same test without its line, for a pass that decides a saved row
+// again: true when `row` was saved since `mark` (or its revision cannot be
+// read, then logged).
+bool saved_since_mark(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag);
+
 // The same test for many rows of one kind in one read: the keys (as
 // revision_id gives them) of the rows saved since `mark`. Every row counts as
 // saved when they cannot be read (`all`).

@@ -50,7 +50,7 @@ std::expected<DiscordResolution, std::string> resolve_discord_user(
   if (!found) return std::unexpected(fmt::format("Guild search failed: {}", found.error()));
   if (!*found) return std::unexpected(fmt::format("Discord user '{}' not found in guild", username));
   const discord::DiscordUser& user = **found;
-  constexpr DiscordResolution kSuperseded{.superseded = true};
+  const DiscordResolution kSuperseded{.superseded = true};
 
   // The search may have taken long: the id and hash are stored together, and
   // only for the name still saved.
