@@ -50,7 +50,7 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes, 
     logf("[cascade] Failed to read units: {}", debug_form(units.error()));
     return;
   }
-  const SavedRows saved = saved_since(database, read, RevisionKey::Kind::Unit, "[cascade]");
+  const SavedRows chosen = saved_since(database, read, RevisionKey::Kind::UnitState, "[cascade]");
   std::unordered_map<std::string_view, std::optional<std::string>> shopify_ids;
   std::vector<UnitStateToQueue> edits;
   for (const StatusChange& change : changes) {
@@ -64,7 +64,7 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes, 
       auto shopify_id = shopify_ids.find(unit.product_id);
       if (shopify_id == shopify_ids.end())
         shopify_id = shopify_ids.emplace(unit.product_id, product_shopify_id(database, unit.product_id)).first;
-      if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped, saved)) continue;
+      if (!cascade_unit(database, unit, change.status, shopify_id->second, shipped, chosen)) continue;
       edits.push_back({.unit = &unit, .new_state = change.status, .assigned_card_id = unit.assigned_card_id});
       logf("[cascade] {} -> {} (card {})", unit.serial_id, change.status, change.card_id);
     }
@@ -74,11 +74,11 @@ void cascade(SqliteRepository& database, std::span<const StatusChange> changes, 
 
 bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,
                   const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped,
-                  const SavedRows& saved) {
+                  const SavedRows& chosen) {
   if (shopify_id && !shipped.contains(*shopify_id)) return false;
   if (unit.state == status) return false;
-  if (const RevisionKey key = RevisionKey::unit(unit.product_id, unit.serial_id); saved.contains(key)) {
-    log_kept(key, "[cascade]");
+  if (chosen.contains(RevisionKey::unit_state(unit.product_id, unit.serial_id))) {
+    log_kept(RevisionKey::unit(unit.product_id, unit.serial_id), "[cascade]");
     return false;
   }
   if (auto written =

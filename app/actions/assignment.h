@@ -89,19 +89,24 @@ struct StatusChange {
 // shipped, takes the status (its card and assignment time kept). The units
 // are read once for every card, each product's Shopify id once, and the
 // units' issue edits are queued together at the end. The statuses come from
-// the store's fulfilments as read after `read` was taken: a unit the user
-// saved since keeps its saved state (write_guard.h). Runs on the sync
-// thread inside the cycle's card transaction; failures are logged per unit
-// and nothing is rolled back.
+// the store's fulfilments as read after `read` was taken, and the units are
+// read as stored now, inside the transaction: a unit the user saved since is
+// decided again as it is stored. One whose state the user chose since keeps
+// that state (write_guard.h); one the user only put on the card (its state
+// came from the card's older status, as the assignment's cascade gave it)
+// takes the new status, keeping the card and time the user gave it. Runs on
+// the sync thread inside the cycle's card transaction; failures are logged
+// per unit and nothing is rolled back.
 void cascade(SqliteRepository& database, std::span<const StatusChange> changes, const ReadMark& read);
 // One unit's step of a cascade: the unit takes the status when its product
 // has no Shopify id (`shopify_id`) or one among `shipped`, its state differs
-// and the user has not saved it since the cascade's read (`saved`; a unit
-// kept so is logged). True when the new state was written; a failed write is
-// logged. The caller queues the unit's issue edit.
+// and the user has not chosen its state since the cascade's read (`chosen`,
+// the units' state saves; a unit kept so is logged). True when the new state
+// was written; a failed write is logged. The caller queues the unit's issue
+// edit.
 bool cascade_unit(SqliteRepository& database, const SerialInstance& unit, std::string_view status,
                   const std::optional<std::string>& shopify_id, const std::unordered_set<std::string_view>& shipped,
-                  const SavedRows& saved);
+                  const SavedRows& chosen);
 
 // Copies the card's status onto the one unit just put on it, when the status
 // cascades: the unit is written (its assignment time kept) even when it

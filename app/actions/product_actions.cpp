@@ -28,6 +28,27 @@ bool store_image_with_body_edit(SqliteRepository& database, std::string_view pro
   return queue_product_body_edit(database, product_id, tag);
 }
 
+ImageFill fill_missing_image(SqliteRepository& database, const ReadMark& read, std::string_view product_id,
+                             std::string_view image_url, std::string_view tag) {
+  ImageFill fill;
+  const auto committed = database.in_one_transaction([&] {
+    auto stored = database.get_product(product_id);
+    if (!stored || !*stored) return;
+    if (!unchanged_since(database, read, RevisionKey::product(std::string(product_id)), tag)) return;
+    if ((*stored)->image_url) {
+      logf("{} Kept the image of product {}: it was given one during the fetch", tag, product_id);
+      return;
+    }
+    fill.written = true;
+    fill.queued = store_image_with_body_edit(database, product_id, image_url, tag);
+  });
+  if (!committed) {
+    logf("{} SQLite upsert failed: {}", tag, committed.error().message);
+    return {};
+  }
+  return fill;
+}
+
 void store_product_image_url(SqliteRepository& database, std::string_view product_id, std::string_view image_url) {
   bool queued = false;
   auto committed = database.in_one_transaction([&] {
@@ -176,11 +197,14 @@ std::expected<std::int64_t, WriteFailure> file_lookup_product(const github::Shar
 }
 
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle) {
+  // Taken before the store is asked, which may take a minute.
+  const ReadMark read = database ? begin_background_read(*database, "[lookup-create]") : kNoRead;
   const std::optional<std::string> image = shopify::fetch_shopify_product_image(handle);
   if (!image || !database) return;
-  if (auto stored = database->get_product(product_id); !stored || !*stored) return;
-  (void)database->set_product_image_url(product_id, *image);
+  const ImageFill fill = fill_missing_image(*database, read, product_id, *image, "[lookup-create]");
+  if (!fill.written) return;
   logf("[lookup-create] Fetched image for '{}': {}", product_id, *image);
+  if (fill.queued) wake_flusher();
 }
 
 }  // namespace mw::actions

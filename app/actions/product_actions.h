@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/actions/queue/issue_creates.h"
+#include "app/actions/write_guard.h"
 #include "app/core/write_failure.h"
 #include "integrations/github/issues_client.h"
 #include "service/api/product_refs.h"
@@ -37,6 +38,20 @@ void store_product_image_url(SqliteRepository& database, std::string_view produc
 // are logged under `tag` as above.
 bool store_image_with_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view image_url,
                                 std::string_view tag);
+
+// What a fill of a product's missing image did: it wrote the address, and
+// queued the issue's body edit with it (the caller wakes the flusher).
+struct ImageFill {
+  bool written = false;
+  bool queued = false;
+};
+// The store's image address for a product, found after a wait on the store
+// that began at `read`: in one transaction, written (with its body edit, as
+// store_image_with_body_edit) only while the product is stored, still has no
+// image and was not saved since `read`; a product kept so is logged under
+// `tag`. Any thread.
+ImageFill fill_missing_image(SqliteRepository& database, const ReadMark& read, std::string_view product_id,
+                             std::string_view image_url, std::string_view tag);
 
 // A new product as both operations store it first: no image, no issue.
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url);
@@ -75,8 +90,10 @@ bool create_product_on_card(SqliteRepository& database, const Product& product, 
 std::expected<std::int64_t, WriteFailure> file_lookup_product(const github::SharedIssuesClient& issues,
                                                               SqliteRepository* database, const Product& product);
 // The lookup's image worker: the image of the store's product `handle`,
-// written on the product when it is stored (only the image address, so an
-// issue number stored meanwhile stays). Nothing without a `database`.
+// written on the product by fill_missing_image, from a read begun before the
+// store was asked: an image the user picks meanwhile stays, and one written
+// reaches the issue through its queued body edit. Only the image address, so
+// an issue number stored meanwhile stays. Nothing without a `database`.
 void store_shopify_image(SqliteRepository* database, std::string_view product_id, std::string_view handle);
 
 }  // namespace mw::actions

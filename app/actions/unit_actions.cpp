@@ -73,8 +73,11 @@ UnitStateChange change_unit_state(SqliteRepository& database, std::string_view p
       logf("[state-modal-confirmed] Failed to update state for {}: {}", serial, to_string(stored.error()));
       return;
     }
-    (void)count_user_save(database, RevisionKey::unit(std::string(product_id), std::string(serial)),
-                          "[state-modal-confirmed]");
+    // The state is the user's own choice, which a cascade that read the unit
+    // before keeps; a unit only put on a card takes its card's status.
+    for (const RevisionKey& saved : {RevisionKey::unit(std::string(product_id), std::string(serial)),
+                                     RevisionKey::unit_state(std::string(product_id), std::string(serial))})
+      (void)count_user_save(database, saved, "[state-modal-confirmed]");
     queue_unit_state_edit(database, product_id, serial, new_state, card_to_keep);
     change.stored = true;
   });

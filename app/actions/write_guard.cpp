@@ -16,6 +16,8 @@ std::string revision_id(const RevisionKey& row) {
       return fmt::format("unit {}/{}", row.id, row.part);
     case RevisionKey::Kind::Product:
       return fmt::format("product {}", row.id);
+    case RevisionKey::Kind::UnitState:
+      return fmt::format("unit state {}/{}", row.id, row.part);
     case RevisionKey::Kind::RecipientField:
       break;
   }
@@ -31,14 +33,27 @@ ReadMark begin_background_read(SqliteRepository& database, std::string_view tag)
   return {*mark};
 }
 
+std::function<bool(SqliteRepository&)> guard_row_from_now(SqliteRepository& database, RevisionKey row,
+                                                          std::string tag) {
+  const ReadMark mark = begin_background_read(database, tag);
+  return [mark, row = std::move(row), tag = std::move(tag)](SqliteRepository& store) {
+    return unchanged_since(store, mark, row, tag);
+  };
+}
+
 void log_kept(const RevisionKey& row, std::string_view tag) {
   logf("{} Kept {} as saved: the user changed it during the read", tag, revision_id(row));
 }
 
-bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
+bool saved_since_mark(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
   auto revision = database.row_revision(row);
-  if (revision && *revision <= mark.revision) return true;
+  if (revision && *revision <= mark.revision) return false;
   if (!revision) logf("{} Cannot read the revision of {}: {}", tag, revision_id(row), debug_form(revision.error()));
+  return true;
+}
+
+bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag) {
+  if (!saved_since_mark(database, mark, row, tag)) return true;
   log_kept(row, tag);
   return false;
 }

@@ -9,6 +9,7 @@
 // may any worker that writes back what it read. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -40,6 +41,11 @@ ReadMark begin_background_read(SqliteRepository& database, std::string_view tag)
 // answers false. A revision that cannot be read counts as changed.
 bool unchanged_since(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag);
 
+// The same test without its line, for a pass that decides a saved row
+// again: true when `row` was saved since `mark` (or its revision cannot be
+// read, then logged).
+bool saved_since_mark(SqliteRepository& database, const ReadMark& mark, const RevisionKey& row, std::string_view tag);
+
 // The same test for many rows of one kind in one read: the keys (as
 // revision_id gives them) of the rows saved since `mark`. Every row counts as
 // saved when they cannot be read (`all`).
@@ -49,6 +55,11 @@ struct SavedRows {
   bool contains(const RevisionKey& row) const;
 };
 SavedRows saved_since(SqliteRepository& database, const ReadMark& mark, RevisionKey::Kind kind, std::string_view tag);
+
+// For one row written after a wait on a peer (a search, a fetch): the mark
+// taken now, before the wait, and the test of `row` against it that the
+// write's transaction asks (unchanged_since, logged under `tag`).
+std::function<bool(SqliteRepository&)> guard_row_from_now(SqliteRepository& database, RevisionKey row, std::string tag);
 
 // Logs the line unchanged_since logs for a row it keeps.
 void log_kept(const RevisionKey& row, std::string_view tag);

@@ -9,6 +9,7 @@
 
 #include "app/actions/queue/first_try.h"
 #include "app/actions/recipient_field_edits.h"
+#include "app/actions/write_guard.h"
 #include "app/board/card_rows.h"
 #include "app/board/color.h"
 #include "app/core/ui_thread.h"
@@ -124,7 +125,7 @@ void show_unresolved_toast(const WeakWindow& window) {
 // happens next, then the member is resolved and their avatar fetched.
 void write_and_resolve_discord_user(const WorkerContext& worker, const SecretStore& secrets, const WeakWindow& window,
                                     const std::string& recipient_id, const std::string& username,
-                                    std::optional<std::int64_t> edit_id) {
+                                    std::optional<std::int64_t> edit_id, const StillSaved& still_saved) {
   const std::optional<github::GhCliClient> gh = known_project_client(worker);
   if (edit_id) {
     // The log names the recipient by id; the Discord handle is theirs.
@@ -135,18 +136,22 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
        worker.config->discord_guild_id.value_or("NONE"));
-  auto resolved = resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username, gh);
+  auto resolved =
+      resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username, still_saved, gh);
   if (!resolved) {
     logf("Discord resolution failed: {}", resolved.error());
     (void)post_to_ui([window] { show_unresolved_toast(window); });
     return;
   }
-  if (!*resolved) {
+  // The newer save's own worker shows its user.
+  if (resolved->superseded) return;
+  if (!resolved->avatar) {
     logf("Discord user of recipient '{}' has no custom avatar", recipient_id);
     return;
   }
-  (void)post_to_ui(
-      [window, recipient_id, file = std::move(**resolved)] { show_resolved_avatar(window, recipient_id, file); });
+  (void)post_to_ui([window, recipient_id, file = std::move(*resolved->avatar)] {
+    show_resolved_avatar(window, recipient_id, file);
+  });
 }
 
 }  // namespace
@@ -200,9 +205,14 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     const std::optional<std::int64_t> edit =
         queue_field(*worker, kDiscordWriteFailed,
                     {.recipient_id = recipient_id, .field = std::string(kDiscordUsernameField), .value = username});
-    // The resolution is a read; it runs behind the first try on the same worker.
-    if (!spawn_detached("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit] {
-          write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit);
+    // The resolution is a read; it runs behind the first try on the same
+    // worker. What it finds is stored only while this save is the name's
+    // last: the mark is taken here, after the save and before any wait.
+    StillSaved still_saved = actions::guard_row_from_now(
+        *worker->database, RevisionKey::recipient_field(recipient_id, std::string(kDiscordUsernameField)), "[discord]");
+    if (!spawn_detached("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit,
+                                            still_saved = std::move(still_saved)] {
+          write_and_resolve_discord_user(worker, *secrets, window, recipient_id, username, edit, still_saved);
         }))
       log_line("[sidebar-discord] Failed to start its worker; the edit stays queued");
   };

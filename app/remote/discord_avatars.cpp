@@ -38,9 +38,9 @@ std::optional<std::filesystem::path> avatar_cache_folder() {
   return discord::avatar_cache_dir(*database);
 }
 
-std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord_user(
+std::expected<DiscordResolution, std::string> resolve_discord_user(
     SqliteRepository& repository, const AppConfig& config, const SecretStore& secrets, std::string_view recipient_id,
-    std::string_view username, const std::optional<github::GhCliClient>& known_gh) {
+    std::string_view username, const StillSaved& still_saved, const std::optional<github::GhCliClient>& known_gh) {
   if (!config.discord_bot_secret_ref) return std::unexpected(std::string("No Discord bot token configured"));
   auto token = secrets.get_secret(*config.discord_bot_secret_ref);
   if (!token) return std::unexpected(fmt::format("Keyring read error: {}", debug_form(token.error())));
@@ -50,34 +50,54 @@ std::expected<std::optional<std::filesystem::path>, std::string> resolve_discord
   if (!found) return std::unexpected(fmt::format("Guild search failed: {}", found.error()));
   if (!*found) return std::unexpected(fmt::format("Discord user '{}' not found in guild", username));
   const discord::DiscordUser& user = **found;
+  const DiscordResolution kSuperseded{.superseded = true};
 
-  if (auto stored = repository.set_recipient_discord_user_id(recipient_id, user.id); !stored) {
-    return std::unexpected(fmt::format("SQLite update discord_user_id: {}", debug_form(stored.error())));
-  }
+  // The search may have taken long: the id and hash are stored together, and
+  // only for the name still saved.
+  std::optional<std::string> failed;
+  bool superseded = false;
+  const auto committed = repository.in_one_transaction([&] {
+    if (!still_saved(repository)) {
+      superseded = true;
+      return;
+    }
+    if (auto stored = repository.set_recipient_discord_user_id(recipient_id, user.id); !stored) {
+      failed = fmt::format("SQLite update discord_user_id: {}", debug_form(stored.error()));
+      return;
+    }
+    if (auto stored = repository.set_recipient_avatar_hash(recipient_id, user.avatar); !stored)
+      failed = fmt::format("SQLite update avatar_hash: {}", debug_form(stored.error()));
+  });
+  if (!committed)
+    return std::unexpected(fmt::format("SQLite update discord_user_id: {}", debug_form(committed.error())));
+  if (failed) return std::unexpected(std::move(*failed));
+  if (superseded) return kSuperseded;
+  // Each project write waits on gh, and so does the one before it.
+  if (!still_saved(repository)) return kSuperseded;
   write_back_non_fatal(repository, config, recipient_id, kDiscordUserIdField, user.id, known_gh);
-
-  if (auto stored = repository.set_recipient_avatar_hash(recipient_id, user.avatar); !stored) {
-    return std::unexpected(fmt::format("SQLite update avatar_hash: {}", debug_form(stored.error())));
-  }
   // Without an avatar of their own the project keeps whatever hash it had.
-  if (!user.avatar) return std::optional<std::filesystem::path>();
+  if (!user.avatar) return DiscordResolution{};
+  if (!still_saved(repository)) return kSuperseded;
   write_back_non_fatal(repository, config, recipient_id, kAvatarHashField, *user.avatar, known_gh);
 
   const std::optional<std::filesystem::path> folder = avatar_cache_folder();
   if (!folder) return std::unexpected(std::string("Avatar fetch failed: cannot determine the avatar cache folder"));
+  // The cache file is the user's own, whoever's name is saved now.
   auto cached = discord::fetch_avatar(*folder, user.id, *user.avatar);
   if (!cached) return std::unexpected(fmt::format("Avatar fetch failed: {}", cached.error()));
+  if (!still_saved(repository)) return kSuperseded;
 
-  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id, known_gh); !uploaded) {
+  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id, still_saved, known_gh);
+      !uploaded) {
     logf("Avatar branch upload failed (non-fatal): {}", uploaded.error());
   }
-  return std::optional<std::filesystem::path>(std::move(*cached));
+  return DiscordResolution{.avatar = std::move(*cached)};
 }
 
 std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
                                                   std::string_view discord_user_id,
                                                   const std::filesystem::path& cached_path,
-                                                  std::string_view recipient_id,
+                                                  std::string_view recipient_id, const StillSaved& still_saved,
                                                   const std::optional<github::GhCliClient>& known_gh) {
   // Discord's ids are all digits; only such an id names a file on the branch.
   if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
@@ -92,10 +112,22 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
   auto sha = branch->upload_avatar(discord_user_id, *bytes, *current);
   if (!sha) return std::unexpected(std::move(sha.error()));
 
-  if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
-    return std::unexpected(fmt::format("SQLite update avatar_gh_sha: {}", debug_form(stored.error())));
-  }
-  write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha, known_gh);
+  // The branch file is the user's; the recipient records it only while the
+  // name it was found by is still the saved one.
+  bool recorded = false;
+  std::optional<std::string> failed;
+  const auto committed = repository.in_one_transaction([&] {
+    if (!still_saved(repository)) return;
+    if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
+      failed = fmt::format("SQLite update avatar_gh_sha: {}", debug_form(stored.error()));
+      return;
+    }
+    recorded = true;
+  });
+  if (!committed) return std::unexpected(fmt::format("SQLite update avatar_gh_sha: {}", debug_form(committed.error())));
+  if (failed) return std::unexpected(std::move(*failed));
+  if (recorded && still_saved(repository))
+    write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha, known_gh);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "app/sync/note_sync.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "app/actions/queue/pending_edit_payloads.h"
@@ -98,15 +99,25 @@ std::expected<void, std::string> refresh_notes_from_issue(SqliteRepository& data
   auto issue_number = database.read_card_issue_number(card_id);
   if (!issue_number) return std::unexpected("read_card_issue_number: " + debug_form(issue_number.error()));
   if (!*issue_number) return {};
+  // Read before GitHub is asked: only these can the listing show, so only
+  // these may go for missing from it. A note posted while it is read stays.
+  auto posted_before = database.posted_note_ids(card_id);
+  if (!posted_before) return std::unexpected("posted_note_ids: " + debug_form(posted_before.error()));
   auto remote = issues->list_issue_comments(static_cast<std::uint64_t>(**issue_number));
   if (!remote) return std::unexpected("list_issue_comments: " + debug_form(remote.error()));
   std::vector<Note> notes;
-  notes.reserve(remote->size());
-  for (github::RemoteNote& note : *remote) {
+  notes.reserve(remote->rows.size());
+  for (github::RemoteNote& note : remote->rows) {
     notes.push_back(
         {.note_date = std::move(note.note_date), .content = std::move(note.content), .author = std::move(note.author)});
   }
-  if (auto upserted = database.upsert_notes_for_card(card_id, notes); !upserted) {
+  std::span<const std::int64_t> removable = *posted_before;
+  if (!remote->whole()) {
+    logf("[notes-fetch] Notes of {} left out of the issue's listing, so none is removed: {}", card_id,
+         http::left_out_summary(remote->left_out));
+    removable = {};
+  }
+  if (auto upserted = database.upsert_notes_for_card(card_id, notes, removable); !upserted) {
     return std::unexpected("upsert_notes_for_card: " + debug_form(upserted.error()));
   }
   return {};

@@ -44,8 +44,10 @@ void notes_fetch_worker(std::string card_id, std::shared_ptr<SqliteRepository> d
                         std::shared_ptr<const github::GhIssuesClient> issues);
 
 // Brings the card's stored notes in line with its issue's note comments;
-// unposted notes are kept. Nothing happens without an issues client or
-// without an issue.
+// unposted notes are kept, and so is a note posted while the comments are
+// read. Only a whole listing removes a posted note it lacks; a partial one
+// updates what it read and logs what it left out. Nothing happens without an
+// issues client or without an issue.
 std::expected<void, std::string> refresh_notes_from_issue(SqliteRepository& database, std::string_view card_id,
                                                           const github::GhIssuesClient* issues);
 

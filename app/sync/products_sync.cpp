@@ -198,28 +198,16 @@ bool fill_store_image(SqliteRepository& database, const shopify::ShopifyClient& 
   auto image = fetch_store_image(store, product, *store_product_id);
   if (!image) return false;
   logf("[sync_products] Auto-fetched Shopify image for product {}: {}", product.name, *image);
-  bool written = false;
-  bool queued = false;
-  const auto committed = database.in_one_transaction([&] {
-    if (!actions::unchanged_since(database, read, RevisionKey::product(product.product_id), "[sync_products]")) return;
-    auto stored = database.get_product(product.product_id);
-    if (!stored || !*stored) return;
-    if ((*stored)->image_url) {
-      logf("[sync_products] Kept the image of product {}: it was given one during the fetch", product.product_id);
-      return;
-    }
-    written = true;
-    queued = actions::store_image_with_body_edit(database, product.product_id, *image, "[sync_products]");
-  });
-  if (!committed) logf("[sync_products] SQLite upsert failed: {}", committed.error().message);
+  const actions::ImageFill fill =
+      actions::fill_missing_image(database, read, product.product_id, *image, "[sync_products]");
   // Only an image the product now has goes into the cache.
-  if (!committed || !written) return false;
+  if (!fill.written) return false;
   if (image->starts_with("https://")) {
     (void)fetch_product_image(*image, product.product_id);
   } else {
     logf("[sync_products] Rejecting non-https image URL: {}", *image);
   }
-  return queued;
+  return fill.queued;
 }
 
 }  // namespace

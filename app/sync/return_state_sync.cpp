@@ -95,12 +95,32 @@ std::vector<SerialInstance> return_candidates(SqliteRepository& database, const 
   return units;
 }
 
-// The unit keeps its card and its assignment time, as `read` found them: a
-// unit the user changed since is kept as saved.
-void apply_unit_state(SqliteRepository& database, const actions::ReadMark& read, const SerialInstance& unit,
+// The unit as stored now when the pass may still move it: unsaved since
+// `read`, or saved without its state being chosen (put on its card again)
+// and still on the card and in the state the pass decided from. Otherwise
+// none, logged: the user's change stands.
+std::optional<SerialInstance> unit_to_move(SqliteRepository& database, const actions::ReadMark& read,
+                                           const SerialInstance& unit) {
+  const RevisionKey key = RevisionKey::unit(unit.product_id, unit.serial_id);
+  if (!actions::saved_since_mark(database, read, key, kTag)) return unit;
+  auto now = database.get_product_unit(unit.product_id, unit.serial_id);
+  if (now && *now && (*now)->assigned_card_id == unit.assigned_card_id && (*now)->state == unit.state &&
+      !actions::saved_since_mark(database, read, RevisionKey::unit_state(unit.product_id, unit.serial_id), kTag)) {
+    return std::move(**now);
+  }
+  actions::log_kept(key, kTag);
+  return std::nullopt;
+}
+
+// The unit keeps its card and its assignment time, as stored: a unit the
+// user changed since is kept as saved, unless it is decided again
+// (unit_to_move).
+void apply_unit_state(SqliteRepository& database, const actions::ReadMark& read, const SerialInstance& read_unit,
                       std::string_view state, const QueueUnitStateEdit& queue_unit_state_edit) {
   auto committed = database.in_one_transaction([&] {
-    if (!actions::unchanged_since(database, read, RevisionKey::unit(unit.product_id, unit.serial_id), kTag)) return;
+    const std::optional<SerialInstance> moved = unit_to_move(database, read, read_unit);
+    if (!moved) return;
+    const SerialInstance& unit = *moved;
     if (auto written =
             database.set_serial_state(unit.product_id, unit.serial_id, state, unit.assigned_card_id, unit.assigned_at);
         !written) {
@@ -109,7 +129,8 @@ void apply_unit_state(SqliteRepository& database, const actions::ReadMark& read,
     }
     queue_unit_state_edit(database, unit.product_id, unit.serial_id, state, unit.assigned_card_id);
   });
-  if (!committed) logf("[sync_return_states] Failed to update {}: {}", unit.serial_id, debug_form(committed.error()));
+  if (!committed)
+    logf("[sync_return_states] Failed to update {}: {}", read_unit.serial_id, debug_form(committed.error()));
 }
 
 // The tracking of the first open return: delivered wins, else in transit.

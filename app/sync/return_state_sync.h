@@ -20,8 +20,10 @@ namespace mw::sync {
 // stored card at most one status forward (queuing its body edit) and its
 // assigned units as far as the returns and their tracking allow (queuing
 // their state edits). A card or unit the user changes while the store is
-// asked keeps the change (actions/write_guard.h). An order whose returns cannot be read leaves its card
-// and units as stored; the result counts those orders.
+// asked keeps the change (actions/write_guard.h); a unit the user only
+// picked again for the card it is on, in the state the pass read, is decided
+// again as stored and moves on. An order whose returns cannot be read leaves
+// its card and units as stored; the result counts those orders.
 std::size_t sync_return_states(const shopify::ShopifyGraphqlClient& client, SqliteRepository& database,
                                const std::vector<CardSnapshot>& snapshots, const WakeFlusher& wake_flusher,
                                const QueueUnitStateEdit& queue_unit_state_edit);

@@ -340,7 +340,7 @@ GhIssuesResult<void> GhIssuesClient::add_comment(uint64_t number, std::string_vi
   return {};
 }
 
-GhIssuesResult<std::vector<RemoteNote>> GhIssuesClient::list_issue_comments(uint64_t number) const {
+GhIssuesResult<http::Listing<RemoteNote>> GhIssuesClient::list_issue_comments(uint64_t number) const {
   auto run =
       run_gh({"issue", "view", std::to_string(number), "--repo", repo_slug(), "--comments", "--json", "comments"});
   if (!run) return std::unexpected(run.error());
@@ -435,29 +435,55 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t pare
   return issue;
 }
 
-GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes) {
+namespace {
+
+// One comment read whole: a note, none for a comment that is no note, or why
+// it was refused.
+std::expected<std::optional<RemoteNote>, std::string> read_comment(const json& comment) {
+  auto id = http::text_member(comment, "id");
+  const std::string name = id && *id ? log_id(**id) : std::string("without an id");
+  auto body = http::text_member(comment, "body");
+  auto date = http::text_member(comment, "createdAt");
+  auto author_object = http::object_member(comment, "author");
+  if (!id || !body || !date || !author_object) {
+    const auto& why = !id ? id.error() : !body ? body.error() : !date ? date.error() : author_object.error();
+    return std::unexpected(fmt::format("comment {}: {}", name, why));
+  }
+  std::expected<std::optional<std::string>, std::string> author = std::optional<std::string>();
+  if (*author_object) author = http::text_member(**author_object, "login");
+  if (!author) return std::unexpected(fmt::format("comment {}: author {}", name, author.error()));
+  std::string body_text = body->value_or("");
+  std::string date_text = date->value_or("");
+  std::string author_text = author->value_or("");
+  if (!http::fits({date_text, author_text}) || !http::fits({body_text}, http::kMaxStoredBodyBytes)) {
+    logf("[GhIssuesClient] Refusing comment {}: a date or author over {} bytes, or a body over {}", name,
+         http::kMaxStoredFieldBytes, http::kMaxStoredBodyBytes);
+    return std::unexpected(fmt::format("comment {}: a field over its bound", name));
+  }
+  auto content = parse_note_comment(body_text);
+  if (!content) return std::optional<RemoteNote>();
+  return RemoteNote{
+      .note_date = std::move(date_text), .content = std::move(*content), .author = std::move(author_text)};
+}
+
+}  // namespace
+
+GhIssuesResult<http::Listing<RemoteNote>> parse_remote_notes(std::string_view json_bytes) {
   auto value = http::parse_json(json_bytes);
   if (!value) return std::unexpected(GhIssuesError::transport(fmt::format("JSON parse failed: {}", value.error())));
-  std::vector<RemoteNote> notes;
-  const auto comments = value->is_object() ? value->find("comments") : value->end();
-  if (!value->is_object() || comments == value->end() || !comments->is_array()) return notes;
-  const auto text_at = [](const json& object, const json::json_pointer& pointer) {
-    if (!object.is_object() || !object.contains(pointer)) return std::string();
-    const json& v = object.at(pointer);
-    return v.is_string() ? v.get<std::string>() : std::string();
-  };
-  for (const json& comment : *comments) {
-    const std::string body = text_at(comment, json::json_pointer("/body"));
-    std::string date = text_at(comment, json::json_pointer("/createdAt"));
-    std::string author = text_at(comment, json::json_pointer("/author/login"));
-    if (!http::fits({date, author}) || !http::fits({body}, http::kMaxStoredBodyBytes)) {
-      logf("[GhIssuesClient] Refusing comment {}: a date or author over {} bytes, or a body over {}",
-           log_id(text_at(comment, json::json_pointer("/id"))), http::kMaxStoredFieldBytes, http::kMaxStoredBodyBytes);
-      continue;
+  auto comments = http::array_member(*value, "comments");
+  if (!comments || !*comments) {
+    return std::unexpected(GhIssuesError::transport(fmt::format(
+        "Malformed comments listing: {}", comments ? std::string("`comments` is missing") : comments.error())));
+  }
+  http::Listing<RemoteNote> notes;
+  for (const json& comment : **comments) {
+    auto read = read_comment(comment);
+    if (!read) {
+      notes.leave_out(std::move(read.error()));
+    } else if (*read) {
+      notes.rows.push_back(std::move(**read));
     }
-    auto content = parse_note_comment(body);
-    if (!content) continue;
-    notes.push_back({.note_date = std::move(date), .content = std::move(*content), .author = std::move(author)});
   }
   return notes;
 }

@@ -138,7 +138,8 @@ class GhIssuesClient {
   GhIssuesResult<void> update_issue_body(uint64_t number, std::string_view body) const;
   GhIssuesResult<void> update_issue_title(uint64_t number, std::string_view title) const;
   GhIssuesResult<void> add_comment(uint64_t number, std::string_view body) const;
-  GhIssuesResult<std::vector<RemoteNote>> list_issue_comments(uint64_t number) const;
+  // The issue's notes; a listing that is not whole says what it left out.
+  GhIssuesResult<http::Listing<RemoteNote>> list_issue_comments(uint64_t number) const;
   // Open issues only, at most 1000. Not whole when an issue was refused for a
   // text past its bound, or when 1000 came back: gh stops there, and more may
   // be open. An element of the wrong type fails the whole call.
@@ -185,7 +186,11 @@ using FoundIssuesClient = std::shared_future<SharedIssuesClient>;
 // A probe that has answered already, with `client`.
 FoundIssuesClient found_issues_client(SharedIssuesClient client);
 
-// The notes among an issue's comments, as `issue view --json comments` prints them.
-GhIssuesResult<std::vector<RemoteNote>> parse_remote_notes(std::string_view json_bytes);
+// The notes among an issue's comments, as `issue view --json comments` prints
+// them. An answer without a list of comments fails. A comment that is no
+// object, holds a field of another type, or a date, author or body past the
+// stored bounds is left out, and the listing is then not whole; a comment
+// that is no note is no row of it.
+GhIssuesResult<http::Listing<RemoteNote>> parse_remote_notes(std::string_view json_bytes);
 
 }  // namespace mw::github

@@ -137,6 +137,9 @@ CREATE TABLE IF NOT EXISTS revision_counter (
 );
 INSERT INTO revision_counter (id, value) VALUES (1, 0);
 )sql"},
+      {14, "unit_state_revisions", R"sql(
+ALTER TABLE serial_instances ADD COLUMN state_revision INTEGER NOT NULL DEFAULT 0;
+)sql"},
   };
   return migrations;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The schema of the local database as thirteen embedded scripts, and the runner
+// The schema of the local database as fourteen embedded scripts, and the runner
 // that brings a file up to date and records each applied script in its
 // history table.
 
@@ -21,7 +21,7 @@ struct Migration {
   std::string_view sql;
 };
 
-// V001__initial_schema .. V013__row_revisions, in version order.
+// V001__initial_schema .. V014__unit_state_revisions, in version order.
 const std::vector<Migration>& embedded_migrations();
 
 // The table in which the runner records applied migrations.

@@ -140,9 +140,13 @@ struct NewPendingEdit {
 
 // A row the user can change, by its key: what a revision belongs to
 // (SqliteRepository::bump_revision). A unit is its product's serial; a
-// recipient field is one project field of one recipient.
+// recipient field is one project field of one recipient. A unit's state has a
+// revision of its own beside the unit's (`UnitState`), bumped only when the
+// user chooses the state: a pass that finds a unit saved since its read can
+// then tell a unit the user put on a card, whose state follows the card, from
+// one whose state the user set.
 struct RevisionKey {
-  enum class Kind { Card, Unit, Product, RecipientField };
+  enum class Kind { Card, Unit, Product, RecipientField, UnitState };
   Kind kind = Kind::Card;
   std::string id;    // the card_id, product_id or recipient_id
   std::string part;  // a unit's serial_id, a recipient field's name; else ""
@@ -154,6 +158,9 @@ struct RevisionKey {
   static RevisionKey product(std::string product_id) { return {Kind::Product, std::move(product_id), {}}; }
   static RevisionKey recipient_field(std::string recipient_id, std::string field) {
     return {Kind::RecipientField, std::move(recipient_id), std::move(field)};
+  }
+  static RevisionKey unit_state(std::string product_id, std::string serial_id) {
+    return {Kind::UnitState, std::move(product_id), std::move(serial_id)};
   }
   bool operator==(const RevisionKey&) const = default;
 };

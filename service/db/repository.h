@@ -92,7 +92,14 @@ class SqliteRepository {
   // Every unposted note of a card that has an issue, in one pass.
   DbResult<std::vector<UnpostedIssueNote>> unposted_notes_on_issues();
   DbResult<void> mark_note_synced(std::int64_t rowid, std::string_view synced_at);
-  DbResult<void> upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes);
+  // The card's posted notes, by row id: what a listing of its issue's
+  // comments begun now can show, and so all a merge of it may remove.
+  DbResult<std::vector<std::int64_t>> posted_note_ids(std::string_view card_id);
+  // Brings the card's notes in line with `notes`, read from its issue; of the
+  // posted notes the issue does not show, only those in `removable` go (see
+  // repository_note_merge.cpp).
+  DbResult<void> upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes,
+                                       std::span<const std::int64_t> removable);
 
   // Recipients.
   DbResult<void> upsert_recipient(const Recipient& recipient);

@@ -1,4 +1,6 @@
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -6,6 +8,24 @@
 #include "service/db/repository.h"
 
 namespace mw {
+namespace {
+
+// A JSON list of row ids, for json_each.
+std::string id_list(std::span<const std::int64_t> ids) {
+  std::string list = "[";
+  for (const std::int64_t id : ids) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+  return list + "]";
+}
+
+}  // namespace
+
+DbResult<std::vector<std::int64_t>> SqliteRepository::posted_note_ids(std::string_view card_id) {
+  return locked([&](sqlite::Db db) {
+    return sqlite::query_all(
+        db, "SELECT id FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL ORDER BY id",
+        [](sqlite::ColumnReader& r) { return r.int64(0); }, card_id);
+  });
+}
 
 // Brings a card's stored notes in line with the notes read from its issue,
 // matched by (author or empty text, content). Two notes with one text are two
@@ -18,7 +38,14 @@ namespace mw {
 // read from the issue is stored as posted, on the day its comment carries.
 // Notes not yet posted (synced_at NULL) are never removed here; one without
 // an author is never taken for a comment, whose author is always known.
-DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes) {
+// A posted note the issue does not show is removed only when `removable`
+// names it: the caller names the notes posted when its listing began, and
+// none for a listing that is not whole. A note posted while the issue was
+// read may be missing from what was read, and a partial listing shows
+// nothing by what it lacks; such notes are matched after the removable ones
+// of their pair and kept.
+DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id, std::span<const Note> notes,
+                                                       std::span<const std::int64_t> removable) {
   using Pair = std::pair<std::string, std::string>;
   return atomically([&](sqlite::Db db) -> DbResult<void> {
     auto posted = sqlite::query_all(
@@ -42,13 +69,17 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
     for (const auto& [id, pair] : *unposted) waiting[pair].push_back(id);
     std::map<Pair, std::size_t> listed;
     for (const Note& note : notes) ++listed[Pair{note.author.value_or(""), note.content}];
-    // Of more posted notes than the issue shows, the newest stay.
+    // Of more removable posted notes than the issue shows, the newest stay;
+    // the notes posted since the listing began come after them.
+    const std::set<std::int64_t> may_go(removable.begin(), removable.end());
     std::map<Pair, std::vector<std::int64_t>> kept;
-    for (const auto& [id, pair] : *posted) kept[pair].push_back(id);
+    std::map<Pair, std::vector<std::int64_t>> posted_since;
+    for (const auto& [id, pair] : *posted) (may_go.contains(id) ? kept : posted_since)[pair].push_back(id);
     for (auto& [pair, ids] : kept) {
       const std::size_t shown = listed[pair];
       if (ids.size() > shown) ids.erase(ids.begin(), ids.end() - static_cast<std::ptrdiff_t>(shown));
     }
+    for (auto& [pair, ids] : posted_since) kept[pair].insert(kept[pair].end(), ids.begin(), ids.end());
     std::string keep_ids;
     const auto keep = [&](std::int64_t id) { keep_ids += (keep_ids.empty() ? "" : ",") + std::to_string(id); };
     std::map<Pair, std::size_t> matched;
@@ -82,9 +113,9 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
       return blank;
     }
     return sqlite::run(db,
-                       "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL AND id NOT IN (SELECT value "
-                       "FROM json_each(?2))",
-                       card_id, "[" + keep_ids + "]");
+                       "DELETE FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL AND id IN (SELECT value FROM "
+                       "json_each(?3)) AND id NOT IN (SELECT value FROM json_each(?2))",
+                       card_id, "[" + keep_ids + "]", id_list(removable));
   });
 }
 

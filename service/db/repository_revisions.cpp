@@ -27,6 +27,10 @@ RevisionStatements statements_of(Kind kind) {
       return {"UPDATE products SET revision = ?1 WHERE product_id = ?2",
               "SELECT revision FROM products WHERE product_id = ?1",
               "SELECT product_id, '' FROM products WHERE revision > ?1"};
+    case Kind::UnitState:
+      return {"UPDATE serial_instances SET state_revision = ?1 WHERE product_id = ?2 AND serial_id = ?3",
+              "SELECT state_revision FROM serial_instances WHERE product_id = ?1 AND serial_id = ?2",
+              "SELECT product_id, serial_id FROM serial_instances WHERE state_revision > ?1"};
     case Kind::RecipientField:
       break;
   }
@@ -37,9 +41,9 @@ RevisionStatements statements_of(Kind kind) {
       "SELECT recipient_id, field FROM recipient_field_revisions WHERE revision > ?1"};
 }
 
-// A card or product is keyed by its id alone; a unit and a recipient field
-// by two texts.
-bool keyed_by_two(Kind kind) { return kind == Kind::Unit || kind == Kind::RecipientField; }
+// A card or product is keyed by its id alone; a unit, its state and a
+// recipient field by two texts.
+bool keyed_by_two(Kind kind) { return kind == Kind::Unit || kind == Kind::UnitState || kind == Kind::RecipientField; }
 
 DbResult<std::int64_t> read_mark(sqlite::Db db) {
   return sqlite::count(db, "SELECT value FROM revision_counter WHERE id = 1");

@@ -132,8 +132,9 @@ TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
   EXPECT_EQ(rows->rows.front().number, 3u);  // a body of exactly 64 KiB is kept
   ASSERT_EQ(subs->size(), 1u);
   EXPECT_EQ(subs->front().number, 8u);
-  ASSERT_EQ(notes->size(), 1u);
-  EXPECT_EQ(notes->front().author, "bo");
+  ASSERT_EQ(notes->rows.size(), 1u);
+  EXPECT_EQ(notes->rows.front().author, "bo");
+  EXPECT_EQ(notes->left_out.size(), 2u);
   for (const char* refused : {"issue #1:", "issue #2:", "issue #7:", "comment IC_1:", "comment IC_2:"})
     EXPECT_THAT(log, HasSubstr(std::string("[GhIssuesClient] Refusing ") + refused)) << log;
   EXPECT_THAT(log, Not(HasSubstr("#3"))) << log;

@@ -235,21 +235,24 @@ TEST_F(IssuesClient, CommentsYieldOnlyNotes) {
   gh.on({.args_prefix = {"issue", "view"}, .stdout_text = R"({"title": "x"})", .times = 1});
   gh.ok({"issue", "view"}, "{");
 
-  auto notes = client.list_issue_comments(5);
-  ASSERT_TRUE(notes) << debug_form(notes.error());
+  auto listed = client.list_issue_comments(5);
+  ASSERT_TRUE(listed) << debug_form(listed.error());
   EXPECT_EQ(gh.calls()[0].args,
             (Args{"issue", "view", "5", "--repo", "Harbrook/lumet-dispatch", "--comments", "--json", "comments"}));
-  ASSERT_EQ(notes->size(), 2u);
-  EXPECT_EQ((*notes)[0].content, "Shipped \u00e9");
-  EXPECT_EQ((*notes)[0].author, "ana");
-  EXPECT_EQ((*notes)[0].note_date, "2026-01-02T03:04:05Z");
-  EXPECT_EQ((*notes)[1].content, "anon");
-  EXPECT_EQ((*notes)[1].author, "");
-  EXPECT_EQ((*notes)[1].note_date, "");
+  EXPECT_TRUE(listed->whole());  // a comment that is no note is no row
+  const auto& notes = listed->rows;
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].content, "Shipped \u00e9");
+  EXPECT_EQ(notes[0].author, "ana");
+  EXPECT_EQ(notes[0].note_date, "2026-01-02T03:04:05Z");
+  EXPECT_EQ(notes[1].content, "anon");
+  EXPECT_EQ(notes[1].author, "");
+  EXPECT_EQ(notes[1].note_date, "");
 
+  // An answer without its list of comments is no empty listing.
   auto none = client.list_issue_comments(5);
-  ASSERT_TRUE(none);
-  EXPECT_TRUE(none->empty());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text, "Malformed comments listing: `comments` is missing");
   auto bad = client.list_issue_comments(5);
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().text.starts_with("JSON parse failed: ")) << bad.error().text;

@@ -482,7 +482,11 @@ class NoteMerge : public Cards {
     ASSERT_TRUE(repo->insert_note("c1", Note{"d0", content, std::move(author)}));
     if (posted) exec("UPDATE notes SET synced_at = 's' WHERE id = (SELECT MAX(id) FROM notes)");
   }
-  void merge(std::vector<Note> remote) { ASSERT_TRUE(repo->upsert_notes_for_card("c1", remote)); }
+  // A whole listing, begun just before: every posted note may go for missing.
+  void merge(std::vector<Note> remote) {
+    const std::vector<std::int64_t> posted = repo->posted_note_ids("c1").value();
+    ASSERT_TRUE(repo->upsert_notes_for_card("c1", remote, posted));
+  }
 };
 
 TEST_F(NoteMerge, EmptyListRemovesPostedNotesOnly) {

@@ -56,7 +56,7 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
       {"serial_instances",
        {"serial_id TEXT 1 NULL 1", "product_id TEXT 1 NULL 2", "state TEXT 1 'Created' 0",
         "assigned_card_id TEXT 0 NULL 0", "assigned_at TEXT 0 NULL 0", "github_issue_number INTEGER 0 NULL 0",
-        "revision INTEGER 1 0 0"}},
+        "revision INTEGER 1 0 0", "state_revision INTEGER 1 0 0"}},
       {"archive_records", {"card_id TEXT 0 NULL 1", "archive_state INTEGER 1 0 0", "archived_at TEXT 0 NULL 0"}},
       {"pending_edits",
        {"id INTEGER 0 NULL 1", "entity_type TEXT 1 NULL 0", "entity_id TEXT 1 NULL 0", "edit_type TEXT 1 NULL 0",
@@ -84,14 +84,14 @@ TEST_F(DbTest, SchemaAfterAllMigrations) {
                                 {"serial_instances", "product_id", "products", "product_id", "NO ACTION"}}));
 }
 
-TEST_F(DbTest, FreshFileRecordsThirteenMigrationsAndReopenAppliesNothing) {
+TEST_F(DbTest, FreshFileRecordsFourteenMigrationsAndReopenAppliesNothing) {
   const std::string history =
       fmt::format("SELECT version, name, checksum FROM {} ORDER BY version", kMigrationHistoryTable);
   const Rows first = rows(history);
-  ASSERT_EQ(first.size(), 13u);
+  ASSERT_EQ(first.size(), 14u);
   EXPECT_EQ(first.front()[1], "initial_schema");
-  EXPECT_EQ(first.back()[0], "13");
-  EXPECT_EQ(first.back()[1], "row_revisions");
+  EXPECT_EQ(first.back()[0], "14");
+  EXPECT_EQ(first.back()[1], "unit_state_revisions");
   const Rows applied_on = rows(fmt::format("SELECT applied_on FROM {}", kMigrationHistoryTable));
 
   repo.reset();
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{9, "Delivered", "Assigned", "Delivered", "Assigned"}),
     [](const auto& info) { return fmt::format("FromV{}_{}", info.param.from_version, info.index); });
 
-TEST(Upgrade, FileAtVersionSevenGetsEightToThirteenInOrder) {
+TEST(Upgrade, FileAtVersionSevenGetsEightToFourteenInOrder) {
   test::TempEnv env;
   const auto file = env.root() / "v7.db";
   make_file_at_version(file, 7);
@@ -170,7 +170,7 @@ TEST(Upgrade, FileAtVersionSevenGetsEightToThirteenInOrder) {
   ASSERT_TRUE(repo) << repo.error().message;
   EXPECT_EQ(raw_rows(file, fmt::format("SELECT group_concat(version) FROM (SELECT version FROM {} ORDER BY version)",
                                        kMigrationHistoryTable)),
-            (Rows{{"1,2,3,4,5,6,7,8,9,10,11,12,13"}}));
+            (Rows{{"1,2,3,4,5,6,7,8,9,10,11,12,13,14"}}));
   EXPECT_TRUE((*repo)->upsert_card(Card{.card_id = "c", .shopify_order_name = "#1001"}));
 }
 

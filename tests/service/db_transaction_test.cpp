@@ -35,7 +35,7 @@ TEST_F(Transactions, AStatementFailingPartWayLeavesTheFileAsItWas) {
       {"upsert_notes_for_card: the second note", "BEFORE INSERT ON notes WHEN NEW.content = 'two'",
        [](SqliteRepository& r) {
          const Note notes[] = {{"2025-01-03", "one", "ann"}, {"2025-01-03", "two", "ann"}};
-         return r.upsert_notes_for_card("c1", notes);
+         return r.upsert_notes_for_card("c1", notes, {});
        }},
       {"delete_product: the product row after its units", "BEFORE DELETE ON products",
        [](SqliteRepository& r) { return r.delete_product("p1"); }},

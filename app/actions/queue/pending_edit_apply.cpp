@@ -59,9 +59,18 @@ std::expected<bool, WriteFailure> note_on_issue(const github::GhIssuesClient& is
   auto remote = issues.list_issue_comments(issue(number));
   if (!remote) return std::unexpected(gh_failure(WriteStep::look, kLookFailed, remote.error()));
   const auto by_author = [&](const std::optional<std::string>& who) { return !author || who == author; };
-  const auto on_issue = std::ranges::count_if(*remote, [&](const github::RemoteNote& comment) {
+  const auto on_issue = std::ranges::count_if(remote->rows, [&](const github::RemoteNote& comment) {
     return comment.content == content && by_author(comment.author);
   });
+  // A comment left out of the listing may be this note: posting again on
+  // what a partial listing lacks could post it twice, so the edit waits.
+  if (on_issue == 0 && !remote->whole()) {
+    return std::unexpected(
+        WriteFailure{.step = WriteStep::look,
+                     .github_may_have_acted = true,
+                     .words = kLookFailed,
+                     .detail = "the comments listing is not whole: " + http::left_out_summary(remote->left_out)});
+  }
   if (on_issue == 0) return false;
   auto stored = database.notes_for_card(card_id);
   auto unposted = database.unsynced_notes_for_card(card_id);

@@ -13,6 +13,7 @@
 #include "app/actions/product_actions.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/unit_issues.h"
+#include "integrations/github/issue_bodies.h"
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/http_client.h"
 #include "service/api/product_refs.h"
@@ -189,6 +190,51 @@ TEST_F(Adding, TheLookupsImageLandsOnlyOnAStoredProduct) {
                                         .shopify_product_url = std::nullopt,
                                         .github_issue_number = 7}));
   EXPECT_FALSE(product("p-gone"));
+}
+
+// The store answers the lookup's image late. An image the user picks
+// meanwhile stays, and the issue gets only the user's; without one the
+// store's image lands, and reaches the issue through its queued body edit.
+TEST_F(Adding, TheLookupsLateImageFillsOnlyAProductStillWithoutOne) {
+  std::function<void()> while_the_store_is_asked;
+  test::MockHttpsServer store;
+  store.routes().Get(R"(/admin/api/2024-01/products/123.json)", [&](const httplib::Request&, httplib::Response& res) {
+    while_the_store_is_asked();
+    res.set_content(R"({"product":{"image":{"src":"https://cdn/x.png"}}})", "application/json");
+  });
+  store.start();
+  http::set_test_ca_bundle(store.ca_file());
+  env.set("SHOPIFY_ACCESS_TOKEN", "shpat_test");
+  env.set("SHOPIFY_SHOP_DOMAIN", "127.0.0.1:" + std::to_string(store.port()));
+
+  struct Case {
+    std::string product_id;
+    std::optional<std::string> picked;  // during the store's read
+    std::string image_after;
+  };
+  const std::vector<Case> cases = {{"p-plain", std::nullopt, "https://cdn/x.png"},
+                                   {"p-picked", "https://img/picked.png", "https://img/picked.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.product_id);
+    ASSERT_TRUE(repo->upsert_product(new_product(c.product_id, "Lens", std::nullopt)));
+    ASSERT_TRUE(repo->set_product_issue_number(c.product_id, 7));
+    while_the_store_is_asked = [&] {
+      if (c.picked) store_product_image_url(*repo, c.product_id, *c.picked);
+    };
+    store_shopify_image(repo.get(), c.product_id, "123");
+
+    EXPECT_EQ(product(c.product_id)->image_url, c.image_after);
+    std::vector<std::string> issue_images;
+    const std::vector<PendingEdit> edits = repo->list_pending_edits().value();
+    for (const PendingEdit& edit : edits) {
+      if (edit.entity_id != c.product_id || edit.edit_type != "UpdateProductBody") continue;
+      const auto payload = nlohmann::json::parse(edit.payload);
+      const auto body = github::extract_json_block(payload["body"].get<std::string>());
+      ASSERT_TRUE(body) << body.error();
+      issue_images.push_back((*body)["image_url"]);
+    }
+    EXPECT_EQ(issue_images, std::vector<std::string>{c.image_after});
+  }
 }
 
 TEST_F(Adding, AUnitIsStoredAvailableAndItsSubIssueFiledOnce) {

@@ -175,14 +175,18 @@ TEST_F(FlusherTest, AQueuedNoteIsPostedOnceAndMarkedPosted) {
 // A comment whose post hangs after GitHub took it (the fake logs the call,
 // then never answers): the post is ended at its deadline, queued as a
 // failed attempt that waits out its back-off, and the retry looks at the
-// issue before it posts.
+// issue before it posts. A look whose listing left a comment out cannot tell
+// that the note is not among them: the edit waits rather than post twice.
 TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
   struct Case {
+    const char* what;
     bool reached_github;
+    bool listing_whole;
     int comments_after_retry;
   };
-  for (const Case c : {Case{true, 1}, Case{false, 2}}) {
-    SCOPED_TRACE(c.reached_github);
+  for (const Case c : {Case{"comment taken", true, true, 1}, Case{"comment lost", false, true, 2},
+                       Case{"comment lost, a comment left out of the look", false, false, 1}}) {
+    SCOPED_TRACE(c.what);
     test::TempEnv env;
     test::FakeGh fake(env);
     auto opened = SqliteRepository::open(env.root() / "merrowin.db");
@@ -195,7 +199,8 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
             .dump();
     fake.on({.args_prefix = {"issue", "comment", "7"}, .delay_ms = 600000, .times = 1});
     fake.ok({"issue", "comment", "7"}, "");
-    fake.ok({"issue", "view", "7"}, c.reached_github ? shown : R"({"comments":[]})");
+    const std::string none = c.listing_whole ? R"({"comments":[]})" : R"({"comments":[{"id":"IC_1","body":7}]})";
+    fake.ok({"issue", "view", "7"}, c.reached_github ? shown : none);
     ASSERT_TRUE(store->upsert_card(Card{.card_id = "Ann"}));
     ASSERT_TRUE(store->set_card_issue_number("Ann", 7));
     const auto stored = store_note_with_edit(*store, "Ann", Note{"2026-01-01", "Shipped", std::string("octo")},
@@ -216,7 +221,14 @@ TEST_F(FlusherTest, AHungNotePostIsRetriedByTheBackoffRulesAndPostedOnce) {
     // Once the back-off is over, the flusher applies it.
     const auto retried = apply_pending_edit(store->list_pending_edits()->front(), issues, *store);
     remote::set_test_deadlines({}, {}, {});
-    ASSERT_TRUE(retried) << retried.error();
+    if (c.listing_whole) {
+      ASSERT_TRUE(retried) << retried.error();
+    } else {
+      ASSERT_FALSE(retried);
+      EXPECT_THAT(retried.error(),
+                  HasSubstr("GH comment check failed: the comments listing is not whole: comment IC_1"));
+      EXPECT_EQ(store->list_pending_edits()->size(), 1u);
+    }
     int comments = 0;
     for (const test::GhCall& call : fake.calls()) comments += call.args.at(1) == "comment";
     EXPECT_EQ(comments, c.comments_after_retry);

@@ -5,6 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/actions/recipient_field_edits.h"
+#include "app/actions/write_guard.h"
 #include "app/core/config.h"
 #include "app/remote/discord_avatars.h"
 #include "integrations/github/base64.h"
@@ -26,6 +32,8 @@ using testing::Not;
 using testing::StartsWith;
 
 constexpr std::string_view kTokenRef = "wincred:discord/bot-token";
+// A resolution whose name nobody saves again.
+const StillSaved kAlways = [](SqliteRepository&) { return true; };
 const std::string kRef = "repos/Harbrook/lumet-dispatch/git/ref/heads/recipient-avatars";
 
 std::string avatar_read(const std::string& user_id) {
@@ -109,17 +117,17 @@ TEST_F(DiscordAvatars, ConfigurationIsCheckedBeforeDiscordIsAsked) {
   AppConfig other_ref = config;
   other_ref.discord_bot_secret_ref = "wincred:discord/other";
 
-  EXPECT_EQ(resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna"),
+  EXPECT_EQ(resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna", kAlways),
             std::unexpected(std::string("No Discord guild ID configured")));
-  EXPECT_EQ(resolve_discord_user(*repo, other_ref, secrets, "Anna", "anna"),
+  EXPECT_EQ(resolve_discord_user(*repo, other_ref, secrets, "Anna", "anna", kAlways),
             std::unexpected(std::string("Keyring read error: SecretStoreError { kind: Missing, message: \"no "
                                         "credential found for reference: wincred:discord/other\" }")));
   // The token is read before the guild is looked at, and not at all without
   // a reference.
   secrets.set_unavailable("bus down");
-  EXPECT_EQ(resolve_discord_user(*repo, no_token, secrets, "Anna", "anna"),
+  EXPECT_EQ(resolve_discord_user(*repo, no_token, secrets, "Anna", "anna", kAlways),
             std::unexpected(std::string("No Discord bot token configured")));
-  auto unreadable = resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna");
+  auto unreadable = resolve_discord_user(*repo, no_guild, secrets, "Anna", "anna", kAlways);
   ASSERT_FALSE(unreadable);
   EXPECT_THAT(unreadable.error(), StartsWith("Keyring read error: SecretStoreError { kind: BackendUnavailable"));
 
@@ -135,9 +143,9 @@ TEST_F(DiscordAvatars, UnknownNamesAndFailedSearchesStoreNothing) {
   AppConfig locked_guild = config;
   locked_guild.discord_guild_id = "78";
 
-  EXPECT_EQ(resolve_discord_user(*repo, config, secrets, "Anna", "anna"),
+  EXPECT_EQ(resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways),
             std::unexpected(std::string("Discord user 'anna' not found in guild")));
-  auto refused = resolve_discord_user(*repo, locked_guild, secrets, "Anna", "anna");
+  auto refused = resolve_discord_user(*repo, locked_guild, secrets, "Anna", "anna", kAlways);
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error(), StartsWith("Guild search failed: Discord API request failed: "));
   EXPECT_THAT(refused.error(), Not(HasSubstr("bot-secret")));
@@ -156,9 +164,9 @@ TEST_F(DiscordAvatars, MemberWithoutAvatarStoresTheIdAndClearsTheHash) {
   start();
   github_with({"discord_user_id", "avatar_hash", "avatar_gh_sha"});
 
-  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "aNNa");
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "aNNa", kAlways);
   ASSERT_TRUE(resolved) << resolved.error();
-  EXPECT_EQ(*resolved, std::nullopt);
+  EXPECT_EQ(*resolved, DiscordResolution{});
   EXPECT_EQ(anna().discord_user_id, "42");
   EXPECT_EQ(anna().avatar_hash, std::nullopt);
   EXPECT_EQ(project_writes(), std::vector<std::string>{"F_discord_user_id=42"});
@@ -174,9 +182,9 @@ TEST_F(DiscordAvatars, AvatarIsCachedStoredOnTheBranchAndRecorded) {
   github_with({"discord_user_id", "avatar_hash", "avatar_gh_sha"});
   gh.ok({"api", "--method", "PUT"}, R"({"content": {"sha": "sha2"}})");
 
-  auto first = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  auto first = resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways);
   ASSERT_TRUE(first) << first.error();
-  EXPECT_EQ(*first, cache / "42.png");
+  EXPECT_EQ(first->avatar, cache / "42.png");
   EXPECT_EQ(platform::read_file(cache / "42.png"), png);
   EXPECT_EQ(anna().discord_user_id, "42");
   EXPECT_EQ(anna().avatar_hash, "abc");
@@ -185,7 +193,7 @@ TEST_F(DiscordAvatars, AvatarIsCachedStoredOnTheBranchAndRecorded) {
             (std::vector<std::string>{"F_discord_user_id=42", "F_avatar_hash=abc", "F_avatar_gh_sha=sha1"}));
 
   // The second upload replaces the file the first one stored.
-  ASSERT_TRUE(resolve_discord_user(*repo, config, secrets, "Anna", "anna"));
+  ASSERT_TRUE(resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways));
   EXPECT_EQ(anna().avatar_gh_sha, "sha2");
   const auto bodies = uploads();
   ASSERT_EQ(bodies.size(), 2u);
@@ -202,10 +210,10 @@ TEST_F(DiscordAvatars, ProjectAndBranchFailuresAreOnlyLogged) {
   github_with({"avatar_hash"});
 
   testing::internal::CaptureStderr();
-  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(resolved) << resolved.error();
-  EXPECT_EQ(*resolved, cache / "42.png");
+  EXPECT_EQ(resolved->avatar, cache / "42.png");
   EXPECT_EQ(log,
             "[discord] GH write-back discord_user_id failed (non-fatal): Field 'discord_user_id' not found in GH "
             "Project\n"
@@ -220,7 +228,7 @@ TEST_F(DiscordAvatars, FailedDownloadKeepsWhatWasStored) {
   start();  // the CDN has no such picture
   github_with({"discord_user_id", "avatar_hash"});
 
-  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways);
   ASSERT_FALSE(resolved);
   EXPECT_THAT(resolved.error(), StartsWith("Avatar fetch failed: Failed to fetch avatar from Discord CDN: "));
   EXPECT_EQ(anna().discord_user_id, "42");
@@ -232,10 +240,86 @@ TEST_F(DiscordAvatars, DatabaseFailureStopsTheResolution) {
   guild_answers(json::array({member("42", "Anna", "abc")}));
   start();
   test::drop_recipients_table(db_path);
-  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna");
+  auto resolved = resolve_discord_user(*repo, config, secrets, "Anna", "anna", kAlways);
   ASSERT_FALSE(resolved);
   EXPECT_THAT(resolved.error(), StartsWith("SQLite update discord_user_id: SqliteFailure { code: 1, message: "));
   EXPECT_TRUE(gh.calls().empty());
+}
+
+// The user saves the name "alice", then "bob"; alice's guild search answers
+// only after bob's resolution has stored bob. Each save's resolution guards
+// its writes from the moment of its save, as the sidebar's worker does.
+TEST_F(DiscordAvatars, AResolutionAnsweredAfterANewerSaveStoresNothing) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool alice_asked = false;
+  bool bob_stored = false;
+  server.routes().Get("/api/v10/guilds/77/members/search", [&](const httplib::Request& req, httplib::Response& res) {
+    if (req.get_param_value("query") == "alice") {
+      std::unique_lock lock(mutex);
+      alice_asked = true;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(10), [&] { return bob_stored; });
+      return test::answer_json(res, json::array({member("1111", "alice", "aaa")}).dump());
+    }
+    test::answer_json(res, json::array({member("2222", "bob", "bbb")}).dump());
+  });
+  for (const char* user : {"1111/aaa", "2222/bbb"}) {
+    server.routes().Get(
+        std::string("/cdn/avatars/") + user + ".png",
+        [user](const httplib::Request&, httplib::Response& res) { res.set_content(user, "image/png"); });
+  }
+  start();
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = R"({"data": {}})", .contains = {"itemId=PVTI_anna"}});
+  json nodes = json::array();
+  for (const char* name : {"discord_username", "discord_user_id", "avatar_hash", "avatar_gh_sha"})
+    nodes.push_back({{"id", std::string("F_") + name}, {"name", name}});
+  gh.ok({"api", "graphql"}, json{{"data", {{"node", {{"fields", {{"nodes", nodes}}}}}}}}.dump());
+  gh.ok({"api", kRef}, R"({"object": {"sha": "c0"}})");
+  gh.fail({"api", avatar_read("1111")}, "gh: Not Found (HTTP 404)");
+  gh.fail({"api", avatar_read("2222")}, "gh: Not Found (HTTP 404)");
+  gh.ok({"api", "--method", "PUT"}, R"({"content": {"sha": "sha-up"}})");
+
+  const auto save = [&](const std::string& name) {
+    ASSERT_TRUE(actions::save_recipient_field(
+        *repo, {.recipient_id = "Anna", .field = "discord_username", .value = name, .project_id = "PVT_p"}));
+  };
+  const auto guard = [&] {
+    return actions::guard_row_from_now(*repo, RevisionKey::recipient_field("Anna", "discord_username"), "[discord]");
+  };
+
+  testing::internal::CaptureStderr();
+  save("alice");
+  std::expected<DiscordResolution, std::string> alice;
+  std::thread alice_worker([&, still_saved = guard()] {
+    alice = resolve_discord_user(*repo, config, secrets, "Anna", "alice", still_saved);
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return alice_asked; }));
+  }
+  save("bob");
+  auto bob = resolve_discord_user(*repo, config, secrets, "Anna", "bob", guard());
+  {
+    std::lock_guard lock(mutex);
+    bob_stored = true;
+    changed.notify_all();
+  }
+  alice_worker.join();
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  ASSERT_TRUE(bob) << bob.error();
+  EXPECT_EQ(*bob, DiscordResolution{.avatar = cache / "2222.png"});
+  ASSERT_TRUE(alice) << alice.error();
+  EXPECT_EQ(*alice, DiscordResolution{.superseded = true});
+  EXPECT_EQ(anna().discord_username, "bob");
+  EXPECT_EQ(anna().discord_user_id, "2222");
+  EXPECT_EQ(anna().avatar_hash, "bbb");
+  EXPECT_EQ(anna().avatar_gh_sha, "sha-up");
+  EXPECT_EQ(project_writes(),
+            (std::vector<std::string>{"F_discord_user_id=2222", "F_avatar_hash=bbb", "F_avatar_gh_sha=sha-up"}));
+  EXPECT_THAT(log, HasSubstr("[discord] Kept recipient field Anna/discord_username as saved: the user changed it "
+                             "during the read\n"));
 }
 
 TEST_F(DiscordAvatars, BranchStepFailuresAreReturnedAsTheyCame) {
@@ -249,17 +333,18 @@ TEST_F(DiscordAvatars, BranchStepFailuresAreReturnedAsTheyCame) {
   gh.fail({"api", "--method", "PUT"}, "full");
 
   for (const char* id : {"", "../42", "4/2", "42.png"}) {
-    EXPECT_EQ(write_avatar_sha(*repo, config, id, file, "Anna"),
+    EXPECT_EQ(write_avatar_sha(*repo, config, id, file, "Anna", kAlways),
               std::unexpected(std::string("Discord user id is not numeric")));
   }
   EXPECT_TRUE(gh.calls().empty());
-  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna", kAlways),
             std::unexpected(std::string("Failed to create orphan commit: nope")));
-  auto unreadable = write_avatar_sha(*repo, config, "42", env.root() / "gone.png", "Anna");
+  auto unreadable = write_avatar_sha(*repo, config, "42", env.root() / "gone.png", "Anna", kAlways);
   ASSERT_FALSE(unreadable);
   EXPECT_EQ(unreadable.error(), "Read cached avatar: No such file or directory");
-  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"), std::unexpected(std::string("gh api error: boom")));
-  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna"),
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna", kAlways),
+            std::unexpected(std::string("gh api error: boom")));
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", file, "Anna", kAlways),
             std::unexpected(std::string("Failed to upload avatar: full")));
   EXPECT_EQ(anna().avatar_gh_sha, std::nullopt);
 }
@@ -268,7 +353,7 @@ TEST_F(DiscordAvatars, WithoutGhNothingReachesTheBranch) {
   if (fs::exists(github::kGhFallbackPath)) GTEST_SKIP() << "gh is installed at the fallback path";
   env.set("PATH", env.tmp().string());
   test::write_text(cache / "42.png", "png");
-  EXPECT_EQ(write_avatar_sha(*repo, config, "42", cache / "42.png", "Anna"),
+  EXPECT_EQ(write_avatar_sha(*repo, config, "42", cache / "42.png", "Anna", kAlways),
             std::unexpected(std::string("gh CLI binary not found in PATH or /usr/bin/gh")));
   testing::internal::CaptureStderr();
   sync_avatars_from_branch(*repo);

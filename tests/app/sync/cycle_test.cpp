@@ -527,15 +527,31 @@ TEST_F(CycleTest, AFailedReadAfterAGoodOneKeepsStatusesQueuesNothingAndFailsTheC
   }
 }
 
-// The store answers the fulfilments late; a unit state the user saves
-// meanwhile is newer than the status the cascade would copy onto the unit.
-TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadKeepsItsSavedState) {
+// The store answers the fulfilments late, and the user changes a unit of the
+// card meanwhile. A state the user chose is newer than the status the cascade
+// would copy onto the unit, and stays; a unit the user only put on the card
+// took the card's older status then, and is decided again: it takes the card's
+// new one, on the card and at the time the user gave it.
+TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadIsDecidedAgainAsStored) {
   struct Case {
     const char* what;
-    std::string picked;
-    std::optional<std::string> card_after;
+    std::function<void()> save;
+    std::string state_after;
+    std::string assigned_at_after;
   };
-  const std::vector<Case> cases = {{"set Returned", "Returned", "Ann"}, {"set Processing", "Processing", "Ann"}};
+  const auto choose = [&](std::string state) {
+    return [this, state] { EXPECT_TRUE(actions::change_unit_state(*db, "P", "SN-1", state, false).stored); };
+  };
+  const auto put_on_card = [this] {
+    ASSERT_TRUE(db->set_serial_state("P", "SN-1", "Available", std::nullopt, std::nullopt));
+    EXPECT_TRUE(actions::assign_unit_to_card(*db, "P", "SN-1", "Ann", false));
+  };
+  const std::vector<Case> cases = {
+      {"set Returned", choose("Returned"), "Returned", ""},
+      {"set Processing", choose("Processing"), "Processing", ""},
+      // The assignment's own cascade gave it "In Transit", the card's status then.
+      {"put on the card", put_on_card, "Delivered", "now"},
+  };
   std::function<void()> while_fulfilments_are_read;
   std::atomic<bool> asked = false;
   server.routes().Post("/merro-win/admin/api/2026-01/graphql.json",
@@ -565,20 +581,27 @@ TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadKeepsItsSavedState) {
     const std::vector<PendingEdit> earlier = db->list_pending_edits().value();
     for (const PendingEdit& edit : earlier) ASSERT_TRUE(db->delete_pending_edit(edit.id));
     asked = false;
-    while_fulfilments_are_read = [&] {
-      EXPECT_TRUE(actions::change_unit_state(*db, "P", "SN-1", c.picked, false).stored);
-    };
+    while_fulfilments_are_read = c.save;
 
     auto result = cycle();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(stored("Ann").shipment_status, "Delivered");
     const auto sn1 = db->get_product_unit("P", "SN-1").value();
     ASSERT_TRUE(sn1);
-    EXPECT_EQ(sn1->state, c.picked);
-    EXPECT_EQ(sn1->assigned_card_id, c.card_after);
-    EXPECT_THAT(log, HasSubstr("[cascade] Kept unit P/SN-1 as saved: the user changed it during the read\n"));
-    EXPECT_THAT(log, testing::Not(HasSubstr("[cascade] SN-1 -> Delivered")));
-    // The unit's issue gets the user's state only.
+    EXPECT_EQ(sn1->state, c.state_after);
+    EXPECT_EQ(sn1->assigned_card_id, "Ann");
+    if (c.assigned_at_after == "now") {
+      EXPECT_NE(sn1->assigned_at.value_or("100"), "100");
+    } else {
+      EXPECT_EQ(sn1->assigned_at, std::nullopt);
+    }
+    const bool kept = c.state_after != "Delivered";
+    EXPECT_EQ(
+        log.find("[cascade] Kept unit P/SN-1 as saved: the user changed it during the read\n") != std::string::npos,
+        kept)
+        << log;
+    EXPECT_EQ(log.find("[cascade] SN-1 -> Delivered (card Ann)\n") != std::string::npos, !kept) << log;
+    // The unit's issue gets the state stored last only.
     const std::vector<PendingEdit> edits = db->list_pending_edits().value();
     std::vector<std::string> unit_states;
     for (const PendingEdit& edit : edits) {
@@ -587,7 +610,7 @@ TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadKeepsItsSavedState) {
       ASSERT_TRUE(body) << body.error();
       unit_states.push_back((*body)["state"]);
     }
-    EXPECT_EQ(unit_states, std::vector<std::string>{c.picked});
+    EXPECT_EQ(unit_states, std::vector<std::string>{c.state_after});
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/actions/note_actions.h"
 #include "app/actions/queue/pending_edit_payloads.h"
@@ -122,6 +124,61 @@ TEST_F(Notes, ARefreshThatCannotRunChangesNothingAndStillCompletes) {
   EXPECT_EQ(calls_of({"issue", "view"}).size(), 1u);  // none for the card without issue or without client
   EXPECT_TRUE(in_flight->try_begin("c"));
   EXPECT_TRUE(in_flight->try_begin("d"));
+}
+
+// What a refresh may remove by absence: the issue answers its comments late
+// while the user posts a note, or answers a listing that left a comment out.
+// Neither listing can show every posted note, so none goes for missing.
+TEST_F(Notes, ARefreshRemovesOnlyWhatAWholeListingBegunBeforeCouldShow) {
+  const json seen = {{"author", {{"login", "ann"}}},
+                     {"body", github::format_note_comment("seen")},
+                     {"createdAt", "2025-01-01T10:00:00Z"}};
+  struct Case {
+    const char* what;
+    json comments;
+    bool post_during_the_read;
+    Strings after;
+    std::string line;  // logged by the refresh
+  };
+  const std::vector<Case> cases = {
+      {"a note posted during the read", json::array({seen}), true, {"seen", "sent during the read"}, ""},
+      {"a comment left out",
+       json::array({seen, {{"id", "IC_9"}, {"body", 9}, {"author", {{"login", "ann"}}}}}),
+       false,
+       {"posted before", "seen"},
+       "[notes-fetch] Notes of c left out of the issue's listing, so none is removed: comment IC_9: `body` is not a "
+       "text\n"},
+      {"a whole listing", json::array({seen}), false, {"seen"}, ""},
+  };
+  add_card({.card_id = "c", .recipient_id = "c", .github_issue_number = 4});
+  gh.ok({"issue", "comment"}, "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(db->upsert_notes_for_card("c", {}, db->posted_note_ids("c").value()));
+    note("c", "2025-01-01", "seen", /*posted=*/true);
+    if (!c.post_during_the_read) note("c", "2025-01-01", "posted before", /*posted=*/true);
+    test::FakeGh listing(env);
+    listing.on({.args_prefix = {"issue", "view", "4"},
+                .stdout_text = json{{"comments", c.comments}}.dump(),
+                .delay_ms = c.post_during_the_read ? 1500 : 0});
+    listing.ok({"issue", "comment"}, "");
+
+    testing::internal::CaptureStderr();
+    std::expected<void, std::string> refreshed;
+    std::thread refresh([&] { refreshed = sync::refresh_notes_from_issue(*db, "c", issues.get()); });
+    if (c.post_during_the_read) {
+      for (int i = 0; i < 500 && listing.calls().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      post("c", "sent during the read");
+    }
+    refresh.join();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_TRUE(refreshed) << refreshed.error();
+    EXPECT_EQ(stored_contents("c"), c.after);
+    EXPECT_TRUE(db->unsynced_notes_for_card("c").value().empty());
+    if (!c.line.empty()) EXPECT_THAT(log, HasSubstr(c.line));
+  }
 }
 
 TEST(SaveNotePayload, NamesItsNoteByRowIdAndOlderPayloadsByContent) {

@@ -321,19 +321,29 @@ TEST_F(ReturnStates, TheQueuedBodyIsTheCardAsStoredWhenItIsQueued) {
 }
 
 // A unit the user changes while a unit pass waits for the store's tracking:
-// the pass writes what it worked out from the unit as read before, so the
-// unit keeps the user's state, card and queued edit, and the pass says so.
+// the pass worked out its move from the unit as read before. A state the
+// user chose, or a unit made free, stands: the unit keeps the user's state,
+// card and queued edit, and the pass says so. A unit only picked again for
+// the card it is on is decided again as stored, and moves on as it would
+// have.
 TEST_F(ReturnStates, AUnitChangedDuringItsTrackingReadKeepsTheUsersChange) {
+  const auto choose = [&](std::string state) {
+    return [this, state] { EXPECT_TRUE(actions::change_unit_state(*db, "p", "SN-1", state, false).stored); };
+  };
+  const auto pick_again = [this] { EXPECT_TRUE(actions::assign_unit_to_card(*db, "p", "SN-1", "Ada", false)); };
   struct Case {
     const char* what;
-    std::string state;   // SN-1's before the run
-    std::string picked;  // by the user during the read
+    std::string state;  // SN-1's before the run
+    std::function<void()> change;
+    std::string state_after;
     std::optional<std::string> card_after;
+    bool kept;
   };
   const std::vector<Case> cases = {
-      {"made Available during pass 2", "Return Created", "Available", std::nullopt},
-      {"set Returned during pass 2", "Return Created", "Returned", "Ada"},
-      {"made Available during pass 3", "Return Underway", "Available", std::nullopt},
+      {"made Available during pass 2", "Return Created", choose("Available"), "Available", std::nullopt, true},
+      {"set Returned during pass 2", "Return Created", choose("Returned"), "Returned", "Ada", true},
+      {"made Available during pass 3", "Return Underway", choose("Available"), "Available", std::nullopt, true},
+      {"picked again for its card during pass 2", "Return Created", pick_again, "Returned", "Ada", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,25 +359,26 @@ TEST_F(ReturnStates, AUnitChangedDuringItsTrackingReadKeepsTheUsersChange) {
     // The card's own tracking query comes first; the unit pass's is next.
     store.tracking_query_count = 0;
     store.at_tracking_query = 2;
-    store.while_tracking_is_read = [&] {
-      EXPECT_TRUE(actions::change_unit_state(*db, "p", "SN-1", c.picked, false).stored);
-    };
+    store.while_tracking_is_read = c.change;
 
     const std::string log = run({ada});
     store.while_tracking_is_read = nullptr;
     const auto sn1 = db->get_product_unit("p", "SN-1").value();
     ASSERT_TRUE(sn1);
-    EXPECT_EQ(sn1->state, c.picked);
+    EXPECT_EQ(sn1->state, c.state_after);
     EXPECT_EQ(sn1->assigned_card_id, c.card_after);
-    EXPECT_TRUE(unit_edits.empty());
-    EXPECT_THAT(log,
-                HasSubstr("[sync_return_states] Kept unit p/SN-1 as saved: the user changed it during the read\n"));
+    EXPECT_EQ(unit_edits.empty(), c.kept);
+    EXPECT_EQ(log.find("[sync_return_states] Kept unit p/SN-1 as saved: the user changed it during the read\n") !=
+                  std::string::npos,
+              c.kept)
+        << log;
+    if (!c.kept) continue;
     // GitHub gets the user's state only.
     const auto edits = queued();
     ASSERT_EQ(edits.size(), 1u);
     EXPECT_EQ(edits[0].entity_id, "p/SN-1");
     EXPECT_THAT(json::parse(edits[0].payload)["body"].get<std::string>(),
-                HasSubstr(fmt::format("\"state\": \"{}\"", c.picked)));
+                HasSubstr(fmt::format("\"state\": \"{}\"", c.state_after)));
   }
 }
 
