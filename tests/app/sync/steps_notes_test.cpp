@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/actions/note_actions.h"
@@ -32,6 +33,14 @@ struct Notes : StepsTest {
   // A save as the live client makes it: the note and its edit in one write.
   void store(const std::string& card, const std::string& text) {
     EXPECT_TRUE(actions::store_note_with_edit(*db, card, {"2025-01-02", text, "ann"}, /*post=*/true, /*try_now=*/true));
+  }
+  // The user's save of a note, through save_note, once its first post is over.
+  void post(const std::string& card, const std::string& text) {
+    std::promise<void> posted;
+    const auto stored = actions::save_note(db, github::found_issues_client(issues), card, {"2025-01-02", text, "ann"},
+                                           /*try_now=*/true, [&] { posted.set_value(); });
+    ASSERT_TRUE(stored);
+    posted.get_future().wait();
   }
 
   Strings stored_contents(const std::string& card) {
@@ -177,7 +186,9 @@ TEST_F(Notes, ARefreshRemovesOnlyWhatAWholeListingBegunBeforeCouldShow) {
     ASSERT_TRUE(refreshed) << refreshed.error();
     EXPECT_EQ(stored_contents("c"), c.after);
     EXPECT_TRUE(db->unsynced_notes_for_card("c").value().empty());
-    if (!c.line.empty()) EXPECT_THAT(log, HasSubstr(c.line));
+    if (!c.line.empty()) {
+      EXPECT_THAT(log, HasSubstr(c.line));
+    }
   }
 }
 
