@@ -106,7 +106,8 @@ Item {
             objectName: "lookup-more-before"
             leading: true
             y: resultList.y
-            height: resultList.height
+            // Beside the rows, not centred in the empty list below them.
+            height: Math.min(resultList.height, resultList.contentHeight)
             fade_color: Theme.surface
             more: resultList.more_before
             onClicked: resultList.scroll_sideways(-resultList.width / 2)
@@ -115,7 +116,7 @@ Item {
             objectName: "lookup-more-after"
             x: resultList.width - width
             y: resultList.y
-            height: resultList.height
+            height: Math.min(resultList.height, resultList.contentHeight)
             fade_color: Theme.surface
             more: resultList.more_after
             onClicked: resultList.scroll_sideways(resultList.width / 2)

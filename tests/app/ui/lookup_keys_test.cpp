@@ -278,7 +278,10 @@ TEST_F(LookupKeys, ALongNameShowsAnArrowAtTheEdgeWithMoreAndARingedPlusComesInto
   ASSERT_GT(list()->property("contentWidth").toDouble(), 432);
   EXPECT_TRUE(after->isVisible());
   EXPECT_FALSE(before->isVisible());
-  EXPECT_EQ(in_panel(after), QRectF(24 + 432 - 40, 76 + 44, 40, 444));
+  // Beside the rows, as tall as they are while they leave the list room.
+  const double rows_height = list()->property("contentHeight").toDouble();
+  ASSERT_LT(rows_height, 444);
+  EXPECT_EQ(in_panel(after), QRectF(24 + 432 - 40, 76 + 44, 40, rows_height));
   const QRectF view = geometry(list());
   for (QQuickItem* plus : shown("LookupProductAddAction")) EXPECT_FALSE(view.contains(geometry(plus)));
 
