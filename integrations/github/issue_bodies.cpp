@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "integrations/http/json_read.h"
 #include "platform/nesting_depth.h"
 #include "platform/text.h"
 
@@ -152,11 +153,12 @@ std::expected<json, std::string> extract_json_block(std::string_view body) {
     return std::unexpected(
         fmt::format("JSON parse error: the value nests deeper than {} levels", platform::kMaxNestingDepth));
   }
-  try {
-    return json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("JSON parse error: {}", e.what()));
-  }
+  // A body is GitHub's text like any other answer: the one reader, so a
+  // member given twice (a second "product_id") refuses the body rather than
+  // naming another row.
+  auto value = http::parse_json(text);
+  if (!value) return std::unexpected(fmt::format("JSON parse error: {}", value.error()));
+  return std::move(*value);
 }
 
 std::expected<ProductIssueBody, std::string> parse_product_issue_body(std::string_view body) {

@@ -137,9 +137,15 @@ TEST(IssueBodies, RecordReadingRules) {
     }
   }
 
-  auto later = parse_product_issue_body(R"({"schema_version": 1, "product_id": "a", "product_id": "b"})");
-  ASSERT_TRUE(later);
-  EXPECT_EQ(later->product_id, "b");
+  // A member given twice names no row: the body is refused, never read as
+  // its first or its last.
+  EXPECT_EQ(parse_product_issue_body(R"({"schema_version": 1, "product_id": "a", "product_id": "b"})").error(),
+            "JSON parse error: duplicate field `product_id`");
+  EXPECT_EQ(
+      parse_unit_issue_body(
+          R"({"schema_version": 1, "serial_id": "S-1", "product_id": "p", "state": "Available", "state": "Assigned"})")
+          .error(),
+      "JSON parse error: duplicate field `state`");
 
   auto no_version = parse_unit_issue_body(R"({"serial_id": "s", "product_id": "p", "state": "Available"})");
   ASSERT_FALSE(no_version);
