@@ -35,7 +35,13 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
     logf("Failed to list subissues for product #{}: {}", product_issue, debug_form(subs.error()));
     return units;
   }
-  for (const github::SubIssue& sub : *subs) {
+  if (!subs->whole()) {
+    // Nothing goes for being absent from this list, so a partial one only
+    // says what it could not read.
+    logf("[sync] The sub-issues of product #{} were not read whole: {}", product_issue,
+         http::left_out_summary(subs->left_out));
+  }
+  for (const github::SubIssue& sub : subs->rows) {
     auto body = github::parse_unit_issue_body(sub.body);
     if (!body) {
       logf("Skipping unit issue #{}: {}", sub.number, body.error());

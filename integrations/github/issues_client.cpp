@@ -60,7 +60,10 @@ std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_
 // What `issue list` is asked for at most, and what one page of a REST listing holds.
 constexpr std::size_t kIssueListLimit = 1000;
 constexpr http::ListCap kIssueListCaps[] = {{"", kIssueListLimit}};
-constexpr http::ListCap kRestPageCaps[] = {{"", 100}};
+constexpr std::size_t kRestPageRows = 100;
+// One more than a page gives, so a page past it shows rather than being cut
+// to look whole.
+constexpr http::ListCap kRestPageCaps[] = {{"", kRestPageRows + 1}};
 
 bool issue_texts_fit(std::string_view title, std::string_view body, std::string_view url = {}) {
   return http::fits({title, url}) && http::fits({body}, http::kMaxStoredBodyBytes);
@@ -96,14 +99,20 @@ std::expected<http::Listing<GhIssueRow>, std::string> read_issue_rows(std::strin
 }
 
 // `gh api --paginate` prints one array per page, back to back; the pages are
-// read in turn and joined.
-std::expected<std::vector<json>, std::string> read_paged_array(std::string_view text) {
+// read in turn and joined, and a page past its size leaves the listing
+// partial with what it held up to there.
+std::expected<http::Listing<json>, std::string> read_paged_array(std::string_view text) {
   auto pages = http::parse_json_sequence(text, {.caps = kRestPageCaps});
   if (!pages) return std::unexpected(std::move(pages.error()));
-  std::vector<json> elements;
-  for (json& page : *pages) {
+  http::Listing<json> elements;
+  for (std::size_t i = 0; i < pages->size(); ++i) {
+    json& page = (*pages)[i];
     if (!page.is_array()) return std::unexpected(fmt::format("expected an array, found {}", page.type_name()));
-    for (auto& element : page) elements.push_back(std::move(element));
+    if (page.size() > kRestPageRows) {
+      page.erase(page.begin() + static_cast<std::ptrdiff_t>(kRestPageRows), page.end());
+      elements.leave_out(fmt::format("page {} held more than {} rows", i + 1, kRestPageRows));
+    }
+    for (auto& element : page) elements.rows.push_back(std::move(element));
   }
   return elements;
 }
@@ -112,21 +121,20 @@ std::string link_key(uint64_t parent_number, uint64_t child_database_id) {
   return fmt::format("link:{}:{}", parent_number, child_database_id);
 }
 
-SubIssue read_sub_issue(const json& element) {
+std::expected<SubIssue, std::string> read_sub_issue(const json& element) {
+  if (!element.is_object()) return std::unexpected(fmt::format("expected an object, found {}", element.type_name()));
   SubIssue sub;
-  if (!element.is_object()) return sub;
-  const auto number = [&](const char* key) {
-    const auto it = element.find(key);
-    return it != element.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
-  };
-  const auto text = [&](const char* key) {
-    const auto it = element.find(key);
-    return it != element.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  sub.number = number("number");
-  sub.id = number("id");
-  sub.title = text("title");
-  sub.body = text("body");
+  for (auto [key, field] : {std::pair{"number", &sub.number}, {"id", &sub.id}}) {
+    auto value = http::integer_member(element, key);
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (!*value || **value <= 0) return std::unexpected(fmt::format("`{}` is not a positive integer", key));
+    *field = static_cast<uint64_t>(**value);
+  }
+  for (auto [key, field] : {std::pair{"title", &sub.title}, {"body", &sub.body}}) {
+    auto value = http::text_member(element, key);
+    if (!value) return std::unexpected(std::move(value.error()));
+    *field = value->value_or("");
+  }
   return sub;
 }
 
@@ -377,9 +385,15 @@ GhIssuesResult<void> GhIssuesClient::add_sub_issue(uint64_t parent_number, uint6
   if (is_unsure(key)) {
     auto subs = list_sub_issues(parent_number);
     if (!subs) return std::unexpected(std::move(subs.error()));
-    if (std::ranges::find(*subs, child_database_id, &SubIssue::id) != subs->end()) {
+    if (std::ranges::find(subs->rows, child_database_id, &SubIssue::id) != subs->rows.end()) {
       clear_unsure(key);
       return {};
+    }
+    if (!subs->whole()) {
+      logf("[GhIssuesClient] Not linking {}: the sub-issues of #{} were not all read: {}", key, parent_number,
+           http::left_out_summary(subs->left_out));
+      return std::unexpected(GhIssuesError::transport(
+          fmt::format("sub-issues of #{} not read whole: {}", parent_number, http::left_out_summary(subs->left_out))));
     }
   }
   // Marked for the time the post runs, as a create is.
@@ -392,7 +406,7 @@ GhIssuesResult<void> GhIssuesClient::add_sub_issue(uint64_t parent_number, uint6
   return {};
 }
 
-GhIssuesResult<std::vector<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t parent_number) const {
+GhIssuesResult<http::Listing<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t parent_number) const {
   auto run = run_gh({"api", issue_path(parent_number) + "/sub_issues", "--paginate"});
   if (!run) return std::unexpected(run.error());
   auto elements = read_paged_array(lossy(run->stdout_text));
@@ -400,15 +414,21 @@ GhIssuesResult<std::vector<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t p
     return std::unexpected(
         GhIssuesError::transport(fmt::format("Failed to parse subissues response: {}", elements.error())));
   }
-  std::vector<SubIssue> subs;
-  subs.reserve(elements->size());
-  for (const auto& element : *elements) {
-    SubIssue sub = read_sub_issue(element);
-    if (!issue_texts_fit(sub.title, sub.body)) {
-      log_refused_issue(sub.number);
+  http::Listing<SubIssue> subs{.rows = {}, .left_out = std::move(elements->left_out)};
+  subs.rows.reserve(elements->rows.size());
+  for (std::size_t i = 0; i < elements->rows.size(); ++i) {
+    auto sub = read_sub_issue(elements->rows[i]);
+    if (!sub) {
+      logf("[GhIssuesClient] Refusing sub-issue {} of #{}: {}", i, parent_number, sub.error());
+      subs.leave_out(fmt::format("refused sub-issue {}: {}", i, sub.error()));
       continue;
     }
-    subs.push_back(std::move(sub));
+    if (!issue_texts_fit(sub->title, sub->body)) {
+      log_refused_issue(sub->number);
+      subs.leave_out(fmt::format("refused issue #{}: a text past its bound", sub->number));
+      continue;
+    }
+    subs.rows.push_back(std::move(*sub));
   }
   return subs;
 }

@@ -83,7 +83,8 @@ struct GhIssueRow {
   std::string url;
 };
 
-// One sub-issue of a parent; missing or mistyped values read as 0 or empty.
+// One sub-issue of a parent, read whole: its number and id as GitHub's
+// integers, a missing or null title or body as empty.
 struct SubIssue {
   uint64_t number = 0;
   uint64_t id = 0;
@@ -147,9 +148,13 @@ class GhIssuesClient {
   GhIssuesResult<uint64_t> issue_database_id(uint64_t number) const;
   // After a link that ended with an unknown outcome, the next link of the
   // same pair reads the parent's sub-issues first and posts nothing when the
-  // child is among them.
+  // child is among them, nor when a listing that is not whole lacks it (the
+  // link may be among what it left out; the mark waits for a whole one).
   GhIssuesResult<void> add_sub_issue(uint64_t parent_number, uint64_t child_database_id) const;
-  GhIssuesResult<std::vector<SubIssue>> list_sub_issues(uint64_t parent_number) const;
+  // Every page of the parent's sub-issues. Not whole when a sub-issue was
+  // refused (of another shape, or a text past its bound) or a page held more
+  // than the 100 a page gives.
+  GhIssuesResult<http::Listing<SubIssue>> list_sub_issues(uint64_t parent_number) const;
   // Creates a "mw-product-unit" issue and links it under the parent; a failed
   // link is logged and returned although the new issue exists. Both steps are
   // kept from being made twice: an earlier attempt for the same unit (serial

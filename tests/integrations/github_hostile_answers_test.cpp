@@ -130,8 +130,9 @@ TEST_F(HostileAnswers, IssuesAndCommentsPastTheirBoundsAreRefusedByName) {
   ASSERT_TRUE(rows && subs && notes);
   ASSERT_EQ(rows->rows.size(), 1u);
   EXPECT_EQ(rows->rows.front().number, 3u);  // a body of exactly 64 KiB is kept
-  ASSERT_EQ(subs->size(), 1u);
-  EXPECT_EQ(subs->front().number, 8u);
+  ASSERT_EQ(subs->rows.size(), 1u);
+  EXPECT_EQ(subs->rows.front().number, 8u);
+  EXPECT_FALSE(subs->whole());
   ASSERT_EQ(notes->rows.size(), 1u);
   EXPECT_EQ(notes->rows.front().author, "bo");
   EXPECT_EQ(notes->left_out.size(), 2u);

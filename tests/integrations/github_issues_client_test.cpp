@@ -8,6 +8,7 @@
 
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/deadlines.h"
+#include "integrations/http/listing.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -194,34 +195,83 @@ TEST_F(IssuesClient, AMemberGivenTwiceFailsTheAnswer) {
   EXPECT_THAT(listed.error().text, testing::HasSubstr("duplicate field `title`"));
 }
 
-TEST_F(IssuesClient, SubIssuesLinkWithAnIntegerAndListAcrossPages) {
+TEST_F(IssuesClient, SubIssuesLinkWithAnIntegerAndListAcrossPagesWholeOrPartial) {
   gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--method"}, "{}");
-  gh.on(
-      {.args_prefix = {"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"},
-       .stdout_text =
-           R"([{"number": 11, "id": 900, "title": "u1", "body": null}, 7][{"number": "12", "title": "u2", "body": "x"}]
-)",
-       .times = 1});
-  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"}, "not json");
-
   ASSERT_TRUE(client.add_sub_issue(10, 900));
   EXPECT_EQ(gh.calls()[0].args, (Args{"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--method", "POST",
                                       "-F", "sub_issue_id=900"}));
 
-  auto subs = client.list_sub_issues(10);
-  ASSERT_TRUE(subs) << debug_form(subs.error());
-  ASSERT_EQ(subs->size(), 3u);
-  EXPECT_EQ((*subs)[0].number, 11u);
-  EXPECT_EQ((*subs)[0].id, 900u);
-  EXPECT_EQ((*subs)[0].body, "");
-  EXPECT_EQ((*subs)[1].number, 0u);
-  EXPECT_EQ((*subs)[1].title, "");
-  EXPECT_EQ((*subs)[2].number, 0u);
-  EXPECT_EQ((*subs)[2].body, "x");
+  using nlohmann::json;
+  const json good = {{"number", 11}, {"id", 900}, {"title", "u1"}, {"body", nullptr}};
+  struct Case {
+    const char* what;
+    std::string pages;
+    std::size_t rows;
+    std::string left_out;  // empty: whole
+  };
+  const std::vector<Case> cases = {
+      {"two whole pages", "[" + good.dump() + "]\n[" + good.dump() + "]", 2, ""},
+      {"an element of another shape", "[" + good.dump() + ", 7]", 1,
+       "refused sub-issue 1: expected an object, found number"},
+      {"a number given as a text", "[" + good.dump() + R"(][{"number": "12", "id": 1, "title": "u2", "body": "x"}])", 1,
+       "refused sub-issue 1: `number` is not an integer"},
+      {"no id", R"([{"number": 12, "title": "u2"}])", 0, "refused sub-issue 0: `id` is not a positive integer"},
+      {"a title of another type", R"([{"number": 12, "id": 5, "title": 3}])", 0,
+       "refused sub-issue 0: `title` is not a text"},
+      {"a page past its size", json(std::vector<json>(102, good)).dump(), 100, "page 1 held more than 100 rows"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::FakeGh listing(env);
+    listing.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"}, c.pages);
+    testing::internal::CaptureStderr();
+    auto subs = client.list_sub_issues(10);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(subs) << debug_form(subs.error());
+    EXPECT_EQ(subs->rows.size(), c.rows);
+    EXPECT_EQ(subs->whole(), c.left_out.empty());
+    if (!c.left_out.empty()) {
+      EXPECT_EQ(http::left_out_summary(subs->left_out), c.left_out);
+    }
+    if (!subs->rows.empty()) {
+      EXPECT_EQ(subs->rows.front().id, 900u);
+      EXPECT_EQ(subs->rows.front().body, "");  // null reads as empty
+    }
+  }
 
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"}, "not json");
   auto bad = client.list_sub_issues(10);
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().text.starts_with("Failed to parse subissues response: ")) << bad.error().text;
+}
+
+// A link whose post got no answer looks before it posts again: a listing
+// that left a sub-issue out may hide the link, so nothing is posted until a
+// whole one shows it is missing.
+TEST_F(IssuesClient, ALinkAfterAnUnknownOutcomeIsNotPostedOnAPartialListing) {
+  const std::vector<std::string> post = {"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--method"};
+  const std::vector<std::string> list = {"api", "repos/Harbrook/lumet-dispatch/issues/10/sub_issues", "--paginate"};
+  gh.on({.args_prefix = post, .stderr_text = "gh: HTTP 502", .exit_code = 1, .times = 1});
+  gh.ok(post, "{}");
+  gh.on({.args_prefix = list,
+         .stdout_text = R"([{"number": 11, "id": 800, "title": "u1"}, {"number": "12", "id": 900}])",
+         .times = 1});
+  gh.ok(list, R"([{"number": 11, "id": 800, "title": "u1"}])");
+  const auto links_posted = [&] {
+    return std::ranges::count_if(
+        gh.calls(), [&](const test::GhCall& call) { return call.args.size() > 2 && call.args[2] == "--method"; });
+  };
+
+  ASSERT_FALSE(client.add_sub_issue(10, 900));  // answered 502: GitHub may have linked it
+  testing::internal::CaptureStderr();
+  auto partial = client.add_sub_issue(10, 900);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("[GhIssuesClient] Not linking link:10:900"));
+  ASSERT_FALSE(partial);
+  EXPECT_EQ(links_posted(), 1);
+
+  auto whole = client.add_sub_issue(10, 900);
+  ASSERT_TRUE(whole) << debug_form(whole.error());
+  EXPECT_EQ(links_posted(), 2);
 }
 
 TEST_F(IssuesClient, CommentsYieldOnlyNotes) {
