@@ -16,15 +16,21 @@ std::optional<std::string> detect_guild(const std::string& token) {
     logf("[discord] Failed to auto-detect guild: {}", guilds.error());
     return std::nullopt;
   }
-  if (guilds->empty()) {
+  if (!guilds->whole()) {
+    // The guild left out may be the first, so none is taken from this list.
+    logf("[discord] Failed to auto-detect guild: the bot's guilds were not read whole: {}",
+         http::left_out_summary(guilds->left_out));
+    return std::nullopt;
+  }
+  if (guilds->rows.empty()) {
     log_line("[discord] Bot is not in any guilds — guild_id not set");
     return std::nullopt;
   }
-  const discord::DiscordGuild& first = guilds->front();
-  if (guilds->size() == 1)
+  const discord::DiscordGuild& first = guilds->rows.front();
+  if (guilds->rows.size() == 1)
     logf("[discord] Auto-detected guild: {} ({})", first.name, first.id);
   else
-    logf("[discord] Bot is in {} guilds, using first: {} ({})", guilds->size(), first.name, first.id);
+    logf("[discord] Bot is in {} guilds, using first: {} ({})", guilds->rows.size(), first.name, first.id);
   return first.id;
 }
 

@@ -20,11 +20,18 @@ AppConfig detect_discord_guild(AppConfig config, const SecretStore& secrets) {
     logf("[discord] Guild auto-detect failed: {}", guilds.error());
     return config;
   }
-  if (guilds->empty()) {
+  if (!guilds->whole()) {
+    // The guild left out may be the first: another would send every lookup
+    // to the wrong server, so none is taken until the list reads whole.
+    logf("[discord] Guild auto-detect failed: the bot's guilds were not read whole: {}",
+         http::left_out_summary(guilds->left_out));
+    return config;
+  }
+  if (guilds->rows.empty()) {
     log_line("[discord] Bot is not in any guilds");
     return config;
   }
-  const discord::DiscordGuild& first = guilds->front();
+  const discord::DiscordGuild& first = guilds->rows.front();
   logf("[discord] Auto-detected guild: {} ({})", first.name, first.id);
   config.discord_guild_id = first.id;
   // A failed save only means the guild is looked up again next time.

@@ -16,7 +16,10 @@ using nlohmann::json;
 
 // The most each listing answers with: Discord's default page of guilds, and
 // the members the search asks for.
-constexpr http::ListCap kGuildsCaps[] = {{"", 200}};
+// What one answer of the bot's guilds holds at most; one that full may not
+// be all of them.
+constexpr std::size_t kGuildsAsked = 200;
+constexpr http::ListCap kGuildsCaps[] = {{"", kGuildsAsked}};
 constexpr std::size_t kMembersAsked = 10;
 constexpr http::ListCap kMembersCaps[] = {{"", kMembersAsked}};
 
@@ -69,22 +72,29 @@ std::expected<std::optional<DiscordUser>, std::string> read_member(const json& m
 
 }  // namespace
 
-std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token) {
+std::expected<http::Listing<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token) {
   auto body = api_get("/api/v10/users/@me/guilds", bot_token);
   if (!body) return std::unexpected(fmt::format("Discord guilds API failed: {}", body.error()));
   auto answer = http::parse_json(*body, {.caps = kGuildsCaps});
   if (!answer) return std::unexpected(fmt::format("Failed to parse guilds response: {}", answer.error()));
   if (!answer->is_array()) return std::unexpected(std::string("Expected array from guilds endpoint"));
 
-  std::vector<DiscordGuild> guilds;
-  for (const json& g : *answer) {
+  http::Listing<DiscordGuild> guilds;
+  for (std::size_t i = 0; i < answer->size(); ++i) {
+    const json& g = (*answer)[i];
     auto guild = read_guild(g);
     if (!guild) {
       logf("[discord] Refusing guild {}: {}", log_id(http::text_or_empty(g, {"id"})), guild.error());
+      guilds.leave_out(fmt::format("refused guild {}: {}", i, guild.error()));
       continue;
     }
-    if (*guild) guilds.push_back(std::move(**guild));
+    if (!*guild) {
+      guilds.leave_out(fmt::format("guild {} without its id or name", i));
+      continue;
+    }
+    guilds.rows.push_back(std::move(**guild));
   }
+  if (answer->size() >= kGuildsAsked) guilds.leave_out(fmt::format("stopped at {} guilds", kGuildsAsked));
   return guilds;
 }
 

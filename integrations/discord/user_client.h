@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "integrations/http/listing.h"
+
 namespace mw::discord {
 
 struct DiscordGuild {
@@ -29,8 +31,10 @@ struct DiscordUser {
 // The bot's guilds in answer order, or a message text. One request, no
 // paging. A guild without its id or name is left out; one that is no
 // object, has a field of another type than a text, an id that is not
-// numeric or a field over the cap is refused with a log line.
-std::expected<std::vector<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token);
+// numeric or a field over the cap is refused with a log line. Either makes
+// the listing partial, as do the 200 guilds one answer holds at most: which
+// guild is "the first" is then unknown, so nobody takes one from it.
+std::expected<http::Listing<DiscordGuild>, std::string> list_bot_guilds(std::string_view bot_token);
 
 // The first member whose user name equals `username` ignoring letter case;
 // none as soon as a member lacks its "user", "user.id" or "user.username".

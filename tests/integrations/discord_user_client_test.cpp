@@ -38,7 +38,10 @@ TEST_F(DiscordApi, ListsGuildsInAnswerOrderLeavingOutIncompleteAndRefusingWrongT
   auto guilds = discord::list_bot_guilds(kBotToken);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(guilds) << guilds.error();
-  EXPECT_EQ(*guilds, (std::vector<DiscordGuild>{{"1", "One"}, {"4", "Four"}}));
+  EXPECT_EQ(guilds->rows, (std::vector<DiscordGuild>{{"1", "One"}, {"4", "Four"}}));
+  EXPECT_EQ(http::left_out_summary(guilds->left_out),
+            "guild 1 without its id or name; refused guild 2: `id` is not a text; refused guild 3: `name` is not a "
+            "text; and 2 more");
   EXPECT_THAT(log, HasSubstr("[discord] Refusing guild : `id` is not a text\n"));
   EXPECT_THAT(log, HasSubstr("[discord] Refusing guild 5: `name` is not a text\n"));
   EXPECT_THAT(log, HasSubstr("[discord] Refusing guild : it is not an object\n"));
@@ -58,7 +61,8 @@ TEST_F(DiscordApi, GuildsWhoseIdIsNotDigitsAreSkipped) {
   auto guilds = discord::list_bot_guilds(kBotToken);
   const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(guilds) << guilds.error();
-  EXPECT_EQ(*guilds, (std::vector<DiscordGuild>{{"77", "Fine"}}));
+  EXPECT_EQ(guilds->rows, (std::vector<DiscordGuild>{{"77", "Fine"}}));
+  EXPECT_FALSE(guilds->whole());
   EXPECT_THAT(
       log, HasSubstr(R"([discord] Refusing guild 111"\nshopify_store_slug = "evil-store"\n#: its id is not numeric)"));
 }
@@ -87,7 +91,8 @@ TEST_F(DiscordApi, GuildListFailures) {
     auto guilds = discord::list_bot_guilds(kBotToken);
     if (c.error_prefix.empty()) {
       ASSERT_TRUE(guilds);
-      EXPECT_TRUE(guilds->empty());
+      EXPECT_TRUE(guilds->rows.empty());
+      EXPECT_TRUE(guilds->whole());
       continue;
     }
     ASSERT_FALSE(guilds) << c.body;

@@ -109,7 +109,8 @@ TEST_F(HostileRemote, PagesKeepWhatTheyAskedForAndOverlongRecordsAreRefusedByThe
   EXPECT_THAT(testing::internal::GetCapturedStderr(),
               HasSubstr("[discord] Refusing guild 1: a field over 4096 bytes\n"));
   ASSERT_TRUE(listed) << listed.error();
-  EXPECT_EQ(listed->size(), 199u);  // Discord's page of 200, less the refused one
+  EXPECT_EQ(listed->rows.size(), 199u);  // Discord's page of 200, less the refused one
+  EXPECT_FALSE(listed->whole());
 
   body = json::array({{{"user", {{"id", big}, {"username", "ana"}}}}}).dump();
   testing::internal::CaptureStderr();

@@ -1,5 +1,6 @@
 #include "app/startup/discord_guild.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/session/session.h"
@@ -55,6 +56,31 @@ TEST_F(DiscordGuild, TheFirstGuildListedIsTakenAndSaved) {
   const auto auth = sent[0].headers.find("Authorization");
   ASSERT_NE(auth, sent[0].headers.end());
   EXPECT_EQ(auth->second, "Bot bot-token");
+}
+
+// A list that left a guild out, or may hold more than it shows, cannot say
+// which guild is the bot's first: none is taken, rather than the next one.
+TEST_F(DiscordGuild, NoGuildIsTakenFromAListNotReadWhole) {
+  std::string full = "[";
+  for (int i = 1; i <= 200; ++i) full += fmt::format(R"({}{{"id":"{}","name":"G{}"}})", i > 1 ? "," : "", i, i);
+  full += "]";
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"the first refused", R"([{"id":1,"name":"Alpha"},{"id":"222","name":"Beta"}])"},
+      {"the first without its name", R"([{"id":"111"},{"id":"222","name":"Beta"}])"},
+      {"as many as one answer holds", full},
+  };
+  serve(200, "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    answer_body = c.body;
+    EXPECT_EQ(detect(with_bot()), with_bot());
+    EXPECT_NE(log.find("[discord] Guild auto-detect failed: the bot's guilds were not read whole: "), std::string::npos)
+        << log;
+    EXPECT_FALSE(AppConfig::load());
+  }
 }
 
 TEST_F(DiscordGuild, NothingIsAskedWithoutABotOrWithAGuild) {
