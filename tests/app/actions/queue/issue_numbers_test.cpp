@@ -9,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/issue_creates.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/actions/unit_actions.h"
+#include "app/actions/unit_issues.h"
 #include "app/sync/products_sync.h"
 #include "integrations/github/issue_bodies.h"
 #include "tests/app/actions/queue/create_scene.h"
@@ -134,6 +137,48 @@ TEST_F(IssueNumbers, ANumberLearnedByAnyDoorQueuesTheChangeMadeMeanwhileAndSettl
     run_products_sync(scene);
     EXPECT_EQ(scene.store->get_product("p-kit").value()->image_url, std::string(kImage));
   }
+}
+
+// Unit L-5's create was made on GitHub (#201, "Available") but got no
+// answer, and the user put the unit on Ada's card meanwhile. The products
+// sync finds #201 among #10's sub-issues before the retry: the unit takes its
+// number through the door, its create is settled, and the issue is told the
+// card.
+TEST_F(IssueNumbers, AUnitTheSyncFindsBeforeItsRetryTakesItsNumberThroughTheDoor) {
+  Scene scene;
+  ASSERT_TRUE(scene.store->upsert_product(Product{.product_id = "p-lens", .name = "Lens", .github_issue_number = 10}));
+  ASSERT_TRUE(scene.store->upsert_card(Card{.card_id = "Ada", .recipient_name = "Ada Ames"}));
+  ASSERT_TRUE(scene.store->set_card_issue_number("Ada", 31));
+  ASSERT_TRUE(add_unit(*scene.store, "p-lens", "L-5"));
+  ASSERT_TRUE(queue_unit_issue_create(*scene.store, "p-lens", "L-5", true));
+  github::mark_unsure(github::unit_issue_key(10, "p-lens", "L-5"));
+  const std::string made = unit_issue_body(scene.store->get_product_unit("p-lens", "L-5").value().value());
+  ASSERT_TRUE(assign_unit_to_card(*scene.store, "p-lens", "L-5", "Ada", false));
+
+  const auto lens_row = product_issue_body("p-lens", std::nullopt, std::nullopt);
+  scene.gh.ok({"issue", "list"},
+              nlohmann::json::array({{{"number", 10}, {"title", "Lens"}, {"body", lens_row}, {"url", ""}}}).dump());
+  scene.gh.ok({"api", std::string(kIssuePath) + "10/sub_issues"},
+              nlohmann::json::array({{{"number", 201}, {"id", 2010}, {"title", "Lens (L-5)"}, {"body", made}}}).dump());
+  scene.gh.ok({"api", std::string(kIssuePath) + "31"}, "{}");
+  scene.gh.ok({"issue", "edit"}, "");
+  run_products_sync(scene);
+
+  const SerialInstance unit = scene.store->get_product_unit("p-lens", "L-5").value().value();
+  EXPECT_EQ(unit.github_issue_number, 201);
+  EXPECT_EQ(unit.assigned_card_id, std::string("Ada"));
+  std::vector<std::string> unit_edits;
+  const std::vector<PendingEdit> queued = scene.store->list_pending_edits().value();
+  for (const PendingEdit& edit : queued)
+    if (edit.entity_type == kUnitEntity) unit_edits.push_back(edit.edit_type);
+  EXPECT_EQ(unit_edits, std::vector<std::string>{std::string(kUpdateUnitState)});
+  EXPECT_FALSE(github::is_unsure(github::unit_issue_key(10, "p-lens", "L-5")));
+
+  scene.flush();
+  const auto told = github::parse_unit_issue_body(body_on_github(scene.gh.calls(), "mw-product-unit", 201));
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->assigned_card_id, std::string("Ada"));
+  EXPECT_EQ(creates_of(scene.gh.calls(), "mw-product-unit"), 0u);
 }
 
 }  // namespace
