@@ -5,10 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/issue_numbers.h"
 #include "app/actions/write_guard.h"
 #include "app/sync/note_sync.h"
-#include "integrations/github/unsure_writes.h"
 #include "platform/log.h"
 #include "service/api/product_refs.h"
 
@@ -57,30 +56,17 @@ std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesC
     }
     const auto number = static_cast<std::int64_t>(issue->number);
     held_numbers.insert(number);
-    // The number and the edits for whatever the issue lacks of the card as
-    // stored now (a save during the create, or an issue taken as an earlier
-    // create left it) land together: a save after them finds the number and
-    // queues its own edits. The mark goes only once the number is stored:
-    // until then a quit or a failed store leaves it, and the next cycle takes
-    // the issue rather than making another.
-    DbResult<void> stored;
-    bool queued = false;
-    const auto committed = database.in_one_transaction([&] {
-      stored = database.set_card_issue_number(card.card_id, number);
-      if (!stored) return;
-      // The guard's line tells a card the user saved during the create; the
-      // convergence runs whatever it says, as an issue taken holds an older
-      // card and another client's sync may have written this one.
-      if (!issue->adopted) (void)actions::unchanged_since(database, read, RevisionKey::card(card.card_id), "[sync]");
-      queued = actions::converge_card_issue(database, card.card_id, *issue);
-    });
-    if (!committed) stored = std::unexpected(committed.error());
-    if (!stored) {
+    // The guard's line tells a card the user saved during the create; the
+    // door converges whatever it says, as an issue taken holds an older card
+    // and another client's sync may have written this one. The number and
+    // the edits for whatever the issue lacks of the card as stored then land
+    // together, and the mark goes only once they are stored.
+    if (!issue->adopted) (void)actions::unchanged_since(database, read, RevisionKey::card(card.card_id), "[sync]");
+    if (auto stored = actions::store_issue_number(database, RevisionKey::card(card.card_id), actions::as_read(*issue));
+        !stored) {
       logf("[sync] Failed to set issue number for {}: {}", card.card_id, debug_form(stored.error()));
       continue;
     }
-    github::clear_unsure(issue->mark);
-    if (queued) actions::wake_flusher();
     sync_unposted_notes(issues, database, card.card_id, number);
     ++created;
     logf("[sync] Created mw-card issue #{} for {}", number, card.card_id);

@@ -24,10 +24,10 @@ namespace mw::sync {
 // number of issues created, or the database error's message. A card whose
 // last create got no answer takes the open card issue that create made (the
 // body naming the card's order and recipient, held by no other card) instead
-// of a second one. Either way the create converges: the transaction that
-// stores the number queues the body and title edits for whatever the issue
-// lacks of the card as stored then (converge_card_issue), so an item taken
-// off while the create waited on GitHub is taken off the issue too.
+// of a second one. Either way the number goes through the one door
+// (actions::store_issue_number), whose transaction queues the body and title
+// edits for whatever the issue lacks of the card as stored then, so an item
+// taken off while the create waited on GitHub is taken off the issue too.
 std::expected<std::size_t, std::string> sync_card_issues(const github::GhIssuesClient& issues,
                                                          SqliteRepository& database);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/actions/product_actions.h"
+#include "app/actions/queue/issue_numbers.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
 #include "app/actions/write_guard.h"
@@ -21,15 +22,22 @@
 namespace mw::sync {
 namespace {
 
-// One open product issue as read from GitHub: the product, and the units of
-// its sub-issues whose bodies could be read.
-struct ProductIssue {
-  Product product;
-  std::vector<SerialInstance> units;
+// One unit issue as read from GitHub: the unit its body names, and the body.
+struct ListedUnit {
+  SerialInstance unit;
+  std::string body;
 };
 
-std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std::uint64_t product_issue) {
-  std::vector<SerialInstance> units;
+// One open product issue as read from GitHub: the product, its body, and the
+// units of its sub-issues whose bodies could be read.
+struct ProductIssue {
+  Product product;
+  std::string body;
+  std::vector<ListedUnit> units;
+};
+
+std::vector<ListedUnit> read_units(const github::GhIssuesClient& issues, std::uint64_t product_issue) {
+  std::vector<ListedUnit> units;
   auto subs = issues.list_sub_issues(product_issue);
   if (!subs) {
     logf("Failed to list subissues for product #{}: {}", product_issue, debug_form(subs.error()));
@@ -47,36 +55,98 @@ std::vector<SerialInstance> read_units(const github::GhIssuesClient& issues, std
       logf("Skipping unit issue #{}: {}", sub.number, body.error());
       continue;
     }
-    units.push_back({.serial_id = body->serial_id,
-                     .product_id = body->product_id,
-                     .state = body->state,
-                     .assigned_card_id = body->assigned_card_id,
-                     .assigned_at = std::nullopt,
-                     .github_issue_number = static_cast<std::int64_t>(sub.number)});
+    units.push_back({.unit = {.serial_id = body->serial_id,
+                              .product_id = body->product_id,
+                              .state = body->state,
+                              .assigned_card_id = body->assigned_card_id,
+                              .assigned_at = std::nullopt,
+                              .github_issue_number = static_cast<std::int64_t>(sub.number)},
+                     .body = sub.body});
   }
   return units;
 }
+
+// Rows by product id and by unit entity id.
+struct RowIds {
+  std::set<std::string> products;
+  std::set<std::string> units;
+};
+
+// The rows stored without an issue number (`numberless`), and those of them
+// whose issue create is queued, live or dead (`creating`). Such a row found
+// in the listing takes its number through the one door
+// (store_issue_number), which converges its issue to what the row holds and
+// settles its queued create. A row being created holds what the user made
+// and saved, which the issue may lack; any other takes what the listing
+// shows first, as the guards allow.
+struct Numberless {
+  RowIds numberless;
+  RowIds creating;
+};
+
+Numberless numberless_rows(SqliteRepository& database) {
+  Numberless rows;
+  if (auto products = database.list_products()) {
+    for (Product& product : *products)
+      if (!product.github_issue_number) rows.numberless.products.insert(std::move(product.product_id));
+  }
+  (void)database.for_each_serial_instance([&](SerialInstance& unit) {
+    if (!unit.github_issue_number)
+      rows.numberless.units.insert(actions::unit_entity_id(unit.product_id, unit.serial_id));
+  });
+  if (auto queued = database.list_pending_edits()) {
+    for (PendingEdit& edit : *queued) {
+      if (edit.edit_type == actions::kCreateProductIssue) rows.creating.products.insert(std::move(edit.entity_id));
+      if (edit.edit_type == actions::kCreateUnitIssue) rows.creating.units.insert(std::move(edit.entity_id));
+    }
+  }
+  return rows;
+}
+
+// A number the listing found for a row stored without one.
+struct Adoption {
+  RevisionKey row;
+  actions::IssueAsRead issue;
+};
 
 // Stores one product's units; a unit with live queued edits keeps its local
 // state until the flusher has written it to GitHub. An older edit queued under
 // the bare serial cannot tell products apart, so it shields every unit with
 // that serial until it is flushed. A unit the user saved during the listing
-// (`saved`) keeps what was saved.
-void store_units(SqliteRepository& database, const std::vector<SerialInstance>& units,
-                 const actions::SavedRows& saved) {
+// (`saved`) keeps what was saved. A unit stored without a number takes it
+// through the door (`adopt`) once the listing's writes are committed.
+void store_units(SqliteRepository& database, const ProductIssue& listed, const actions::SavedRows& saved,
+                 const Numberless& rows, std::vector<Adoption>& adopt) {
   const auto pending =
       database.entities_with_pending_edits(actions::kUnitEntity).value_or(std::unordered_set<std::string>{});
-  for (const SerialInstance& unit : units) {
-    if (pending.contains(actions::unit_entity_id(unit.product_id, unit.serial_id)) ||
-        pending.contains(unit.serial_id)) {
+  for (const auto& [unit, body] : listed.units) {
+    const std::string entity = actions::unit_entity_id(unit.product_id, unit.serial_id);
+    const bool numberless = rows.numberless.units.contains(entity);
+    const auto take_number = [&] {
+      adopt.push_back(
+          {.row = RevisionKey::unit(unit.product_id, unit.serial_id),
+           .issue = {.number = *unit.github_issue_number,
+                     .title = {},
+                     .body = body,
+                     .mark = github::unit_issue_key(static_cast<std::uint64_t>(*listed.product.github_issue_number),
+                                                    unit.product_id, unit.serial_id)}});
+    };
+    if (numberless && rows.creating.units.contains(entity)) {
+      take_number();
+      continue;
+    }
+    if (pending.contains(entity) || pending.contains(unit.serial_id)) {
       logf("[sync] Skipping unit upsert for {} — pending edits in flight", unit.serial_id);
       continue;
     }
+    if (numberless) take_number();
     if (const RevisionKey key = RevisionKey::unit(unit.product_id, unit.serial_id); saved.contains(key)) {
       actions::log_kept(key, "[sync]");
       continue;
     }
-    (void)database.upsert_serial_instance(unit);
+    SerialInstance stored = unit;
+    if (numberless) stored.github_issue_number.reset();
+    (void)database.upsert_serial_instance(stored);
   }
 }
 
@@ -216,6 +286,26 @@ bool fill_store_image(SqliteRepository& database, const shopify::ShopifyClient& 
   return fill.queued;
 }
 
+// A row stored without a number takes the one its issue has in the listing,
+// through the door: the row keeps what it holds, its issue converges to it,
+// and its queued create is settled. A row whose create is under way is left
+// to that create, which learns the number itself.
+void adopt_listed_number(SqliteRepository& database, const Adoption& found) {
+  const bool unit = found.row.kind == RevisionKey::Kind::Unit;
+  const std::string entity = unit ? actions::unit_entity_id(found.row.id, found.row.part) : found.row.id;
+  DbResult<bool> stored = false;
+  const bool idle = actions::while_entity_idle(unit ? actions::kUnitEntity : actions::kProductEntity, entity, [&] {
+    stored = actions::store_issue_number(database, found.row, found.issue);
+  });
+  if (!idle) {
+    logf("[sync] Leaving issue #{} to the create under way for {}", found.issue.number, entity);
+  } else if (!stored) {
+    logf("[sync] Failed to store issue #{} for {}: {}", found.issue.number, entity, debug_form(stored.error()));
+  } else {
+    logf("[sync] Took issue #{} for {} from the listing", found.issue.number, entity);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> shopify_product_id(std::string_view shopify_product_url) {
@@ -257,33 +347,49 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
                                 .image_url = body->image_url,
                                 .shopify_product_url = body->shopify_product_url,
                                 .github_issue_number = static_cast<std::int64_t>(issue.number)},
+                    .body = issue.body,
                     .units = read_units(issues, issue.number)});
   }
 
   std::expected<std::size_t, std::string> count = 0;
+  std::vector<Adoption> adopt;
   const auto write = [&] {
     std::set<std::string> seen;
     const ListingSaves saved = saved_during_listing(database, listing);
+    const Numberless rows = numberless_rows(database);
     // A product whose body edit is queued keeps its stored image address: the
     // issue still shows the older one until the flusher applies the edit.
     const auto edited =
         database.entities_with_pending_edits(actions::kProductEntity).value_or(std::unordered_set<std::string>{});
     for (ProductIssue& p : read) {
-      // A product the user saved during the listing keeps what was saved.
-      if (const RevisionKey key = RevisionKey::product(p.product.product_id); saved.products.contains(key)) {
+      // Its number goes through the door once this transaction is committed.
+      const bool numberless = rows.numberless.products.contains(p.product.product_id);
+      if (numberless) {
+        adopt.push_back({.row = RevisionKey::product(p.product.product_id),
+                         .issue = {.number = *p.product.github_issue_number,
+                                   .title = p.product.name,
+                                   .body = p.body,
+                                   .mark = github::product_issue_key(p.product.product_id)}});
+      }
+      if (numberless && rows.creating.products.contains(p.product.product_id)) {
+        // Its create's row holds what the user made and saved since.
+      } else if (const RevisionKey key = RevisionKey::product(p.product.product_id); saved.products.contains(key)) {
+        // A product the user saved during the listing keeps what was saved.
         actions::log_kept(key, "[sync]");
       } else {
         if (edited.contains(p.product.product_id)) {
           if (auto stored = database.get_product(p.product.product_id); stored && *stored)
             p.product.image_url = (*stored)->image_url;
         }
-        if (auto stored = database.upsert_product(p.product); !stored) {
+        Product row = p.product;
+        if (numberless) row.github_issue_number.reset();
+        if (auto stored = database.upsert_product(row); !stored) {
           count = std::unexpected(stored.error().message);
           return;
         }
       }
       seen.insert(p.product.product_id);
-      store_units(database, p.units, saved.units);
+      store_units(database, p, saved.units, rows, adopt);
       ++*count;
     }
     if (!whole) return;
@@ -293,6 +399,9 @@ std::expected<std::size_t, std::string> sync_products(const github::GhIssuesClie
   };
   if (auto written = database.in_one_transaction(write); !written) return std::unexpected(written.error().message);
   if (!count) return count;
+  // Each in a transaction of its own, once the listing's writes are
+  // committed: the door clears the create's mark only after its own commit.
+  for (const Adoption& found : adopt) adopt_listed_number(database, found);
 
   logf("[sync_products] shopify_client is_some={}", store != nullptr);
   if (store) {

@@ -278,6 +278,12 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title
   return issue;
 }
 
+std::string product_issue_key(std::string_view product_id) { return fmt::format("product:{}", product_id); }
+
+std::string unit_issue_key(uint64_t parent_number, std::string_view product_id, std::string_view serial_id) {
+  return fmt::format("unit:{}:{}:{}", parent_number, product_id, serial_id);
+}
+
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
     std::string_view key, std::string_view title, std::string_view body, std::string_view label,
     const std::function<bool(const GhIssueRow&)>& made_earlier) const {
@@ -320,7 +326,7 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue_once(
 
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_product_issue(std::string_view title, std::string_view body) const {
   const auto product = parse_product_issue_body(body);
-  const std::string key = fmt::format("product:{}", product ? product->product_id : std::string(title));
+  const std::string key = product ? product_issue_key(product->product_id) : fmt::format("product:{}", title);
   return create_issue_once(key, title, body, kProductLabel, [&](const GhIssueRow& row) {
     const auto found = parse_product_issue_body(row.body);
     return product && found && found->product_id == product->product_id;
@@ -436,7 +442,7 @@ GhIssuesResult<http::Listing<SubIssue>> GhIssuesClient::list_sub_issues(uint64_t
 GhIssuesResult<CreatedIssue> GhIssuesClient::create_unit_sub_issue(uint64_t parent_number, std::string_view title,
                                                                    std::string_view body) const {
   const auto unit = parse_unit_issue_body(body);
-  const std::string key = unit ? fmt::format("unit:{}:{}:{}", parent_number, unit->product_id, unit->serial_id)
+  const std::string key = unit ? unit_issue_key(parent_number, unit->product_id, unit->serial_id)
                                : fmt::format("unit:{}:{}", parent_number, title);
   auto issue = create_issue_once(key, title, body, kProductUnitLabel, [&](const GhIssueRow& row) {
     const auto found = parse_unit_issue_body(row.body);

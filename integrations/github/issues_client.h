@@ -75,6 +75,13 @@ struct CreatedIssue {
   std::string mark;
 };
 
+// The keys the creates of a product's and a unit's issue are marked under
+// (unsure_writes.h): "product:{product_id}", "unit:{parent}:{product}:{serial}".
+// Whoever stores the number of such an issue, found in a listing as well as
+// made, clears the create's mark by them.
+std::string product_issue_key(std::string_view product_id);
+std::string unit_issue_key(uint64_t parent_number, std::string_view product_id, std::string_view serial_id);
+
 // One open issue of a label, as `issue list` reads it.
 struct GhIssueRow {
   uint64_t number = 0;

@@ -183,6 +183,10 @@ class SqliteRepository {
   std::vector<DbResult<void>> enqueue_pending_edits(std::span<const NewPendingEdit> edits);
   DbResult<std::vector<PendingEdit>> list_pending_edits();
   DbResult<void> delete_pending_edit(std::int64_t id);
+  // Deletes the queued edits of one kind of one entity (a row's queued issue
+  // create, settled once its number is stored), live or dead.
+  DbResult<void> delete_pending_edits_of(std::string_view entity_type, std::string_view entity_id,
+                                         std::string_view edit_type);
   DbResult<void> record_pending_edit_failure(std::int64_t id, std::string_view attempted_at);
   DbResult<std::int64_t> count_pending_edits();  // live edits only
   DbResult<bool> count_pending_edits_for(std::string_view entity_type, std::string_view entity_id);

@@ -150,6 +150,14 @@ DbResult<void> SqliteRepository::delete_pending_edit(std::int64_t id) {
   return locked([&](sqlite::Db db) { return sqlite::run(db, "DELETE FROM pending_edits WHERE id = ?1", id); });
 }
 
+DbResult<void> SqliteRepository::delete_pending_edits_of(std::string_view entity_type, std::string_view entity_id,
+                                                         std::string_view edit_type) {
+  return locked([&](sqlite::Db db) {
+    return sqlite::run(db, "DELETE FROM pending_edits WHERE entity_type = ?1 AND entity_id = ?2 AND edit_type = ?3",
+                       entity_type, entity_id, edit_type);
+  });
+}
+
 DbResult<void> SqliteRepository::record_pending_edit_failure(std::int64_t id, std::string_view attempted_at) {
   return locked([&](sqlite::Db db) {
     return sqlite::run(db,

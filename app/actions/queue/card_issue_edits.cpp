@@ -77,15 +77,16 @@ void queue_card_issue_edits(SqliteRepository& database, const Card& card) {
   wake_flusher();
 }
 
-bool converge_card_issue(SqliteRepository& database, std::string_view card_id, const github::CreatedIssue& issue) {
+bool converge_card_issue(SqliteRepository& database, std::string_view card_id, std::string_view title_read,
+                         std::string_view body_read) {
   auto stored = database.get_card(card_id);
   if (!stored || !*stored || !(*stored)->github_issue_number) return false;
   const Card& card = **stored;
   const std::int64_t number = *card.github_issue_number;
   bool queued = false;
-  if (std::string body = render_card_body(card); body != issue.body)
+  if (std::string body = render_card_body(card); body != body_read)
     queued = queue_sync_edit(database, card, UpdateCardBody{.issue_number = number, .body = std::move(body)});
-  if (std::string title = card_issue_title_of(card); title != issue.title)
+  if (std::string title = card_issue_title_of(card); title != title_read)
     queued =
         queue_sync_edit(database, card, UpdateCardTitle{.issue_number = number, .title = std::move(title)}) || queued;
   return queued;

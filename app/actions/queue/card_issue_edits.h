@@ -32,17 +32,18 @@ std::string card_issue_title_of(const Card& card);
 // Queues "UpdateCardBody" and "UpdateCardTitle" for the card as just saved
 // (each replaces an older queued edit of its kind) and wakes the flusher.
 // A card without an issue queues nothing: its issue's create, under way or
-// to come, converges (converge_card_issue). Failed queueing is dropped: the
+// to come, converges (store_issue_number). Failed queueing is dropped: the
 // next change of the card queues both edits again.
 void queue_card_issue_edits(SqliteRepository& database, const Card& card);
 
-// A card issue's create converges, as a product's or a unit's does
-// (issue_creates.h): inside the transaction that stores the number, the card
-// as stored is compared with what the issue holds (`issue.title` and
-// `issue.body`), and "UpdateCardBody" and "UpdateCardTitle" are queued for
-// what differs. True when one was queued (the caller wakes the flusher once
-// its transaction is committed); a card gone meanwhile needs none.
-bool converge_card_issue(SqliteRepository& database, std::string_view card_id, const github::CreatedIssue& issue);
+// A card issue's create converges, as a product's or a unit's does: inside
+// the transaction of the one door that stores the number
+// (issue_numbers.h:store_issue_number), the card as stored is compared with
+// what the issue holds (`title_read` and `body_read`), and "UpdateCardBody" and
+// "UpdateCardTitle" are queued for what differs. True when one was queued;
+// a card gone meanwhile needs none. Only the door calls it.
+bool converge_card_issue(SqliteRepository& database, std::string_view card_id, std::string_view title_read,
+                         std::string_view body_read);
 
 // The sync cycle's: for each card of `after` that has an issue and was in
 // `before`, queues an "UpdateCardBody" edit when its references, status or

@@ -233,6 +233,31 @@ std::expected<bool, WriteFailure> try_queued_edit(SqliteRepository& database, co
   return apply_edit(database, issues, id, Applier::first_try);
 }
 
+bool while_entity_idle(std::string_view entity_type, std::string_view entity_id, const std::function<void()>& settle) {
+  std::string entity(entity_type);
+  entity += '/';
+  entity += entity_id;
+  EditsInTry& edits = edits_in_try();
+  {
+    std::lock_guard lock(edits.mutex);
+    if (edits.entities.contains(entity)) return false;
+    edits.entities.insert(entity);
+  }
+  struct Release {
+    EditsInTry& edits;
+    const std::string& entity;
+    ~Release() {
+      {
+        std::lock_guard lock(edits.mutex);
+        edits.entities.erase(entity);
+      }
+      edits.entity_free.notify_all();
+    }
+  } release{edits, entity};
+  settle();
+  return true;
+}
+
 std::uint64_t backoff_secs(std::int32_t retry_count) {
   const std::int32_t n = std::clamp<std::int32_t>(retry_count, 0, 4);
   return std::min<std::uint64_t>(60u << n, 900);

@@ -58,6 +58,13 @@ void flush_pending_edits(SqliteRepository& database, const github::GhIssuesClien
 std::expected<bool, WriteFailure> try_queued_edit(SqliteRepository& database, const github::GhIssuesClient& issues,
                                                   std::int64_t id);
 
+// Runs `settle` holding the entity's lock (the one the first try and the
+// flusher take), unless an edit of the entity is under way: then nothing
+// runs and the answer is false. A sync that finds a row's issue in its
+// listing stores the number this way: a create under way learns the number
+// itself, and no create of the row begins while its number is stored.
+bool while_entity_idle(std::string_view entity_type, std::string_view entity_id, const std::function<void()>& settle);
+
 // The wait after the last failure: 60 × 2^min(retry_count, 4), at most 900 s.
 std::uint64_t backoff_secs(std::int32_t retry_count);
 // True while a failed edit waits out its back-off (at `now_secs`), and for

@@ -26,7 +26,7 @@ namespace mw::actions {
 // already stored: the unit issue body with the given state and card. Skips
 // (with a log line) a unit that cannot be read, is missing or has no issue;
 // a unit whose issue create is queued or under way needs none, as the create
-// converges to what is stored once its number is (converge_unit_issue). The unit is the product's: another product's
+// converges to what is stored once its number is (store_issue_number). The unit is the product's: another product's
 // unit with the same serial has its own issue and its own queued edit
 // (entity id "product_id/serial_id").
 void queue_unit_state_edit(SqliteRepository& database, std::string_view product_id, std::string_view serial_id,
@@ -53,7 +53,7 @@ DbResult<std::int64_t> queue_save_note(SqliteRepository& database, std::string_v
 // Queues the "UpdateProductBody" edit of the product as stored now (its
 // image and Shopify address; replacing an older one). A product that cannot
 // be read, is missing or has no issue queues nothing: its issue's create,
-// queued or under way, converges to it (converge_product_issue). True when the edit was
+// queued or under way, converges to it (store_issue_number). True when the edit was
 // queued; a failed write is logged as "{tag} Failed to queue the product
 // issue body edit: {}".
 bool queue_product_body_edit(SqliteRepository& database, std::string_view product_id, std::string_view tag);
