@@ -38,6 +38,21 @@ const std::array kEditedFields = {
     edited(kProfileUrlField),
 };
 
+// The fields a resolution derives from the Discord user name (discord_member.h):
+// each is kept while its own send is queued or since it was stored, and
+// wherever the name is kept, since a project read that shows the older name
+// shows the older member too.
+struct DerivedField {
+  std::string_view field;
+  std::optional<std::string> Recipient::*value;
+};
+constexpr std::string_view kDerivedFrom = kDiscordUsernameField;
+const std::array kDerivedFields = {
+    DerivedField{kDiscordUserIdField, &Recipient::discord_user_id},
+    DerivedField{kAvatarHashField, &Recipient::avatar_hash},
+    DerivedField{kAvatarGhShaField, &Recipient::avatar_gh_sha},
+};
+
 const EditedField* edited_field(std::string_view name) {
   for (const EditedField& field : kEditedFields) {
     if (field.field == name) return &field;
@@ -127,16 +142,29 @@ std::optional<std::unordered_set<std::string>> recipient_fields_to_keep(SqliteRe
 
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued) {
   if (queued.empty()) return;
+  const auto kept = [&](std::string_view field) {
+    return queued.contains(recipient_field_entity(row.recipient_id, field));
+  };
   std::optional<Recipient> stored;
+  // False when the stored recipient cannot be read: the row stays as read.
+  const auto read_stored = [&] {
+    if (stored) return true;
+    auto read = database.get_recipient(row.recipient_id);
+    if (!read || !*read) return false;
+    stored = std::move(**read);
+    return true;
+  };
   for (const EditedField& field : kEditedFields) {
-    if (!field.value || !queued.contains(recipient_field_entity(row.recipient_id, field.field))) continue;
-    if (!stored) {
-      auto read = database.get_recipient(row.recipient_id);
-      if (!read || !*read) return;
-      stored = std::move(**read);
-    }
+    if (!field.value || !kept(field.field)) continue;
+    if (!read_stored()) return;
     row.*field.value = (*stored).*field.value;
     if (field.companion) row.*field.companion = (*stored).*field.companion;
+  }
+  const bool source_kept = kept(kDerivedFrom);
+  for (const DerivedField& field : kDerivedFields) {
+    if (!source_kept && !kept(field.field)) continue;
+    if (!read_stored()) return;
+    row.*field.value = (*stored).*field.value;
   }
 }
 

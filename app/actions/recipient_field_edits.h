@@ -7,7 +7,9 @@
 // last save wins in the store and on GitHub whatever GitHub answers meanwhile.
 // The project ingest keeps a field whose edit is queued, or was queued or
 // saved after the read it stores began (each save bumps the field's
-// revision, write_guard.h).
+// revision, write_guard.h), and keeps the values derived from the Discord
+// user name (its id, avatar hash and avatar file hash) wherever it keeps the
+// name: a read that shows the older name shows the older member too.
 
 #include <cstdint>
 #include <expected>
@@ -75,8 +77,9 @@ std::optional<std::unordered_set<std::string>> recipient_fields_to_keep(SqliteRe
 
 // Puts the stored values of `row`'s fields whose edits are queued (`queued`,
 // as queued_recipient_fields or recipient_fields_to_keep gives) back on the
-// row the ingest is about to store; the stored recipient is read only when
-// it has such a field.
+// row the ingest is about to store, with the Discord member's fields when the
+// user name is among them; the stored recipient is read only when it has
+// such a field.
 void keep_queued_fields(SqliteRepository& database, Recipient& row, const std::unordered_set<std::string>& queued);
 
 }  // namespace mw::actions

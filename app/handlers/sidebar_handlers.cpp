@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/actions/discord_member.h"
 #include "app/actions/queue/first_try.h"
 #include "app/actions/recipient_field_edits.h"
 #include "app/actions/write_guard.h"
@@ -122,10 +123,13 @@ void show_unresolved_toast(const WeakWindow& window) {
 }
 
 // Worker of the Discord edit: the user name goes to the project whatever
-// happens next, then the member is resolved and their avatar fetched.
+// happens next, then the member is resolved and their avatar fetched; what
+// the resolution learns is stored under the name's guard and sent as queued
+// edits of what the store holds.
 void write_and_resolve_discord_user(const WorkerContext& worker, const SecretStore& secrets, const WeakWindow& window,
                                     const std::string& recipient_id, const std::string& username,
-                                    std::optional<std::int64_t> edit_id, const StillSaved& still_saved) {
+                                    std::optional<std::int64_t> edit_id,
+                                    const std::function<bool(SqliteRepository&)>& still_saved) {
   const std::optional<github::GhCliClient> gh = known_project_client(worker);
   if (edit_id) {
     // The log names the recipient by id; the Discord handle is theirs.
@@ -136,8 +140,12 @@ void write_and_resolve_discord_user(const WorkerContext& worker, const SecretSto
 
   logf("[discord] Resolving user of recipient '{}' via guild '{}'...", recipient_id,
        worker.config->discord_guild_id.value_or("NONE"));
-  auto resolved =
-      resolve_discord_user(*worker.database, *worker.config, secrets, recipient_id, username, still_saved, gh);
+  const MemberStore member =
+      actions::discord_member_store(*worker.database, {.recipient_id = recipient_id,
+                                                       .project_id = worker.config->github_project_node_id,
+                                                       .name_still_saved = still_saved,
+                                                       .issues = worker.issues});
+  auto resolved = resolve_discord_user(*worker.config, secrets, username, member, gh);
   if (!resolved) {
     logf("Discord resolution failed: {}", resolved.error());
     (void)post_to_ui([window] { show_unresolved_toast(window); });
@@ -208,7 +216,7 @@ SidebarEdit make_sidebar_save_discord_username(Session& session) {
     // The resolution is a read; it runs behind the first try on the same
     // worker. What it finds is stored only while this save is the name's
     // last: the mark is taken here, after the save and before any wait.
-    StillSaved still_saved = actions::guard_row_from_now(
+    auto still_saved = actions::guard_row_from_now(
         *worker->database, RevisionKey::recipient_field(recipient_id, std::string(kDiscordUsernameField)), "[discord]");
     if (!spawn_detached("sidebar-discord", [worker = *worker, secrets, window, recipient_id, username, edit,
                                             still_saved = std::move(still_saved)] {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "app/core/config.h"
-#include "app/remote/recipient_writes.h"
+#include "app/core/recipient_fields.h"
 #include "integrations/discord/avatar_fetcher.h"
 #include "integrations/discord/user_client.h"
 #include "integrations/github/branch_files.h"
@@ -17,20 +17,6 @@
 #include "service/security/secret_store.h"
 
 namespace mw {
-namespace {
-
-// The project item only mirrors what the database holds, so a failed write
-// there is logged and the operation goes on.
-void write_back_non_fatal(SqliteRepository& repository, const AppConfig& config, std::string_view recipient_id,
-                          std::string_view field, std::string_view value,
-                          const std::optional<github::GhCliClient>& known_gh) {
-  if (auto written = write_recipient_project_field(repository, config, recipient_id, field, value, known_gh);
-      !written) {
-    logf("[discord] GH write-back {} failed (non-fatal): {}", field, written.error().message());
-  }
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> avatar_cache_folder() {
   const std::optional<std::filesystem::path> database = database_path();
@@ -38,9 +24,9 @@ std::optional<std::filesystem::path> avatar_cache_folder() {
   return discord::avatar_cache_dir(*database);
 }
 
-std::expected<DiscordResolution, std::string> resolve_discord_user(
-    SqliteRepository& repository, const AppConfig& config, const SecretStore& secrets, std::string_view recipient_id,
-    std::string_view username, const StillSaved& still_saved, const std::optional<github::GhCliClient>& known_gh) {
+std::expected<DiscordResolution, std::string> resolve_discord_user(const AppConfig& config, const SecretStore& secrets,
+                                                                   std::string_view username, const MemberStore& member,
+                                                                   const std::optional<github::GhCliClient>& known_gh) {
   if (!config.discord_bot_secret_ref) return std::unexpected(std::string("No Discord bot token configured"));
   auto token = secrets.get_secret(*config.discord_bot_secret_ref);
   if (!token) return std::unexpected(fmt::format("Keyring read error: {}", debug_form(token.error())));
@@ -54,50 +40,28 @@ std::expected<DiscordResolution, std::string> resolve_discord_user(
 
   // The search may have taken long: the id and hash are stored together, and
   // only for the name still saved.
-  std::optional<std::string> failed;
-  bool superseded = false;
-  const auto committed = repository.in_one_transaction([&] {
-    if (!still_saved(repository)) {
-      superseded = true;
-      return;
-    }
-    if (auto stored = repository.set_recipient_discord_user_id(recipient_id, user.id); !stored) {
-      failed = fmt::format("SQLite update discord_user_id: {}", debug_form(stored.error()));
-      return;
-    }
-    if (auto stored = repository.set_recipient_avatar_hash(recipient_id, user.avatar); !stored)
-      failed = fmt::format("SQLite update avatar_hash: {}", debug_form(stored.error()));
-  });
-  if (!committed)
-    return std::unexpected(fmt::format("SQLite update discord_user_id: {}", debug_form(committed.error())));
-  if (failed) return std::unexpected(std::move(*failed));
-  if (superseded) return kSuperseded;
-  // Each project write waits on gh, and so does the one before it.
-  if (!still_saved(repository)) return kSuperseded;
-  write_back_non_fatal(repository, config, recipient_id, kDiscordUserIdField, user.id, known_gh);
-  // Without an avatar of their own the project keeps whatever hash it had.
+  const DerivedValue member_values[] = {{kDiscordUserIdField, user.id}, {kAvatarHashField, user.avatar}};
+  auto stored = member.store(member_values);
+  if (!stored) return std::unexpected(std::move(stored.error()));
+  if (!*stored) return kSuperseded;
   if (!user.avatar) return DiscordResolution{};
-  if (!still_saved(repository)) return kSuperseded;
-  write_back_non_fatal(repository, config, recipient_id, kAvatarHashField, *user.avatar, known_gh);
 
   const std::optional<std::filesystem::path> folder = avatar_cache_folder();
   if (!folder) return std::unexpected(std::string("Avatar fetch failed: cannot determine the avatar cache folder"));
   // The cache file is the user's own, whoever's name is saved now.
+  if (!member.still_saved()) return kSuperseded;
   auto cached = discord::fetch_avatar(*folder, user.id, *user.avatar);
   if (!cached) return std::unexpected(fmt::format("Avatar fetch failed: {}", cached.error()));
-  if (!still_saved(repository)) return kSuperseded;
+  if (!member.still_saved()) return kSuperseded;
 
-  if (auto uploaded = write_avatar_sha(repository, config, user.id, *cached, recipient_id, still_saved, known_gh);
-      !uploaded) {
+  if (auto uploaded = write_avatar_sha(user.id, *cached, member, known_gh); !uploaded) {
     logf("Avatar branch upload failed (non-fatal): {}", uploaded.error());
   }
   return DiscordResolution{.avatar = std::move(*cached)};
 }
 
-std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
-                                                  std::string_view discord_user_id,
-                                                  const std::filesystem::path& cached_path,
-                                                  std::string_view recipient_id, const StillSaved& still_saved,
+std::expected<void, std::string> write_avatar_sha(std::string_view discord_user_id,
+                                                  const std::filesystem::path& cached_path, const MemberStore& member,
                                                   const std::optional<github::GhCliClient>& known_gh) {
   // Discord's ids are all digits; only such an id names a file on the branch.
   if (!http::is_ascii_digits(discord_user_id)) return std::unexpected(std::string("Discord user id is not numeric"));
@@ -114,24 +78,12 @@ std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, 
 
   // The branch file is the user's; the recipient records it only while the
   // name it was found by is still the saved one.
-  bool recorded = false;
-  std::optional<std::string> failed;
-  const auto committed = repository.in_one_transaction([&] {
-    if (!still_saved(repository)) return;
-    if (auto stored = repository.set_recipient_avatar_gh_sha(recipient_id, *sha); !stored) {
-      failed = fmt::format("SQLite update avatar_gh_sha: {}", debug_form(stored.error()));
-      return;
-    }
-    recorded = true;
-  });
-  if (!committed) return std::unexpected(fmt::format("SQLite update avatar_gh_sha: {}", debug_form(committed.error())));
-  if (failed) return std::unexpected(std::move(*failed));
-  if (recorded && still_saved(repository))
-    write_back_non_fatal(repository, config, recipient_id, kAvatarGhShaField, *sha, known_gh);
+  const DerivedValue file[] = {{kAvatarGhShaField, std::move(*sha)}};
+  if (auto stored = member.store(file); !stored) return std::unexpected(std::move(stored.error()));
   return {};
 }
 
-void sync_avatars_from_branch(SqliteRepository& repository) {
+void sync_avatars_from_branch(SqliteRepository& repository, const NameUnchanged& name_unchanged) {
   auto branch = github::AvatarBranchClient::create();
   if (!branch) {
     logf("Cannot sync avatars from branch (gh CLI not found): {}", branch.error());
@@ -163,7 +115,16 @@ void sync_avatars_from_branch(SqliteRepository& repository) {
       logf("Failed to write avatar cache for {}: {}", user_id, written.error());
       continue;
     }
-    (void)repository.set_recipient_avatar_gh_sha(recipient_id, (*avatar)->sha);
+    // The download waited on gh: the hash is recorded only for the member the
+    // recipient's saved name still stands for.
+    const auto committed = repository.in_one_transaction([&] {
+      auto stored = repository.get_recipient(recipient_id);
+      if (!stored || !*stored || (*stored)->discord_user_id != user_id) return;
+      if (!name_unchanged(repository, recipient_id)) return;
+      if (auto recorded = repository.set_recipient_avatar_gh_sha(recipient_id, (*avatar)->sha); !recorded)
+        logf("Failed to record the avatar file of {}: {}", user_id, debug_form(recorded.error()));
+    });
+    if (!committed) logf("Failed to record the avatar file of {}: {}", user_id, debug_form(committed.error()));
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A recipient's Discord account: the user name found among the guild's
-// members, its id and avatar hash stored locally and on the project item,
-// the avatar picture in the local cache and on the "recipient-avatars"
-// branch, from which other installations fill their caches. Every function
+// members, its id and avatar hash stored through the caller's MemberStore
+// (which queues their project edits), the avatar picture in the local cache
+// and on the "recipient-avatars" branch, from which other installations fill
+// their caches. Every function
 // blocks on the network or gh and runs on a one-shot worker thread: the
 // sidebar's Discord save worker, or the avatar sync thread of start-up. They
 // report by result or log line and never touch the window.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,11 +28,28 @@ struct AppConfig;
 // folder cannot be named.
 std::optional<std::filesystem::path> avatar_cache_folder();
 
-// Whether what a resolution learnt may still be stored: asked inside the
-// transaction that stores it (and again before each project write), so a
-// save of the user name lands before it and is seen, or after it. The
-// caller's guard: the username it searched is still the saved one.
-using StillSaved = std::function<bool(SqliteRepository&)>;
+// What a resolution learnt: a recipient text field derived from the user name
+// (kDiscordUserIdField, kAvatarHashField, kAvatarGhShaField) and its value;
+// none clears it.
+struct DerivedValue {
+  std::string_view field;
+  std::optional<std::string> value;
+};
+
+// Where a resolution keeps what it learnt, given by its caller (the actions
+// layer, which owns the guard and the queue). `store` stores the values
+// together, only while the user name searched is still the saved one (asked
+// inside the transaction that stores them, so a save of the name lands before
+// it, and is seen, or after it), and has each reach the project as the store
+// holds it when it is sent, never as the resolution found it: a newer save's
+// values, stored later, are what the project ends with. True when stored;
+// false, with nothing stored, when the name was saved again; or the message
+// of the store that failed. `still_saved` is asked before each wait, so a
+// superseded resolution asks Discord and gh nothing more.
+struct MemberStore {
+  std::function<bool()> still_saved;
+  std::function<std::expected<bool, std::string>(std::span<const DerivedValue>)> store;
+};
 
 // How a resolution ended: the cached avatar file, none when the user has no
 // avatar of their own, or `superseded` when the user name was saved again
@@ -44,32 +63,35 @@ struct DiscordResolution {
 };
 
 // Finds `username` among the configured guild's members, stores the user's
-// id and avatar hash (database first, then the project item, whose writes
-// are only logged when they fail), downloads the avatar into the cache and
-// copies it to the branch. Every store and project write follows a wait on
-// Discord or gh, so each is made only while `still_saved` holds. The outcome,
-// or the message of the first step that failed (what was stored before it
-// stays stored). The bot token is read from `secrets`; gh is `known_gh`, the
-// session's, when the caller has it (else looked for).
+// id and avatar hash through `member` (a member without an avatar of their
+// own clears the stored hash and leaves the project's), downloads the avatar
+// into the cache and copies it to the branch. The outcome, or the message of
+// the first step that failed (what was stored before it stays stored). The
+// bot token is read from `secrets`; gh is `known_gh`, the session's, when the
+// caller has it (else looked for).
 std::expected<DiscordResolution, std::string> resolve_discord_user(
-    SqliteRepository& repository, const AppConfig& config, const SecretStore& secrets, std::string_view recipient_id,
-    std::string_view username, const StillSaved& still_saved,
+    const AppConfig& config, const SecretStore& secrets, std::string_view username, const MemberStore& member,
     const std::optional<github::GhCliClient>& known_gh = std::nullopt);
 
 // Stores the cached avatar as the user's file on the branch (creating the
 // branch when missing, replacing an earlier file) and records the new file's
-// hash as the recipient's `avatar_gh_sha`, locally and on the project item,
-// while `still_saved` holds once the upload has answered.
-std::expected<void, std::string> write_avatar_sha(SqliteRepository& repository, const AppConfig& config,
-                                                  std::string_view discord_user_id,
-                                                  const std::filesystem::path& cached_path,
-                                                  std::string_view recipient_id, const StillSaved& still_saved,
+// hash as the recipient's `avatar_gh_sha` through `member` once the upload
+// has answered.
+std::expected<void, std::string> write_avatar_sha(std::string_view discord_user_id,
+                                                  const std::filesystem::path& cached_path, const MemberStore& member,
                                                   const std::optional<github::GhCliClient>& known_gh = std::nullopt);
+
+// The avatar fill's guard, taken before it reads the recipients: asked inside
+// the transaction that records a downloaded file's hash, true while the
+// recipient's user name was not saved since (the hash belongs to the member
+// that name found).
+using NameUnchanged = std::function<bool(SqliteRepository&, std::string_view recipient_id)>;
 
 // Body of start-up's one-shot avatar thread: fills the cache with each
 // recipient's avatar from the branch where the cache has none yet, and
-// records the file's hash. Asks only gh (never Discord), never replaces a
-// cached file, logs its failures and goes on.
-void sync_avatars_from_branch(SqliteRepository& repository);
+// records the file's hash while `name_unchanged` holds and the recipient
+// still has the user id the file was downloaded for. Asks only gh (never
+// Discord), never replaces a cached file, logs its failures and goes on.
+void sync_avatars_from_branch(SqliteRepository& repository, const NameUnchanged& name_unchanged);
 
 }  // namespace mw

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "app/actions/discord_member.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
@@ -144,7 +145,12 @@ std::expected<void, std::string> start_cache_threads(Session& session) {
   if (connection.cache_threads_started || !connection.worker) return {};
   const std::shared_ptr<SqliteRepository> database = connection.worker->database;
   connection.cache_threads_started = true;
-  if (!spawn_detached("avatar-sync", [database] { sync_avatars_from_branch(*database); }) ||
+  // The guard's mark is taken before the fill reads the recipients.
+  if (!spawn_detached("avatar-sync",
+                      [database] {
+                        sync_avatars_from_branch(*database,
+                                                 actions::guard_discord_names_from_now(*database, "[avatar-sync]"));
+                      }) ||
       !spawn_detached("image-prefetch", [database] { prefetch_product_images(*database); }))
     return std::unexpected(std::string("failed to spawn thread"));
   return {};

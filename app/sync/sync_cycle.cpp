@@ -34,7 +34,9 @@ void write_recipients(SqliteRepository& database, const std::vector<ProjectRecip
                       const actions::RecipientReadStart& start) {
   // A field the user saved keeps its value until its queued edit reaches
   // the project: the project still shows the older one. So does a field
-  // saved while the project was read, whose edit may have landed since.
+  // saved while the project was read, whose edit may have landed since, and
+  // with the Discord user name the member found for it: the read shows the
+  // member of the older name.
   const auto queued = actions::recipient_fields_to_keep(database, start);
   if (!queued) return;
   for (const ProjectRecipient& r : recipients) {

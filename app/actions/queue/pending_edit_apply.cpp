@@ -1,11 +1,15 @@
 #include "app/actions/queue/pending_edit_apply.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "app/actions/queue/issue_creates.h"
+#include "app/core/recipient_fields.h"
 #include "app/core/today_date.h"
 #include "app/remote/recipient_writes.h"
 #include "integrations/github/issue_bodies.h"
+#include "platform/debug_form.h"
 #include "platform/log.h"
 
 namespace mw::actions {
@@ -117,6 +121,28 @@ ApplyResult apply_save_note(const SaveNote& note, const github::GhIssuesClient& 
   return posted;
 }
 
+// A derived field goes out as the store holds it now, so a newer
+// resolution's value, stored since this edit was queued, is the one sent. A
+// value cleared since (a member without an avatar of their own) leaves the
+// project's as it is.
+ApplyResult apply_send_recipient_field(const SendRecipientField& send, const github::GhIssuesClient& issues,
+                                       SqliteRepository& database) {
+  const RecipientTextField* text = recipient_text_field(send.field);
+  if (!text)
+    return std::unexpected(
+        local_failure(WriteStep::payload, "", fmt::format("Field '{}' is not a recipient field", send.field)));
+  auto stored = database.get_recipient(send.recipient_id);
+  if (!stored)
+    return std::unexpected(local_failure(WriteStep::store, "SQLite read error: ", debug_form(stored.error())));
+  if (!*stored)
+    return std::unexpected(
+        local_failure(WriteStep::not_ready, "", fmt::format("Recipient '{}' not found in SQLite", send.recipient_id)));
+  const std::optional<std::string>& value = (**stored).*text->stored;
+  if (!value) return {};
+  return write_recipient_field(database, send.project_id, send.recipient_id, send.field, *value, std::nullopt,
+                               github::GhCliClient(issues.gh_path()));
+}
+
 }  // namespace
 
 ApplyResult apply_queued_edit(const QueuedEdit& edit, bool tried_before, const github::GhIssuesClient& issues,
@@ -148,7 +174,8 @@ ApplyResult apply_queued_edit(const QueuedEdit& edit, bool tried_before, const g
                                          github::GhCliClient(issues.gh_path()));
           },
           [&](const CreateProductIssue& create) { return create_queued_product_issue(create, issues, database); },
-          [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); }},
+          [&](const CreateUnitIssue& create) { return create_queued_unit_issue(create, issues, database); },
+          [&](const SendRecipientField& send) { return apply_send_recipient_field(send, issues, database); }},
       edit);
 }
 

@@ -95,7 +95,7 @@ std::expected<QueuedEdit, std::string> recipient_create_of(const json& payload) 
   return edit;
 }
 
-// The issue creates: every key a text.
+// The issue creates and the stored field sends: every key a text.
 template <typename Edit, std::size_t N>
 std::expected<QueuedEdit, std::string> create_of(const json& payload, std::string_view kind,
                                                  const std::pair<const char*, std::string Edit::*> (&keys)[N]) {
@@ -112,6 +112,10 @@ constexpr std::pair<const char*, std::string CreateProductIssue::*> kProductCrea
     {"product_id", &CreateProductIssue::product_id}};
 constexpr std::pair<const char*, std::string CreateUnitIssue::*> kUnitCreateKeys[] = {
     {"product_id", &CreateUnitIssue::product_id}, {"serial_id", &CreateUnitIssue::serial_id}};
+constexpr std::pair<const char*, std::string SendRecipientField::*> kSendFieldKeys[] = {
+    {"field", &SendRecipientField::field},
+    {"project_id", &SendRecipientField::project_id},
+    {"recipient_id", &SendRecipientField::recipient_id}};
 
 }  // namespace
 
@@ -131,7 +135,8 @@ std::string_view edit_type_of(const QueuedEdit& edit) {
                  [](const UpdateRecipientField&) { return kUpdateRecipientField; },
                  [](const CreateRecipientItem&) { return kCreateRecipientItem; },
                  [](const CreateProductIssue&) { return kCreateProductIssue; },
-                 [](const CreateUnitIssue&) { return kCreateUnitIssue; }},
+                 [](const CreateUnitIssue&) { return kCreateUnitIssue; },
+                 [](const SendRecipientField&) { return kSendRecipientField; }},
       edit);
 }
 
@@ -167,6 +172,11 @@ std::string payload_of(const QueuedEdit& edit) {
                                [](const CreateUnitIssue& e) {
                                  return one_line({{"product_id", e.product_id}, {"serial_id", e.serial_id}});
                                },
+                               [](const SendRecipientField& e) {
+                                 json payload = {{"field", e.field}, {"project_id", e.project_id}};
+                                 payload["recipient_id"] = e.recipient_id;
+                                 return one_line(payload);
+                               },
                                [](const SaveNote& e) {
                                  json payload = json::object();
                                  if (e.card_id) payload["card_id"] = *e.card_id;
@@ -185,6 +195,12 @@ NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
     return {.entity_type = std::string(kRecipientEntity),
             .entity_id = recipient_field_entity(field->recipient_id, field->field),
             .edit_type = std::string(kUpdateRecipientField),
+            .payload = payload_of(edit)};
+  }
+  if (const auto* field = std::get_if<SendRecipientField>(&edit)) {
+    return {.entity_type = std::string(kRecipientEntity),
+            .entity_id = recipient_field_entity(field->recipient_id, field->field),
+            .edit_type = std::string(kSendRecipientField),
             .payload = payload_of(edit)};
   }
   if (const auto* create = std::get_if<CreateRecipientItem>(&edit)) {
@@ -229,6 +245,7 @@ std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_ty
   if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
   if (edit_type == kCreateProductIssue) return create_of(value, kCreateProductIssue, kProductCreateKeys);
   if (edit_type == kCreateUnitIssue) return create_of(value, kCreateUnitIssue, kUnitCreateKeys);
+  if (edit_type == kSendRecipientField) return create_of(value, kSendRecipientField, kSendFieldKeys);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
 

@@ -28,6 +28,7 @@ inline constexpr std::string_view kUpdateRecipientField = "UpdateRecipientField"
 inline constexpr std::string_view kCreateRecipientItem = "CreateRecipientItem";
 inline constexpr std::string_view kCreateProductIssue = "CreateProductIssue";
 inline constexpr std::string_view kCreateUnitIssue = "CreateUnitIssue";
+inline constexpr std::string_view kSendRecipientField = "SendRecipientField";
 
 // The entity id a unit's queued edits go by: "product_id/serial_id". A unit is
 // its product's serial, so two products' units with one serial keep an edit
@@ -104,8 +105,20 @@ struct CreateUnitIssue {
   std::string serial_id;
   bool operator==(const CreateUnitIssue&) const = default;
 };
-using QueuedEdit = std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody,
-                                UpdateRecipientField, CreateRecipientItem, CreateProductIssue, CreateUnitIssue>;
+// {"field", "project_id", "recipient_id"}: a text field of the recipient's
+// project item set to what the store holds when the edit is sent, for a value
+// the program derived from what the user typed (the Discord user id, avatar
+// hash and avatar file hash): whichever save's edit goes last, GitHub ends
+// with what the store ended with.
+struct SendRecipientField {
+  std::string field;
+  std::string project_id;
+  std::string recipient_id;
+  bool operator==(const SendRecipientField&) const = default;
+};
+using QueuedEdit =
+    std::variant<UpdateCardBody, UpdateCardTitle, UpdateUnitState, SaveNote, UpdateProductBody, UpdateRecipientField,
+                 CreateRecipientItem, CreateProductIssue, CreateUnitIssue, SendRecipientField>;
 
 // The entity id of a recipient field's edits, "field/recipient_id": one live
 // edit per recipient and field. Field names hold no "/", so the first one
@@ -117,8 +130,9 @@ std::string_view edit_type_of(const QueuedEdit& edit);
 // The stored payload.
 std::string payload_of(const QueuedEdit& edit);
 // The queue row of the edit for the entity: "serial_instance" for a unit's
-// edit, "product" for a product's, "recipient" for a recipient field's (under
-// recipient_field_entity, whatever `entity_id` says) and for a recipient's
+// edit, "product" for a product's, "recipient" for a recipient field's, sent
+// from its value or the store's (under recipient_field_entity, whatever
+// `entity_id` says), and for a recipient's
 // create (under its "Title"), "card" for the others. A product's or a unit's
 // issue create goes under the id its payload names.
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);

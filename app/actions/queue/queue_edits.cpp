@@ -120,6 +120,10 @@ DbResult<std::int64_t> queue_recipient_field_edit(SqliteRepository& database, co
   return queue_edit(database, pending_row({}, edit), true);
 }
 
+DbResult<std::int64_t> queue_recipient_field_send(SqliteRepository& database, const SendRecipientField& send) {
+  return queue_edit(database, pending_row({}, send), true);
+}
+
 std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
                                                                 const CreateRecipientItem& create) {
   if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));

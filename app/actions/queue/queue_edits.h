@@ -74,6 +74,12 @@ DbResult<std::int64_t> queue_unit_issue_create(SqliteRepository& database, std::
 // edit. The edit's id.
 DbResult<std::int64_t> queue_recipient_field_edit(SqliteRepository& database, const UpdateRecipientField& edit);
 
+// Queues a "SendRecipientField" edit, written as tried, under the same entity
+// as the field's saves (recipient_field_entity): it sends what the store holds
+// when it is applied, after any edit of the field already under way. The
+// edit's id.
+DbResult<std::int64_t> queue_recipient_field_send(SqliteRepository& database, const SendRecipientField& send);
+
 // Queues the picker's create of a recipient's project item, written as tried
 // like a field save; its first try follows at once. The edit's id, or why
 // nothing was queued ("GitHub project not configured", a store error).

@@ -87,6 +87,7 @@ TEST(QueuedEdit, EveryKindReadFromItsStoredPayloadIsWrittenBackByteForByte) {
       {"UpdateProductBody", R"({"body":"```json\n{}\n```","issue_number":70})"},
       {"CreateProductIssue", R"({"product_id":"p1"})"},
       {"CreateUnitIssue", R"({"product_id":"p1","serial_id":"L-2"})"},
+      {"SendRecipientField", R"({"field":"discord_user_id","project_id":"PVT_p","recipient_id":"Anna"})"},
   };
   for (const auto& [kind, payload] : stored) {
     const auto edit = read_queued_edit(kind, payload);
@@ -127,6 +128,12 @@ TEST_F(FlusherTest, PayloadsThatCannotBeAppliedFailWithTheirReason) {
       {"SaveNote", R"({"card_id":"NoIssue","content":"hi"})", "SaveNote: no issue_number and card has no GH Issue yet"},
       {"SaveNote", R"({"issue_number":3})", "SaveNote payload missing content"},
       {"Rename", R"({})", "Unknown edit_type: Rename"},
+      {"SendRecipientField", R"({"field":"avatar_hash","project_id":"P"})",
+       "SendRecipientField payload missing recipient_id"},
+      {"SendRecipientField", R"({"field":"Title","project_id":"P","recipient_id":"Anna"})",
+       "Field 'Title' is not a recipient field"},
+      {"SendRecipientField", R"({"field":"avatar_hash","project_id":"P","recipient_id":"Nobody"})",
+       "Recipient 'Nobody' not found in SQLite"},
   };
   for (const Case& c : cases) {
     const auto result = apply_pending_edit(PendingEdit{.edit_type = c.type, .payload = c.payload}, issues, *db);
@@ -137,6 +144,18 @@ TEST_F(FlusherTest, PayloadsThatCannotBeAppliedFailWithTheirReason) {
   ASSERT_FALSE(bad);
   EXPECT_THAT(bad.error(), testing::StartsWith("Invalid payload JSON: "));
   EXPECT_GT(bad.error().size(), std::string("Invalid payload JSON: ").size());
+  EXPECT_TRUE(gh.calls().empty());
+}
+
+// A derived field goes out as stored when sent: one cleared since it was
+// queued (a newer member without an avatar) leaves the project's alone.
+TEST_F(FlusherTest, ASendOfAFieldClearedSinceItWasQueuedSendsNothing) {
+  ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = "Anna", .github_item_id = "PVTI_anna"}));
+  const auto result = apply_pending_edit(
+      PendingEdit{.edit_type = "SendRecipientField",
+                  .payload = R"({"field":"avatar_hash","project_id":"PVT_p","recipient_id":"Anna"})"},
+      issues, *db);
+  ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(gh.calls().empty());
 }
 
