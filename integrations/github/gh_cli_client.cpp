@@ -25,7 +25,8 @@ query($project: ID!, $cursor: String) {
         pageInfo { hasNextPage endCursor }
         nodes {
           id
-          fieldValues(first: 30) {
+          fieldValues(first: 100) {
+            pageInfo { hasNextPage }
             nodes {
               ... on ProjectV2ItemFieldTextValue {
                 field { ... on ProjectV2Field { name } }
