@@ -205,6 +205,9 @@ TEST_F(HostileAnswers, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) 
     auto rows = GhCliClient("gh", c.bounds).fetch_project_rows("P", "");
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(rows) << c.name;
+    EXPECT_THAT(rows.error().text,
+                testing::StartsWith(fmt::format("the project items listing stopped after page {}: ", c.calls)))
+        << c.name;
     EXPECT_THAT(rows.error().text, HasSubstr(c.why)) << c.name;
     EXPECT_EQ(case_gh.calls().size(), c.calls) << c.name;
   }
