@@ -78,11 +78,11 @@ void in_one_transaction(SqliteRepository& database, std::string_view step, const
 }
 
 void log_ingest(const sync::ProjectIngest& ingest) {
-  logf("[sync] GH ingest: {} recipients, {} warnings", ingest.recipients.size(), ingest.warnings.size());
+  logf("[sync] GH ingest: {} recipients, {} warnings", ingest.recipients.rows.size(), ingest.warnings.size());
   for (const github::RecipientWarning& w : ingest.warnings) {
     logf("[sync]   WARNING: item={} reason={}", w.item_id, w.message);
   }
-  for (const ProjectRecipient& r : ingest.recipients) {
+  for (const ProjectRecipient& r : ingest.recipients.rows) {
     logf("[sync]   Recipient: key={} shopify_url={}", r.recipient_key, debug_optional(r.shopify_profile_url));
   }
 }
@@ -426,22 +426,23 @@ std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& dat
   }
   log_ingest(*ingest);
   std::optional<std::string> project_failure;
-  if (!ingest->whole()) {
-    project_failure = fmt::format("GitHub project not read whole: {}", http::left_out_summary(ingest->left_out));
-    logf("[sync] The project was not read whole, so no order is filed as nobody's this cycle: {}",
-         http::left_out_summary(ingest->left_out));
+  std::vector<ProjectRecipient>& recipients = ingest->recipients.rows;
+  if (!ingest->recipients.whole()) {
+    const std::string left_out = http::left_out_summary(ingest->recipients.left_out);
+    project_failure = fmt::format("GitHub project not read whole: {}", left_out);
+    logf("[sync] The project was not read whole, so no order is filed as nobody's this cycle: {}", left_out);
   }
 
-  show_queued_fields(database, ingest->recipients, read_start);
-  const CustomerIds customer_ids = write_cycle_recipients(database, ingest->recipients, read_start);
+  show_queued_fields(database, recipients, read_start);
+  const CustomerIds customer_ids = write_cycle_recipients(database, recipients, read_start);
   const actions::ReadMark orders_read = actions::begin_background_read(database, "[sync]");
   const FetchedOrders fetched = fetch_orders(clients.rest);
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  CycleCards cards = cards_from_orders(ingest->recipients, customer_ids, fetched.orders, now);
+  CycleCards cards = cards_from_orders(recipients, customer_ids, fetched.orders, now);
   // An order the partial read found no recipient for may belong to a row it
   // left out: filed as nobody's it would become a second card beside theirs.
   if (project_failure) leave_unmatched_orders(cards);
-  StoredCards stored = store_cycle_cards(database, ingest->recipients, cards, read_start, orders_read);
+  StoredCards stored = store_cycle_cards(database, recipients, cards, read_start, orders_read);
 
   const std::optional<std::string> issues_failure =
       clients.issues ? sync_issues(database, clients, stored) : std::nullopt;

@@ -70,12 +70,14 @@ std::vector<CardSnapshot> merge_unassigned(std::vector<CardSnapshot> kept, std::
 // returns read failed for {} of {} orders"). A card write the store refuses
 // fails the cycle the same way, after the other cards are written ("SQLite
 // write failed for {} of {} cards"); other failures are logged and skipped.
-// A project read that is not whole updates the recipients it read and their
-// cards, files no order as nobody's (its recipient may be a row the read left
+// A project read that is not whole (a row refused by the read or by the
+// ingest, a row without a key among them) updates the recipients it read and
+// their cards, files no order as nobody's (its recipient may be a row left
 // out), and fails the cycle ("GitHub project not read whole: …"), so the kept
 // lists stay those of the last whole cycle. A partial orders listing is no
 // failure: the orders it read whole are written, one line says what it left
-// out, and `orders_whole` is false.
+// out, and `orders_whole` is false; one stopped by a bound or a repeated
+// cursor is a failed orders read, and no order of it is written.
 std::expected<SyncCycleResult, std::string> run_sync_cycle(SqliteRepository& database, const SyncClients& clients,
                                                            const AppConfig& config);
 

@@ -25,7 +25,8 @@ query($project: ID!, $cursor: String) {
         pageInfo { hasNextPage endCursor }
         nodes {
           id
-          fieldValues(first: 30) {
+          fieldValues(first: 100) {
+            pageInfo { hasNextPage }
             nodes {
               ... on ProjectV2ItemFieldTextValue {
                 field { ... on ProjectV2Field { name } }
@@ -165,7 +166,7 @@ ProjectResult<http::Listing<ProjectRow>> GhCliClient::fetch_project_rows(std::st
   http::Listing<ProjectRow> listing;
   std::optional<std::string> cursor;
   http::PageWalk walk(bounds_);
-  for (;;) {
+  for (std::size_t page_number = 1;; ++page_number) {
     std::vector<std::pair<std::string_view, std::string_view>> variables = {{"project", project_id}};
     if (cursor) variables.emplace_back("cursor", *cursor);
     auto out = graphql(kItemsQuery, variables);
@@ -184,8 +185,11 @@ ProjectResult<http::Listing<ProjectRow>> GhCliClient::fetch_project_rows(std::st
     std::ranges::move(rows, std::back_inserter(listing.rows));
     std::ranges::move(page->items.left_out, std::back_inserter(listing.left_out));
     if (!page->next_cursor) return listing;
+    // A project that pages past a bound or back to a page it gave is not to
+    // be believed about the items it gave either: the read fails.
     if (auto refused = walk.refuse_next(*page->next_cursor, page_bytes)) {
-      return std::unexpected(GhCliError::transport(fmt::format("project items not read whole: {}", *refused)));
+      return std::unexpected(GhCliError::transport(
+          fmt::format("the project items listing stopped after page {}: {}", page_number, *refused)));
     }
     cursor = std::move(page->next_cursor);
   }

@@ -54,9 +54,12 @@ class ProjectClient {
   virtual ~ProjectClient() = default;
 
   // Every item read whole, all pages, in response order, and whether that is
-  // the whole project: not when an item was refused, or a page carried
-  // GraphQL errors, a page info of the wrong type or more items than asked
-  // for (the listing stops there). `unused` is ignored.
+  // the whole project: not when an item was refused (one whose field values
+  // go on past those asked for among them), or a page carried GraphQL
+  // errors, a page info of the wrong type or more items than asked for (the
+  // listing stops there). A read stopped by its bounds or a repeated cursor
+  // fails.
+  // `unused` is ignored.
   virtual ProjectResult<http::Listing<ProjectRow>> fetch_project_rows(std::string_view project_id,
                                                                       std::string_view unused) const = 0;
   virtual ProjectResult<std::optional<std::string>> fetch_field_id(std::string_view project_id,

@@ -15,11 +15,13 @@ namespace {
 
 using nlohmann::json;
 
-// What the items query asks for: 100 items a page, each with its first 30
-// field values. One more item is kept than asked for, so a longer page is
-// seen for what it is rather than cut quietly.
+// What the items query asks for: 100 items a page, each with its first 100
+// field values. One more node is kept than asked for, so a longer page or
+// value list is seen for what it is rather than cut quietly; the one cap
+// serves both lists, which GitHub names alike.
 constexpr std::size_t kItemsPerPage = 100;
-constexpr std::size_t kValuesPerItem = 30;
+constexpr std::size_t kValuesPerItem = 100;
+static_assert(kValuesPerItem <= kItemsPerPage);
 constexpr http::ListCap kPageCaps[] = {{"nodes", kItemsPerPage + 1}};
 
 template <class T>
@@ -59,6 +61,18 @@ Read<void> read_field_value(const json& value, ProjectRow& row) {
   return {};
 }
 
+// Whether an item's field values go on past those the page holds: GitHub
+// says so in their page info, and a list longer than asked is cut too.
+Read<bool> values_cut(const json& field_values, std::size_t held) {
+  if (held > kValuesPerItem) return true;
+  auto info = http::object_member(field_values, "pageInfo");
+  if (!info) return std::unexpected(info.error());
+  if (*info == nullptr) return false;
+  auto more = http::bool_member(**info, "hasNextPage");
+  if (!more) return std::unexpected(more.error());
+  return more->value_or(false);
+}
+
 // One item whole: its id a text, every field value of the types asked for.
 // A later value of the same field replaces the earlier one.
 Read<ProjectRow> read_row(const json& node) {
@@ -77,9 +91,14 @@ Read<ProjectRow> read_row(const json& node) {
   if (*field_values == nullptr) return row;
   auto values = http::array_member(**field_values, "nodes");
   if (!values) return std::unexpected(values.error());
+  // An item whose values were cut may lack the very field that files its
+  // orders under it: it is not read whole, so it is refused.
+  auto cut = values_cut(**field_values, *values ? (*values)->size() : 0);
+  if (!cut) return std::unexpected(cut.error());
+  if (*cut) return std::unexpected(fmt::format("it holds more than the {} field values asked for", kValuesPerItem));
   if (*values == nullptr) return row;
-  for (std::size_t i = 0; i < (*values)->size() && i < kValuesPerItem; ++i) {
-    if (auto read = read_field_value((**values)[i], row); !read) return std::unexpected(read.error());
+  for (const json& value : **values) {
+    if (auto read = read_field_value(value, row); !read) return std::unexpected(read.error());
   }
   return row;
 }

@@ -1,10 +1,16 @@
 #pragma once
 // What a listed or paged read hands back: the rows it read whole, and whether
-// they are all there is. A listing is not whole when it refused a row, met a
-// malformed or wrong-typed page, stopped at a limit, or carried errors beside
-// its data. Only a whole listing may remove, archive or re-create anything
-// because it is missing from the rows; a partial one still updates the rows
-// it read and logs what it left out (`left_out_summary`).
+// they are all there is. Every row dropped between the answer and the store
+// counts: a listing is not whole when it or a step after it refused a row
+// (a field of another type, a text past its bound, no key to store it by, a
+// cut list of field values), when a page held more than asked, was
+// malformed or wrong-typed, or carried errors beside its data, or when the
+// list stopped at the most its query asks for. Only a whole listing may
+// remove, archive or re-create anything because it is missing from the rows;
+// a partial one still updates the rows it read and logs what it left out
+// (`left_out_summary`). A paged read stopped by one of its bounds or by a
+// repeated cursor (PageWalk) is no partial listing but a failed read: the
+// peer misbehaves, and nothing of it is applied.
 
 #include <string>
 #include <utility>

@@ -82,8 +82,11 @@ query ReturnTracking($id: ID!) {
 )";
 
 // The largest page each document asks for: 50 orders; 10 returns of 50
-// line items; 10 reverse fulfilment orders of 10 deliveries.
-constexpr http::ListCap kOrdersCaps[] = {{"nodes", 50}};
+// line items; 10 reverse fulfilment orders of 10 deliveries. An orders page
+// keeps one order more than asked, so a longer page shows for what it is
+// rather than being cut to look whole.
+constexpr std::size_t kOrdersPerPage = 50;
+constexpr http::ListCap kOrdersCaps[] = {{"nodes", kOrdersPerPage + 1}};
 constexpr http::ListCap kReturnsCaps[] = {{"nodes", 50}};
 constexpr http::ListCap kTrackingCaps[] = {{"nodes", 10}};
 
@@ -251,7 +254,8 @@ std::expected<std::optional<std::string>, std::string> read_orders_page(const js
   auto nodes = http::array_member(**orders, "nodes");
   if (!nodes) return std::unexpected(std::move(nodes.error()));
   if (*nodes == nullptr) return std::unexpected(std::string("the page holds no `nodes`"));
-  for (const json& node : **nodes) {
+  for (std::size_t i = 0; i < std::min((*nodes)->size(), kOrdersPerPage); ++i) {
+    const json& node = (**nodes)[i];
     auto order = read_order(node);
     if (!order) {
       const std::string id = log_id(http::text_or_empty(node, {"legacyResourceId"}));
@@ -263,6 +267,10 @@ std::expected<std::optional<std::string>, std::string> read_orders_page(const js
     page_bytes += held_bytes(**order);
     listing.rows.push_back(std::move(**order));
   }
+  // The orders past those asked for were not read, and a store that answers
+  // otherwise than asked is not trusted about what follows either.
+  if ((*nodes)->size() > kOrdersPerPage)
+    return std::unexpected(fmt::format("it held more than the {} orders asked for", kOrdersPerPage));
   auto info = http::object_member(**orders, "pageInfo");
   if (!info) return std::unexpected(std::move(info.error()));
   if (*info == nullptr) return std::unexpected(std::string("the page has no `pageInfo`"));
@@ -429,9 +437,12 @@ std::expected<http::Listing<ShopifyOrder>, ShopifyError> ShopifyGraphqlClient::f
       break;
     }
     if (!*next) break;
+    // A store that pages past a bound or back to a page it gave is not to
+    // be believed about the orders it gave either: none of them is kept.
     if (auto refused = walk.refuse_next(**next, page_bytes)) {
-      listing.leave_out(fmt::format("stopped after page {}: {}", page, *refused));
-      break;
+      logf("[shopify-graphql] The orders listing stopped after page {}: {}", page, *refused);
+      return std::unexpected(error(ShopifyError::Kind::Parse,
+                                   fmt::format("the orders listing stopped after page {}: {}", page, *refused)));
     }
     cursor = std::move(*next);
   }

@@ -84,8 +84,7 @@ std::expected<std::string, ShopifyError> endpoint(std::string_view store_slug);
 // blocking requests on the calling thread (the sync thread, in practice).
 class ShopifyGraphqlClient {
  public:
-  // The order listing stops, partial, past `bounds` or at a cursor it was
-  // given before.
+  // The order listing fails past `bounds` or at a cursor it was given before.
   ShopifyGraphqlClient(std::string store_slug, std::string access_token, http::PageBounds bounds = {});
 
   const std::string& store_slug() const { return store_slug_; }
@@ -102,10 +101,13 @@ class ShopifyGraphqlClient {
   // all of them. Orders without a customer are the store's own and are left
   // out; the listing is partial when it refused an order (a field of
   // another type, no numeric id, a field over the cap, each logged), when a
-  // page after the first could not be read, was no page of orders or said
-  // nothing sure about what follows (a `hasNextPage` that is no boolean, more
-  // claimed without a cursor), or when it stopped at a bound or a repeated
-  // cursor. A first page that cannot be read is the error.
+  // page after the first could not be read, was no page of orders, held
+  // more orders than asked (the rest are not read) or said nothing sure
+  // about what follows (a `hasNextPage` that is no boolean, more claimed
+  // without a cursor). A first page that cannot be read is the error, and
+  // so is a listing stopped at one of its bounds or at a repeated cursor
+  // (`Parse`, "the orders listing stopped after page {}: {}"): nothing it
+  // read is handed back.
   std::expected<http::Listing<ShopifyOrder>, ShopifyError> fetch_tagged_orders(std::string_view tag) const;
   // Read whole or a `Parse` error: a field of another type than the store
   // gives fails the call, as an unknown return status does; absent or null

@@ -79,11 +79,18 @@ std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     return true;
   });
   auto converted = github::project_rows_to_recipients(listing->rows);
+  // A row without a key may be the recipient an order belongs to, as much as
+  // a row the read refused.
+  for (const github::RecipientWarning& w : converted.warnings)
+    listing->leave_out(fmt::format("refused item {}: {}", log_id(w.item_id), w.message));
   auto diff = diff_recipient_keys(earlier, converted.recipients);
   // A key missing from a partial read may be on a row that was left out.
   if (!listing->whole()) diff.removed.clear();
-  return ProjectIngest{std::move(converted.recipients), std::move(converted.warnings), std::move(diff.added),
-                       std::move(diff.changed),         std::move(diff.removed),       std::move(listing->left_out)};
+  return ProjectIngest{.recipients = {std::move(converted.recipients), std::move(listing->left_out)},
+                       .warnings = std::move(converted.warnings),
+                       .added = std::move(diff.added),
+                       .changed = std::move(diff.changed),
+                       .removed = std::move(diff.removed)};
 }
 
 ShipmentProjection shipment_projection(const std::vector<shopify::Fulfillment>& fulfillments) {

@@ -14,22 +14,22 @@
 
 #include "integrations/github/project_client.h"
 #include "integrations/github/project_recipients.h"
+#include "integrations/http/listing.h"
 #include "integrations/shopify/rest_client.h"
 
 namespace mw::sync {
 
 struct ProjectIngest {
-  std::vector<github::ProjectRecipient> recipients;  // one per keyed row, in row order
-  std::vector<github::RecipientWarning> warnings;    // one per row without a key
-  std::vector<std::string> added;                    // each key list: distinct keys, byte order
+  // One per keyed row, in row order, and why they are not the whole project:
+  // every row dropped on the way from the answer counts, those the read
+  // refused, those refused here for a field past its bound and those
+  // without a key alike. Only a whole listing may take a recipient that is
+  // not among them for gone, or file an order of theirs as nobody's.
+  http::Listing<github::ProjectRecipient> recipients;
+  std::vector<github::RecipientWarning> warnings;  // one per row without a key
+  std::vector<std::string> added;                  // each key list: distinct keys, byte order
   std::vector<std::string> changed;
   std::vector<std::string> removed;
-  // Why the rows read are not the whole project (http::Listing); empty when
-  // they are. Only a whole read may take a recipient that is not among them
-  // for gone, or file an order of theirs as nobody's.
-  std::vector<std::string> left_out;
-
-  bool whole() const { return left_out.empty(); }
 };
 
 struct KeyDiff {
@@ -41,8 +41,9 @@ struct KeyDiff {
 // Reads every project row through `client` and compares the keys with
 // `earlier`. A row whose item id, field name or field value is over
 // http::kMaxStoredFieldBytes is refused first, with a log line naming its
-// item id, and the ingest is not whole; a partial ingest names no key
-// removed. Fails only when the project read fails, with the client's error.
+// item id, and the ingest is not whole; so is one without a key (its
+// warning); a partial ingest names no key removed. Fails only when the
+// project read fails, with the client's error.
 std::expected<ProjectIngest, github::GhCliError> ingest_project_recipients(
     const github::ProjectClient& client, std::string_view project_node_id, std::string_view second,
     const std::vector<github::ProjectRecipient>& earlier);

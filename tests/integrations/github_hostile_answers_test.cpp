@@ -67,24 +67,40 @@ TEST_F(HostileAnswers, DeepAnswersFailTheirCallAndNothingElse) {
   for (const auto& c : cases) EXPECT_THAT(c.run(), HasSubstr("nested deeper than 64 levels")) << c.call;
 }
 
+// An item's field values are asked for 100 at a time; one whose list goes on
+// past them, by its page info or by its length, is not read whole and is
+// refused, since the value cut may be the one that files its orders.
 TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   json nodes = json::array();
   for (int i = 0; i < 150; ++i) nodes.push_back({{"id", "I" + std::to_string(i)}});
-  json values = json::array();
-  for (int i = 0; i < 40; ++i) values.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
-  nodes[0]["fieldValues"]["nodes"] = values;
+  const auto values = [](int count) {
+    json list = json::array();
+    for (int i = 0; i < count; ++i) list.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
+    return list;
+  };
+  nodes[0]["fieldValues"] = {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", values(40)}};
+  nodes[1]["fieldValues"] = {{"nodes", values(150)}};
+  nodes[2]["fieldValues"] = {{"pageInfo", {{"hasNextPage", true}}}, {"nodes", values(5)}};
+  nodes[3]["fieldValues"] = {{"pageInfo", {{"hasNextPage", "yes"}}}, {"nodes", values(5)}};
   gh.ok({"api", "graphql"},
         json{{"data", {{"node", {{"items", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", nodes}}}}}}}}.dump());
 
   testing::internal::CaptureStderr();
   auto rows = project.fetch_project_rows("PVT_1", "");
-  testing::internal::GetCapturedStderr();
+  const std::string log = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(rows) << debug_form(rows.error());
-  ASSERT_EQ(rows->rows.size(), 100u);
-  EXPECT_FALSE(rows->whole());
+  ASSERT_EQ(rows->rows.size(), 97u);
   EXPECT_EQ(rows->rows.back().item_id, "I99");
-  EXPECT_EQ(rows->rows[0].fields.size(), 30u);
-  EXPECT_TRUE(rows->rows[0].fields.contains("f29"));
+  EXPECT_EQ(rows->rows[0].fields.size(), 40u);
+  EXPECT_TRUE(rows->rows[0].fields.contains("f39"));
+  EXPECT_EQ(rows->rows[1].item_id, "I4");
+  EXPECT_EQ(rows->left_out, (std::vector<std::string>{
+                                "a page held more than the 100 items asked for",
+                                "refused item I1: it holds more than the 100 field values asked for",
+                                "refused item I2: it holds more than the 100 field values asked for",
+                                "refused item I3: `hasNextPage` is not a boolean",
+                            }));
+  EXPECT_THAT(log, HasSubstr("[gh-cli] Refusing project item I2: it holds more than the 100 field values asked for"));
 }
 
 TEST_F(HostileAnswers, PurposeOptionsPastTheBoundAreRefusedById) {
@@ -189,6 +205,9 @@ TEST_F(HostileAnswers, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) 
     auto rows = GhCliClient("gh", c.bounds).fetch_project_rows("P", "");
     testing::internal::GetCapturedStderr();
     ASSERT_FALSE(rows) << c.name;
+    EXPECT_THAT(rows.error().text,
+                testing::StartsWith(fmt::format("the project items listing stopped after page {}: ", c.calls)))
+        << c.name;
     EXPECT_THAT(rows.error().text, HasSubstr(c.why)) << c.name;
     EXPECT_EQ(case_gh.calls().size(), c.calls) << c.name;
   }

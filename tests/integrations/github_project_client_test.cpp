@@ -74,7 +74,7 @@ TEST_F(ProjectClientTest, PagesUntilNoCursorAndLogsEachPage) {
   EXPECT_EQ(variables(calls[1]), (json{{"project", "PVT_1"}, {"cursor", "c1"}}));
   EXPECT_EQ(variables(calls[2]), (json{{"project", "PVT_1"}, {"cursor", "c2"}}));
   EXPECT_THAT(query(calls[0]), HasSubstr("items(first: 100, after: $cursor)"));
-  EXPECT_THAT(query(calls[0]), HasSubstr("fieldValues(first: 30)"));
+  EXPECT_THAT(query(calls[0]), HasSubstr("fieldValues(first: 100) {\n            pageInfo { hasNextPage }"));
   EXPECT_TRUE(query(calls[0]).starts_with("\nquery($project: ID!, $cursor: String) {"));
 
   EXPECT_THAT(log, HasSubstr("[gh-cli] Parsed 2 rows from this page, has_next=true\n"

@@ -88,7 +88,9 @@ TEST_F(HostileRemote, PagesKeepWhatTheyAskedForAndOverlongRecordsAreRefusedByThe
   ASSERT_TRUE(orders) << to_string(orders.error());
   EXPECT_EQ(orders->rows.size(), 49u);  // the first 50 nodes, less the refused one
   EXPECT_EQ(orders->rows.back().legacy_resource_id, "50");
-  EXPECT_EQ(orders->left_out, std::vector<std::string>{"refused order 1: a field over 4096 bytes"});
+  // The 30 orders past those asked for are not read, and say so.
+  EXPECT_EQ(orders->left_out, (std::vector<std::string>{"refused order 1: a field over 4096 bytes",
+                                                        "page 1: it held more than the 50 orders asked for"}));
   EXPECT_THAT(orders_log, HasSubstr("[shopify-graphql] Refusing order 1: a field over 4096 bytes\n"));
 
   body = json{{"fulfillments",

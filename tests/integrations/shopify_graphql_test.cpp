@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -82,9 +83,9 @@ TEST_F(ShopifyGraphql, ReadsThreePagesWithTheCursorsInByteOrderedBodies) {
 }
 
 // A store that always has a next page would keep the cycle reading and its
-// orders growing: the listing stops within its bounds, partial, with the
-// orders it read.
-TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsStopTheListingPartialWithinItsBounds) {
+// orders growing: the listing stops within its bounds and fails, handing
+// back none of the orders such a store gave.
+TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsFailTheListingWithinItsBounds) {
   struct Case {
     std::string name;
     std::function<std::string(int)> cursor;  // the cursor of the n-th page answered
@@ -121,11 +122,14 @@ TEST_F(ShopifyGraphql, EndlessAndRepeatingCursorsStopTheListingPartialWithinItsB
     answered = 0;
     ::testing::internal::CaptureStderr();
     auto orders = ShopifyGraphqlClient("merro-win", kToken, c.bounds).fetch_tagged_orders("merro-win");
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(orders) << c.name;
-    EXPECT_EQ(orders->rows.size(), 3u * c.requests) << c.name;
-    ASSERT_EQ(orders->left_out.size(), 1u) << c.name;
-    EXPECT_THAT(orders->left_out[0], HasSubstr(c.why)) << c.name;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(orders) << c.name;
+    EXPECT_EQ(orders.error().kind, shopify::ShopifyError::Kind::Parse) << c.name;
+    EXPECT_THAT(orders.error().message,
+                HasSubstr(fmt::format("the orders listing stopped after page {}: ", c.requests)))
+        << c.name;
+    EXPECT_THAT(orders.error().message, HasSubstr(c.why)) << c.name;
+    EXPECT_THAT(log, HasSubstr("[shopify-graphql] The orders listing stopped after page")) << c.name;
     seen += c.requests;
     EXPECT_EQ(answered, c.requests) << c.name;
   }

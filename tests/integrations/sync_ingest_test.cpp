@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "integrations/sync/github_ingest.h"
@@ -63,18 +64,50 @@ ProjectRecipient recipient(std::string item, std::string key, std::optional<std:
 
 TEST(ProjectIngest, ReportsAddedChangedAndRemovedKeysInByteOrder) {
   RowsClient client(std::vector<ProjectRow>{row("I2", "Bea", "222"), row("I3", "Cal"), row("I4", "Cal"),
-                                            row("I5", "   "), row("I6", "Ann", "", "Beta")});
+                                            row("I6", "Ann", "", "Beta")});
   const std::vector<ProjectRecipient> earlier = {recipient("I1", "Zed"), recipient("I2", "Bea", "111"),
                                                  recipient("I6", "Ann", {}, "Alpha")};
   auto ingest = ingest_project_recipients(client, "PVT_1", "", earlier);
   ASSERT_TRUE(ingest.has_value());
   EXPECT_EQ(client.calls, (std::vector<std::pair<std::string, std::string>>{{"PVT_1", ""}}));
-  EXPECT_EQ(ingest->recipients.size(), 4u);  // the two "Cal" rows stay two records
-  EXPECT_EQ(ingest->warnings.size(), 1u);    // the blank title
-  EXPECT_EQ(ingest->warnings[0].item_id, "I5");
+  EXPECT_EQ(ingest->recipients.rows.size(), 4u);  // the two "Cal" rows stay two records
+  EXPECT_TRUE(ingest->recipients.whole());
+  EXPECT_TRUE(ingest->warnings.empty());
   EXPECT_EQ(ingest->added, Strings{"Cal"});
   EXPECT_EQ(ingest->changed, Strings{"Bea"});  // a Purpose change alone ("Ann") is not compared
   EXPECT_EQ(ingest->removed, Strings{"Zed"});
+}
+
+// A row the ingest finds no key for is left out as much as one the read
+// refused: the order it would have filed may be that recipient's, and a key
+// on it may be the one the earlier list holds.
+TEST(ProjectIngest, ARowWithoutAKeyLeavesTheIngestPartialAndNamesNoKeyRemoved) {
+  const struct {
+    const char* name;
+    ProjectRow row;
+  } cases[] = {
+      {"a blank title", row("PVTI_bob", "  \t ")},
+      {"a tab in the title", row("PVTI_bob", "Bob\tBuilder")},
+      {"a right-to-left override in the title", row("PVTI_bob", "Bob \u202e Builder")},
+      {"no title", ProjectRow{"PVTI_bob", {{"Purpose", "Friend"}}}},
+      {"a no-break space in the id", row("PVTI\u00a0bob", "Bob Builder")},
+      {"a zero-width non-joiner in the id", row("PVTI\u200cbob", "Bob Builder")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RowsClient client(std::vector<ProjectRow>{row("PVTI_ann", "Ann"), c.row});
+    auto ingest =
+        ingest_project_recipients(client, "PVT_1", "", {recipient("PVTI_ann", "Ann"), recipient("PVTI_bob", "Bob")});
+    ASSERT_TRUE(ingest.has_value());
+    ASSERT_EQ(ingest->recipients.rows.size(), 1u);
+    EXPECT_EQ(ingest->recipients.rows[0].recipient_key, "Ann");
+    ASSERT_EQ(ingest->warnings.size(), 1u);
+    EXPECT_EQ(ingest->warnings[0].item_id, c.row.item_id);
+    ASSERT_EQ(ingest->recipients.left_out.size(), 1u);
+    EXPECT_THAT(ingest->recipients.left_out[0], testing::StartsWith("refused item PVTI"));
+    EXPECT_THAT(ingest->recipients.left_out[0], testing::HasSubstr(ingest->warnings[0].message));
+    EXPECT_TRUE(ingest->removed.empty());
+  }
 }
 
 TEST(ProjectIngest, EmptyEarlierListAddsEveryDistinctKeyAndAFailedReadIsReturnedUnchanged) {
@@ -101,8 +134,9 @@ TEST(ProjectIngest, RowsHoldingATextPastTheBoundAreRefusedByItemId) {
   auto ingest = ingest_project_recipients(client, "PVT_1", "", {});
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(ingest.has_value());
-  ASSERT_EQ(ingest->recipients.size(), 1u);  // a key of exactly 4096 bytes is kept
-  EXPECT_EQ(ingest->recipients[0].item_id, "I3");
+  ASSERT_EQ(ingest->recipients.rows.size(), 1u);  // a key of exactly 4096 bytes is kept
+  EXPECT_EQ(ingest->recipients.rows[0].item_id, "I3");
+  EXPECT_EQ(ingest->recipients.left_out.size(), 4u);
   EXPECT_TRUE(ingest->warnings.empty());
   EXPECT_EQ(err,
             "[ingest] Refusing project item I1: a field over 4096 bytes\n"

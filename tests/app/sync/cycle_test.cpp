@@ -180,6 +180,13 @@ TEST_F(CycleTest, AProjectReadNotWholeFilesNoOrderAsNobodysAndKeepsWhatItDidNotR
   twice.replace(twice.find(R"("id":"@bob")"), 11, R"("id":"PVTI_bob","id":"PVTI_alice")");
   json bob_numbered = bob;
   bob_numbered["id"] = 7;
+  const auto bob_id = [&](const std::string& id) {
+    json row = bob;
+    row["id"] = id;
+    return row;
+  };
+  json bob_cut = bob;
+  bob_cut["fieldValues"]["pageInfo"] = {{"hasNextPage", true}};
   // Bob's row on the next page, for the pages that cannot be trusted to lead there.
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = page(json::array({bob}), last), .contains = {"cursor=c1"}});
 
@@ -203,6 +210,18 @@ TEST_F(CycleTest, AProjectReadNotWholeFilesNoOrderAsNobodysAndKeepsWhatItDidNotR
        page(json::array({ann, nullptr}), last, json::array({{{"message", "Resource not accessible"}}})),
        "GitHub project not read whole"},
       {"Bob's id given twice", twice, "GitHub ingest failed"},
+      // Rows read whole but dropped on their way to the store count as well.
+      {"Bob's id with a no-break space", page(json::array({ann, bob_id("PVTI\u00a0bob")}), last),
+       "GitHub project not read whole"},
+      {"Bob's id with a zero-width non-joiner", page(json::array({ann, bob_id("PVTI\u200cbob")}), last),
+       "GitHub project not read whole"},
+      {"Bob's Title with a tab", page(json::array({ann, bob_with("Title", "Bob\tBuilder")}), last),
+       "GitHub project not read whole"},
+      {"Bob's Title with an override", page(json::array({ann, bob_with("Title", "Bob \u202e")}), last),
+       "GitHub project not read whole"},
+      {"Bob's Title only blanks", page(json::array({ann, bob_with("Title", " \u3000 ")}), last),
+       "GitHub project not read whole"},
+      {"Bob's field values cut", page(json::array({ann, bob_cut}), last), "GitHub project not read whole"},
   };
   // Each case's answer once, in order: the fake forgets what it answered when given a rule.
   for (const auto& c : cases) gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = c.answer, .times = 1});
@@ -227,6 +246,42 @@ TEST_F(CycleTest, AProjectReadNotWholeFilesNoOrderAsNobodysAndKeepsWhatItDidNotR
       EXPECT_THAT(log, HasSubstr("[sync] The project was not read whole, so no order is filed as nobody's"));
     }
   }
+}
+
+// Bob's row dropped on its way files his order under nobody: no second card
+// beside his, then or after a later start on the good project, where his
+// "Shopify Profile URL" is the 31st field value of his item.
+TEST_F(CycleTest, ARowDroppedAfterTheReadLeavesNoSecondCardThroughALaterGoodStart) {
+  serve(json::array({order("1001", "101", "Ann", "A"), order("1002", "102", "Bob", "Builder")}));
+  const json ann = test::project_item("PVTI_ann", "Ann", "https://s/customers/101");
+  json bob = test::project_item("PVTI_bob", "Bob Builder");
+  json& values = bob["fieldValues"]["nodes"];
+  for (int i = 0; i < 29; ++i) values.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
+  values.push_back({{"field", {{"name", "Shopify Profile URL"}}}, {"text", "https://s/customers/102"}});
+  ASSERT_EQ(values.size(), 31u);
+  json bad = bob;
+  bad["fieldValues"]["nodes"][0]["text"] = "Bob\tBuilder";
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = test::project_page(json::array({ann, bad})), .times = 1});
+  gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = test::project_page(json::array({ann, bob}))});
+  for (const auto& [who, item] : {std::pair{"Ann", "PVTI_ann"}, {"Bob Builder", "PVTI_bob"}}) {
+    ASSERT_TRUE(db->upsert_recipient(Recipient{.recipient_id = who, .github_item_id = item}));
+    ASSERT_TRUE(db->upsert_card(Card{.card_id = who, .recipient_id = who, .shipment_status = "Packing"}));
+  }
+
+  auto first = cycle();
+  ASSERT_FALSE(first);
+  EXPECT_THAT(first.error(), HasSubstr("GitHub project not read whole: refused item PVTI_bob: "));
+  EXPECT_EQ(*db->get_card("unassigned:order:1002"), std::nullopt);
+
+  auto second = cycle();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(second->unassigned.empty());
+  EXPECT_EQ(stored("Bob Builder").shopify_order_id, "1002");
+  const auto cards = db->load_cards();
+  ASSERT_TRUE(cards);
+  std::vector<std::string> ids;
+  for (const Card& card : *cards) ids.push_back(card.card_id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"Ann", "Bob Builder"}));
 }
 
 TEST_F(CycleTest, LocalNotesReferencesNamesIssueAndReturnStatusSurviveACycle) {
@@ -381,10 +436,15 @@ TEST_F(CycleTest, AStoredCardsReadThatFailsWritesNoCardAndFailsTheCycle) {
   EXPECT_THAT(log, HasSubstr("[sync] Card issue sync failed (non-fatal): no such table: card_product_names\n"));
 }
 
+// The blank row gives no recipient, and may be the one an order belongs to:
+// the cycle writes what it read and fails.
 TEST_F(CycleTest, WithoutAStoreTheCycleWritesRecipientsOnlyAndSkipsReturns) {
   project(json::array({test::project_item("I1", "Ann", "https://s/customers/abc"), test::project_item("I2", "  ")}));
   auto result = cycle(false);
-  ASSERT_TRUE(result) << result.error();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(),
+            "GitHub project not read whole: refused item I2: missing Title and github_profile_url \u2014 cannot "
+            "derive recipient key");
   EXPECT_THAT(log, HasSubstr("[sync] Fetching GH Project rows for project_id=PVT_1\n"));
   EXPECT_THAT(log, HasSubstr("[sync] GH ingest: 1 recipients, 1 warnings\n[sync]   WARNING: item=I2 reason="));
   EXPECT_THAT(log, HasSubstr("[sync]   Recipient: key=Ann shopify_url=Some(\"https://s/customers/abc\")\n"));
@@ -618,7 +678,8 @@ TEST_F(CycleTest, AUnitSavedDuringTheFulfilmentReadIsDecidedAgainAsStored) {
 // Bob's stored cards (both delivered) and an unassigned card the last good
 // cycle kept. A partial listing updates the orders it read whole and drops
 // nothing kept for an order it lacks; a listing whose one page gives an id
-// twice is refused whole and moves no card.
+// twice, or that a bound or a repeated cursor stopped, is refused whole and
+// moves no card.
 TEST_F(CycleTest, AListingCutOrBrokenChangesOnlyTheOrdersItReadWhole) {
   const std::string ann = R"({"legacyResourceId":"5001","name":"#5001","customer":{"legacyResourceId":"101"}})";
   const std::string bob = R"({"legacyResourceId":"1002","name":"#1002","customer":{"legacyResourceId":"202"}})";
@@ -652,6 +713,16 @@ TEST_F(CycleTest, AListingCutOrBrokenChangesOnlyTheOrdersItReadWhole) {
        {R"({"errors":[{"message":"Internal"}],"data":)" + page(ann).substr(8)},
        "Delivered",
        "Shopify orders read failed: GraphQL error: Internal"},
+      {"every page repeats its cursor",
+       {page(ann, R"({"hasNextPage":true,"endCursor":"c1"})"), page(bob, R"({"hasNextPage":true,"endCursor":"c1"})")},
+       "Delivered",
+       "Shopify orders read failed: Parse error: the orders listing stopped after page 2: the answer repeated an "
+       "earlier page's cursor"},
+      {"a cursor past 4 KiB",
+       {page("", R"({"hasNextPage":true,"endCursor":")" + std::string(5000, 'c') + R"("})")},
+       "Delivered",
+       "Shopify orders read failed: Parse error: the orders listing stopped after page 1: the answer gave a cursor of "
+       "more than 4096 bytes"},
       {"whole", {page(ann + "," + bob)}, "In Transit", std::nullopt, true},
   };
   const Case* current = nullptr;
