@@ -81,6 +81,11 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     if (!card) return;
     const auto& [card_id, recipient] = *card;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
+    // Refused in the form, which stays open with what was typed.
+    if (std::optional<std::string> refused = actions::product_refusal(name, url)) {
+      show_toast(session.window, std::move(*refused), false, true);
+      return;
+    }
     // Shared by the two workers; each writes only its own column of the
     // product, so they need no order between them.
     auto product = std::make_shared<const Product>(actions::new_product(items::new_uuid_v4(), name, url));

@@ -70,8 +70,12 @@ TEST_F(HostileAnswers, DeepAnswersFailTheirCallAndNothingElse) {
 TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   json nodes = json::array();
   for (int i = 0; i < 150; ++i) nodes.push_back({{"id", "I" + std::to_string(i)}});
+  // Fields the program does not read count toward the values kept, though
+  // none of them is kept: the 30th value is read, the 31st not.
   json values = json::array();
-  for (int i = 0; i < 40; ++i) values.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
+  for (int i = 0; i < 29; ++i) values.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
+  values.push_back({{"field", {{"name", "Title"}}}, {"text", "thirtieth"}});
+  for (int i = 30; i < 40; ++i) values.push_back({{"field", {{"name", "Vision Rx - OD"}}}, {"text", "v"}});
   nodes[0]["fieldValues"]["nodes"] = values;
   gh.ok({"api", "graphql"},
         json{{"data", {{"node", {{"items", {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", nodes}}}}}}}}.dump());
@@ -83,8 +87,7 @@ TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   ASSERT_EQ(rows->rows.size(), 100u);
   EXPECT_FALSE(rows->whole());
   EXPECT_EQ(rows->rows.back().item_id, "I99");
-  EXPECT_EQ(rows->rows[0].fields.size(), 30u);
-  EXPECT_TRUE(rows->rows[0].fields.contains("f29"));
+  EXPECT_EQ(rows->rows[0].fields, (std::unordered_map<std::string, std::string>{{"Title", "thirtieth"}}));
 }
 
 TEST_F(HostileAnswers, PurposeOptionsPastTheBoundAreRefusedById) {
