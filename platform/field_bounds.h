@@ -57,6 +57,9 @@ inline constexpr FieldBound kOptionColor{"color", "Colour", kTextBytes};
 inline constexpr FieldBound kProductName{"name", "Product name", kTextBytes};
 inline constexpr FieldBound kProductShopifyUrl{"shopify_product_url", "Shopify URL", kTextBytes};
 
+// A unit's serial number: its id in the store and in its issue's body.
+inline constexpr FieldBound kSerial{"serial_id", "Serial number", kTextBytes};
+
 // An issue as the listings read it, and a comment.
 inline constexpr FieldBound kIssueTitle{"title", "Issue title", kTextBytes};
 inline constexpr FieldBound kIssueBody{"body", "Issue body", kBodyBytes};
@@ -82,5 +85,12 @@ constexpr bool within(const FieldBound& bound, std::string_view text) { return t
 // The user's words for a text past its bound: "Rx OD is too long (at most
 // 4096 bytes)".
 std::string too_long(const FieldBound& bound);
+
+// A text the program makes of several fields, each within its own bound (a
+// card's issue title of a name, a product and an order), cut to `bound` at
+// a character's start and ended with "…" when it is longer. The cut is the
+// same each time, so the title a create sent is the one a later rendering
+// compares with.
+std::string cut_to(const FieldBound& bound, std::string_view text);
 
 }  // namespace mw::bounds

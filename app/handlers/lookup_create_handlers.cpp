@@ -11,6 +11,7 @@
 #include "app/handlers/unit_creation.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -126,6 +127,10 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     }
     if (text::has_control_chars(serial)) {
       log_line("[create-unit] EXIT serial with control characters");
+      return;
+    }
+    if (!bounds::within(bounds::kSerial, serial)) {
+      show_toast(session.window, bounds::too_long(bounds::kSerial), false, true);
       return;
     }
     session.board.invalidate_lookup();

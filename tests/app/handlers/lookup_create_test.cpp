@@ -278,10 +278,10 @@ TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
 
 // A NUL would cut the issue title short of what the store keeps; a line
 // feed would split it.
-// The lookup's create-product form keeps the bounds the products sync reads
-// the issue back with: past them the lookup stays open with a warning, and
+// The lookup's create forms keep the bounds the products sync reads the
+// issues back with: past them the lookup stays open with a warning, and
 // nothing is stored, put on the card, queued or sent.
-TEST_F(LookupCreate, ANameOrURLPastItsBoundIsRefusedWithTheLookupOpen) {
+TEST_F(LookupCreate, ANameURLOrSerialPastItsBoundIsRefusedWithTheLookupOpen) {
   const std::string past(bounds::kTextBytes + 1, 'n');
   const struct {
     std::string name, url, toast;
@@ -300,6 +300,11 @@ TEST_F(LookupCreate, ANameOrURLPastItsBoundIsRefusedWithTheLookupOpen) {
   EXPECT_TRUE(products_named("Tripod").empty());
   EXPECT_TRUE(refs_of("c-ann").empty());
   EXPECT_TRUE(client->added.empty());
+  // A serial past its bound, the unit's id in its issue's body, likewise.
+  window->set_toast_visible(false);
+  make_lookup_create_unit(session)("p-lens", past);
+  EXPECT_EQ(window->get_toast_message(), "Serial number is too long (at most 4096 bytes)");
+  EXPECT_FALSE(unit(past));
   EXPECT_TRUE(queued().empty());
   QTest::qWait(50);
   EXPECT_TRUE(created_issues().empty());
