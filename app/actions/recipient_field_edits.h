@@ -45,8 +45,8 @@ std::optional<std::string> recipient_field_refusal(std::string_view field, std::
 
 // Stores the value and queues its edit, written as tried: its first try
 // follows at once (try_queued_edit), and a failure there waits out the
-// flusher's back-off. The edit's id, or why nothing was saved (a value
-// past its bound, recipient_field_refusal; "Recipient
+// flusher's back-off. The edit's id, or why nothing was saved (the words of
+// recipient_field_refusal for a value past its bound, "Recipient
 // '{}' not found in SQLite", "Recipient '{}' has no github_item_id", "GitHub
 // project not configured", a store error). Any thread.
 std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,

@@ -127,8 +127,9 @@ std::optional<std::string> past_bound(const QueuedEdit& edit) {
   };
   return std::visit(
       Overloaded{[&](const SaveNote& note) {
-                   return note.content ? check(bounds::kCommentBody, github::format_note_comment(*note.content))
-                                       : std::nullopt;
+                   if (!note.content) return std::optional<std::string>();
+                   if (auto text = check(bounds::kNoteContent, *note.content)) return text;
+                   return check(bounds::kCommentBody, github::format_note_comment(*note.content));
                  },
                  [&](const UpdateCardBody& body) { return check(bounds::kIssueBody, body.body); },
                  [&](const UpdateCardTitle& title) { return check(bounds::kIssueTitle, title.title); },
