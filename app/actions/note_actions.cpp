@@ -4,6 +4,8 @@
 
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/queue_edits.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -50,6 +52,13 @@ DbResult<StoredNote> store_note_with_edit(SqliteRepository& database, std::strin
   if (failed) return std::unexpected(std::move(*failed));
   if (wake) wake_flusher();
   return stored;
+}
+
+std::optional<std::string> note_refusal(std::string_view content) {
+  if (!bounds::within(bounds::kNoteContent, content) ||
+      !bounds::within(bounds::kCommentBody, github::format_note_comment(content)))
+    return bounds::too_long(bounds::kNoteContent);
+  return std::nullopt;
 }
 
 DbResult<StoredNote> save_note(std::shared_ptr<SqliteRepository> database, github::FoundIssuesClient issues,

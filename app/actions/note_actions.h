@@ -25,6 +25,12 @@ struct StoredNote {
   std::int64_t issue_number = 0;  // the card's issue, with `first_try`
 };
 
+// Why the text cannot be saved as a note: its comment (the text with its
+// marker and quoting) would be past the comment bound the notes refresh
+// reads with (bounds::kCommentBody), or the text past the stored note's.
+// The saves refuse it before anything is stored or queued. None when it fits.
+std::optional<std::string> note_refusal(std::string_view content);
+
 // Stores the note and, in the same transaction, its "SaveNote" edit tied to
 // the note's row id. A note of an unassigned card (it never gets an issue)
 // or one the caller does not `post` stays local. With `try_now` and a card

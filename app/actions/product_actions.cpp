@@ -12,6 +12,7 @@
 #include "app/actions/write_guard.h"
 #include "integrations/shopify/product_image.h"
 #include "platform/debug_form.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "service/db/repository.h"
 
@@ -66,6 +67,13 @@ Product new_product(std::string product_id, std::string name, std::optional<std:
                  .image_url = std::nullopt,
                  .shopify_product_url = std::move(shopify_url),
                  .github_issue_number = std::nullopt};
+}
+
+std::optional<std::string> product_refusal(std::string_view name, const std::optional<std::string>& shopify_url) {
+  if (!bounds::within(bounds::kProductName, name)) return bounds::too_long(bounds::kProductName);
+  if (shopify_url && !bounds::within(bounds::kProductShopifyUrl, *shopify_url))
+    return bounds::too_long(bounds::kProductShopifyUrl);
+  return std::nullopt;
 }
 
 void store_added_product(SqliteRepository& database, const Product& product) {

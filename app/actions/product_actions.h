@@ -56,6 +56,12 @@ ImageFill fill_missing_image(SqliteRepository& database, const ReadMark& read, s
 // A new product as both operations store it first: no image, no issue.
 Product new_product(std::string product_id, std::string name, std::optional<std::string> shopify_url);
 
+// Why the form's name or Shopify address cannot make a product: past its
+// bound (bounds::kProductName, the issue title the products sync reads back
+// as the name; bounds::kProductShopifyUrl). Both forms refuse it before
+// anything is stored or queued. None when both fit.
+std::optional<std::string> product_refusal(std::string_view name, const std::optional<std::string>& shopify_url);
+
 // The add-product form's save: stores the product; a failure is logged as
 // "[add-product] Failed to write product to SQLite: {}". UI thread.
 void store_added_product(SqliteRepository& database, const Product& product);

@@ -8,6 +8,7 @@
 #include "app/actions/queue/queue_edits.h"
 #include "app/core/recipient_fields.h"
 #include "platform/debug_form.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "service/db/repository.h"
 
@@ -62,10 +63,17 @@ const EditedField* edited_field(std::string_view name) {
 
 }  // namespace
 
+std::optional<std::string> recipient_field_refusal(std::string_view field, std::string_view value) {
+  const bounds::FieldBound* bound = bounds::project_field(field);
+  if (!bound || bounds::within(*bound, value)) return std::nullopt;
+  return bounds::too_long(*bound);
+}
+
 std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,
                                                               const RecipientFieldSave& save) {
   const EditedField* field = edited_field(save.field);
   if (!field) return std::unexpected(fmt::format("Field '{}' is not a recipient field", save.field));
+  if (auto refused = recipient_field_refusal(save.field, save.value)) return std::unexpected(std::move(*refused));
   std::optional<std::string> failed;
   std::int64_t id = 0;
   auto committed = database.in_one_transaction([&] {

@@ -39,9 +39,16 @@ struct RecipientFieldSave {
   std::string project_id;  // the project's node id
 };
 
+// Why `value` cannot be saved to the project field `field`: it is past the
+// field's bound (bounds::project_field), for which the project read would
+// refuse the recipient's item on every sync. The message names the field
+// in the user's words; none when the value fits.
+std::optional<std::string> recipient_field_refusal(std::string_view field, std::string_view value);
+
 // Stores the value and queues its edit, written as tried: its first try
 // follows at once (try_queued_edit), and a failure there waits out the
-// flusher's back-off. The edit's id, or why nothing was saved ("Recipient
+// flusher's back-off. The edit's id, or why nothing was saved (the words of
+// recipient_field_refusal for a value past its bound, "Recipient
 // '{}' not found in SQLite", "Recipient '{}' has no github_item_id", "GitHub
 // project not configured", a store error). Any thread.
 std::expected<std::int64_t, std::string> save_recipient_field(SqliteRepository& database,

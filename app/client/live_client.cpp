@@ -139,6 +139,7 @@ std::expected<void, std::string> LiveClient::update_item(std::string_view item_i
 }
 
 std::expected<void, std::string> LiveClient::save_note(std::string_view card_id, std::string_view content) {
+  if (std::optional<std::string> refused = actions::note_refusal(content)) return std::unexpected(std::move(*refused));
   const Note note{.note_date = today_date(), .content = std::string(content), .author = gh_login()};
   // A note saved before the gh probe landed is tried once the probe finds gh.
   const bool try_now = !gh_known_ || issues_client() != nullptr;

@@ -10,20 +10,23 @@
 #include <string_view>
 
 #include "integrations/github/project_recipients.h"
+#include "platform/field_bounds.h"
 #include "service/db/records.h"
 
 namespace mw {
 
-inline constexpr std::string_view kPurposeField = "Purpose";
-inline constexpr std::string_view kRxOdField = "Vision Rx - OD";
-inline constexpr std::string_view kRxOsField = "Vision Rx - OS";
-inline constexpr std::string_view kDiscordUsernameField = "discord_username";
-inline constexpr std::string_view kDiscordUserIdField = "discord_user_id";
-inline constexpr std::string_view kAvatarHashField = "avatar_hash";
-inline constexpr std::string_view kAvatarGhShaField = "avatar_gh_sha";
+// The names come from the table of field bounds, which the saves and the
+// project read both keep.
+inline constexpr std::string_view kPurposeField = bounds::kPurpose.field;
+inline constexpr std::string_view kRxOdField = bounds::kRxOd.field;
+inline constexpr std::string_view kRxOsField = bounds::kRxOs.field;
+inline constexpr std::string_view kDiscordUsernameField = bounds::kDiscordUsername.field;
+inline constexpr std::string_view kDiscordUserIdField = bounds::kDiscordUserId.field;
+inline constexpr std::string_view kAvatarHashField = bounds::kAvatarHash.field;
+inline constexpr std::string_view kAvatarGhShaField = bounds::kAvatarGhSha.field;
 // Held by the project only: the store keeps the customer id the sync takes
 // from it, on the recipient's cards.
-inline constexpr std::string_view kProfileUrlField = "Shopify Profile URL";
+inline constexpr std::string_view kProfileUrlField = bounds::kShopifyProfileUrl.field;
 
 struct RecipientTextField {
   std::string_view name;

@@ -73,6 +73,10 @@ std::function<void()> make_on_add_product_submit(Session& session) {
     const std::string_view url_text = text::trim(url_field);
     const std::optional<std::string> shopify_url =
         url_text.empty() ? std::nullopt : std::optional<std::string>(url_text);
+    if (std::optional<std::string> refused = actions::product_refusal(name, shopify_url)) {
+      window->set_add_product_validation_error(std::move(*refused));
+      return;
+    }
     std::optional<std::string> retried = refused_product_to_retry(*save, name, shopify_url, context);
     Product product =
         actions::new_product(retried ? std::move(*retried) : items::new_uuid_v4(), std::move(name), shopify_url);

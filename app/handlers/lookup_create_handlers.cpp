@@ -11,6 +11,7 @@
 #include "app/handlers/unit_creation.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
@@ -81,6 +82,11 @@ std::function<void(int, const std::string&, const std::string&)> make_lookup_cre
     if (!card) return;
     const auto& [card_id, recipient] = *card;
     const std::optional<std::string> url = shopify_url.empty() ? std::nullopt : std::optional{shopify_url};
+    // Refused in the form, which stays open with what was typed.
+    if (std::optional<std::string> refused = actions::product_refusal(name, url)) {
+      show_toast(session.window, std::move(*refused), false, true);
+      return;
+    }
     // Shared by the two workers; each writes only its own column of the
     // product, so they need no order between them.
     auto product = std::make_shared<const Product>(actions::new_product(items::new_uuid_v4(), name, url));
@@ -121,6 +127,10 @@ std::function<void(const std::string&, const std::string&)> make_lookup_create_u
     }
     if (text::has_control_chars(serial)) {
       log_line("[create-unit] EXIT serial with control characters");
+      return;
+    }
+    if (!bounds::within(bounds::kSerial, serial)) {
+      show_toast(session.window, bounds::too_long(bounds::kSerial), false, true);
       return;
     }
     session.board.invalidate_lookup();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/actions/note_actions.h"
 #include "app/board/view_model.h"
 #include "app/core/ui_thread.h"
 #include "app/dashboard/window_rows.h"
@@ -80,7 +81,14 @@ std::function<void(int, const std::string&, const std::string&)> make_card_post_
     const std::optional<NoteTarget> target = note_target(session, index, card_key);
     if (!target) return;
     MainWindow* w = target->window;
-    if (auto saved = session.connection.client()->save_note(target->card_id, content); !saved) {
+    // A note past its bound is refused here, before any client stores it:
+    // the notes refresh would refuse the comment it is posted as.
+    std::expected<void, std::string> saved;
+    if (std::optional<std::string> refused = actions::note_refusal(content))
+      saved = std::unexpected(std::move(*refused));
+    else
+      saved = session.connection.client()->save_note(target->card_id, content);
+    if (!saved) {
       logf("[post-note] save_note failed for {}: {}", target->card_id, saved.error());
       // The note was not stored, so the toast must not say it was, nor offer
       // an earlier toast's undo. No note row is added either: the editor

@@ -10,6 +10,7 @@
 #include "app/session/picker_rows.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 
 namespace mw {
@@ -19,6 +20,20 @@ constexpr std::string_view kWriteBackToast = "Assignment saved locally. Failed t
 
 void warn_write_back_failed(const WeakWindow& window) {
   (void)post_to_ui([window] { show_toast(window, std::string(kWriteBackToast), false, true); });
+}
+
+// A name or customer address past its project field's bound is refused in
+// the picker, before the card is relabelled: the project read would refuse
+// the item it lands on at every sync after.
+bool refused_in_picker(const WeakWindow& window,
+                       std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  for (const auto& [field, value] : fields) {
+    if (const std::optional<std::string> why = actions::recipient_field_refusal(field, value)) {
+      show_toast(window, *why, false, true);
+      return true;
+    }
+  }
+  return false;
 }
 
 // What the first try of a link or a create reports to, copied for its worker.
@@ -139,6 +154,7 @@ std::function<void(int, const std::string&)> make_assign_recipient(Session& sess
     if (!card) return;
     // Copied: the relabel changes the card.
     const std::string customer_url = card->shopify_customer_url().value_or("");
+    if (refused_in_picker(session.window, {{kProfileUrlField, customer_url}})) return;
     relabel_card(*w, session, std::string(card->recipient_name), recipient_id);
 
     const Connection& connection = session.connection;
@@ -173,6 +189,7 @@ std::function<void(int, const std::string&)> make_create_recipient(Session& sess
     if (!card) return;
     // Copied: the relabel changes the card.
     const std::string customer_url = card->shopify_customer_url().value_or("");
+    if (refused_in_picker(session.window, {{bounds::kTitle.field, name}, {kProfileUrlField, customer_url}})) return;
     relabel_card(*w, session, std::string(card->recipient_name), name);
 
     const Connection& connection = session.connection;

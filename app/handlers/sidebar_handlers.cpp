@@ -32,6 +32,17 @@ namespace {
 constexpr std::string_view kUnresolvedDiscordToast = "Could not resolve Discord username. User ID unchanged.";
 constexpr std::string_view kDiscordWriteFailed = "[discord] GH write-back FAILED";
 
+// A value past its field's bound is refused where it was typed, with a
+// warning toast: the project read would refuse the recipient's item for it
+// on every sync after. The sidebar keeps the value it shows, and nothing is
+// stored or queued.
+bool refused_in_sidebar(const WeakWindow& window, std::string_view field, std::string_view value) {
+  const std::optional<std::string> why = actions::recipient_field_refusal(field, value);
+  if (!why) return false;
+  show_toast(window, *why, false, true);
+  return true;
+}
+
 // Stores the saved value with its queued edit: the edit's id, or nothing,
 // logged as `failed` and the error.
 std::optional<std::int64_t> queue_field(const WorkerContext& worker, std::string_view failed,
@@ -75,6 +86,7 @@ struct RxField {
 SidebarEdit make_rx_edit(Session& session, RxField rx) {
   return [&session, rx](const std::string& recipient_id, const std::string& value) {
     const WeakWindow& window = session.window;
+    if (refused_in_sidebar(window, rx.field, value)) return;
     const std::optional<WorkerContext> worker = session.connection.worker();
     if (MainWindow* w = window.upgrade()) (w->*rx.show)(value);
     if (!worker) return;
@@ -177,6 +189,7 @@ SidebarEdit make_sidebar_save_rx_os(Session& session) {
 SidebarEdit make_sidebar_save_purpose(Session& session) {
   return [&session](const std::string& recipient_id, const std::string& name) {
     const WeakWindow& window = session.window;
+    if (refused_in_sidebar(window, kPurposeField, name)) return;
     const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<PurposeOptions>& purpose_options = session.purpose_options;
     if (MainWindow* w = window.upgrade()) {
@@ -206,6 +219,7 @@ SidebarEdit make_sidebar_save_purpose(Session& session) {
 SidebarEdit make_sidebar_save_discord_username(Session& session) {
   return [&session](const std::string& recipient_id, const std::string& username) {
     const WeakWindow& window = session.window;
+    if (refused_in_sidebar(window, kDiscordUsernameField, username)) return;
     const std::optional<WorkerContext> worker = session.connection.worker();
     const std::shared_ptr<const SecretStore>& secrets = session.secrets;
     if (MainWindow* w = window.upgrade()) w->set_sidebar_discord_username(username);

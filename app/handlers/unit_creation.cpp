@@ -12,6 +12,7 @@
 #include "app/dashboard/product_detail.h"
 #include "app/window/main_window.h"
 #include "app/window/toast.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "service/db/repository.h"
@@ -67,6 +68,12 @@ std::function<void(const std::string&, const std::string&)> make_on_product_crea
     window->set_detail_creating_unit(false);
     if (text::has_control_chars(text::trim(typed))) {
       log_line("[unit-create] Refusing a serial with control characters");
+      return;
+    }
+    // The serial is the unit's id in its issue's body, which the sub-issues
+    // listing refuses past its bound.
+    if (!bounds::within(bounds::kSerial, text::trim(typed))) {
+      show_toast(window_handle, bounds::too_long(bounds::kSerial), false, true);
       return;
     }
     if (!context) return;

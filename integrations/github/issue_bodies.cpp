@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "integrations/http/json_read.h"
+#include "platform/field_bounds.h"
 #include "platform/nesting_depth.h"
 #include "platform/text.h"
 
@@ -117,7 +118,10 @@ std::string card_issue_title(std::string_view recipient_name, const std::vector<
   const std::string serial_part = serial ? " " + *serial : std::string();
   const std::string count_part = product_names.size() >= 2 ? fmt::format(" (+{})", product_names.size() - 1) : "";
   const std::string order_part = order ? fmt::format(" [{}]", *order) : std::string();
-  return fmt::format("{} - {}{}{}{}", recipient_name, first, serial_part, count_part, order_part);
+  // Each part is within its own bound, but together they may pass the
+  // title's, past which the listing a retry looks in would refuse the issue.
+  return bounds::cut_to(bounds::kIssueTitle,
+                        fmt::format("{} - {}{}{}{}", recipient_name, first, serial_part, count_part, order_part));
 }
 
 std::string render_card_issue_body(const CardIssueBody& body) {

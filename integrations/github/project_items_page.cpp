@@ -7,6 +7,7 @@
 #include "integrations/github/graphql_answer.h"
 #include "integrations/http/json_read.h"
 #include "platform/debug_form.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -41,7 +42,10 @@ Read<std::optional<std::string>> field_value(const json& node) {
 }
 
 // One field value into `row`; values of the kinds the query does not name
-// come as empty objects and are skipped.
+// come as empty objects and are skipped, and so is the value of a field the
+// program does not read (bounds::kProjectFields), unlooked at: a long "Notes"
+// column of the project, or one of a type of its own, must not refuse the
+// recipient's item and with it every sync.
 Read<void> read_field_value(const json& value, ProjectRow& row) {
   auto field = http::object_member(value, "field");
   if (!field) return std::unexpected(field.error());
@@ -51,11 +55,12 @@ Read<void> read_field_value(const json& value, ProjectRow& row) {
     if (!read) return std::unexpected(read.error());
     name = std::move(*read);
   }
+  if (!name || !bounds::project_field(*name)) return {};
   auto text = field_value(value);
   if (!text) return std::unexpected(text.error());
   auto color = http::text_member(value, "color");
   if (!color) return std::unexpected(color.error());
-  if (!name || !*text) return {};
+  if (!*text) return {};
   if (*color) row.fields[*name + "_color"] = std::move(**color);
   row.fields[*name] = std::move(**text);
   return {};

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/field_bounds.h"
+
 namespace mw::http {
 
 // The value at the end of a chain of object members, or nullptr.
@@ -62,8 +64,9 @@ std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std:
 // and an issue's or a comment's body. A record holding a longer one is
 // refused whole, with a log line naming it, so one hostile value cannot grow
 // the database and every start that reads it.
-inline constexpr std::size_t kMaxStoredFieldBytes = 4 * 1024;
-inline constexpr std::size_t kMaxStoredBodyBytes = 64 * 1024;
+// Both come from the table of field bounds the writers keep too.
+inline constexpr std::size_t kMaxStoredFieldBytes = bounds::kTextBytes;
+inline constexpr std::size_t kMaxStoredBodyBytes = bounds::kBodyBytes;
 
 // Typed reads of one member of an object. Missing or null reads as absent
 // (nullopt, or nullptr for the containers); present with another type is the

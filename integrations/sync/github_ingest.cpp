@@ -6,6 +6,7 @@
 #include <map>
 
 #include "integrations/http/json_read.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 
 namespace mw::sync {
@@ -25,10 +26,15 @@ bool differs(const ProjectRecipient& a, const ProjectRecipient& b) {
 }
 
 // A row's key is cut from its fields, so fields within the bound give a key
-// within it too.
+// within it too. Each field is held to its own bound, the one its saves keep;
+// the row holds only the fields the program reads, and an option's colour.
 bool row_fits(const github::ProjectRow& row) {
-  if (!http::fits({row.item_id})) return false;
-  return std::ranges::all_of(row.fields, [](const auto& field) { return http::fits({field.first, field.second}); });
+  if (!bounds::within(bounds::kProjectItemId, row.item_id)) return false;
+  return std::ranges::all_of(row.fields, [](const auto& field) {
+    const bounds::FieldBound* bound = bounds::project_field(field.first);
+    return field.first.size() <= bounds::kTextBytes &&
+           bounds::within(bound ? *bound : bounds::kOptionColor, field.second);
+  });
 }
 
 int fulfillment_rank(const std::optional<std::string>& shipment_status) {

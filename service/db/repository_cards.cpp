@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/field_bounds.h"
 #include "service/db/bounded_walk.h"
 #include "service/db/repository.h"
 #include "service/db/row_readers.h"
@@ -194,7 +195,9 @@ DbResult<void> walk_stored_notes(sqlite::Statement& statement, Use&& use) {
   return db::for_each_readable_row(
       statement, "note", {1, 0},
       [](sqlite::ColumnReader& r) {
-        return Row{r.text(0), StoredNote{r.int64(1), {r.text(2), r.text(3)}}};
+        return Row{r.text(0),
+                   StoredNote{r.int64(1),
+                              {r.text(2, bounds::kNoteDate.max_bytes), r.text(3, bounds::kNoteContent.max_bytes)}}};
       },
       [&](Row& row, sqlite::ColumnReader&) { use(row.card_id, std::move(row.note)); });
 }

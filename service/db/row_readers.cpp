@@ -1,5 +1,6 @@
 #include "service/db/row_readers.h"
 
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 
 namespace mw::db {
@@ -20,6 +21,9 @@ std::string row_key(sqlite3_stmt* statement, std::initializer_list<int> key_colu
 
 // Designated initializers evaluate in field order, and the column reader stops
 // reading at the first failing column, so each reader is one expression.
+// Product names and notes are measured against their bounds (field_bounds.h)
+// before they are copied: a row past them, which this program never writes,
+// is left out by its key rather than carried through every board and list.
 
 Card read_card(sqlite::ColumnReader& r) {
   return Card{
@@ -45,18 +49,18 @@ Card read_card(sqlite::ColumnReader& r) {
 
 Note read_note(sqlite::ColumnReader& r, int first_column) {
   return Note{
-      .note_date = r.text(first_column),
-      .content = r.text(first_column + 1),
-      .author = r.optional_text(first_column + 2),
+      .note_date = r.text(first_column, bounds::kNoteDate.max_bytes),
+      .content = r.text(first_column + 1, bounds::kNoteContent.max_bytes),
+      .author = r.optional_text(first_column + 2, bounds::kNoteAuthor.max_bytes),
   };
 }
 
 UnsyncedNote read_unsynced_note(sqlite::ColumnReader& r) {
   return UnsyncedNote{
       .rowid = r.int64(0),
-      .note_date = r.text(1),
-      .content = r.text(2),
-      .author = r.optional_text(3),
+      .note_date = r.text(1, bounds::kNoteDate.max_bytes),
+      .content = r.text(2, bounds::kNoteContent.max_bytes),
+      .author = r.optional_text(3, bounds::kNoteAuthor.max_bytes),
   };
 }
 
@@ -82,9 +86,9 @@ Recipient read_recipient_at(sqlite::ColumnReader& r, int first) {
 Product read_product(sqlite::ColumnReader& r) {
   return Product{
       .product_id = r.text(0),
-      .name = r.text(1),
+      .name = r.text(1, bounds::kProductName.max_bytes),
       .image_url = r.optional_text(2),
-      .shopify_product_url = r.optional_text(3),
+      .shopify_product_url = r.optional_text(3, bounds::kProductShopifyUrl.max_bytes),
       .github_issue_number = r.optional_int64(4),
   };
 }
@@ -114,7 +118,7 @@ PendingEdit read_pending_edit(sqlite::ColumnReader& r) {
 }
 
 ProductNameRow read_product_name(sqlite::ColumnReader& r) {
-  return ProductNameRow{.card_id = r.text(0), .name = r.text(1), .id = r.int64(2)};
+  return ProductNameRow{.card_id = r.text(0), .name = r.text(1, bounds::kProductName.max_bytes), .id = r.int64(2)};
 }
 
 }  // namespace mw::db

@@ -201,17 +201,28 @@ std::string ColumnReader::text_or(int col, std::string_view null_default) {
   return text(col);
 }
 
+bool ColumnReader::within(int col, std::size_t max_bytes) {
+  if (error_) return false;
+  if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT ||
+      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)) <= max_bytes)
+    return true;
+  const char* name = sqlite3_column_name(stmt_, col);
+  error_ = DbError{
+      .kind = DbError::Kind::OutOfRange,
+      .message = fmt::format("TEXT of more than {} bytes at index {}, name {}", max_bytes, col, name ? name : "?")};
+  return false;
+}
+
+std::string ColumnReader::text(int col, std::size_t max_bytes) {
+  return within(col, max_bytes) ? text(col) : std::string();
+}
+
+std::optional<std::string> ColumnReader::optional_text(int col, std::size_t max_bytes) {
+  return within(col, max_bytes) ? optional_text(col) : std::nullopt;
+}
+
 std::string ColumnReader::text_or(int col, std::string_view null_default, std::size_t max_bytes) {
-  if (error_) return {};
-  if (sqlite3_column_type(stmt_, col) == SQLITE_TEXT &&
-      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)) > max_bytes) {
-    const char* name = sqlite3_column_name(stmt_, col);
-    error_ = DbError{
-        .kind = DbError::Kind::OutOfRange,
-        .message = fmt::format("TEXT of more than {} bytes at index {}, name {}", max_bytes, col, name ? name : "?")};
-    return {};
-  }
-  return text_or(col, null_default);
+  return within(col, max_bytes) ? text_or(col, null_default) : std::string();
 }
 
 std::int64_t ColumnReader::int64(int col) { return expect(col, SQLITE_INTEGER) ? sqlite3_column_int64(stmt_, col) : 0; }

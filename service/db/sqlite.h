@@ -59,6 +59,8 @@ class ColumnReader {
   std::optional<std::string> optional_text(int col);            // NULL or TEXT
   std::string text_or(int col, std::string_view null_default);  // NULL gives the default
   // The same, and a text over `max_bytes` fails the row before it is copied.
+  std::string text(int col, std::size_t max_bytes);
+  std::optional<std::string> optional_text(int col, std::size_t max_bytes);
   std::string text_or(int col, std::string_view null_default, std::size_t max_bytes);
   std::int64_t int64(int col);                          // INTEGER only
   std::optional<std::int64_t> optional_int64(int col);  // NULL or INTEGER
@@ -70,6 +72,9 @@ class ColumnReader {
 
  private:
   bool expect(int col, int type);
+  // Fails the row when the column holds a text over `max_bytes`, measured
+  // before any of it is copied.
+  bool within(int col, std::size_t max_bytes);
   std::string read_text(int col);
   sqlite3_stmt* stmt_;
   std::optional<DbError> error_;

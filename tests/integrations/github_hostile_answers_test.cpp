@@ -78,7 +78,11 @@ TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
     for (int i = 0; i < count; ++i) list.push_back({{"field", {{"name", "f" + std::to_string(i)}}}, {"text", "v"}});
     return list;
   };
-  nodes[0]["fieldValues"] = {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", values(40)}};
+  // Fields the program does not read are passed over, whatever their
+  // place: the read one after 39 of them is kept.
+  json first = values(39);
+  first.push_back({{"field", {{"name", "Title"}}}, {"text", "fortieth"}});
+  nodes[0]["fieldValues"] = {{"pageInfo", {{"hasNextPage", false}}}, {"nodes", first}};
   nodes[1]["fieldValues"] = {{"nodes", values(150)}};
   nodes[2]["fieldValues"] = {{"pageInfo", {{"hasNextPage", true}}}, {"nodes", values(5)}};
   nodes[3]["fieldValues"] = {{"pageInfo", {{"hasNextPage", "yes"}}}, {"nodes", values(5)}};
@@ -91,8 +95,7 @@ TEST_F(HostileAnswers, APageKeepsNoMoreNodesThanItAskedFor) {
   ASSERT_TRUE(rows) << debug_form(rows.error());
   ASSERT_EQ(rows->rows.size(), 97u);
   EXPECT_EQ(rows->rows.back().item_id, "I99");
-  EXPECT_EQ(rows->rows[0].fields.size(), 40u);
-  EXPECT_TRUE(rows->rows[0].fields.contains("f39"));
+  EXPECT_EQ(rows->rows[0].fields, (std::unordered_map<std::string, std::string>{{"Title", "fortieth"}}));
   EXPECT_EQ(rows->rows[1].item_id, "I4");
   EXPECT_EQ(rows->left_out, (std::vector<std::string>{
                                 "a page held more than the 100 items asked for",

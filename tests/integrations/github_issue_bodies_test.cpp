@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/field_bounds.h"
+
 namespace mw::github {
 namespace {
 
@@ -20,6 +22,15 @@ TEST(CardIssueTitle, BuildsEachPartOnlyWhenGiven) {
       {{"Lens", "Strap", "Case"}, {}, "1042", "Alice - Lens (+2) [1042]"},
   };
   for (const auto& c : cases) EXPECT_EQ(card_issue_title("Alice", c.products, c.serial, c.order), c.want);
+}
+
+// A name and a product each within their bounds make a title past the
+// title's, which the listing a retry looks in would refuse: it is cut.
+TEST(CardIssueTitle, IsCutToTheTitlesBound) {
+  const std::string name(bounds::kTextBytes, 'n');
+  const std::string title = card_issue_title(name, {std::string(bounds::kTextBytes, 'p')}, "S-1", "#1042");
+  EXPECT_EQ(title.size(), bounds::kTextBytes);
+  EXPECT_EQ(title, name.substr(0, bounds::kTextBytes - 3) + "…");
 }
 
 TEST(CardIssueBody, RendersIndentedSortedJsonInAFenceWithNulls) {

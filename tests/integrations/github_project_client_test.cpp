@@ -6,6 +6,8 @@
 
 #include "integrations/github/gh_cli_client.h"
 #include "integrations/github/project_items_page.h"
+#include "integrations/github/project_recipients.h"
+#include "platform/field_bounds.h"
 #include "tests/integrations/github_test_support.h"
 
 namespace mw::github {
@@ -110,14 +112,15 @@ TEST_F(ProjectClientTest, LogsNoFieldValue) {
   json node = {{"id", "I1"},
                {"fieldValues",
                 {{"nodes",
-                  {{{"field", {{"name", "Email"}}}, {"text", "anna@example.org"}},
-                   {{"field", {{"name", "Prescription"}}}, {"text", "SPH -2.25"}}}}}}};
+                  {{{"field", {{"name", "Shopify Profile URL"}}}, {"text", "anna@example.org"}},
+                   {{"field", {{"name", "Vision Rx - OD"}}}, {"text", "SPH -2.25"}}}}}}};
   gh.ok({"api", "graphql"}, items_page(json::array({node}), false, nullptr));
   testing::internal::CaptureStderr();
   ASSERT_TRUE(client.fetch_project_rows("P", ""));
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_THAT(log, HasSubstr("[gh-cli]   Row 0: item_id=I1, fields=2\n"));
-  for (const char* value : {"anna@example.org", "SPH -2.25", "Email"}) EXPECT_THAT(log, testing::Not(HasSubstr(value)));
+  for (const char* value : {"anna@example.org", "SPH -2.25", "Shopify"})
+    EXPECT_THAT(log, testing::Not(HasSubstr(value)));
 }
 
 TEST(ProjectItemsPage, ReadsTextAndSingleSelectValues) {
@@ -126,8 +129,8 @@ TEST(ProjectItemsPage, ReadsTextAndSingleSelectValues) {
        {"fieldValues",
         {{"nodes",
           {{{"field", {{"name", "Purpose"}}}, {"name", "Friend"}, {"color", "GREEN"}},
-           {{"field", {{"name", "Note"}}}, {"text", nullptr}, {"name", "ignored"}},
-           {{"field", {{"name", "Link"}}}, {"url", "https://x"}},
+           {{"field", {{"name", "Vision Rx - OS"}}}, {"text", nullptr}, {"name", "ignored"}},
+           {{"field", {{"name", "github_profile_url"}}}, {"url", "https://x"}},
            json::object(),
            {{"field", {{"name", "Title"}}}, {"text", "first"}},
            {{"field", {{"name", "Title"}}}, {"text", "second"}}}}}}},
@@ -141,15 +144,65 @@ TEST(ProjectItemsPage, ReadsTextAndSingleSelectValues) {
   EXPECT_EQ(fields.size(), 4u);
   EXPECT_EQ(fields.at("Purpose"), "Friend");
   EXPECT_EQ(fields.at("Purpose_color"), "GREEN");
-  EXPECT_EQ(fields.at("Link"), "https://x");
+  EXPECT_EQ(fields.at("github_profile_url"), "https://x");
   EXPECT_EQ(fields.at("Title"), "second");
-  EXPECT_FALSE(fields.contains("Note"));
+  EXPECT_FALSE(fields.contains("Vision Rx - OS"));
   EXPECT_EQ(page->items.rows[1].item_id, "I2");
   EXPECT_TRUE(page->items.rows[1].fields.empty());
 
   EXPECT_EQ(parse_project_items_page(R"({"data": {"node": null}})").error(), "missing /data/node/items");
   EXPECT_EQ(parse_project_items_page(R"({"data": {"node": {"items": {}}}})").error(), "missing nodes array");
   EXPECT_TRUE(parse_project_items_page("<html>").error().starts_with("JSON parse error: "));
+}
+
+// A field the program never reads is never looked at: a long "Notes" column
+// or one of a type of its own once refused the recipient's item, and with it
+// every sync ("refused item PVTI_alice: a field over 4096 bytes").
+TEST(ProjectItemsPage, AFieldTheProgramDoesNotReadNeverRefusesTheItem) {
+  const json nodes = json::array({
+      {{"id", "PVTI_alice"},
+       {"fieldValues",
+        {{"nodes",
+          {{{"field", {{"name", "Title"}}}, {"text", "Alice"}},
+           {{"field", {{"name", "Notes"}}}, {"text", std::string(5000, 'n')}},
+           {{"field", {{"name", "Budget"}}}, {"text", 12}},
+           {{"field", {{"name", "Tags"}}}, {"name", json::array({"a"})}, {"color", 3}},
+           {{"field", {{"name", "Vision Rx - OD"}}}, {"text", "-1.25"}}}}}}},
+  });
+  auto page = parse_project_items_page(items_page(nodes, false, nullptr));
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_TRUE(page->items.whole());
+  ASSERT_EQ(page->items.rows.size(), 1u);
+  EXPECT_EQ(page->items.rows[0].fields,
+            (std::unordered_map<std::string, std::string>{{"Title", "Alice"}, {"Vision Rx - OD", "-1.25"}}));
+}
+
+// Every field the recipients are made of reaches them through the page
+// reader, which reads only the fields of the bounds table: a field the
+// conversion reads but the table lacks would be dropped here.
+TEST(ProjectItemsPage, EveryFieldOfARecipientIsRead) {
+  json values = json::array();
+  for (const bounds::FieldBound& field : bounds::kProjectFields) {
+    json value = {{"field", {{"name", field.field}}}, {"text", std::string(field.field) + " value"}};
+    if (field.field == "github_profile_url") value["text"] = "https://github.com/Alice";
+    if (field.field == "Purpose") value = {{"field", {{"name", "Purpose"}}}, {"name", "Friend"}, {"color", "GREEN"}};
+    values.push_back(std::move(value));
+  }
+  auto page = parse_project_items_page(
+      items_page(json::array({{{"id", "PVTI_alice"}, {"fieldValues", {{"nodes", values}}}}}), false, nullptr));
+  ASSERT_TRUE(page) << page.error();
+  const ProjectRecipients read = project_rows_to_recipients(page->items.rows);
+  ASSERT_EQ(read.recipients.size(), 1u);
+  const ProjectRecipient& alice = read.recipients[0];
+  EXPECT_EQ(alice.recipient_key, "alice");
+  EXPECT_EQ(alice.purpose, "Friend");
+  EXPECT_EQ(alice.purpose_color, "#4caf50");
+  for (const std::optional<std::string>* member :
+       {&alice.discord_username, &alice.discord_user_id, &alice.avatar_hash, &alice.avatar_gh_sha,
+        &alice.shopify_profile_url, &alice.vision_rx_od, &alice.vision_rx_os})
+    EXPECT_THAT(member->value_or(""), testing::EndsWith(" value"));
+  EXPECT_EQ(alice.product_names, std::vector<std::string>{"product_names value"});
+  EXPECT_EQ(alice.product_shopify_urls, std::vector<std::string>{"product_shopify_urls value"});
 }
 
 // A listing cut in any way keeps the items it read whole and says it is not

@@ -267,6 +267,15 @@ TEST_F(Cards, AnUnreadableRowCostsOnlyItself) {
        "[db] Leaving out the unreadable product name 4 of card c1: invalid column type BLOB at index 1, name name"},
       {"UPDATE notes SET content = x'6261' WHERE card_id = 'c1' AND content = 'bad'", true,
        "[db] Leaving out the unreadable note 4 of card c1: invalid column type BLOB at index 2, name content"},
+      // Past their bounds, which this program never writes: measured before
+      // they are copied, so a 64 MiB name costs no board its memory.
+      {"UPDATE card_product_names SET name = replace(hex(zeroblob(4097)), '00', 'x') WHERE card_id = 'c1' AND "
+       "name = 'bad'",
+       true,
+       "[db] Leaving out the unreadable product name 4 of card c1: TEXT of more than 4096 bytes at index 1, name name"},
+      {"UPDATE notes SET content = replace(hex(zeroblob(65537)), '00', 'x') WHERE card_id = 'c1' AND content = 'bad'",
+       true,
+       "[db] Leaving out the unreadable note 4 of card c1: TEXT of more than 65536 bytes at index 2, name content"},
   };
   for (const auto& c : cases) {
     test::TempEnv case_env;
@@ -345,6 +354,10 @@ TEST_F(Cards, AnUnreadableListRowBlocksNoWriteAndIsNeverWrittenOver) {
       {"UPDATE notes SET content = x'626164' WHERE card_id = 'alice-kit' AND content = 'bad'",
        "SELECT card_id, note_date FROM notes WHERE typeof(content) = 'blob'",
        "[db] Leaving out the unreadable note 2 / alice-kit: invalid column type BLOB at index 3, name content"},
+      {"UPDATE notes SET content = replace(hex(zeroblob(65537)), '00', 'x') WHERE card_id = 'alice-kit' AND "
+       "content = 'bad'",
+       "SELECT card_id, note_date FROM notes WHERE length(content) > 65536",
+       "[db] Leaving out the unreadable note 2 / alice-kit: TEXT of more than 65536 bytes at index 3, name content"},
   };
   for (const auto& c : cases) {
     test::TempEnv case_env;

@@ -231,26 +231,33 @@ TEST_F(Catalog, UnitsOfAProductInSerialByteOrder) {
 
 // The bulk reads every card's completion makes: a product or unit row that
 // cannot be read is left out with a line naming its key; the rest are read.
+// A name past its bound (the issue title it is read back from) is one of
+// them (a text, so it sorts before the BLOB name), measured before it is copied: a 64 MiB name once took the program
+// past 3 GiB.
 TEST_F(Catalog, AnUnreadableProductOrUnitCostsOnlyItself) {
-  for (const char* id : {"p1", "p2", "p3"}) add_product(id, std::string("P") + id);
+  for (const char* id : {"p1", "p2", "p3", "p4", "p5"}) add_product(id, std::string("P") + id);
   for (const char* serial : {"A", "B", "C"}) {
     ASSERT_TRUE(repo->upsert_serial_instance({.serial_id = serial, .product_id = "p1", .state = "Available"}));
   }
   exec(
       "UPDATE products SET name = x'00' WHERE product_id = 'p2';"
+      "UPDATE products SET name = replace(hex(zeroblob(4097)), '00', 'x') WHERE product_id = 'p4';"
+      "UPDATE products SET name = replace(hex(zeroblob(4096)), '00', 'y') WHERE product_id = 'p5';"
       "UPDATE serial_instances SET github_issue_number = 'x' WHERE serial_id = 'B'");
   ::testing::internal::CaptureStderr();
   const auto products = repo->list_products();
   std::vector<std::string> serials;
   const auto units = repo->for_each_serial_instance([&](SerialInstance& u) { serials.push_back(u.serial_id); });
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[db] Leaving out the unreadable product p4: TEXT of more than 4096 bytes at index 1, name name\n"
             "[db] Leaving out the unreadable product p2: invalid column type BLOB at index 1, name name\n"
             "[db] Leaving out the unreadable unit p1 / B: invalid column type TEXT at index 5, name "
             "github_issue_number\n");
   ASSERT_TRUE(products);
-  ASSERT_EQ(products->size(), 2u);
+  ASSERT_EQ(products->size(), 3u);
   EXPECT_EQ(products->at(0).product_id, "p1");
   EXPECT_EQ(products->at(1).product_id, "p3");
+  EXPECT_EQ(products->at(2).name, std::string(4096, 'y'));  // at the bound: read
   ASSERT_TRUE(units);
   EXPECT_EQ(serials, (std::vector<std::string>{"A", "C"}));
 

@@ -7,6 +7,7 @@
 #include "app/actions/queue/queue_edits.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/debug_form.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 
 namespace mw::actions {
@@ -16,7 +17,9 @@ constexpr std::string_view kReadFailed = "SQLite read error: ";
 constexpr std::string_view kWriteFailed = "SQLite write error: ";
 
 std::string unit_issue_title(std::string_view product_name, std::string_view serial) {
-  return fmt::format("{} ({})", product_name, serial);
+  // A name and a serial each within their bounds may pass the title's, past
+  // which the sub-issues listing would refuse the unit's issue.
+  return bounds::cut_to(bounds::kIssueTitle, fmt::format("{} ({})", product_name, serial));
 }
 
 // The number is stored through the one door, which converges the create;

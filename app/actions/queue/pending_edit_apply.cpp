@@ -10,6 +10,7 @@
 #include "app/remote/recipient_writes.h"
 #include "integrations/github/issue_bodies.h"
 #include "platform/debug_form.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 
 namespace mw::actions {
@@ -143,10 +144,45 @@ ApplyResult apply_send_recipient_field(const SendRecipientField& send, const git
                                github::GhCliClient(issues.gh_path()));
 }
 
+// The bound a queued text passes, for which its own reader would refuse what
+// it lands in (the project item, the issue, the comment): an edit queued
+// before its save kept the bound is never sent. None when all fit.
+std::optional<std::string> past_bound(const QueuedEdit& edit) {
+  const auto check = [](const bounds::FieldBound& bound, std::string_view text) {
+    return bounds::within(bound, text) ? std::nullopt : std::optional(bounds::too_long(bound));
+  };
+  return std::visit(
+      Overloaded{[&](const SaveNote& note) {
+                   if (!note.content) return std::optional<std::string>();
+                   if (auto text = check(bounds::kNoteContent, *note.content)) return text;
+                   return check(bounds::kCommentBody, github::format_note_comment(*note.content));
+                 },
+                 [&](const UpdateCardBody& body) { return check(bounds::kIssueBody, body.body); },
+                 [&](const UpdateCardTitle& title) { return check(bounds::kIssueTitle, title.title); },
+                 [&](const UpdateUnitState& unit) { return check(bounds::kIssueBody, unit.body); },
+                 [&](const UpdateProductBody& product) { return check(bounds::kIssueBody, product.body); },
+                 [&](const UpdateRecipientField& field) {
+                   const bounds::FieldBound* bound = bounds::project_field(field.field);
+                   return bound ? check(*bound, field.value) : std::nullopt;
+                 },
+                 [&](const CreateRecipientItem& create) {
+                   if (auto name = check(bounds::kTitle, create.name)) return name;
+                   return create.customer_url ? check(bounds::kShopifyProfileUrl, *create.customer_url) : std::nullopt;
+                 },
+                 // Rendered from the store when applied, whose reads keep the bounds.
+                 [](const CreateProductIssue&) { return std::optional<std::string>(); },
+                 [](const CreateUnitIssue&) { return std::optional<std::string>(); },
+                 // Sent as the store holds it, whose reads keep the bounds.
+                 [](const SendRecipientField&) { return std::optional<std::string>(); }},
+      edit);
+}
+
 }  // namespace
 
 ApplyResult apply_queued_edit(const QueuedEdit& edit, bool tried_before, const github::GhIssuesClient& issues,
                               SqliteRepository& database) {
+  if (std::optional<std::string> past = past_bound(edit))
+    return std::unexpected(local_failure(WriteStep::payload, "A text past its bound: ", std::move(*past)));
   return std::visit(
       Overloaded{
           [&](const SaveNote& note) { return apply_save_note(note, issues, database, tried_before); },

@@ -11,6 +11,7 @@
 #include "app/actions/queue/issue_creates.h"
 #include "app/actions/queue/pending_edit_flusher.h"
 #include "app/actions/queue/pending_edit_payloads.h"
+#include "platform/field_bounds.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -127,6 +128,11 @@ DbResult<std::int64_t> queue_recipient_field_send(SqliteRepository& database, co
 std::expected<std::int64_t, std::string> queue_recipient_create(SqliteRepository& database,
                                                                 const CreateRecipientItem& create) {
   if (create.project_id.empty()) return std::unexpected(std::string("GitHub project not configured"));
+  // The name is the item's "Title": the project read would refuse the item
+  // for a longer one, and for a longer address.
+  if (!bounds::within(bounds::kTitle, create.name)) return std::unexpected(bounds::too_long(bounds::kTitle));
+  if (create.customer_url && !bounds::within(bounds::kShopifyProfileUrl, *create.customer_url))
+    return std::unexpected(bounds::too_long(bounds::kShopifyProfileUrl));
   auto queued = queue_edit(database, pending_row({}, create), true);
   if (!queued) return std::unexpected(fmt::format("SQLite write error: {}", debug_form(queued.error())));
   return *queued;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/handlers/unit_creation.h"
+#include "platform/field_bounds.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/gh_test_support.h"
 #include "tests/app/handlers/lookup_fixture.h"
@@ -277,6 +278,38 @@ TEST_F(LookupCreate, ABlankSerialOrAnUnknownProductStoresNothing) {
 
 // A NUL would cut the issue title short of what the store keeps; a line
 // feed would split it.
+// The lookup's create forms keep the bounds the products sync reads the
+// issues back with: past them the lookup stays open with a warning, and
+// nothing is stored, put on the card, queued or sent.
+TEST_F(LookupCreate, ANameURLOrSerialPastItsBoundIsRefusedWithTheLookupOpen) {
+  const std::string past(bounds::kTextBytes + 1, 'n');
+  const struct {
+    std::string name, url, toast;
+  } refused[] = {
+      {past, "", "Product name is too long (at most 4096 bytes)"},
+      {"Tripod", "https://shop.example/products/" + past, "Shopify URL is too long (at most 4096 bytes)"},
+  };
+  for (const auto& r : refused) {
+    window->set_toast_visible(false);
+    make_lookup_create_product(session)(0, r.name, r.url);
+    EXPECT_TRUE(window->get_toast_visible());
+    EXPECT_EQ(window->get_toast_message(), r.toast);
+    EXPECT_TRUE(window->get_lookup_modal_open());
+  }
+  EXPECT_TRUE(products_named(past).empty());
+  EXPECT_TRUE(products_named("Tripod").empty());
+  EXPECT_TRUE(refs_of("c-ann").empty());
+  EXPECT_TRUE(client->added.empty());
+  // A serial past its bound, the unit's id in its issue's body, likewise.
+  window->set_toast_visible(false);
+  make_lookup_create_unit(session)("p-lens", past);
+  EXPECT_EQ(window->get_toast_message(), "Serial number is too long (at most 4096 bytes)");
+  EXPECT_FALSE(unit(past));
+  EXPECT_TRUE(queued().empty());
+  QTest::qWait(50);
+  EXPECT_TRUE(created_issues().empty());
+}
+
 TEST_F(LookupCreate, SerialsAndNamesWithControlCharactersAreRefused) {
   using namespace std::string_literals;
   catalogue.push_back(CatalogueEntry{});

@@ -6,6 +6,8 @@
 #include "app/client/offline_client.h"
 #include "app/handlers/navigation_handlers.h"
 #include "app/window/main_window.h"
+#include "integrations/github/issue_bodies.h"
+#include "platform/field_bounds.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/fake_service_client.h"
 #include "tests/app/session_fixture.h"
@@ -85,6 +87,37 @@ TEST_F(NoteHandlers, ANoteThatCouldNotBeStoredSaysSoAndStaysUp) {
   EXPECT_FALSE(window->get_toast_has_undo());  // an earlier toast's undo must not apply to it
   QTest::qWait(50);
   EXPECT_TRUE(window->get_toast_visible());  // no hide timer of its own
+}
+
+// A note is posted as a comment the notes refresh reads within its bound:
+// one whose comment would be past it is refused in the editor, which keeps
+// the text, and nothing is stored or queued; one at the bound is stored.
+TEST_F(NoteHandlers, ANotePastItsBoundIsRefusedAndNothingIsStored) {
+  connection.client = std::make_shared<test::FakeServiceClient>(repo);
+  const std::size_t quoting = github::format_note_comment("n").size() - 1;  // the marker, "> _" and "_"
+  const std::string at_bound(bounds::kCommentBody.max_bytes - quoting, 'n');
+  ASSERT_EQ(github::format_note_comment(at_bound).size(), bounds::kCommentBody.max_bytes);
+  // Each line of a note is quoted, so a note of short lines is refused long
+  // before its own text reaches the bound.
+  std::string lines;
+  while (lines.size() < 24 * 1024) lines += "a\n";
+  for (const std::string& content : {std::string(64 * 1024 * 1024, 'n'), at_bound + "n", lines}) {
+    window->set_toast_visible(false);
+    testing::internal::CaptureStderr();
+    make_card_post_note(session)(1, content, "");
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(window->get_toast_visible());
+    EXPECT_EQ(window->get_toast_message(), "Note not saved: Note is too long (at most 65536 bytes)");
+    EXPECT_TRUE(notes_of(1).empty());  // the editor keeps the text
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM notes"), (test::Rows{{"1"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM pending_edits"), (test::Rows{{"0"}}));
+
+  window->set_toast_visible(false);
+  make_card_post_note(session)(1, at_bound, "");
+  EXPECT_FALSE(window->get_toast_visible());
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM notes WHERE length(content) = " + std::to_string(at_bound.size())),
+            (test::Rows{{"1"}}));
 }
 
 // Notes shown on a card are the board's, not only the window row's: the next

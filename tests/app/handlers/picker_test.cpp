@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/actions/queue/pending_edit_flusher.h"
+#include "app/actions/queue/queue_edits.h"
 #include "app/dashboard/window_rows.h"
 #include "app/session/sync_complete.h"
 #include "app/sync/sync_cycle.h"
+#include "platform/field_bounds.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/first_tries.h"
 #include "tests/app/gh_test_support.h"
@@ -429,6 +431,25 @@ TEST_F(Picker, CreatingMakesTheItemAndLinksTheCustomer) {
   ASSERT_TRUE(wait_for_sync_request());
   EXPECT_EQ(field_writes(), std::vector<std::string>{"itemId=PVTI_new value=" + std::string(kCustomer)});
   EXPECT_THAT(log.text(), testing::Not(HasSubstr("GH")));
+}
+
+// The name becomes the new item's "Title", which the project read refuses
+// the item for past its bound: the picker refuses it with a warning before
+// the card is relabelled, and nothing is queued or sent.
+TEST_F(Picker, ANamePastTheTitlesBoundIsRefusedBeforeAnythingChanges) {
+  const std::string past(bounds::kTextBytes + 1, 'n');
+  const std::vector<std::string> before = labels();
+  make_create_recipient(session)(index_of("c2"), past);
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_TRUE(window->get_toast_is_warning());
+  EXPECT_EQ(window->get_toast_message(), "Name is too long (at most 4096 bytes)");
+  EXPECT_EQ(labels(), before);
+  EXPECT_TRUE(repo->list_pending_edits()->empty());
+  QTest::qWait(50);
+  EXPECT_TRUE(test::gh_work(gh).empty());
+  EXPECT_FALSE(sync_now->load());
+  // The queue keeps the bound too, whoever asks it.
+  EXPECT_FALSE(actions::queue_recipient_create(*repo, {.name = past, .project_id = "PVT_p"}));
 }
 
 TEST_F(Picker, CreatingWithoutACustomerPageOnlyMakesTheItem) {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/window/main_window.h"
+#include "platform/field_bounds.h"
 #include "tests/app/handlers/product_fixture.h"
 #include "tests/app/window_test_app.h"
 #include "tests/service/db_test_support.h"
@@ -152,6 +153,40 @@ TEST_F(AddProductForm, ABlankNameOrOneWithControlCharactersIsRefusedWithoutStori
   EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
   QTest::qWait(50);
   EXPECT_TRUE(gh.calls().empty());
+}
+
+// The name becomes the product issue's title, which the products sync reads
+// back and refuses past its bound: a 1 MiB name was once sent as a
+// 1,048,381-byte title. Past the bound (name or URL) the form says so and
+// nothing is stored, queued or sent; at the bound the product is made.
+TEST_F(AddProductForm, ANameOrURLPastItsBoundIsRefusedInTheForm) {
+  gh.ok(test::kIssueCreate, test::created_issue(31));
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/31"}, "3100\n");
+  const std::string at_bound(bounds::kTextBytes, 'n');
+  const struct {
+    std::string name, url, error;
+  } refused[] = {
+      {std::string(1024 * 1024, 'n'), "", "Product name is too long (at most 4096 bytes)"},
+      {at_bound + "n", "", "Product name is too long (at most 4096 bytes)"},
+      {"Lens", "https://shop.example/" + std::string(bounds::kTextBytes, 'u'),
+       "Shopify URL is too long (at most 4096 bytes)"},
+  };
+  for (const auto& r : refused) {
+    fill(r.name, r.url);
+    make_on_add_product_submit(session)();
+    EXPECT_EQ(window->get_add_product_validation_error(), r.error);
+    EXPECT_TRUE(window->get_add_product_visible());
+    EXPECT_EQ(window->get_add_product_name(), r.name);  // kept for an edit
+  }
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM pending_edits"), (test::Rows{{"0"}}));
+  QTest::qWait(50);
+  EXPECT_TRUE(gh.calls().empty());
+
+  fill(at_bound, "");
+  make_on_add_product_submit(session)();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->get_add_product_visible(); }));
+  EXPECT_EQ(rows("SELECT length(name), github_issue_number FROM products"), (test::Rows{{"4096", "31"}}));
 }
 
 // Without a configuration there is no store, so no queue to make the issue

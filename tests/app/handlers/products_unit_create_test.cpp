@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/window/main_window.h"
+#include "platform/field_bounds.h"
 #include "tests/app/handlers/product_fixture.h"
 #include "tests/app/stderr_log.h"
 #include "tests/app/window_test_app.h"
@@ -108,6 +109,10 @@ TEST_F(UnitCreation, AMissingProductStoresNothingAndOneWithoutAnIssueOnlySkipsTh
     EXPECT_FALSE(window->get_detail_creating_unit());
   }
   create("Q", std::string("Q-1\0Q-2", 7));
+  // So is one past its bound, the unit's id in its issue's body, with a warning.
+  create("Q", std::string(bounds::kTextBytes + 1, 's'));
+  EXPECT_TRUE(window->get_toast_visible());
+  EXPECT_EQ(window->get_toast_message(), "Serial number is too long (at most 4096 bytes)");
   EXPECT_EQ(rows("SELECT COUNT(*) FROM serial_instances"), (test::Rows{{"0"}}));
 
   // A product without an issue: the unit is stored and shown, its worker

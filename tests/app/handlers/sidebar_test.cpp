@@ -14,9 +14,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/actions/recipient_field_edits.h"
+#include "app/core/recipient_fields.h"
 #include "app/session/purpose_options.h"
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
+#include "platform/field_bounds.h"
 #include "service/security/memory_secret_store.h"
 #include "tests/app/board/test_support.h"
 #include "tests/app/first_tries.h"
@@ -201,6 +204,62 @@ TEST_F(SidebarEdits, PurposeWriteDoesNotHoldTheOptionsWhileGhRuns) {
   }
   ASSERT_TRUE(wait_for_writes(1));
   EXPECT_EQ(window->get_sidebar_purpose_color(), Argb{0xff112233});
+}
+
+// Each field the sidebar saves keeps the bound the project read holds it to:
+// a value one byte past it is refused where it was typed, with a warning
+// toast, the sidebar keeping what it showed and nothing stored, queued or
+// sent (a 5,000-byte Rx value once reached the project, and every sync after
+// failed on the item); a value at the bound is saved and queued.
+TEST_F(SidebarEdits, AValuePastItsFieldsBoundIsRefusedWhereItWasTyped) {
+  const std::string at_bound(bounds::kTextBytes, 'x');
+  const std::string past = at_bound + "x";
+  purposes->options.push_back({at_bound, "OPT_long", "#000000"});
+  purposes->options.push_back({past, "OPT_past", "#000000"});
+  session.secrets = std::make_shared<MemorySecretStore>();  // no bot token: the resolution fails at once
+  struct Field {
+    SidebarEdit (*make)(Session&);
+    std::string_view field;
+    std::string (MainWindow::*shown)() const;
+    std::optional<std::string> Recipient::*stored;
+    std::string_view toast;
+  };
+  // Discord last: its resolution's own warning may land later.
+  const Field fields[] = {
+      {make_sidebar_save_rx_od, kRxOdField, &MainWindow::get_sidebar_rx_od, &Recipient::vision_rx_od,
+       "Rx OD is too long (at most 4096 bytes)"},
+      {make_sidebar_save_rx_os, kRxOsField, &MainWindow::get_sidebar_rx_os, &Recipient::vision_rx_os,
+       "Rx OS is too long (at most 4096 bytes)"},
+      {make_sidebar_save_purpose, kPurposeField, &MainWindow::get_sidebar_purpose, &Recipient::purpose,
+       "Purpose is too long (at most 4096 bytes)"},
+      {make_sidebar_save_discord_username, kDiscordUsernameField, &MainWindow::get_sidebar_discord_username,
+       &Recipient::discord_username, "Discord username is too long (at most 4096 bytes)"},
+  };
+  for (const Field& f : fields) {
+    window->set_toast_visible(false);
+    f.make(session)("Anna", past);
+    EXPECT_TRUE(window->get_toast_visible()) << f.field;
+    EXPECT_EQ(window->get_toast_message(), f.toast);
+    EXPECT_TRUE(window->get_toast_is_warning());
+    EXPECT_EQ(((*window).*f.shown)(), "") << f.field;
+    EXPECT_EQ(repo->get_recipient("Anna")->value().*f.stored, std::nullopt) << f.field;
+    EXPECT_TRUE(repo->list_pending_edits()->empty()) << f.field;
+
+    f.make(session)("Anna", at_bound);
+    EXPECT_EQ(((*window).*f.shown)(), at_bound) << f.field;
+    EXPECT_EQ(repo->get_recipient("Anna")->value().*f.stored, at_bound) << f.field;
+    (void)test::wait_for_first_tries();
+  }
+  // Only the values at the bound went to the project, the Purpose as its option.
+  ASSERT_TRUE(wait_for_writes(4));
+  EXPECT_THAT(item_writes(),
+              testing::UnorderedElementsAre("F_Vision Rx - OD=" + at_bound, "F_Vision Rx - OS=" + at_bound,
+                                            "F_Purpose=option:OPT_long", "F_discord_username=" + at_bound));
+  // The save itself keeps the bound too, whoever calls it.
+  EXPECT_EQ(
+      actions::save_recipient_field(
+          *repo, {.recipient_id = "Anna", .field = std::string(kRxOdField), .value = past, .project_id = "PVT_p"}),
+      std::unexpected(std::string("Rx OD is too long (at most 4096 bytes)")));
 }
 
 TEST_F(SidebarEdits, WithoutAConfigurationEditsOnlyChangeTheWindow) {

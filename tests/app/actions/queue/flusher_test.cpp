@@ -134,6 +134,18 @@ TEST_F(FlusherTest, PayloadsThatCannotBeAppliedFailWithTheirReason) {
        "Field 'Title' is not a recipient field"},
       {"SendRecipientField", R"({"field":"avatar_hash","project_id":"P","recipient_id":"Nobody"})",
        "Recipient 'Nobody' not found in SQLite"},
+      // Queued before their saves kept the bounds: never sent, since the
+      // project read would refuse the item for them, or a listing the issue.
+      {"UpdateRecipientField",
+       R"({"field":"Vision Rx - OD","project_id":"PVT_p","recipient_id":"Anna","value":")" + std::string(5000, '1') +
+           R"("})",
+       "A text past its bound: Rx OD is too long (at most 4096 bytes)"},
+      {"CreateRecipientItem", R"({"name":")" + std::string(4097, 'n') + R"(","project_id":"PVT_p"})",
+       "A text past its bound: Name is too long (at most 4096 bytes)"},
+      {"UpdateCardTitle", R"({"issue_number":3,"title":")" + std::string(4097, 't') + R"("})",
+       "A text past its bound: Issue title is too long (at most 4096 bytes)"},
+      {"SaveNote", R"({"content":")" + std::string(65536, 'c') + R"(","issue_number":3})",
+       "A text past its bound: Comment is too long (at most 65536 bytes)"},
   };
   for (const Case& c : cases) {
     const auto result = apply_pending_edit(PendingEdit{.edit_type = c.type, .payload = c.payload}, issues, *db);
