@@ -32,7 +32,7 @@ CardTileBase {
     }
     function open_notes() {
         notes_popup = show_popup("CardNotesPopup.qml", notes_popup, Popup.CloseOnPressOutside)
-        load_notes(notes_popup.card_key)
+        load_notes(card_key)
     }
     function open_menu() {
         menu_popup = show_popup("CardActionsMenu.qml", menu_popup, Popup.CloseOnPressOutside | Popup.CloseOnEscape)
