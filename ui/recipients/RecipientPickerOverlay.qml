@@ -10,8 +10,8 @@ Item {
 
     width: 1200
     height: 760
-    visible: MainWindow.show_recipient_picker
-    enabled: MainWindow.show_recipient_picker
+    visible: WindowState.picker_open
+    enabled: WindowState.picker_open
     // The list face while it is made, untyped: a Loader hands its item over
     // as a plain object.
     readonly property var list_face: listFace.item
@@ -51,7 +51,7 @@ Item {
         FocusScope {
             objectName: "picker-key-handler"
             anchors.fill: parent
-            enabled: MainWindow.show_recipient_picker
+            enabled: WindowState.picker_open
             // No tab stop: it draws nothing, so a stop here would be unseen.
             activeFocusOnTab: false
             Keys.onPressed: (event) => {
