@@ -12,9 +12,9 @@ Item {
     height: 760
     visible: WindowState.picker_open
     enabled: WindowState.picker_open
-    // The list face while it is made, untyped: a Loader hands its item over
-    // as a plain object.
-    readonly property var list_face: listFace.item
+    // The list face while it is made (a Loader hands its item over as an
+    // Item, so it is cast to the face it makes).
+    readonly property RecipientPickerDialog list_face: listFace.item as RecipientPickerDialog
 
     // Escape anywhere in the picker is its close button; Return is "Create &
     // Assign" on the create face and nothing on the list.
