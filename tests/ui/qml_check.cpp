@@ -239,7 +239,13 @@ int main(int argc, char** argv) {
     for (const Handle& held : handles) {
       auto known = type_members.constFind(held.type);
       if (known == type_members.constEnd()) known = type_members.insert(held.type, members_of_type(*engine, held.type));
-      if (known->isEmpty()) continue;
+      // One of the checked files' own types that cannot be made would leave
+      // its handles unchecked without a word.
+      if (known->isEmpty()) {
+        if (code_of.contains(held.type))
+          fail(path, 0, QStringLiteral("no %1 can be made to read its members").arg(held.type), faults);
+        continue;
+      }
       const QRegularExpression use(
           QStringLiteral("(?<![\\w$])%1\\??\\.([a-z_][A-Za-z0-9_]*)").arg(QRegularExpression::escape(held.name)));
       for (auto through = use.globalMatch(code); through.hasNext();) {
