@@ -59,8 +59,8 @@ QSet<QString> members_of(const QMetaObject& meta) {
 // component's QML-declared members are on its object's meta-object only. The
 // object is made without its required properties and dropped at once; what
 // the engine says meanwhile is no fault of the file being checked. Empty when
-// no object of the type can be made (an uncreatable type), which leaves its
-// handles unchecked; an unknown type already fails the file's compilation.
+// no object of the type can be made (an uncreatable Qt type, whose handles
+// go unchecked); an unknown type already fails the file's compilation.
 QSet<QString> members_of_type(QQmlEngine& engine, const QString& type) {
   QQmlComponent component(&engine);
   component.setData(QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Window\n"
