@@ -72,10 +72,7 @@ Window {
                 onBackground_pressed: root.reset_focus()
                 onText_input_focusedChanged: MainWindow.text_input_focused = text_input_focused
             }
-            HeaderStatusRow {
-                x: 4; y: 2
-                show_settings_button: true
-            }
+            HeaderStatusRow { x: 4; y: 2 }
             RefreshAllButton { x: 1046; y: 22 }
             MouseArea {
                 objectName: "BackgroundClickArea"
@@ -198,12 +195,12 @@ Window {
             // Made when it first opens, then kept and only hidden, as the
             // lookup dialog is.
             Loader {
-                readonly property bool wanted: MainWindow.show_recipient_picker
+                readonly property bool wanted: WindowState.picker_open
                 active: false
                 onWantedChanged: if (wanted) active = true
                 Component.onCompleted: if (wanted) active = true
                 sourceComponent: ModalKeyScope {
-                    visible: MainWindow.show_recipient_picker
+                    visible: WindowState.picker_open
                     RecipientPickerOverlay {}
                 }
             }

@@ -18,8 +18,13 @@ QtObject {
     readonly property real board_height: MainWindow.show_filtered_breadcrumb ? 596 : 628
     readonly property bool archived_footer_shown: MainWindow.hidden_archived_count > 0 && !MainWindow.current_show_archived
 
-    // The recipient picker: its search text, which face shows and the name
-    // the create face holds.
+    // The recipient picker: shown while the application shows it, and the
+    // rows it lists, both the window's (`show_recipient_picker`,
+    // `picker_recipients`), which the picker's frame, key scope and list read
+    // through these; the picker closes by clearing `show_recipient_picker`.
+    readonly property bool picker_open: MainWindow.show_recipient_picker
+    readonly property var picker_rows: MainWindow.picker_recipients
+    // Its search text, which face shows and the name the create face holds.
     property string picker_search_text: ""
     property bool picker_create_mode: false
     property string picker_new_recipient_name: ""
@@ -29,6 +34,9 @@ QtObject {
     property int start_return_card_index: -1
     property string start_return_recipient: ""
     property string start_return_items: ""
+
+    // The header's Settings pill is there for the window's whole life.
+    readonly property bool show_settings_button: true
 
     property int toast_timeout: 5000
     property bool toast_timer_running: false

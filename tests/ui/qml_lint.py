@@ -15,8 +15,10 @@ qmllint checks a read or call of `WindowState.<name>`, but not an assignment,
 and in a function only up to its first fault; so every `WindowState.<name>`
 in the files must also be a name `WindowState.qml` declares (a property, its
 change signal, a function or a signal). A singleton of the window held under
-another name (`const window = MainWindow`) is a fault, and each use through
-that name is told: the files name `MainWindow` and `WindowState` directly.
+another name is a fault (`const window = MainWindow`, `let s; s =
+WindowState`, a singleton passed to a function, a member named in a string:
+`WindowState["x"]`), and each use through such a name is told: the files name
+`MainWindow` and `WindowState` directly.
 """
 import json
 import re
@@ -58,9 +60,21 @@ def singleton_faults(path, state_members):
     for use in re.finditer(r"\bWindowState\.([A-Za-z_]\w*)", code):
         if use.group(1) not in state_members:
             faults.append(f"{path}:{line_of(code, use.start())}: WindowState has no member \"{use.group(1)}\"")
-    # `const w = MainWindow`, or a property that holds one: `property var w: MainWindow`.
-    aliases = r"(?:\b(?:const|let|var)\s+(\w+)\s*=|\bproperty\s+[\w<>.]+\s+(\w+)\s*:)\s*(%s)\b(?!\s*\.)" % "|".join(
-        SINGLETONS)
+    singletons = "|".join(SINGLETONS)
+    # A name given a singleton, where it is declared or later (`const w =
+    # MainWindow`, `w = MainWindow`), or a property that holds one: `property
+    # var w: MainWindow`. Not `==`, `=>` or a member read (`MainWindow.x`).
+    aliases = r"(?:\bproperty\s+[\w<>.]+\s+(\w+)\s*:|\b(\w+)\s*=(?![=>]))\s*(%s)\b(?!\s*[.\[])" % singletons
+    # A singleton handed to a function (`f(a, MainWindow)`); the function's
+    # name is told when its argument list holds no call.
+    for passed in re.finditer(r"(?:\b(\w+)\s*\((?:[^()]*,)?|,)\s*(%s)\s*(?=[,)])" % singletons, code):
+        to = f" to \"{passed.group(1)}\"" if passed.group(1) else ""
+        faults.append(f"{path}:{line_of(code, passed.start(2))}: {passed.group(2)} passed{to}; "
+                      f"name {passed.group(2)} where it is used")
+    # A member named in a string: `WindowState["x"]`.
+    for named in re.finditer(r"\b(%s)\s*\[([^\]]*)\]" % singletons, code):
+        faults.append(f"{path}:{line_of(code, named.start())}: {named.group(1)}[{named.group(2).strip()}] names a member "
+                      f"in a string; name it as {named.group(1)}.<name>")
     for alias in re.finditer(aliases, code):
         name, singleton = alias.group(1) or alias.group(2), alias.group(3)
         faults.append(f"{path}:{line_of(code, alias.start())}: {singleton} held as \"{name}\"; name {singleton} directly")

@@ -13,7 +13,7 @@ import Merrowin
 Popup {
     id: menu
     objectName: "CardActionsMenu"
-    required property var tile
+    required property CardTileBase tile
     // The card the menu was opened for; its entries act on that card only.
     required property string card_key
 

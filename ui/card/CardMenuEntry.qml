@@ -8,7 +8,7 @@ import Merrowin
 // menu moves the mark with Up and Down.
 Rectangle {
     id: entry
-    required property var tile
+    required property CardTileBase tile
     required property string card_key
     property string text: ""
     property color text_color: Theme.link

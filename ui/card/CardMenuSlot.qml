@@ -6,7 +6,7 @@ import Merrowin
 // skips it. It carries what its `CardMenuEntry` shows and does.
 Loader {
     id: slot
-    required property var tile
+    required property CardTileBase tile
     required property string card_key
     property string entry_name: ""
     property string text: ""

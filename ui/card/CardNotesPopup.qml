@@ -13,7 +13,7 @@ import Merrowin
 Popup {
     id: notesPopup
     objectName: "CardNotesPopup"
-    required property var tile
+    required property CardTileBase tile
     // The card it was opened for: a note goes to that card only.
     required property string card_key
     readonly property real content_width: width - 20
@@ -43,10 +43,12 @@ Popup {
         destroy()
     }
 
-    // The editor closed: the keys go to "+ Add note", which took its place.
+    // The editor sent or discarded its note: the draft goes, which closes
+    // the editor, and the keys go to "+ Add note", which takes its place.
     // The editor's loader lets go first, or it would keep the focus its
     // editor had.
-    function focus_entry() {
+    function leave_editor() {
+        WindowState.set_note_draft(card_key, false, "")
         editorLoader.focus = false
         keyScope.initial_focus?.forceActiveFocus()
     }
@@ -111,7 +113,8 @@ Popup {
                         active: notesPopup.tile.adding_note
                         sourceComponent: NoteEditor {
                             tile: notesPopup.tile
-                            popup: notesPopup
+                            card_key: notesPopup.card_key
+                            onFinished: notesPopup.leave_editor()
                         }
                     }
                 }

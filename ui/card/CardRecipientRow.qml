@@ -7,7 +7,7 @@ import Merrowin
 Item {
     id: recipientRow
     objectName: "recipient-row"
-    required property var tile
+    required property CardTileBase tile
     // Where, in the row, the buttons at the card's top right begin: the name
     // line, level with them, ends with its ellipsis before they do.
     property real buttons_x: width

@@ -11,7 +11,7 @@ import Merrowin
 Item {
     id: squaresRow
     objectName: "squares-row"
-    required property var tile
+    required property CardTileBase tile
     property bool card_hovered: false
     readonly property int square_count: tile.item_squares.length
 

@@ -6,7 +6,7 @@ import Merrowin
 Item {
     id: statusRow
     objectName: "status-row"
-    required property var tile
+    required property CardTileBase tile
 
     height: 22
 

@@ -14,8 +14,13 @@ import Merrowin
 Rectangle {
     id: editor
     objectName: "NoteEditor"
-    required property var tile
-    required property var popup
+    required property CardTileBase tile
+    // The card the popup was opened for: the note and its draft are that card's.
+    required property string card_key
+    // Sent or discarded: the popup drops the draft, which closes the editor,
+    // and gives the keys to the "+ Add note" that takes its place. Raised
+    // before the editor goes, while its handlers still run.
+    signal finished()
     // Where the popup puts the keys while the editor is open.
     readonly property Item input: noteInput
 
@@ -27,20 +32,12 @@ Rectangle {
 
     // The text goes out exactly as typed; an empty one does nothing.
     function send() {
-        const tile = editor.tile
-        const popup = editor.popup
-        const text = tile.new_note_text
-        if (text === "" || !tile.post_note(text, popup.card_key))
+        const text = editor.tile.new_note_text
+        if (text === "" || !editor.tile.post_note(text, editor.card_key))
             return
-        WindowState.set_note_draft(popup.card_key, false, "")
-        popup.focus_entry()
+        editor.finished()
     }
-    function discard() {
-        const tile = editor.tile
-        const popup = editor.popup
-        WindowState.set_note_draft(popup.card_key, false, "")
-        popup.focus_entry()
-    }
+    function discard() { editor.finished() }
 
     TextEdit {
         id: noteInput
@@ -65,7 +62,7 @@ Rectangle {
         }
         onTextChanged: {
             if (text !== editor.tile.new_note_text)
-                WindowState.set_note_draft(editor.popup.card_key, true, text)
+                WindowState.set_note_draft(editor.card_key, true, text)
         }
         activeFocusOnTab: true
         Keys.onPressed: (event) => {

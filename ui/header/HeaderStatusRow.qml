@@ -11,8 +11,6 @@ Row {
     height: 18
     spacing: 8
 
-    property bool show_settings_button: true
-
     readonly property var connection_texts: ["Not configured", "Connecting...", "Connected", "Disconnected", "Connected (no Shopify)"]
     readonly property var dot_colors: [Theme.neutral, Theme.pending, Theme.success, Theme.error, Theme.pending]
     readonly property int status_code: MainWindow.connection_status >= 0 && MainWindow.connection_status <= 4 ? MainWindow.connection_status : 3
@@ -21,7 +19,7 @@ Row {
     property real pulse_clock_ms: 0
 
     Loader {
-        active: row.show_settings_button
+        active: WindowState.show_settings_button
         sourceComponent: SettingsButton {}
     }
 

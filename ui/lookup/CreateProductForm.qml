@@ -9,7 +9,7 @@ import Merrowin
 Item {
     id: form
     objectName: "CreateProductForm"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     width: 480
     height: 504
 

@@ -10,7 +10,7 @@ import Merrowin
 Item {
     id: row
     objectName: "LookupProductRow"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     required property var product
     required property int shown_available
     required property int shown_assigned

@@ -22,7 +22,7 @@ import Merrowin
 ListView {
     id: list
     objectName: "lookup-result-list"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.HorizontalAndVerticalFlick

@@ -9,7 +9,7 @@ import Merrowin
 Item {
     id: row
     objectName: assigned_section ? "AssignedUnitRow" : "AvailableUnitRow"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     required property var unit
     required property bool assigned_section
 

@@ -9,7 +9,7 @@ import Merrowin
 Rectangle {
     id: bar
     objectName: "MoveUnitChoice"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     width: 432
     height: 80
     radius: 8

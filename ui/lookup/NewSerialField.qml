@@ -9,7 +9,7 @@ import Merrowin
 // goes there and not into the search.
 Item {
     id: field
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     required property string product_id
     height: 36
 

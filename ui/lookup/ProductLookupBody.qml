@@ -9,7 +9,7 @@ import Merrowin
 Item {
     id: body
     objectName: "ProductLookupBody"
-    required property var dialog
+    required property ProductLookupDialogBase dialog
     width: 480
     height: 504
 

@@ -6,7 +6,7 @@ import Merrowin
 Rectangle {
     id: button
     objectName: "ChangeStateButton"
-    required property var detail
+    required property ProductDetailBase detail
 
     radius: 4
     border.width: 1

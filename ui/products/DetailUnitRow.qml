@@ -9,7 +9,7 @@ import Merrowin
 Item {
     id: slot
     objectName: "DetailUnitRow"
-    required property var detail
+    required property ProductDetailBase detail
     required property int index
     // The unit's `DetailUnit` row.
     required property var model

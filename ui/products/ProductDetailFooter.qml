@@ -7,7 +7,7 @@ import Merrowin
 Item {
     id: footer
     objectName: "footer-row"
-    required property var detail
+    required property ProductDetailBase detail
 
     readonly property bool with_change_state: detail.selected_serial !== ""
     readonly property real inner_width: width - 24

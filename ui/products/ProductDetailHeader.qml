@@ -7,7 +7,7 @@ import Merrowin
 Column {
     id: header
     objectName: "header-column"
-    required property var detail
+    required property ProductDetailBase detail
     readonly property real inner_width: detail.width - 24
 
     topPadding: 12

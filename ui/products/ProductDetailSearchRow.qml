@@ -8,7 +8,7 @@ import Merrowin
 Item {
     id: row
     objectName: "search-row"
-    required property var detail
+    required property ProductDetailBase detail
 
     height: 28
 

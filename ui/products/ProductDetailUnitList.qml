@@ -9,7 +9,7 @@ import Merrowin
 Item {
     id: area
     objectName: "unit-list-area"
-    required property var detail
+    required property ProductDetailBase detail
 
     Item {
         objectName: "unit-list-clip"

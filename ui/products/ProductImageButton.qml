@@ -7,7 +7,7 @@ import Merrowin
 MouseArea {
     id: button
     objectName: "image-box-touch"
-    required property var detail
+    required property ProductDetailBase detail
 
     width: 64
     height: 64

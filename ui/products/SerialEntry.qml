@@ -8,7 +8,7 @@ import Merrowin
 Rectangle {
     id: entry
     objectName: "SerialEntry"
-    required property var detail
+    required property ProductDetailBase detail
     readonly property int focus_request: detail.serial_focus_request
 
     height: 36

@@ -18,7 +18,7 @@ Item {
     required property bool back_from_create
     Component.onCompleted: if (back_from_create) createFocus.forceActiveFocus()
 
-    readonly property int row_count: MainWindow.picker_recipients ? MainWindow.picker_recipients.count : 0
+    readonly property int row_count: WindowState.picker_rows ? WindowState.picker_rows.count : 0
     readonly property bool searching: WindowState.picker_search_text !== ""
     // Height left for the list by the search box, separator, entry and gaps.
     readonly property real list_room: height - 32 - 1 - 36 - 3 * 8
@@ -90,7 +90,7 @@ Item {
         height: dialog.list_height
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: MainWindow.picker_recipients
+        model: WindowState.picker_rows
         activeFocusOnTab: count > 0
 
         function enter_rows() {

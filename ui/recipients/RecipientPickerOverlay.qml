@@ -10,11 +10,11 @@ Item {
 
     width: 1200
     height: 760
-    visible: MainWindow.show_recipient_picker
-    enabled: MainWindow.show_recipient_picker
-    // The list face while it is made, untyped: a Loader hands its item over
-    // as a plain object.
-    readonly property var list_face: listFace.item
+    visible: WindowState.picker_open
+    enabled: WindowState.picker_open
+    // The list face while it is made (a Loader hands its item over as an
+    // Item, so it is cast to the face it makes).
+    readonly property RecipientPickerDialog list_face: listFace.item as RecipientPickerDialog
 
     // Escape anywhere in the picker is its close button; Return is "Create &
     // Assign" on the create face and nothing on the list.
@@ -51,7 +51,7 @@ Item {
         FocusScope {
             objectName: "picker-key-handler"
             anchors.fill: parent
-            enabled: MainWindow.show_recipient_picker
+            enabled: WindowState.picker_open
             // No tab stop: it draws nothing, so a stop here would be unseen.
             activeFocusOnTab: false
             Keys.onPressed: (event) => {

@@ -11,8 +11,7 @@ import Merrowin
 Item {
     id: dialog
     objectName: "SettingsDialog"
-    // The SettingsModal (typed as Item: the two files name each other).
-    required property var modal
+    required property SettingsModalBase modal
 
     // Escape, in the key scope or in a field, is "Cancel"; Return is "Save
     // Settings", but in the Discord token's field it is that field's own

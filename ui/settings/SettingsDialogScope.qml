@@ -6,8 +6,7 @@ import Merrowin
 // `modal` as the scope is made and the dialog never goes without it.
 ModalKeyScope {
     id: scope
-    // The SettingsModal (untyped: it names this file).
-    required property var modal
+    required property SettingsModalBase modal
 
     SettingsDialog {
         anchors.fill: parent

@@ -14,7 +14,7 @@ import Merrowin
 // the keys back to the sidebar.
 Popup {
     id: popup
-    required property var sidebar
+    required property RecipientSidebarBase sidebar
 
     x: 0
     y: 28

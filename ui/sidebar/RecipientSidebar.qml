@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Merrowin
 
 // The recipient details panel. Its host binds every input to a window
@@ -8,102 +7,14 @@ import Merrowin
 // is open again when the panel is shown again, and clearing a flag from the
 // application closes it here. The panel's requests leave as its eight
 // signals, which the host turns into window callbacks with the recipient's id.
-Rectangle {
+RecipientSidebarBase {
     id: panel
     objectName: "RecipientSidebar"
-
-    // The avatar as an image://mw/ URL, empty when there is none.
-    property string avatar: ""
-    property bool has_avatar: false
-    property string initial: "?"
-    property string name: ""
-    // False for a name without a project recipient: only the name shows, and
-    // nothing can be edited or copied.
-    property bool has_recipient: true
-    property string discord_username: ""
-    property string email: ""
-    property string shopify_url: ""
-    property string link: ""
-    property string purpose: ""
-    property color purpose_color: Theme.hover
-    property var purpose_options: []
-    property string rx_od: ""
-    property string rx_os: ""
-    property bool editing_discord_username: false
-    property bool editing_purpose: false
-    property bool editing_rx_od: false
-    property bool editing_rx_os: false
-    property string discord_username_input: ""
-    // The Purpose's working value; a choice in the popup saves at once, so
-    // nothing is typed into it yet.
-    property string purpose_input: ""
-    property string rx_od_input: ""
-    property string rx_os_input: ""
-    signal copy_rx()
-    signal close()
-    signal save_discord_username(string value)
-    signal save_purpose(string value)
-    signal save_rx_od(string value)
-    signal save_rx_os(string value)
-    signal view_link()
-    signal view_profile()
-
-    // The Purpose popup opened last; a closed popup destroys itself and then
-    // reads as null.
-    property Popup purpose_popup: null
-    // Takes the keyboard focus back from an editor or the popup.
-    readonly property alias focus_scope: focusScope
-    readonly property real row_width: width - 24
-    readonly property bool any_editing: editing_purpose || editing_rx_od || editing_rx_os || editing_discord_username
+    focus_scope: focusScope
 
     width: 320
     color: Theme.surface
     radius: 6
-
-    // Inline editing of one field, named by its key ("rx_od", "rx_os",
-    // "discord_username"): the value, its `<key>_input` draft, its
-    // `editing_<key>` flag and its `save_<key>` signal (`save_field`). Only
-    // the start of an edit and Escape copy the value into the draft; Enter
-    // saves a changed draft as typed.
-    function start_edit(key) {
-        panel[key + "_input"] = panel[key]
-        panel["editing_" + key] = true
-    }
-    function accept_edit(key) {
-        panel["editing_" + key] = false
-        const draft = panel[key + "_input"]
-        if (draft !== panel[key])
-            save_field(key, draft)
-        focusScope.forceActiveFocus()
-    }
-    // Each signal named in full, so a misspelt one fails the lint.
-    function save_field(key, draft) {
-        if (key === "rx_od")
-            panel.save_rx_od(draft)
-        else if (key === "rx_os")
-            panel.save_rx_os(draft)
-        else if (key === "discord_username")
-            panel.save_discord_username(draft)
-    }
-    function cancel_edit(key) {
-        panel["editing_" + key] = false
-        panel[key + "_input"] = panel[key]
-        focusScope.forceActiveFocus()
-    }
-    // Closes every editor; the drafts keep their text.
-    function stop_editing() {
-        editing_purpose = false
-        editing_rx_od = false
-        editing_rx_os = false
-        editing_discord_username = false
-    }
-    // Escape closes the open editors first, the panel only once none is open.
-    function escape_pressed() {
-        if (any_editing)
-            stop_editing()
-        else
-            close()
-    }
 
     // A fresh popup at every click, after closing the last one. The pill is
     // its parent, so it opens at its own place below the pill.
@@ -117,15 +28,6 @@ Rectangle {
         popup.open()
         purpose_popup = popup
     }
-    function choose_purpose(option) {
-        editing_purpose = false
-        save_purpose(option)
-        const popup = purpose_popup
-        purpose_popup = null
-        if (popup)
-            popup.close()
-    }
-
     Component {
         id: purposePopupComponent
         PurposePopup {}

@@ -11,7 +11,7 @@ import Merrowin
 // leaves it open.
 Item {
     id: field
-    required property var sidebar
+    required property RecipientSidebarBase sidebar
     required property string key
     property string display_name: ""
     property string editor_name: ""

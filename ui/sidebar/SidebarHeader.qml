@@ -10,7 +10,7 @@ import Merrowin
 Item {
     id: header
     objectName: "sidebar-header"
-    required property var sidebar
+    required property RecipientSidebarBase sidebar
     readonly property alias pill: pill
     signal pill_clicked()
 

@@ -517,6 +517,37 @@ TEST_F(WindowShell, PickerClosesBeforeAssigningAndOnEveryDismissPath) {
   EXPECT_FALSE(open_when_assigned);
 }
 
+// The root's own names for what the picker and the header show: the picker
+// is shown, and its key scope takes keys, while `picker_open`, and lists
+// `picker_rows`, which follow the window's `show_recipient_picker` and
+// `picker_recipients`; the Settings pill is there while
+// `show_settings_button`, which nothing changes.
+TEST_F(WindowShell, PickerAndSettingsPillFollowTheRootsOwnNames) {
+  show();
+  EXPECT_TRUE(state->property("show_settings_button").toBool());
+  EXPECT_FALSE(state->setProperty("show_settings_button", false));
+  ASSERT_NE(item("SettingsButton"), nullptr);
+  EXPECT_TRUE(item("HeaderStatusRow")->isAncestorOf(item("SettingsButton")));
+
+  window->set_picker_recipients({{"Ann", "ann"}, {"Bo", "bo"}});
+  for (const bool open : {true, false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    window->set_show_recipient_picker(open);
+    settle();
+    EXPECT_EQ(state->property("picker_open").toBool(), open);
+    ASSERT_NE(item("RecipientPickerOverlay"), nullptr);
+    EXPECT_EQ(item("RecipientPickerOverlay")->isVisible(), open);
+    EXPECT_EQ(item("picker-key-handler")->isEnabled(), open);
+  }
+  QObject* rows = state->property("picker_rows").value<QObject*>();
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows, window->property("picker_recipients").value<QObject*>());
+  EXPECT_EQ(item("PickerList")->property("model").value<QObject*>(), rows);
+  EXPECT_EQ(item("PickerList")->property("count").toInt(), 2);
+  EXPECT_FALSE(state->setProperty("picker_open", false));
+  EXPECT_TRUE(window->get_show_recipient_picker());
+}
+
 TEST_F(WindowShell, ToastTimerHidesOnlyToastsWithoutUndo) {
   state->setProperty("toast_timeout", 30);
   window->set_toast_visible(true);
