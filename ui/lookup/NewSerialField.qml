@@ -68,7 +68,8 @@ Item {
                 id: okArea
                 objectName: "NewSerialOkArea"
                 anchors.fill: parent
-                hoverEnabled: true
+                // Hover ends as the kept dialog hides (ProductLookupDialog).
+                hoverEnabled: visible
                 cursorShape: Qt.PointingHandCursor
                 onClicked: field.dialog.accept_new_unit(field.product_id)
             }
