@@ -239,6 +239,14 @@ ListView {
             NewSerialField {
                 dialog: list.dialog
                 product_id: entry.product.product_id
+                // The tab order follows the order the content item's children
+                // were made in: the field, which comes in as its product
+                // opens, goes before "Create New Product", as on screen.
+                Component.onCompleted: MainWindow.tab_before(entry, list.footerItem)
+                onShow_me: (right_end) => {
+                    list.positionViewAtIndex(entry.index, ListView.Contain)
+                    list.contentX = right_end ? list.scroll_end : 0
+                }
             }
         }
         Component {

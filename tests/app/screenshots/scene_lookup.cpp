@@ -195,6 +195,19 @@ const bool filter_shrinks = mw::test::register_scene("lookup_filter_shrinks.png"
   QTest::qWait(600);
 });
 
+// The serial field's "OK" ringed by Tab from the serial typed.
+const bool serial_ok = mw::test::register_scene("lookup_serial_ok.png", [](MainWindow& window) {
+  window.set_lookup_expanded_product_id("p-1");
+  open_lookup(window);
+  // "Create New Unit", as its click opens the field with the caret in it.
+  QQuickItem* list = mw::test::find_item(window, QStringLiteral("lookup-result-list"));
+  QMetaObject::invokeMethod(list, "open_new_unit", Q_ARG(QVariant, QStringLiteral("p-1")));
+  QTest::qWait(50);
+  for (const char key : std::string("HS-0120")) QTest::keyClick(window.quick_window(), key);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  mw::test::settle();
+});
+
 // Bea's lookup left scrolled to the right and five rows down, closed, and
 // Cy's opened: it starts at its first product, names whole, only "›" shown.
 const bool reopen = mw::test::register_scene("lookup_reopen.png", [](MainWindow& window) {
