@@ -22,6 +22,9 @@ namespace mw {
 inline constexpr std::string_view kProductNameRequired = "Product name is required";
 inline constexpr std::string_view kProductIssueRefused =
     "Could not save product to GitHub. Check your connection and try again.";
+// Without a configuration there is no store to keep the product or its
+// issue's number in, so nothing is saved or made: the settings come first.
+inline constexpr std::string_view kProductNeedsSettings = "GitHub is not set up. Fill in the Settings first.";
 
 // The form's save: whether a worker runs, and the product GitHub refused
 // last, which a retry with the same fields reuses. UI thread only.
@@ -32,7 +35,8 @@ struct AddProductSave {
 
 // `on-product-add-clicked`: shows the form with no error line; the fields keep their text.
 std::function<void()> make_on_product_add_clicked(WeakWindow window);
-// `on-add-product-submit`: nothing while a save runs.
+// `on-add-product-submit`: nothing while a save runs; without a
+// configuration only the form's `kProductNeedsSettings`.
 std::function<void()> make_on_add_product_submit(Session& session);
 // `on-add-product-discard`: hides and empties the form.
 std::function<void()> make_on_add_product_discard(WeakWindow window);
