@@ -3,8 +3,10 @@
 // product. The product is stored at once under a new random id and a worker
 // files its GitHub issue, both through the product actions; the worker then,
 // on the UI thread, closes the form and shows the catalogue it read in the
-// product grid, with each product's count of cards. Handlers run on the
-// UI thread; the worker reaches the window only through posted tasks.
+// product grid, with each product's count of cards. Without a configuration
+// nothing is stored or made, and the form says the settings come first.
+// Handlers run on the UI thread; the worker reaches the window only through
+// posted tasks.
 
 #include <functional>
 #include <memory>
