@@ -54,6 +54,7 @@ ListView {
         if (!visible)
             return
         measure()
+        caret_for_unit = ""
         currentIndex = -1
         positionViewAtBeginning()
         contentX = 0
@@ -89,8 +90,13 @@ ListView {
     // The serial field comes in above the current entry, empty; with no
     // current entry the view has nothing to give the field's focus to as it
     // shifts.
+    // The field takes the caret as it is made for the product it was opened
+    // for just now, and only then: made again later (scrolled back into
+    // view), it leaves the keys where they are.
+    property string caret_for_unit: ""
     function open_new_unit(productId) {
         currentIndex = -1
+        caret_for_unit = productId
         MainWindow.lookup_new_unit_product_id = productId
         MainWindow.lookup_new_unit_serial = ""
     }
@@ -242,7 +248,13 @@ ListView {
                 // The tab order follows the order the content item's children
                 // were made in: the field, which comes in as its product
                 // opens, goes before "Create New Product", as on screen.
-                Component.onCompleted: MainWindow.tab_before(entry, list.footerItem)
+                Component.onCompleted: {
+                    MainWindow.tab_before(entry, list.footerItem)
+                    if (list.caret_for_unit === product_id) {
+                        list.caret_for_unit = ""
+                        take_caret()
+                    }
+                }
                 onShow_me: (right_end) => {
                     list.positionViewAtIndex(entry.index, ListView.Contain)
                     list.contentX = right_end ? list.scroll_end : 0

@@ -5,16 +5,18 @@ import Merrowin
 // The inline entry for a new unit's serial under the expanded product. The
 // text lives in MainWindow.lookup_new_unit_serial, so it survives the entry being
 // rebuilt. Enter or "OK" raises `create_unit` and closes the entry; Escape
-// in the input or on "OK" only closes it. It opens with the caret in it, so
-// the serial typed next goes there and not into the search. The input and
-// "OK" are its tab stops; whichever takes the keys asks to be shown
-// (`show_me`, with whether it stands at the right end).
+// in the input or on "OK" only closes it. The list gives it the caret as the
+// user opens it (`take_caret`), so the serial typed next goes there and not
+// into the search. The input and "OK" are its tab stops; whichever takes
+// the keys asks to be shown (`show_me`, with whether it stands at the right
+// end).
 Item {
     id: field
     required property var dialog
     required property string product_id
     height: 36
     signal show_me(bool right_end)
+    function take_caret() { serialInput.forceActiveFocus() }
 
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Escape || event.text === "\u001b") {
@@ -32,8 +34,8 @@ Item {
         border.color: Theme.hover
 
         TextInput {
+            id: serialInput
             objectName: "NewSerialInput"
-            Component.onCompleted: forceActiveFocus()
             x: 8; width: parent.width - 56 - 8; height: 36
             text: MainWindow.lookup_new_unit_serial
             clip: true

@@ -231,6 +231,30 @@ TEST_F(LookupKeys, TheSerialFieldsInputAndOkAreStopsInTheirPlaceOnScreen) {
   EXPECT_EQ(focused_name(), "lookup-search-input");
 }
 
+// The field takes the caret as the user opens it, not each time the list
+// makes it again: walked away from with the keys and back, it leaves them on
+// the rows, so Up goes on up the list.
+TEST_F(LookupKeys, ASerialFieldMadeAgainLeavesTheKeysOnTheRows) {
+  std::vector<LookupUnit> units;
+  for (int u = 0; u < 3; ++u) units.push_back(lookup_unit("p-0", "U-" + std::to_string(u), "Available", true));
+  std::vector<LookupProduct> many{lookup_product("p-0", "Product 0", units)};
+  for (int i = 1; i < 40; ++i) many.push_back(lookup_product("p-" + std::to_string(i), "Product " + std::to_string(i)));
+  window->set_lookup_expanded_product_id("p-0");
+  open(many);
+  click_on("CreateNewUnitArea");
+  ASSERT_EQ(focused_name(), "NewSerialInput");
+  type("U-9");
+  shift_tab();
+  ASSERT_EQ(focused_name(), "lookup-row-keys");
+  for (int i = 0; i < 35; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(item("NewSerialField"), nullptr);  // out of sight, so not made
+  for (int i = 0; i < 35; ++i) key(Qt::Key_Up);
+  ASSERT_NE(item("NewSerialField"), nullptr);
+  EXPECT_EQ(focused_name(), "lookup-row-keys");
+  EXPECT_EQ(marked(), "Product 0");
+  EXPECT_EQ(item("NewSerialInput")->property("text").toString(), "U-9");
+}
+
 // The move bar sits above the rows, so its buttons come between the search
 // and the rows in the tab order, both ways.
 TEST_F(LookupKeys, TheMoveBarsButtonsComeInTheirPlaceOnScreen) {
