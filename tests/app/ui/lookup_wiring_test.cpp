@@ -5,6 +5,7 @@
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 #include "tests/app/handlers/lookup_fixture.h"
 
@@ -39,18 +40,20 @@ class LookupWiringTest : public LookupTest {
                       found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint());
     settle();
   }
+  // Visits `at` and everything under it, in tree order.
+  static void each_item(QQuickItem* at, const std::function<void(QQuickItem*)>& visit) {
+    visit(at);
+    for (QQuickItem* child : at->childItems()) each_item(child, visit);
+  }
   // The card's own "+" (its tile's add-item square, drawn only under the
   // pointer; its touch area takes the click anyway).
   QQuickItem* plus_of(const std::string& card_key) {
     QQuickItem* found = nullptr;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-      if (at->objectName() == QLatin1String("add-item-square")) {
-        for (QQuickItem* up = at; up; up = up->parentItem())
-          if (up->property("card_key").toString().toStdString() == card_key) found = at;
-      }
-      for (QQuickItem* child : at->childItems()) walk(child);
-    };
-    walk(window->quick_window()->contentItem());
+    each_item(window->quick_window()->contentItem(), [&](QQuickItem* at) {
+      if (at->objectName() != QLatin1String("add-item-square")) return;
+      for (QQuickItem* up = at; up; up = up->parentItem())
+        if (up->property("card_key").toString().toStdString() == card_key) found = at;
+    });
     return found;
   }
   void type(const std::string& text) {
@@ -69,25 +72,20 @@ class LookupWiringTest : public LookupTest {
   };
   std::vector<DrawnRow> drawn_rows() {
     std::vector<DrawnRow> out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-      if (at->objectName() == QLatin1String("LookupProductRow") && at->isVisible()) {
-        QQuickItem* name = find_item(at, QStringLiteral("LookupProductName"));
-        QQuickItem* plus = find_item(at, QStringLiteral("LookupProductAddAction"));
-        out.push_back({name->property("text").toString(), in_window(name), plus ? in_window(plus) : QRectF()});
-      }
-      for (QQuickItem* child : at->childItems()) walk(child);
-    };
-    walk(list());
+    each_item(list(), [&](QQuickItem* at) {
+      if (at->objectName() != QLatin1String("LookupProductRow") || !at->isVisible()) return;
+      QQuickItem* name = find_item(at, QStringLiteral("LookupProductName"));
+      QQuickItem* plus = find_item(at, QStringLiteral("LookupProductAddAction"));
+      out.push_back({name->property("text").toString(), in_window(name), plus ? in_window(plus) : QRectF()});
+    });
     return out;
   }
   // The lookup's touch areas that show the pointer over them.
   std::vector<std::string> lit_areas() {
     std::vector<std::string> out;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+    each_item(item("lookup-panel"), [&](QQuickItem* at) {
       if (at->property("containsMouse").toBool()) out.push_back(at->objectName().toStdString());
-      for (QQuickItem* child : at->childItems()) walk(child);
-    };
-    walk(item("lookup-panel"));
+    });
     return out;
   }
   // Turns the mouse wheel over the list, one notch at a time, each left to
