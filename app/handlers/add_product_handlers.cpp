@@ -69,6 +69,12 @@ std::function<void()> make_on_add_product_submit(Session& session) {
       window->set_add_product_validation_error(std::string(kProductNameRequired));
       return;
     }
+    // An issue made now would have its number kept nowhere, so the next
+    // save would make a second one.
+    if (!context) {
+      window->set_add_product_validation_error(std::string(kProductNeedsSettings));
+      return;
+    }
     const std::string url_field = window->get_add_product_shopify_url();
     const std::string_view url_text = text::trim(url_field);
     const std::optional<std::string> shopify_url =

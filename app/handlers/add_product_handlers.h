@@ -3,8 +3,10 @@
 // product. The product is stored at once under a new random id and a worker
 // files its GitHub issue, both through the product actions; the worker then,
 // on the UI thread, closes the form and shows the catalogue it read in the
-// product grid, with each product's count of cards. Handlers run on the
-// UI thread; the worker reaches the window only through posted tasks.
+// product grid, with each product's count of cards. Without a configuration
+// nothing is stored or made, and the form says the settings come first.
+// Handlers run on the UI thread; the worker reaches the window only through
+// posted tasks.
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,9 @@ namespace mw {
 inline constexpr std::string_view kProductNameRequired = "Product name is required";
 inline constexpr std::string_view kProductIssueRefused =
     "Could not save product to GitHub. Check your connection and try again.";
+// Without a configuration there is no store to keep the product or its
+// issue's number in, so nothing is saved or made: the settings come first.
+inline constexpr std::string_view kProductNeedsSettings = "GitHub is not set up. Fill in the Settings first.";
 
 // The form's save: whether a worker runs, and the product GitHub refused
 // last, which a retry with the same fields reuses. UI thread only.
@@ -32,7 +37,8 @@ struct AddProductSave {
 
 // `on-product-add-clicked`: shows the form with no error line; the fields keep their text.
 std::function<void()> make_on_product_add_clicked(WeakWindow window);
-// `on-add-product-submit`: nothing while a save runs.
+// `on-add-product-submit`: nothing while a save runs; without a
+// configuration only the form's `kProductNeedsSettings`.
 std::function<void()> make_on_add_product_submit(Session& session);
 // `on-add-product-discard`: hides and empties the form.
 std::function<void()> make_on_add_product_discard(WeakWindow window);

@@ -20,6 +20,11 @@ QQuickItem* next_focus_within(const QQuickItem* scope, QQuickItem* start, bool f
   return nullptr;
 }
 
+void tab_before(QQuickItem* item, QQuickItem* later) {
+  if (item && later && item != later && item->parentItem() && item->parentItem() == later->parentItem())
+    item->stackBefore(later);
+}
+
 namespace {
 
 // The scope's dialog: its first child.

@@ -16,6 +16,12 @@ namespace mw {
 // null when the chain comes back to `start` without one, or either is null.
 QQuickItem* next_focus_within(const QQuickItem* scope, QQuickItem* start, bool forward);
 
+// Puts `item` just before its sibling `later` in the tab order, which
+// follows the order their parent's children were made in, not the screen's:
+// an entry a list view makes after its footer would otherwise come after the
+// footer. Nothing unless the two are siblings.
+void tab_before(QQuickItem* item, QQuickItem* later);
+
 // Gives `scope` the active focus: to the part inside it that last had the
 // focus, else, when the scope itself would keep it, to the control its
 // dialog names as the one Return presses (the dialog's `initial_focus`),

@@ -127,6 +127,10 @@ bool MainWindow::picker_key_closes(int qt_key, const QString& text) const {
 
 void MainWindow::focus_into_dialog(QObject* scope) { focus_into(qobject_cast<QQuickItem*>(scope)); }
 
+void MainWindow::tab_before(QObject* item, QObject* later) {
+  mw::tab_before(qobject_cast<QQuickItem*>(item), qobject_cast<QQuickItem*>(later));
+}
+
 void MainWindow::step_focus_within(QObject* scope, bool forward) {
   auto* item = qobject_cast<QQuickItem*>(scope);
   if (!item || !item->window()) return;

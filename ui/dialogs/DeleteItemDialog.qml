@@ -57,7 +57,10 @@ Item {
                 width: 308
                 spacing: 8
 
-                Text {
+                // One line that never runs past the panel: a long product
+                // name ends in an ellipsis, and the pointer on it shows it
+                // whole.
+                TipText {
                     objectName: "delete-title"
                     width: 308
                     horizontalAlignment: Text.AlignHCenter
@@ -65,8 +68,6 @@ Item {
                     font.weight: 700
                     color: Theme.text_primary
                     text: MainWindow.delete_modal_title
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
                 Loader {
                     visible: active

@@ -63,7 +63,8 @@ Item {
             id: area
             objectName: button.objectName + "-area"
             anchors.fill: parent
-            hoverEnabled: true
+            // Hover ends as the kept dialog hides (ProductLookupDialog).
+            hoverEnabled: visible
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
         }

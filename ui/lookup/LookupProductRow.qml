@@ -40,7 +40,8 @@ Item {
             id: headerArea
             objectName: "LookupProductHeaderArea"
             x: 18; width: parent.width - 36; height: parent.height
-            hoverEnabled: true
+            // Hover ends as the kept dialog hides (ProductLookupDialog).
+            hoverEnabled: visible
             cursorShape: Qt.PointingHandCursor
             onClicked: row.dialog.toggle_expand(row.product.product_id)
         }

@@ -7,9 +7,10 @@ import Merrowin
 // delegates only for what is on screen. The scroll extent follows the
 // entries' real heights, so an expanded product and the rows below it can
 // always be reached. "No products matched" and "Create New Product" end the
-// column. The content is at least 432 wide and widens to the widest entry
-// made so far, scrolling sideways; the body shows an arrow at an edge with
-// more beyond it.
+// column. The content is at least 432 wide and as wide as the widest entry
+// of the rows listed now that has been made, scrolling sideways; the body
+// shows an arrow at an edge with more beyond it. Every opening starts at the
+// top left.
 //
 // Keys: Down from the search comes in at the first entry Return can choose,
 // Up and Down go between such entries (Up from the first one back to the
@@ -30,19 +31,33 @@ ListView {
     property real content_width: 432
     signal leave_rows()
 
-    // A narrower result set lets the content shrink back to what it holds,
-    // measured once the new delegates exist.
-    onCountChanged: measureLater.restart()
-    Timer {
-        id: measureLater
-        interval: 0
-        onTriggered: {
-            let widest = 432
-            const made = list.contentItem.children
-            for (let i = 0; i < made.length; ++i)
-                widest = Math.max(widest, made[i].implicitWidth)
-            list.content_width = widest
+    // Other rows listed let the content shrink back to what they hold; the
+    // entries of rows that came widen it as they are made. Only the entries
+    // of rows listed now count: the content item also holds the footer, as
+    // wide as the content itself, and may still hold the entry of a row that
+    // went, its index -1. The view tells a new count after it has laid out
+    // the change, and also after rows replaced wholesale in the same number.
+    function measure() {
+        let widest = 432
+        const made = contentItem.children
+        for (let i = 0; i < made.length; ++i) {
+            const made_entry = made[i]
+            if (made_entry.lists_row === true && made_entry.index >= 0 && made_entry.index < count)
+                widest = Math.max(widest, made_entry.implicitWidth)
         }
+        content_width = widest
+    }
+    onCountChanged: measure()
+    // The dialog is kept between openings; each starts at the top left, with
+    // the width its rows need.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        measure()
+        caret_for_unit = ""
+        currentIndex = -1
+        positionViewAtBeginning()
+        contentX = 0
     }
 
     // Whether the rows have the keys: the body's key stop, which lies outside
@@ -75,8 +90,13 @@ ListView {
     // The serial field comes in above the current entry, empty; with no
     // current entry the view has nothing to give the field's focus to as it
     // shifts.
+    // The field takes the caret as it is made for the product it was opened
+    // for just now, and only then: made again later (scrolled back into
+    // view), it leaves the keys where they are.
+    property string caret_for_unit: ""
     function open_new_unit(productId) {
         currentIndex = -1
+        caret_for_unit = productId
         MainWindow.lookup_new_unit_product_id = productId
         MainWindow.lookup_new_unit_serial = ""
     }
@@ -124,6 +144,9 @@ ListView {
     readonly property real scroll_end: Math.max(0, contentWidth - width)
     readonly property bool more_before: contentX > 0.5
     readonly property bool more_after: contentX < scroll_end - 0.5
+    // Content that shrank under a list scrolled sideways would leave the
+    // names cut at the left with nothing beyond the right edge.
+    onScroll_endChanged: if (contentX > scroll_end) contentX = scroll_end
     function scroll_sideways(delta) {
         contentX = Math.max(0, Math.min(scroll_end, contentX + delta))
     }
@@ -144,9 +167,20 @@ ListView {
         required property int shown_available
         required property int shown_assigned
         required property bool new_serial_open
+        required property int index
+        // An entry of the list, as the footer is not.
+        readonly property bool lists_row: true
         width: list.contentWidth
-        // The content keeps the widest entry made so far.
-        onImplicitWidthChanged: list.content_width = Math.max(list.content_width, implicitWidth)
+        // A wider entry widens the content at once; a narrower one lets it
+        // be measured again.
+        onImplicitWidthChanged: {
+            if (index < 0)
+                return
+            if (implicitWidth > list.content_width)
+                list.content_width = implicitWidth
+            else
+                list.measure()
+        }
 
         // The entry Return chooses, while the list has the keys: the whole
         // entry, or a product row's "+" (24 px square, 8 px from the right
@@ -211,6 +245,20 @@ ListView {
             NewSerialField {
                 dialog: list.dialog
                 product_id: entry.product.product_id
+                // The tab order follows the order the content item's children
+                // were made in: the field, which comes in as its product
+                // opens, goes before "Create New Product", as on screen.
+                Component.onCompleted: {
+                    MainWindow.tab_before(entry, list.footerItem)
+                    if (list.caret_for_unit === product_id) {
+                        list.caret_for_unit = ""
+                        take_caret()
+                    }
+                }
+                onShow_me: (right_end) => {
+                    list.positionViewAtIndex(entry.index, ListView.Contain)
+                    list.contentX = right_end ? list.scroll_end : 0
+                }
             }
         }
         Component {
@@ -227,7 +275,8 @@ ListView {
                         id: createUnitArea
                         objectName: "CreateNewUnitArea"
                         anchors.fill: parent
-                        hoverEnabled: true
+                        // Hover ends as the kept dialog hides (ProductLookupDialog).
+                        hoverEnabled: visible
                         cursorShape: Qt.PointingHandCursor
                         onClicked: list.open_new_unit(entry.product.product_id)
                     }
@@ -273,7 +322,8 @@ ListView {
                 id: createProductArea
                 objectName: "CreateNewProductArea"
                 anchors.fill: parent
-                hoverEnabled: true
+                // Hover ends as the kept dialog hides (ProductLookupDialog).
+                hoverEnabled: visible
                 cursorShape: Qt.PointingHandCursor
                 onClicked: list.dialog.open_create_form()
             }

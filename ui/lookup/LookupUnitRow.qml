@@ -29,7 +29,8 @@ Item {
         MouseArea {
             id: hoverArea
             x: 18; width: parent.width - 36; height: parent.height
-            hoverEnabled: true
+            // Hover ends as the kept dialog hides (ProductLookupDialog).
+            hoverEnabled: visible
         }
         Column {
             id: texts

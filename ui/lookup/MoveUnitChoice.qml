@@ -43,7 +43,8 @@ Rectangle {
             id: moveArea
             objectName: "MoveItArea"
             anchors.fill: parent
-            hoverEnabled: true
+            // Hover ends as the kept dialog hides (ProductLookupDialog).
+            hoverEnabled: visible
             cursorShape: Qt.PointingHandCursor
             onClicked: bar.dialog.move_unit()
         }
@@ -73,7 +74,8 @@ Rectangle {
             id: keepArea
             objectName: "KeepHereArea"
             anchors.fill: parent
-            hoverEnabled: true
+            // Hover ends as the kept dialog hides (ProductLookupDialog).
+            hoverEnabled: visible
             cursorShape: Qt.PointingHandCursor
             onClicked: bar.keep_here()
         }

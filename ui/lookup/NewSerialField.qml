@@ -5,13 +5,25 @@ import Merrowin
 // The inline entry for a new unit's serial under the expanded product. The
 // text lives in MainWindow.lookup_new_unit_serial, so it survives the entry being
 // rebuilt. Enter or "OK" raises `create_unit` and closes the entry; Escape
-// only closes it. It opens with the caret in it, so the serial typed next
-// goes there and not into the search.
+// in the input or on "OK" only closes it. The list gives it the caret as the
+// user opens it (`take_caret`), so the serial typed next goes there and not
+// into the search. The input and "OK" are its tab stops; whichever takes
+// the keys asks to be shown (`show_me`, with whether it stands at the right
+// end).
 Item {
     id: field
     required property ProductLookupDialogBase dialog
     required property string product_id
     height: 36
+    signal show_me(bool right_end)
+    function take_caret() { serialInput.forceActiveFocus() }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Escape || event.text === "\u001b") {
+            event.accepted = true
+            field.dialog.close_new_unit()
+        }
+    }
 
     Rectangle {
         objectName: "NewSerialField"
@@ -22,8 +34,8 @@ Item {
         border.color: Theme.hover
 
         TextInput {
+            id: serialInput
             objectName: "NewSerialInput"
-            Component.onCompleted: forceActiveFocus()
             x: 8; width: parent.width - 56 - 8; height: 36
             text: MainWindow.lookup_new_unit_serial
             clip: true
@@ -37,11 +49,15 @@ Item {
             Accessible.role: Accessible.EditableText
             onTextEdited: MainWindow.lookup_new_unit_serial = text
             onAccepted: field.dialog.accept_new_unit(field.product_id)
-            Keys.onPressed: (event) => {
-                if (event.key === Qt.Key_Escape || event.text === "\u001b") {
-                    event.accepted = true
-                    field.dialog.close_new_unit()
-                }
+            // The keys it gets as it is made come inside the list's layout,
+            // which must not be scrolled then; the field stands in view there,
+            // where the entry that opened it was.
+            property bool had_keys: false
+            onActiveFocusChanged: {
+                if (activeFocus && had_keys)
+                    field.show_me(false)
+                else if (!activeFocus)
+                    had_keys = true
             }
         }
         Loader {
@@ -68,9 +84,15 @@ Item {
                 id: okArea
                 objectName: "NewSerialOkArea"
                 anchors.fill: parent
-                hoverEnabled: true
+                // Hover ends as the kept dialog hides (ProductLookupDialog).
+                hoverEnabled: visible
                 cursorShape: Qt.PointingHandCursor
                 onClicked: field.dialog.accept_new_unit(field.product_id)
+            }
+            FocusRing {
+                objectName: "NewSerialOkFocus"
+                onPressed: field.dialog.accept_new_unit(field.product_id)
+                onActiveFocusChanged: if (activeFocus) field.show_me(true)
             }
             Text {
                 anchors.fill: parent

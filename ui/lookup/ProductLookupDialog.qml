@@ -8,7 +8,8 @@ import Merrowin
 // outlives each opening; the window's lookup properties
 // (MainWindow.lookup_search_text, MainWindow.lookup_expanded_product_id, …) are the dialog's
 // own under the same names. Its parts raise the eight signals, which the
-// window forwards. UI thread.
+// window forwards. Its touch areas hover only while it shows, so the one the
+// pointer rested on as it hid is not lit at the next opening. UI thread.
 ProductLookupDialogBase {
     id: lookup
     objectName: "ProductLookupDialog"
@@ -92,7 +93,8 @@ ProductLookupDialogBase {
                     id: closeArea
                     objectName: "lookup-close-area"
                     anchors.fill: parent
-                    hoverEnabled: true
+                    // Hover ends as the dialog hides (above).
+                    hoverEnabled: visible
                     cursorShape: Qt.PointingHandCursor
                     onClicked: lookup.close_clicked()
                 }

@@ -190,14 +190,26 @@ TEST_F(AddProductForm, ANameOrURLPastItsBoundIsRefusedInTheForm) {
 }
 
 // Without a configuration there is no store, so no queue to make the issue
-// through: nothing is made, and the form says the product was not saved.
-TEST_F(AddProductForm, WithoutAConfigurationNoIssueIsMadeAndTheFormSaysSo) {
+// through: nothing is made, and the form says that the settings are missing,
+// not that GitHub failed; a second click says the same, and a blank name is
+// still refused for its name first.
+TEST_F(AddProductForm, WithoutAConfigurationNoIssueIsMadeAndTheFormAsksForTheSettings) {
   gh.ok(test::kIssueCreate, test::created_issue(31)).ok({"api"}, "3100\n");
   context.reset();
-  fill("Lens", "");
-  make_on_add_product_submit(session)();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->get_add_product_validation_error() == kProductIssueRefused; }));
+  const auto submit = make_on_add_product_submit(session);
+  fill("Lens", "https://admin.shopify.com/store/s/products/9");
+  submit();
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductNeedsSettings);
+  window->set_add_product_validation_error("");
+  submit();
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductNeedsSettings);
   EXPECT_TRUE(window->get_add_product_visible());
+  EXPECT_EQ(window->get_add_product_name(), "Lens");
+  QTest::qWait(200);  // no worker runs that could still answer
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductNeedsSettings);
+  fill(" ", "");
+  submit();
+  EXPECT_EQ(window->get_add_product_validation_error(), kProductNameRequired);
   EXPECT_EQ(rows("SELECT COUNT(*) FROM products"), (test::Rows{{"0"}}));
   for (const test::GhCall& call : gh.calls()) EXPECT_FALSE(test::is_issue_create(call));
 }

@@ -1,7 +1,9 @@
 // The product lookup dialog: its results, an expanded product with the move
 // question open, the rows worked from the keyboard, the create-product
 // form, a long list tabbed to its end and back into its rows, the move
-// question by keys, and a name wider than the list.
+// question by keys, a name wider than the list, a search that leaves only
+// short rows after the list was scrolled sideways, and an opening for another
+// card after the last was left scrolled.
 #include <QQuickItem>
 #include <QTest>
 
@@ -153,6 +155,80 @@ const bool long_name = mw::test::register_scene("lookup_long_name.png", [](MainW
       product("p-3", "Dock Charger", {unit("p-3", "CH-0009", "Processing", 0xff2a5a6a)}),
   };
   open_lookup_over(window, std::move(rows));
+});
+
+// The products of the two scenes below: one with a 66-character name.
+std::vector<LookupProduct> with_long_name() {
+  std::vector<LookupProduct> rows{
+      product("p-1", "Drift Controller WIDEBAND STUDIO EDITION WITH TWO DOCKS AND A CASE", {}),
+      product("p-2", "Lumen Lens Kit", {unit("p-2", "LK-0032", "Available", 0xff2d6b2d)}),
+      product("p-3", "Kit Case", {}),
+      product("p-4", "Strap Kit", {unit("p-4", "SK-0007", "Returned", 0xff5a2a6a)}),
+  };
+  for (LookupProduct& row : long_list()) rows.push_back(std::move(row));
+  return rows;
+}
+
+void click_on(MainWindow& window, const char* name) {
+  QQuickItem* found = mw::test::find_item(window, QString::fromLatin1(name));
+  if (!found) return;
+  QTest::mouseClick(window.quick_window(), Qt::LeftButton, {},
+                    found->mapToScene(QPointF(found->width() / 2, found->height() / 2)).toPoint());
+  mw::test::settle();
+}
+
+// The long list scrolled to its right end, then "Kit" typed: the three short
+// rows fit, each with its "+", and neither edge shows an arrow.
+const bool filter_shrinks = mw::test::register_scene("lookup_filter_shrinks.png", [](MainWindow& window) {
+  open_lookup_over(window, with_long_name());
+  click_on(window, "lookup-more-after");
+  window.on_lookup_search_changed([&window](const std::string& text) {
+    std::vector<LookupProduct> kept;
+    for (LookupProduct& row : with_long_name())
+      if (row.name.find(text) != std::string::npos) kept.push_back(std::move(row));
+    window.set_lookup_results_height(mw::lookup_results_height(kept.size()));
+    window.set_lookup_results(std::move(kept));
+  });
+  for (const char key : std::string("Kit")) QTest::keyClick(window.quick_window(), key);
+  mw::test::settle();
+  // The arrow's place lets go of its clicks.
+  QTest::qWait(600);
+});
+
+// The serial field's "OK" ringed by Tab from the serial typed.
+const bool serial_ok = mw::test::register_scene("lookup_serial_ok.png", [](MainWindow& window) {
+  window.set_lookup_expanded_product_id("p-1");
+  open_lookup(window);
+  // "Create New Unit", as its click opens the field with the caret in it.
+  QQuickItem* list = mw::test::find_item(window, QStringLiteral("lookup-result-list"));
+  QMetaObject::invokeMethod(list, "open_new_unit", Q_ARG(QVariant, QStringLiteral("p-1")));
+  QTest::qWait(50);
+  for (const char key : std::string("HS-0120")) QTest::keyClick(window.quick_window(), key);
+  QTest::keyClick(window.quick_window(), Qt::Key_Tab);
+  mw::test::settle();
+});
+
+// Bea's lookup left scrolled to the right and five rows down, closed, and
+// Cy's opened: it starts at its first product, names whole, only "›" shown.
+const bool reopen = mw::test::register_scene("lookup_reopen.png", [](MainWindow& window) {
+  open_lookup_over(window, with_long_name());
+  click_on(window, "lookup-more-after");
+  if (QQuickItem* list = mw::test::find_item(window, QStringLiteral("lookup-result-list")))
+    list->setProperty("contentY", 5 * 32);
+  mw::test::settle();
+  mw::reset_lookup_dialog(window);
+  window.set_lookup_modal_open(false);
+  mw::test::settle();
+  window.set_lookup_card_index(1);
+  window.set_lookup_card_id("card-cy");
+  window.set_lookup_card_name("Cy Moreau");
+  window.set_lookup_results(with_long_name());
+  window.set_lookup_modal_open(true);
+  window.focus_lookup_search();
+  // The pointer moves off the arrow it clicked, onto the title.
+  QTest::mouseMove(window.quick_window(), QPoint(600, 120));
+  mw::test::settle();
+  QTest::qWait(600);
 });
 
 }  // namespace

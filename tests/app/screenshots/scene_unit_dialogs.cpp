@@ -1,5 +1,6 @@
-// The unit state dialog for a unit on a card, and the delete-item dialog for
-// a unit that belongs to another card.
+// The unit state dialog for a unit on a card, the delete-item dialog for a
+// unit that belongs to another card, and the delete-item dialog for a
+// product whose name is longer than the panel, with the pointer on it.
 #include <QQuickWindow>
 #include <QTest>
 
@@ -45,5 +46,17 @@ const bool delete_item = mw::test::register_scene("delete_item.png", [](MainWind
   window.set_delete_modal_item_index(1);
   window.set_delete_modal_open(true);
   mw::test::settle();
+});
+const bool delete_long_title = mw::test::register_scene("delete_long_title.png", [](MainWindow& window) {
+  fill_board(window);
+  window.set_delete_modal_title("Drift Controller WIDEBAND STUDIO EDITION WITH TWO DOCKS AND A CASE");
+  window.set_delete_modal_unit_serial("DC-0031");
+  window.set_delete_modal_assigned_to("Grace Hopper");
+  window.set_delete_modal_card_name("Ada Lovelace");
+  window.set_delete_modal_card_index(0);
+  window.set_delete_modal_item_index(0);
+  window.set_delete_modal_open(true);
+  mw::test::settle();
+  mw::test::show_tip_of(window, "delete-title");
 });
 }  // namespace

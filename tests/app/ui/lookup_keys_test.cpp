@@ -170,6 +170,91 @@ TEST_F(LookupKeys, EveryTabStopShowsAndTheOrderGoesRound) {
   EXPECT_TRUE(window->get_lookup_create_product_open());
 }
 
+// The serial field under the expanded product has two stops, its input and
+// its "OK", between the rows and "Create New Product", as on screen, both
+// ways; the ring shows on "OK", Return there sends the serial and Escape
+// closes only the field. A long name puts "OK" past the list's right edge:
+// the list scrolls it into view as it takes the keys, and back to the input.
+TEST_F(LookupKeys, TheSerialFieldsInputAndOkAreStopsInTheirPlaceOnScreen) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[1].name = std::string(66, 'W');
+  window->set_lookup_expanded_product_id("p-charger");
+  open(rows);
+  // (on the part the list shows, clear of the edges' arrows: the content is
+  // wider than the list)
+  const auto open_field = [&] {
+    QQuickItem* create = item("CreateNewUnitArea");
+    ASSERT_NE(create, nullptr);
+    const QRectF seen = geometry(create).intersected(geometry(list()));
+    ASSERT_FALSE(seen.isEmpty());
+    click(QPointF(seen.left() + 60, seen.center().y()));
+    settle();
+  };
+  open_field();
+  ASSERT_EQ(focused_name(), "NewSerialInput");
+  type("CH-77");
+  const char* const order[] = {"NewSerialInput",      "NewSerialOkFocus", "CreateNewProductFocus",
+                               "lookup-search-input", "lookup-row-keys",  "NewSerialInput"};
+  for (int i = 1; i < 6; ++i) {
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused_name(), order[i]);
+    if (std::string_view(order[i]) == "NewSerialOkFocus") {
+      EXPECT_TRUE(ring_lit(item("NewSerialOkFocus")));
+      EXPECT_TRUE(geometry(list()).contains(geometry("NewSerialOkFocus")));
+    }
+    if (std::string_view(order[i]) == "NewSerialInput") {
+      EXPECT_EQ(list()->property("contentX").toDouble(), 0);
+    }
+  }
+  for (int i = 4; i >= 0; --i) {
+    shift_tab();
+    EXPECT_EQ(focused_name(), order[i]);
+  }
+  // Nothing typed on the way went into the search, and the field stays.
+  EXPECT_EQ(window->get_lookup_search_text(), "");
+  EXPECT_EQ(window->get_lookup_new_unit_serial(), "CH-77");
+
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), "NewSerialOkFocus");
+  key(Qt::Key_Escape);
+  EXPECT_EQ(item("NewSerialField"), nullptr);
+  EXPECT_TRUE(window->get_lookup_modal_open());
+  EXPECT_TRUE(raised.empty());
+
+  open_field();
+  type("CH-78");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focused_name(), "NewSerialOkFocus");
+  key(Qt::Key_Return);
+  EXPECT_EQ(raised, std::vector<std::string>{"create_unit p-charger|CH-78"});
+  EXPECT_EQ(item("NewSerialField"), nullptr);
+  EXPECT_EQ(focused_name(), "lookup-search-input");
+}
+
+// The field takes the caret as the user opens it, not each time the list
+// makes it again: walked away from with the keys and back, it leaves them on
+// the rows, so Up goes on up the list.
+TEST_F(LookupKeys, ASerialFieldMadeAgainLeavesTheKeysOnTheRows) {
+  std::vector<LookupUnit> units;
+  for (int u = 0; u < 3; ++u) units.push_back(lookup_unit("p-0", "U-" + std::to_string(u), "Available", true));
+  std::vector<LookupProduct> many{lookup_product("p-0", "Product 0", units)};
+  for (int i = 1; i < 40; ++i) many.push_back(lookup_product("p-" + std::to_string(i), "Product " + std::to_string(i)));
+  window->set_lookup_expanded_product_id("p-0");
+  open(many);
+  click_on("CreateNewUnitArea");
+  ASSERT_EQ(focused_name(), "NewSerialInput");
+  type("U-9");
+  shift_tab();
+  ASSERT_EQ(focused_name(), "lookup-row-keys");
+  for (int i = 0; i < 35; ++i) key(Qt::Key_Down);
+  ASSERT_EQ(item("NewSerialField"), nullptr);  // out of sight, so not made
+  for (int i = 0; i < 35; ++i) key(Qt::Key_Up);
+  ASSERT_NE(item("NewSerialField"), nullptr);
+  EXPECT_EQ(focused_name(), "lookup-row-keys");
+  EXPECT_EQ(marked(), "Product 0");
+  EXPECT_EQ(item("NewSerialInput")->property("text").toString(), "U-9");
+}
+
 // The move bar sits above the rows, so its buttons come between the search
 // and the rows in the tab order, both ways.
 TEST_F(LookupKeys, TheMoveBarsButtonsComeInTheirPlaceOnScreen) {

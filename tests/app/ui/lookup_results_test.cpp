@@ -153,6 +153,23 @@ TEST_F(LookupDialogTest, TheNewSerialFieldSendsTheTextAsTypedAndClosesItself) {
   EXPECT_EQ(item("NewSerialField"), nullptr);
 }
 
+// Rows replaced in another order (the model resets, the count stays) are
+// measured again: the long name that went takes its width with it, and one
+// that came brings it back.
+TEST_F(LookupDialogTest, RowsReplacedInAnotherOrderAreMeasuredAgain) {
+  std::vector<LookupProduct> rows = lookup_fixture();
+  rows[1].name = std::string(66, 'W');
+  open(rows);
+  ASSERT_GT(list()->property("contentWidth").toDouble(), 432);
+  rows[1].name = "Drift Controller";
+  show_rows({rows[2], rows[1], rows[0]});
+  ASSERT_EQ(in_panel(shown_with_text("LookupProductRow", "Dock Charger")).top(), 120);
+  EXPECT_EQ(list()->property("contentWidth").toDouble(), 432);
+  rows[0].name = std::string(66, 'W');
+  show_rows(rows);
+  EXPECT_GT(list()->property("contentWidth").toDouble(), 432);
+}
+
 // Many products with a long unit list open in the middle: the view makes
 // only what is on screen; scrolling to the end reaches the rows below the
 // unit list and "Create New Product", and on the way up every unit.

@@ -177,6 +177,7 @@ TEST_F(AddProductDialogTest, ErrorLineSitsUnderTheNameOnOneLineInsideTheCardAndP
     bool cut;
   } cases[] = {{"Product name is required", false},
                {"Could not save product to GitHub. Check your connection and try again.", true},
+               {"GitHub is not set up. Fill in the Settings first.", false},
                {"   ", false}};
   for (const auto& c : cases) {
     window->set_add_product_validation_error(c.error);

@@ -77,6 +77,44 @@ TEST_F(UnitDialogTest, PanelContentIsCentredWithFixedButtons) {
   EXPECT_EQ(color_of(item("delete-confirm-button")), QColor("#c62828"));
 }
 
+// The title is one line inside the panel's column whatever the product's
+// name: a name longer than the column ends in an ellipsis, and the pointer
+// resting on it shows the whole name; a short one is not cut.
+TEST_F(UnitDialogTest, ALongTitleEndsInAnEllipsisInsideThePanel) {
+  const std::string long_name = "Drift Controller WIDEBAND STUDIO EDITION WITH TWO DOCKS AND A CASE";
+  window->on_card_item_clicked([this](int index, const std::string& id, const std::string&) {
+    window->set_delete_modal_title(id);
+    window->set_delete_modal_card_name("Bea Lindqvist");
+    window->set_delete_modal_card_index(index);
+    window->set_delete_modal_item_index(0);
+    window->set_delete_modal_open(true);
+  });
+  for (const std::string& name : {long_name, std::string("Lens Kit")}) {
+    SCOPED_TRACE(name);
+    window->set_cards({card("c1", {name})});
+    settle();
+    QQuickItem* tile = item("CardTile");
+    ASSERT_NE(tile, nullptr);
+    click(tile->mapToScene(QPointF(12 + 26, 102 + 40)));
+    settle();
+    QQuickItem* title = item("delete-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(text_of("delete-title").toStdString(), name);
+    const bool cut = name == long_name;
+    EXPECT_EQ(title->property("truncated").toBool(), cut);
+    EXPECT_EQ(title->property("lineCount").toInt(), 1);
+    // What is drawn: the text's own width, centred in the 308 px column.
+    const double drawn = title->property("contentWidth").toDouble();
+    const QRectF column = in("delete-panel", "delete-title");
+    EXPECT_LE(drawn, 308);
+    EXPECT_GE(column.center().x() - drawn / 2, 16);
+    EXPECT_LE(column.center().x() + drawn / 2, 340 - 16);
+    EXPECT_EQ(tip_shows(title), cut);
+    click_item("delete-cancel-touch");
+    ASSERT_FALSE(window->get_delete_modal_open());
+  }
+}
+
 TEST_F(UnitDialogTest, OkConfirmsAfterClosingAndEveryOtherClickOnlyCloses) {
   window->set_cards({card("c1", {"SN-1", "Lens"}), card("c2", {"Case"})});
   const struct {
