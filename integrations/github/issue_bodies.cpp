@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "integrations/http/json_read.h"
+#include "platform/ids.h"
 #include "platform/nesting_depth.h"
 #include "platform/text.h"
 
@@ -62,7 +63,7 @@ struct FieldReader {
   // holds a control, format or separator character is refused.
   std::expected<std::string, std::string> id(const char* key) const {
     auto value = required(key);
-    if (value && text::has_non_id_chars(*value)) return std::unexpected(unusable_id(key));
+    if (value && !ids::is_usable_id(*value)) return std::unexpected(unusable_id(key));
     return value;
   }
 
