@@ -552,5 +552,37 @@ TEST_F(NoteMerge, ControlCharactersAndQuotesNeverFailTheMerge) {
   EXPECT_EQ(notes(), (Rows{{"d1", odd, "al\"ice", "s"}, {"d1", "plain", "NULL", "d1"}}));
 }
 
+// One stored note that cannot be read (an author or a content stored as a
+// blob, posted or waiting) costs only itself: the refresh stores the new
+// remote note beside it, and the row stays as it was, never matched, updated
+// or removed, though the listing is whole.
+TEST_F(NoteMerge, AnUnreadableNoteBlocksNoRefreshAndIsNeverWrittenOver) {
+  const struct {
+    const char* name;
+    const char* spoil;
+    bool posted;
+  } cases[] = {
+      {"a posted note with a blob author", "author = x'616c696365'", true},
+      {"a posted note with a blob content", "content = x'6f6c64'", true},
+      {"a waiting note with a blob content", "content = x'6f6c64'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM notes");
+    stored("old", "alice", c.posted);
+    exec(std::string("UPDATE notes SET ") + c.spoil + " WHERE content = 'old'");
+    const Rows before = rows("SELECT id, quote(author), quote(content), quote(synced_at) FROM notes");
+    ::testing::internal::CaptureStderr();
+    merge({{"d1", "new", "bob"}, {"d1", "old", "alice"}});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.contains("[db] Leaving out the unreadable note")) << log;
+    EXPECT_EQ(rows("SELECT id, quote(author), quote(content), quote(synced_at) FROM notes WHERE id = " + before[0][0]),
+              before);
+    EXPECT_EQ(rows("SELECT content, author, synced_at FROM notes WHERE typeof(content) = 'text' AND "
+                   "typeof(author) = 'text' ORDER BY content"),
+              (Rows{{"new", "bob", "d1"}, {"old", "alice", "d1"}}));
+  }
+}
+
 }  // namespace
 }  // namespace mw
