@@ -434,6 +434,31 @@ TEST_F(Cards, ReaderConversions) {
   EXPECT_NE(failed.error().message.find("3000000000"), std::string::npos);
 }
 
+// A stored issue number the one issue-number check refuses (0, or 2^63 an
+// earlier run kept as -9223372036854775808) names no issue: it reads as none,
+// so nothing is posted to it and a create can find the real issue again.
+TEST_F(Cards, AStoredIssueNumberOutOfRangeNamesNoIssue) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Lamp"}));
+  ASSERT_TRUE(
+      repo->upsert_serial_instance(SerialInstance{.serial_id = "L-1", .product_id = "p1", .state = "Available"}));
+  add_card("c1");
+  ASSERT_TRUE(repo->insert_note("c1", Note{"d0", "waiting", "ann"}));
+  for (const char* number : {"0", "-1", "-9223372036854775808"}) {
+    SCOPED_TRACE(number);
+    for (const char* table : {"cards", "products", "serial_instances"}) {
+      exec(fmt::format("UPDATE {} SET github_issue_number = {}", table, number));
+    }
+    EXPECT_EQ(repo->get_card("c1").value()->github_issue_number, std::nullopt);
+    EXPECT_EQ(repo->read_card_issue_number("c1").value(), std::nullopt);
+    EXPECT_EQ(repo->get_product("p1").value()->github_issue_number, std::nullopt);
+    EXPECT_EQ(repo->get_serial_instance("L-1").value()->github_issue_number, std::nullopt);
+    EXPECT_TRUE(repo->unposted_notes_on_issues().value().empty());
+  }
+  exec("UPDATE cards SET github_issue_number = 9223372036854775807");
+  EXPECT_EQ(repo->read_card_issue_number("c1").value(), 9223372036854775807);
+  EXPECT_EQ(repo->unposted_notes_on_issues().value().size(), 1u);
+}
+
 TEST_F(Cards, NoteStatements) {
   add_card("c1");
   ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-02", "b", "alice"}));
