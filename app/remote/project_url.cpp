@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "integrations/github/gh_runner.h"
-#include "integrations/http/json_read.h"
 #include "platform/ids.h"
+#include "platform/json_read.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -96,7 +96,7 @@ std::expected<std::string, std::string> parse_project_url(std::string_view text)
   if (!run->success())
     return std::unexpected(fmt::format("gh CLI error: {}", github::gh_message_excerpt(run->stderr_text)));
 
-  auto answer = http::parse_json(github::lossy(run->stdout_text));
+  auto answer = platform::parse_json(github::lossy(run->stdout_text));
   if (!answer) return std::unexpected(fmt::format("Failed to parse gh response: {}", answer.error()));
   const json::json_pointer id_at("/data/" + board.owner_kind + "/projectV2/id");
   if (!answer->contains(id_at) || !answer->at(id_at).is_string() ||

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "integrations/http/json_read.h"
 #include "platform/ids.h"
+#include "platform/json_read.h"
 #include "platform/nesting_depth.h"
 #include "platform/text.h"
 
@@ -157,7 +157,7 @@ std::expected<json, std::string> extract_json_block(std::string_view body) {
   // A body is GitHub's text like any other answer: the one reader, so a
   // member given twice (a second "product_id") refuses the body rather than
   // naming another row.
-  auto value = http::parse_json(text);
+  auto value = platform::parse_json(text);
   if (!value) return std::unexpected(fmt::format("JSON parse error: {}", value.error()));
   return std::move(*value);
 }
