@@ -2,10 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/ids.h"
 #include "platform/nesting_depth.h"
+#include "platform/text.h"
 
 namespace mw::platform {
 namespace {
@@ -125,6 +127,27 @@ std::string too_deep() { return fmt::format("nested deeper than {} levels", kMax
 
 namespace {
 
+// The reader without its look at the nesting, for a part of a text already
+// looked at whole.
+std::expected<nlohmann::json, std::string> parse_checked(std::string_view text, std::span<const ListCap> caps = {}) {
+  json root;
+  BoundedBuilder builder(root, caps);
+  if (!json::sax_parse(text.begin(), text.end(), &builder)) return std::unexpected(builder.error());
+  return root;
+}
+
+// A key as its string literal gives it: taken as it stands when it holds no
+// escape, control or invalid byte, else read by the reader.
+std::optional<std::string> key_text(std::string_view literal) {
+  const std::string_view inner = literal.substr(1, literal.size() - 2);
+  const bool plain =
+      std::ranges::none_of(inner, [](char c) { return c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+  if (plain && text::is_valid_utf8(inner)) return std::string(inner);
+  auto key = parse_checked(literal);
+  if (!key || !key->is_string()) return std::nullopt;
+  return key->get<std::string>();
+}
+
 bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void skip_space(std::string_view text, std::size_t& at) {
@@ -182,8 +205,8 @@ std::expected<std::vector<JsonMember>, std::string> parse_json_members(std::stri
     if (at == text.size() || text[at] != '"') return not_an_object();
     const std::size_t key_end = string_end(text, at);
     if (key_end == std::string_view::npos) return not_an_object();
-    auto key = parse_json(text.substr(at, key_end - at));
-    if (!key || !key->is_string()) return not_an_object();
+    auto key = key_text(text.substr(at, key_end - at));
+    if (!key) return not_an_object();
     at = key_end;
     skip_space(text, at);
     if (at == text.size() || text[at] != ':') return not_an_object();
@@ -194,7 +217,7 @@ std::expected<std::vector<JsonMember>, std::string> parse_json_members(std::stri
     std::string_view value = text.substr(at, end - at);
     while (!value.empty() && json_space(value.back())) value.remove_suffix(1);
     if (value.empty()) return not_an_object();
-    members.push_back({key->get<std::string>(), value, parse_json(value)});
+    members.push_back({std::move(*key), value, parse_checked(value)});
     at = end + 1;
     closed = text[end] == '}';
     if (!closed) skip_space(text, at);
@@ -234,10 +257,7 @@ std::optional<std::string> non_empty_text(const nlohmann::json& value, std::init
 
 std::expected<nlohmann::json, std::string> parse_json(std::string_view body, std::span<const ListCap> caps) {
   if (!json_nesting_within(body)) return std::unexpected(too_deep());
-  json root;
-  BoundedBuilder builder(root, caps);
-  if (!json::sax_parse(body.begin(), body.end(), &builder)) return std::unexpected(builder.error());
-  return root;
+  return parse_checked(body, caps);
 }
 
 std::expected<std::vector<nlohmann::json>, std::string> parse_json_sequence(std::string_view text,

@@ -405,11 +405,12 @@ TEST(ArchiveFile, ACardOrAMemberNamedTwiceIsSkippedAndCostsOnlyItsCard) {
   const ArchiveRecord archived{
       .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true};
   enum Read { Kept, Skipped, NotJson };
-  const struct {
+  struct Case {
     std::string text;
     Read read;
     ArchiveRecord record = {};
-  } cases[] = {
+  };
+  const Case cases[] = {
       {R"({"Anna": 5, "Anna": )" + anna + "}}", Skipped},
       {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", Skipped},
       {R"({"Anna": )" + anna + R"(}, "Anna": )" + anna + "}}", Skipped},
@@ -433,7 +434,14 @@ TEST(ArchiveFile, ACardOrAMemberNamedTwiceIsSkippedAndCostsOnlyItsCard) {
       {R"({"Anna": ["Archived", 5, true, false]} x)", NotJson},
       {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", Kept, archived},
   };
-  for (const auto& c : cases) {
+  // The form this program writes, with a card written twice: no text it
+  // wrote, so it is read by the one reader and the card is skipped.
+  const std::string written = archive_records_to_json({{"Anna", archived}});
+  const std::string member = written.substr(2, written.size() - 4);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"{\n" + member + ",\n" + member + "\n}", Skipped});
+  all.push_back({written, Kept, archived});
+  for (const auto& c : all) {
     std::vector<std::string> invalid_keys;
     const auto read = archive_records_from_json(c.text, &invalid_keys);
     const auto expected = c.read == NotJson ? std::nullopt
