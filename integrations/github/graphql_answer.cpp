@@ -10,7 +10,7 @@ namespace mw::github {
 std::optional<std::string> graphql_errors(const nlohmann::json& answer) {
   auto errors = http::graphql_errors(answer);
   if (!errors) return std::nullopt;
-  return "GraphQL errors: " + peer_text_excerpt(errors->messages);
+  return "GraphQL errors: " + peer_text_excerpt(errors->joined("(no message)"));
 }
 
 std::expected<nlohmann::json, std::string> read_graphql_answer(std::string_view text, const http::JsonBounds& bounds) {

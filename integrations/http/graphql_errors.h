@@ -8,16 +8,24 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mw::http {
 
 struct GraphqlErrors {
-  // Every error's "message", joined by "; ", "(no message)" for one without
-  // a text; "`errors` is not an array" for an "errors" of another type.
-  std::string messages;
+  // Each error's "message", none for one without a text.
+  std::vector<std::optional<std::string>> messages;
   // The message of the first error whose "extensions"."code" is "THROTTLED"
   // ("Throttled" when it has none): the peer asks to be called later.
   std::optional<std::string> throttled;
+  // "errors" of another type than an array: no errors the reader can name.
+  bool not_an_array = false;
+
+  // The messages joined by "; ", `missing` standing for one without a text
+  // (left out when `missing` is empty); "`errors` is not an array" for an
+  // "errors" of another type.
+  std::string joined(std::string_view missing = {}) const;
 };
 
 // None when the answer carries no errors: no "errors" member, null, or an

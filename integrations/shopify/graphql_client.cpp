@@ -102,7 +102,7 @@ std::string global_id(std::string_view id, std::string_view type) {
 // the failure.
 ShopifyError graphql_error(const http::GraphqlErrors& errors) {
   if (errors.throttled) return error(ShopifyError::Kind::Throttled, *errors.throttled);
-  return error(ShopifyError::Kind::GraphQl, errors.messages);
+  return error(ShopifyError::Kind::GraphQl, errors.joined());
 }
 
 bool order_fits(const ShopifyOrder& order) {

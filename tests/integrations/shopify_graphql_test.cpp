@@ -296,7 +296,7 @@ TEST_F(ShopifyGraphql, MapsErrorsThrottlingAndStatuses) {
       {200, R"({"errors":[{"message":"A"},{"message":"B"}],"data":{}})", "GraphQL error: A; B"},
       {200, R"({"errors":[{"message":"A"},{"extensions":{"code":"THROTTLED"}}]})", "Throttled: Throttled"},
       {200, R"({"errors":[{"message":"Slow","extensions":{"code":"THROTTLED"}}]})", "Throttled: Slow"},
-      {200, R"({"errors":[{"path":["x"]}]})", "GraphQL error: (no message)"},
+      {200, R"({"errors":[{"path":["x"]}]})", "GraphQL error: "},
       {200, R"({"errors":{"message":"not a list"},"data":{}})", "GraphQL error: `errors` is not an array"},
       {200, R"({"errors":"Internal","data":{}})", "GraphQL error: `errors` is not an array"},
       {200, R"({"data":5})", "Parse error: `data` is not an object"},
