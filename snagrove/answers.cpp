@@ -94,7 +94,12 @@ json archive_answer(const std::vector<ArchiveEntry>& entries) {
   return json{{"cards", std::move(cards)}, {"total", entries.size()}};
 }
 
-json app_config_answer(const std::optional<ConfigSummary>& config) {
+json app_config_answer(const std::optional<ConfigSummary>& config, std::string_view unreadable) {
+  if (!config && !unreadable.empty()) {
+    return json{{"configured", false},
+                {"reason", fmt::format("Could not read the config file at $XDG_CONFIG_HOME/Merrowin/config.toml: {}",
+                                       unreadable)}};
+  }
   if (!config) {
     return json{{"configured", false}, {"reason", "No config file found at $XDG_CONFIG_HOME/Merrowin/config.toml"}};
   }

@@ -70,8 +70,9 @@ struct ConfigSummary {
   std::optional<std::string> discord_guild_id;
 };
 
-// Without a configuration: {"configured":false,"reason":...}.
-nlohmann::json app_config_answer(const std::optional<ConfigSummary>& config);
+// Without a configuration: {"configured":false,"reason":...}, the reason
+// saying why when a file is there that could not be read (`unreadable`).
+nlohmann::json app_config_answer(const std::optional<ConfigSummary>& config, std::string_view unreadable = {});
 
 // {"status":"quitting"}, or "Failed to quit: {}" when the loop refused.
 nlohmann::json quit_answer();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/json_read.h"
 #include "platform/text.h"
 #include "snagrove/json_int.h"
 
@@ -203,11 +204,11 @@ std::expected<json, std::string> read_json_body(const BridgeRequest& request) {
   if (!text::is_valid_utf8(request.body)) {
     return std::unexpected("Failed to read request body: body is not valid UTF-8");
   }
-  try {
-    return json::parse(request.body);
-  } catch (const json::exception& e) {
-    return std::unexpected(std::string("Invalid JSON body: ") + e.what());
-  }
+  // The one reader: a member given twice refuses the body rather than acting
+  // on whichever value came last.
+  auto body = platform::parse_json(request.body);
+  if (!body) return std::unexpected("Invalid JSON body: " + body.error());
+  return std::move(*body);
 }
 
 std::optional<std::string> query_param(std::string_view query, std::string_view name) {

@@ -157,11 +157,12 @@ inline bool hidden_by_archive(ArchiveState state, bool show_archived) {
 }
 
 // The file's text of the records (with the unreadable ones as they were
-// read, in key order among them), and the valid records of a file's text
-// (nothing when the text is not a JSON object); the keys of the records that
-// were skipped as invalid go to `invalid_keys`, and with `unreadable` each
-// such record's JSON text (when the text nests no deeper than any JSON a
-// reader takes).
+// read, in key order among them), and the valid records of a file's text,
+// read by the one JSON reader record by record (nothing when the text is not
+// a JSON object); the keys of the records that were skipped as invalid go to
+// `invalid_keys`, and with `unreadable` each such record's text as it stood
+// in the file. A record with a member given twice is invalid, and so is every
+// record of a card named twice: which one holds is not the reader's to guess.
 std::string archive_records_to_json(const ArchiveStore::Records& records,
                                     const ArchiveStore::UnreadableRecords& unreadable = {});
 std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view text,

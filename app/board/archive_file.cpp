@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 
 #include "app/board/archive.h"
-#include "platform/nesting_depth.h"
+#include "platform/json_read.h"
 
 namespace mw {
 namespace {
@@ -63,9 +64,12 @@ void append_quoted(std::string& out, std::string_view key) {
   out += nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Reads the text in the form `archive_records_to_json` writes, without a
-// general parser; nothing when the text has any other form (which the
-// general reader then reads, or finds invalid).
+// Reads the text in the form `archive_records_to_json` writes (each card
+// once, in byte order of its key, no escapes) without building a document:
+// a start reads 10,000 records, 3 ms this way against some 30 ms through the
+// one reader's documents. It reads only what the one reader reads alike;
+// nothing when the text has any other form, a card named twice or out of
+// order among them, which the one reader then reads record by record.
 std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
   ArchiveStore::Records records;
   if (text == "{}") return records;
@@ -110,195 +114,57 @@ std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
     if (!take(",\n    \"manual_unarchive_override\": ") || !take_flag(record.manual_unarchive_override))
       return std::nullopt;
     if (!take("\n  }")) return std::nullopt;
-    // Written in key order: each record goes at the end. A key written twice
-    // keeps its last record.
-    records.insert_or_assign(records.end(), std::string(key), record);
+    // Written in key order, each key once: anything else is no text this
+    // program wrote.
+    if (!records.empty() && !(records.rbegin()->first < key)) return std::nullopt;
+    records.emplace_hint(records.end(), std::string(key), record);
   } while (take(",\n"));
   if (text != "\n}") return std::nullopt;
   return records;
 }
 
-// Reads the file's events into records without building a document first
-// (the library's filtered parse walked the whole object again after each
-// record: over a second for 10,000 records on the start-up thread).
-// Matches what a document would hold: a card key named twice keeps its last
-// record and members of a record beyond its four are ignored. A record that
-// does not fit (a member named twice, a value of the wrong form) costs that
-// card only; text that is not JSON or not an object makes the whole file
-// invalid.
-class RecordsReader {
- public:
-  using json = nlohmann::json;
-
-  // The valid records, unless the text was invalid as a whole; the keys
-  // whose last record was invalid go to `invalid_keys`.
-  std::optional<ArchiveStore::Records> take(std::vector<std::string>* invalid_keys) && {
-    if (failed_) return std::nullopt;
-    if (invalid_keys) invalid_keys->assign(invalid_keys_.begin(), invalid_keys_.end());
-    return std::move(records_);
-  }
-
-  bool null() { return value(Value{.kind = Value::Null}); }
-  bool boolean(bool b) { return value(Value{.kind = Value::Bool, .flag = b}); }
-  bool number_integer(json::number_integer_t n) {
-    return value(n >= 0 ? Value{.kind = Value::Count, .count = static_cast<std::uint64_t>(n)} : Value{});
-  }
-  bool number_unsigned(json::number_unsigned_t n) { return value(Value{.kind = Value::Count, .count = n}); }
-  bool number_float(json::number_float_t, const json::string_t&) { return value(Value{}); }
-  bool string(json::string_t& text) { return value(Value{.kind = Value::Text, .text = text}); }
-  bool binary(json::binary_t&) { return value(Value{}); }
-
-  bool start_object(std::size_t) { return open(Shape::Object); }
-  bool start_array(std::size_t) { return open(Shape::Array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(json::string_t& name) {
-    if (depth_ == 1) {
-      card_key_ = std::move(name);
-    } else if (depth_ == 2) {
-      if (!note_member(name)) valid_ = false;
+// One record from its value in the file: an object with the four members
+// (members with other names are ignored) or an array of the four values in
+// the member order. None when it has another form.
+std::optional<ArchiveRecord> read_record(const nlohmann::json& value) {
+  using nlohmann::json;
+  static constexpr std::string_view kNames[] = {"state", "archived_at", "auto_archived", "manual_unarchive_override"};
+  const json* slots[std::size(kNames)] = {};
+  if (value.is_object()) {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+      const auto found = value.find(kNames[i]);
+      if (found == value.end()) return std::nullopt;
+      slots[i] = &*found;
     }
-    return true;
+  } else if (value.is_array() && value.size() == std::size(kNames)) {
+    for (std::size_t i = 0; i < std::size(kNames); ++i) slots[i] = &value[i];
+  } else {
+    return std::nullopt;
   }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return fail(); }
-
- private:
-  enum class Shape { Object, Array };
-  enum Slot { State, ArchivedAt, AutoArchived, Override, kSlots, Other = kSlots };
-  // One member's value as far as the record reads it; anything else is Bad.
-  struct Value {
-    enum Kind { Bad, Null, Bool, Count, Text } kind = Bad;
-    bool flag = false;
-    std::uint64_t count = 0;
-    std::string_view text;
-  };
-
-  bool fail() {
-    failed_ = true;
-    return false;
-  }
-
-  bool open(Shape shape) {
-    if (depth_ == 0 && shape != Shape::Object) return fail();
-    if (depth_ == 1) {
-      shape_ = shape;
-      record_ = {};
-      filled_ = 0;
-      valid_ = true;
-      members_ = 0;
-      other_members_.clear();
-      elements_ = 0;
-    } else if (depth_ == 2) {
-      value(Value{});
+  ArchiveRecord record;
+  const json& state = *slots[0];
+  const auto named =
+      state.is_string() ? std::ranges::find(kStateNames, state.get_ref<const std::string&>()) : std::end(kStateNames);
+  if (named == std::end(kStateNames)) return std::nullopt;
+  record.state = static_cast<ArchiveState>(named - std::begin(kStateNames));
+  // null, or whole seconds from 0 up. A count beyond the clock's range is
+  // read as no instant rather than making the record invalid.
+  const json& at = *slots[1];
+  if (at.is_number_unsigned()) {
+    const auto count = at.get<std::uint64_t>();
+    if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      record.archived_at = std::chrono::sys_seconds{std::chrono::seconds{static_cast<std::int64_t>(count)}};
     }
-    ++depth_;
-    return true;
+  } else if (at.is_number_integer() && at.get<std::int64_t>() == 0) {
+    record.archived_at = std::chrono::sys_seconds{};  // "-0"
+  } else if (!at.is_null()) {
+    return std::nullopt;
   }
-
-  bool close() {
-    --depth_;
-    if (depth_ == 1) finish_record();
-    return true;
-  }
-
-  // Records which member the next value belongs to; false for a name seen
-  // before in this record.
-  bool note_member(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"state", "archived_at", "auto_archived", "manual_unarchive_override"};
-    slot_ = Other;
-    for (int i = 0; i < kSlots; ++i) {
-      if (name == kNames[i]) slot_ = static_cast<Slot>(i);
-    }
-    if (slot_ != Other) {
-      const unsigned bit = 1u << slot_;
-      if (members_ & bit) return false;
-      members_ |= bit;
-      return true;
-    }
-    return other_members_.emplace(name).second;
-  }
-
-  bool value(const Value& v) {
-    if (depth_ <= 1) {
-      if (depth_ == 0) return fail();
-      valid_ = false;  // a record that is neither an object nor an array
-      finish_record();
-      return true;
-    }
-    if (depth_ > 2) return true;
-    Slot slot = slot_;
-    if (shape_ == Shape::Array) {
-      slot = elements_ < kSlots ? static_cast<Slot>(elements_) : Other;
-      ++elements_;
-    }
-    if (slot == Other) return true;
-    if (!fill(slot, v)) valid_ = false;
-    filled_ |= 1u << slot;
-    return true;
-  }
-
-  bool fill(Slot slot, const Value& v) {
-    switch (slot) {
-      case State:
-        for (int i = 0; i < 3; ++i) {
-          if (v.kind == Value::Text && v.text == kStateNames[i]) {
-            record_.state = static_cast<ArchiveState>(i);
-            return true;
-          }
-        }
-        return false;
-      case ArchivedAt:
-        // null, or whole seconds from 0 up. A count beyond the clock's range
-        // is read as no instant rather than making the whole file invalid.
-        if (v.kind == Value::Count) {
-          if (v.count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            record_.archived_at = std::chrono::sys_seconds{std::chrono::seconds{static_cast<std::int64_t>(v.count)}};
-          }
-          return true;
-        }
-        return v.kind == Value::Null;
-      case AutoArchived:
-        record_.auto_archived = v.flag;
-        return v.kind == Value::Bool;
-      case Override:
-        record_.manual_unarchive_override = v.flag;
-        return v.kind == Value::Bool;
-      case Other:
-        break;
-    }
-    return true;
-  }
-
-  // A card key named again replaces its earlier record, valid or not.
-  void finish_record() {
-    const bool whole = shape_ == Shape::Array ? elements_ == kSlots : filled_ == (1u << kSlots) - 1;
-    if (valid_ && whole) {
-      if (!invalid_keys_.empty()) invalid_keys_.erase(card_key_);
-      records_.insert_or_assign(std::move(card_key_), record_);
-    } else {
-      records_.erase(card_key_);
-      invalid_keys_.insert(std::move(card_key_));
-    }
-    card_key_.clear();
-  }
-
-  ArchiveStore::Records records_;
-  std::set<std::string, std::less<>> invalid_keys_;
-  bool failed_ = false;
-  int depth_ = 0;
-  std::string card_key_;
-  // The record being read.
-  Shape shape_ = Shape::Object;
-  ArchiveRecord record_;
-  unsigned filled_ = 0;   // the slots given a value
-  bool valid_ = true;     // every slot's value of its form
-  unsigned members_ = 0;  // the four members named so far
-  std::set<std::string, std::less<>> other_members_;
-  Slot slot_ = Other;
-  int elements_ = 0;
-};
+  if (!slots[2]->is_boolean() || !slots[3]->is_boolean()) return std::nullopt;
+  record.auto_archived = slots[2]->get<bool>();
+  record.manual_unarchive_override = slots[3]->get<bool>();
+  return record;
+}
 
 }  // namespace
 
@@ -355,21 +221,33 @@ std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view 
   if (invalid_keys) invalid_keys->clear();
   if (unreadable) unreadable->clear();
   if (auto records = read_written_form(text)) return records;
-  RecordsReader reader;
-  if (!nlohmann::json::sax_parse(text, &reader)) return std::nullopt;
-  std::vector<std::string> invalid;
-  auto records = std::move(reader).take(&invalid);
-  // Rare: only a file with records this program cannot read is built as a
-  // document, for their texts. A document holds a key's last member, as the
-  // reader does.
-  if (unreadable && !invalid.empty() && platform::json_nesting_within(text)) {
-    const auto document = nlohmann::json::parse(text, nullptr, false);
-    for (const std::string& key : invalid) {
-      if (const auto found = document.find(key); found != document.end())
-        unreadable->emplace(key, found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  auto members = platform::parse_json_members(text);
+  if (!members) return std::nullopt;
+  std::map<std::string_view, int, std::less<>> named;
+  for (const platform::JsonMember& member : *members) ++named[member.key];
+  ArchiveStore::Records records;
+  std::set<std::string, std::less<>> invalid;
+  for (const platform::JsonMember& member : *members) {
+    // A card named twice has no one record to go by: both are refused, and
+    // both are written back as they were.
+    const bool once = named[member.key] == 1;
+    std::optional<ArchiveRecord> record;
+    if (once && member.value) record = read_record(*member.value);
+    if (record) {
+      records.emplace(member.key, *record);
+      continue;
+    }
+    invalid.insert(member.key);
+    if (!unreadable) continue;
+    const auto [kept, added] = unreadable->try_emplace(member.key, member.text);
+    if (!added) {
+      kept->second += ",\n  ";
+      append_quoted(kept->second, member.key);
+      kept->second += ": ";
+      kept->second += member.text;
     }
   }
-  if (invalid_keys) *invalid_keys = std::move(invalid);
+  if (invalid_keys) invalid_keys->assign(invalid.begin(), invalid.end());
   return records;
 }
 

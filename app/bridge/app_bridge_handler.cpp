@@ -105,7 +105,12 @@ void AppBridgeHandler::adopt_discord_guild(std::string guild) {
 }
 
 BridgeResult AppBridgeHandler::app_config() {
-  if (!config_) return snagrove::app_config_answer(std::nullopt);
+  if (!config_) {
+    // A file that is there but does not read is named as such, with why.
+    const auto path = config_path();
+    const auto read = path ? read_app_config_file(*path) : std::expected<std::optional<AppConfig>, std::string>();
+    return snagrove::app_config_answer(std::nullopt, read ? std::string_view() : std::string_view(read.error()));
+  }
   std::optional<std::string> guild = config_->discord_guild_id;
   if (!guild) {
     std::lock_guard lock(guild_mutex_);

@@ -122,29 +122,30 @@ bool toml_nesting_within(std::string_view text, std::size_t max_depth) {
 }
 
 // toml++ reports a bad document by throwing unless it was built without
-// exceptions; either way a bad document is simply "no table".
-std::optional<toml::table> parse_toml(std::string_view text) {
+// exceptions; either way a bad document is its description (a key given
+// twice among them).
+std::expected<toml::table, std::string> parse_toml(std::string_view text) {
 #if TOML_EXCEPTIONS
   try {
     return toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
+  } catch (const toml::parse_error& e) {
+    return std::unexpected(std::string(e.description()));
   }
 #else
   toml::parse_result result = toml::parse(text);
-  if (!result) return std::nullopt;
+  if (!result) return std::unexpected(std::string(result.error().description()));
   return std::move(result).table();
 #endif
 }
 
-// A key's string value; absent when the key is missing. `ok` turns false
-// when the key holds anything but a string.
-std::optional<std::string> string_key(const toml::table& table, std::string_view key, bool& ok) {
+// A key's string value; absent when the key is missing. `wrong` names the
+// first key that holds anything but a string.
+std::optional<std::string> string_key(const toml::table& table, std::string_view key, std::string& wrong) {
   const toml::node* node = table.get(key);
   if (!node) return std::nullopt;
   const auto* value = node->as_string();
   if (!value) {
-    ok = false;
+    if (wrong.empty()) wrong = fmt::format("`{}` is not a text", key);
     return std::nullopt;
   }
   return value->get();
@@ -177,24 +178,34 @@ std::optional<std::filesystem::path> config_path() {
   return *roaming / "Merrowin" / "config.toml";
 }
 
-std::optional<AppConfig> parse_app_config(std::string_view text) {
-  if (!toml_nesting_within(text, platform::kMaxNestingDepth)) return std::nullopt;
-  const std::optional<toml::table> table = parse_toml(text);
-  if (!table) return std::nullopt;
-  bool ok = true;
-  auto slug = string_key(*table, "shopify_store_slug", ok);
-  auto secret_ref = string_key(*table, "shopify_secret_ref", ok);
-  auto node_id = string_key(*table, "github_project_node_id", ok);
+std::expected<AppConfig, std::string> read_app_config(std::string_view text) {
+  if (!toml_nesting_within(text, platform::kMaxNestingDepth)) {
+    return std::unexpected(fmt::format("nested deeper than {} levels", platform::kMaxNestingDepth));
+  }
+  const auto table = parse_toml(text);
+  if (!table) return std::unexpected(fmt::format("not valid TOML: {}", table.error()));
+  std::string wrong;
+  auto slug = string_key(*table, "shopify_store_slug", wrong);
+  auto secret_ref = string_key(*table, "shopify_secret_ref", wrong);
+  auto node_id = string_key(*table, "github_project_node_id", wrong);
   AppConfig config{
       .shopify_secret_ref = secret_ref.value_or(""),
-      .github_project_url = string_key(*table, "github_project_url", ok),
-      .discord_bot_secret_ref = string_key(*table, "discord_bot_secret_ref", ok),
-      .discord_guild_id = string_key(*table, "discord_guild_id", ok),
+      .github_project_url = string_key(*table, "github_project_url", wrong),
+      .discord_bot_secret_ref = string_key(*table, "discord_bot_secret_ref", wrong),
+      .discord_guild_id = string_key(*table, "discord_guild_id", wrong),
   };
-  if (!ok || !slug || !node_id) return std::nullopt;
+  if (!wrong.empty()) return std::unexpected(std::move(wrong));
+  if (!slug) return std::unexpected(std::string("`shopify_store_slug` is missing"));
+  if (!node_id) return std::unexpected(std::string("`github_project_node_id` is missing"));
   config.shopify_store_slug = std::move(*slug);
   config.github_project_node_id = std::move(*node_id);
   return config;
+}
+
+std::optional<AppConfig> parse_app_config(std::string_view text) {
+  auto config = read_app_config(text);
+  if (!config) return std::nullopt;
+  return std::move(*config);
 }
 
 std::expected<std::string, std::string> render_app_config(const AppConfig& config) {
@@ -218,12 +229,24 @@ std::expected<std::string, std::string> render_app_config(const AppConfig& confi
   return out;
 }
 
+std::expected<std::optional<AppConfig>, std::string> read_app_config_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+  const auto text = platform::read_file(path, kConfigFileMaxBytes);
+  if (!text) return std::unexpected(text.error());
+  if (!text::is_valid_utf8(*text)) return std::unexpected(std::string("not valid UTF-8"));
+  auto config = read_app_config(*text);
+  if (!config) return std::unexpected(std::move(config.error()));
+  return std::move(*config);
+}
+
 std::optional<AppConfig> AppConfig::load() {
   const auto path = config_path();
   if (!path) return std::nullopt;
-  const auto text = platform::read_file(*path, kConfigFileMaxBytes);
-  if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
-  return parse_app_config(*text);
+  auto read = read_app_config_file(*path);
+  if (!read) return std::nullopt;
+  return std::move(*read);
 }
 
 std::expected<void, std::string> AppConfig::save() const {
@@ -233,6 +256,16 @@ std::expected<void, std::string> AppConfig::save() const {
     return std::unexpected(fmt::format("failed to create config dir: {}", ec.message()));
   const auto text = render_app_config(*this);
   if (!text) return std::unexpected(fmt::format("failed to serialize config: {}", text.error()));
+  // A file this program could not read may hold what the user wrote by hand:
+  // it is kept beside, and nothing is written over it without that copy.
+  if (!read_app_config_file(*path)) {
+    std::filesystem::path kept = *path;
+    kept += ".bad";
+    if (const auto ec = platform::copy_file_privately(*path, kept, kConfigFileMaxBytes)) {
+      return std::unexpected(
+          fmt::format("failed to keep the unreadable config as {}: {}", kept.string(), ec.message()));
+    }
+  }
   if (auto written = platform::write_file_atomically(*path, *text); !written) {
     return std::unexpected(fmt::format("failed to write config: {}", written.error()));
   }

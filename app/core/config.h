@@ -33,9 +33,11 @@ struct AppConfig {
   static std::optional<AppConfig> load();
 
   // Writes the whole record through a temporary file renamed over the old
-  // one. Fails with "cannot determine config directory", "failed to create
-  // config dir: …", "failed to serialize config: …" or "failed to write
-  // config: …"; logs nothing.
+  // one. A file there that does not read is copied to "config.toml.bad"
+  // first, and nothing is written when that copy fails. Fails with "cannot
+  // determine config directory", "failed to create config dir: …", "failed
+  // to serialize config: …", "failed to keep the unreadable config as …: …"
+  // or "failed to write config: …"; logs nothing.
   std::expected<void, std::string> save() const;
 
   bool operator==(const AppConfig&) const = default;
@@ -45,9 +47,18 @@ struct AppConfig {
 // roaming application-data folder cannot be named.
 std::optional<std::filesystem::path> config_path();
 
-// The configuration held by a TOML text; absent when the text does not give
-// one. Unknown keys are ignored.
+// The configuration held by a TOML text, or why it gives none ("not valid
+// TOML: …" for a key given twice among others, "`discord_guild_id` is not a
+// text", "`shopify_store_slug` is missing"). Unknown keys are ignored.
+std::expected<AppConfig, std::string> read_app_config(std::string_view text);
+// The same, absent when the text does not give one.
 std::optional<AppConfig> parse_app_config(std::string_view text);
+
+// The configuration of the file at `path`: none when there is no file there,
+// or why the file there could not be read (the reader's cause, "not valid
+// UTF-8", or `read_app_config`'s). What start-up and the bridge say when the
+// program starts unconfigured with a file in place.
+std::expected<std::optional<AppConfig>, std::string> read_app_config_file(const std::filesystem::path& path);
 
 // The file's text: one `key = "value"` line per field that has a value, in
 // field order. Fails when a value is not valid UTF-8 (TOML cannot hold it).

@@ -12,9 +12,9 @@
 #include "integrations/github/endpoint_path.h"
 #include "integrations/github/gh_runner.h"
 #include "integrations/http/http_client.h"
-#include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
+#include "platform/json_read.h"
 #include "platform/known_folders.h"
 #include "platform/log.h"
 #include "platform/temp_file.h"
@@ -188,7 +188,7 @@ std::optional<std::string> download_via_gh_api(std::string_view url) {
     logf("[product-image] gh api failed: {}", text::trim(github::lossy(run->stderr_text)));
     return std::nullopt;
   }
-  auto answer = http::parse_json(run->stdout_text);
+  auto answer = platform::parse_json(run->stdout_text);
   if (!answer) {
     logf("[product-image] gh api json parse error: {}", answer.error());
     return std::nullopt;

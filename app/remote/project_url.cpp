@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "integrations/github/gh_runner.h"
-#include "integrations/http/json_read.h"
+#include "platform/ids.h"
+#include "platform/json_read.h"
 #include "platform/text.h"
 
 namespace mw {
@@ -71,7 +72,7 @@ std::expected<std::variant<std::string, ProjectAddress>, std::string> read_proje
   if (text.starts_with(kUserProjectPrefix)) {
     return read_board(text.substr(kUserProjectPrefix.size()), "user", 3, "Invalid user project URL format");
   }
-  if (text.starts_with("PVT_")) return std::string(text);
+  if (text.starts_with("PVT_") && ids::is_usable_id(text)) return std::string(text);
   return std::unexpected(fmt::format("Enter a GitHub project URL like {}MyOrg/projects/16", kOrgProjectPrefix));
 }
 
@@ -95,10 +96,11 @@ std::expected<std::string, std::string> parse_project_url(std::string_view text)
   if (!run->success())
     return std::unexpected(fmt::format("gh CLI error: {}", github::gh_message_excerpt(run->stderr_text)));
 
-  auto answer = http::parse_json(github::lossy(run->stdout_text));
+  auto answer = platform::parse_json(github::lossy(run->stdout_text));
   if (!answer) return std::unexpected(fmt::format("Failed to parse gh response: {}", answer.error()));
   const json::json_pointer id_at("/data/" + board.owner_kind + "/projectV2/id");
-  if (!answer->contains(id_at) || !answer->at(id_at).is_string()) {
+  if (!answer->contains(id_at) || !answer->at(id_at).is_string() ||
+      !ids::is_usable_id(answer->at(id_at).get_ref<const std::string&>())) {
     return std::unexpected(std::string("Project not found. Check the URL and your gh CLI permissions."));
   }
   return answer->at(id_at).get<std::string>();

@@ -93,6 +93,12 @@ void run_program(int argc, char** argv) {
   // The guild, when one is to be found, is looked for once the session
   // stands, on a worker: only local things are read before the first frame.
   std::optional<AppConfig> config = AppConfig::load();
+  if (const auto path = config_path(); !config && path) {
+    // Unconfigured with a file in place: say so, and why. The file stays; a
+    // save keeps it beside before it writes.
+    if (auto read = read_app_config_file(*path); !read)
+      logf("[config] Could not read {}: {}", path->string(), read.error());
+  }
   timer.log("config load + discord guild");
   if (early && !early->read_for(config)) early.reset();
 

@@ -1,5 +1,7 @@
 #include "app/startup/startup.h"
 
+#include <fmt/format.h>
+
 #include <QTimer>
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include "app/board/card_rows.h"
 #include "app/client/live_client.h"
 #include "app/client/offline_client.h"
+#include "app/core/config.h"
 #include "app/dashboard/window_rows.h"
 #include "app/handlers/add_product_handlers.h"
 #include "app/handlers/archive_handlers.h"
@@ -70,7 +73,17 @@ std::expected<void, std::string> install_handlers(MainWindow& window, Session& s
   const WeakWindow weak = window.as_weak();
 
   window.on_sync_cards_updated(make_on_sync_cards_updated(session));
-  if (!session.connection.config()) window.set_settings_modal_open(true);
+  if (!session.connection.config()) {
+    window.set_settings_modal_open(true);
+    // A file that is there but does not read is no missing file: the dialog
+    // says why, and that a save keeps the file beside.
+    const auto path = config_path();
+    if (auto read = path ? read_app_config_file(*path) : std::expected<std::optional<AppConfig>, std::string>();
+        !read) {
+      window.set_settings_status(
+          fmt::format("Could not read config.toml: {}. Saving keeps it as config.toml.bad.", read.error()));
+    }
+  }
   window.on_settings_clicked(make_settings_clicked(weak, secrets));
   window.on_settings_cancel_clicked(make_settings_cancel_clicked(weak));
   window.on_shopify_token_clear(make_shopify_token_clear(session));

@@ -13,10 +13,10 @@
 #include "app/remote/product_image_cache.h"
 #include "integrations/github/issue_bodies.h"
 #include "integrations/http/http_client.h"
-#include "integrations/http/json_read.h"
 #include "integrations/http/listing.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 
 namespace mw::sync {
@@ -244,7 +244,7 @@ std::optional<std::string> fetch_store_image(const shopify::ShopifyClient& store
     return std::nullopt;
   }
   logf("[sync_products] image fetch status: {}", response->status);
-  auto answer = http::parse_json(response->body);
+  auto answer = platform::parse_json(response->body);
   if (!answer) {
     logf("[sync_products] Failed to parse Shopify product JSON for {}: {}", product.product_id, answer.error());
     return std::nullopt;

@@ -7,8 +7,8 @@
 #include "integrations/github/base64.h"
 #include "integrations/github/endpoint_path.h"
 #include "integrations/github/gh_runner.h"
-#include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
+#include "platform/json_read.h"
 
 namespace mw::github {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 std::expected<json, std::string> parse(const std::string& text, std::string_view failure) {
-  auto answer = http::parse_json(text);
+  auto answer = platform::parse_json(text);
   if (!answer) return std::unexpected(fmt::format("{}: {}", failure, answer.error()));
   return std::move(*answer);
 }

@@ -9,6 +9,7 @@
 #include "integrations/github/graphql_answer.h"
 #include "integrations/github/project_items_page.h"
 #include "integrations/http/json_read.h"
+#include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -97,7 +98,7 @@ std::expected<const json*, GhCliError> find_field(const json& nodes, std::string
 
 // One option whole: its id and name texts, its colour a text or absent.
 std::expected<ProjectFieldOption, std::string> read_option(const json& option) {
-  auto id = http::text_member(option, "id");
+  auto id = http::id_member(option, "id");
   if (!id) return std::unexpected(id.error());
   auto name = http::text_member(option, "name");
   if (!name) return std::unexpected(name.error());
@@ -204,7 +205,7 @@ ProjectResult<std::optional<std::string>> GhCliClient::fetch_field_id(std::strin
   auto field = find_field(*nodes, field_name);
   if (!field) return std::unexpected(field.error());
   if (*field == nullptr) return std::optional<std::string>();
-  auto id = http::text_member(**field, "id");
+  auto id = http::id_member(**field, "id");
   if (!id) return std::unexpected(GhCliError::transport(fmt::format("unreadable field: {}", id.error())));
   return std::move(*id);
 }
@@ -265,7 +266,7 @@ ProjectResult<std::string> GhCliClient::create_draft_item(std::string_view proje
   // The id becomes the recipient's stored item id and is sent back to GitHub
   // with every field write: the listing refuses such an id, and so does the
   // create.
-  if (text::has_non_id_chars(id)) {
+  if (!ids::is_usable_id(id)) {
     logf("[gh-cli] Refusing draft item {}: its id holds a control, format or separator character", log_id(id));
     return std::unexpected(GhCliError::transport("draft item id holds a control, format or separator character"));
   }

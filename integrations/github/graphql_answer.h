@@ -15,10 +15,8 @@
 
 namespace mw::github {
 
-// The "message" texts of the answer's "errors", joined by "; " ("GraphQL
-// errors: {}"), or none when it carries none (no member, null, or an empty
-// array). An "errors" of another type, or an error without a message text,
-// still counts as errors.
+// "GraphQL errors: {}" with the messages the one reader of "errors" gives
+// (http::graphql_errors), or none when the answer carries none.
 std::optional<std::string> graphql_errors(const nlohmann::json& answer);
 
 // The whole answer, or "JSON parse error: {}" with the reader's message, or

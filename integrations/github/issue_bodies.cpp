@@ -4,8 +4,9 @@
 
 #include <limits>
 
-#include "integrations/http/json_read.h"
 #include "platform/field_bounds.h"
+#include "platform/ids.h"
+#include "platform/json_read.h"
 #include "platform/nesting_depth.h"
 #include "platform/text.h"
 
@@ -63,7 +64,7 @@ struct FieldReader {
   // holds a control, format or separator character is refused.
   std::expected<std::string, std::string> id(const char* key) const {
     auto value = required(key);
-    if (value && text::has_non_id_chars(*value)) return std::unexpected(unusable_id(key));
+    if (value && !ids::is_usable_id(*value)) return std::unexpected(unusable_id(key));
     return value;
   }
 
@@ -160,7 +161,7 @@ std::expected<json, std::string> extract_json_block(std::string_view body) {
   // A body is GitHub's text like any other answer: the one reader, so a
   // member given twice (a second "product_id") refuses the body rather than
   // naming another row.
-  auto value = http::parse_json(text);
+  auto value = platform::parse_json(text);
   if (!value) return std::unexpected(fmt::format("JSON parse error: {}", value.error()));
   return std::move(*value);
 }

@@ -13,6 +13,7 @@
 #include "integrations/github/unsure_writes.h"
 #include "integrations/http/json_read.h"
 #include "integrations/http/listing.h"
+#include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -45,6 +46,10 @@ std::expected<GhIssueRow, std::string> read_issue_row(const json& element, size_
         fmt::format("element {}: invalid type {} for `number`, expected u64", index, number->type_name()));
   }
   row.number = number->get<uint64_t>();
+  // Stored as a signed 64-bit value: one past it would come back negative.
+  if (!ids::is_issue_number(row.number)) {
+    return std::unexpected(fmt::format("element {}: `number` is not an issue number", index));
+  }
   for (auto [key, field] : {std::pair{"title", &row.title}, {"body", &row.body}, {"url", &row.url}}) {
     const auto it = element.find(key);
     if (it == element.end()) return std::unexpected(fmt::format("element {}: missing field `{}`", index, key));
@@ -124,12 +129,14 @@ std::string link_key(uint64_t parent_number, uint64_t child_database_id) {
 std::expected<SubIssue, std::string> read_sub_issue(const json& element) {
   if (!element.is_object()) return std::unexpected(fmt::format("expected an object, found {}", element.type_name()));
   SubIssue sub;
-  for (auto [key, field] : {std::pair{"number", &sub.number}, {"id", &sub.id}}) {
-    auto value = http::integer_member(element, key);
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (!*value || **value <= 0) return std::unexpected(fmt::format("`{}` is not a positive integer", key));
-    *field = static_cast<uint64_t>(**value);
-  }
+  auto number = http::issue_number_member(element, "number");
+  if (!number) return std::unexpected(std::move(number.error()));
+  if (!*number) return std::unexpected(std::string("`number` is not an issue number"));
+  sub.number = static_cast<uint64_t>(**number);
+  auto id = http::integer_member(element, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  if (!*id || **id <= 0) return std::unexpected(std::string("`id` is not a positive integer"));
+  sub.id = static_cast<uint64_t>(**id);
   for (auto [key, field] : {std::pair{"title", &sub.title}, {"body", &sub.body}}) {
     auto value = http::text_member(element, key);
     if (!value) return std::unexpected(std::move(value.error()));
@@ -255,7 +262,7 @@ GhIssuesResult<CreatedIssue> GhIssuesClient::create_issue(std::string_view title
   auto answer = http::parse_json(lossy(run->stdout_text));
   if (!answer) return unknown(fmt::format("Failed to parse the created issue: {}", answer.error()));
   const auto number = answer->is_object() ? answer->find("number") : answer->end();
-  if (number == answer->end() || !number->is_number_unsigned()) {
+  if (number == answer->end() || !number->is_number_unsigned() || !ids::is_issue_number(number->get<uint64_t>())) {
     return unknown("Failed to parse the created issue: no issue number");
   }
   CreatedIssue issue;

@@ -8,6 +8,7 @@
 #include "integrations/http/json_read.h"
 #include "platform/debug_form.h"
 #include "platform/field_bounds.h"
+#include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -86,9 +87,11 @@ Read<ProjectRow> read_row(const json& node) {
   auto id = http::text_member(node, "id");
   if (!id) return std::unexpected(id.error());
   if (!*id) return std::unexpected(std::string("the item has no id"));
-  // The id is stored as the recipient's and sent back with every field write.
-  if (text::has_control_or_format_chars(**id)) {
-    return std::unexpected(std::string("the item id holds a control or format character"));
+  // The id is stored as the recipient's and sent back with every field write,
+  // by the sync and by a create that looks for its item first: one that can
+  // pass for another id is refused here, for every reader of the listing.
+  if (!ids::is_usable_id(**id)) {
+    return std::unexpected(std::string("the item id holds a control, format or separator character"));
   }
   row.item_id = std::move(**id);
   auto field_values = http::object_member(node, "fieldValues");

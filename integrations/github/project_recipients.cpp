@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/ids.h"
 #include "platform/text.h"
 
 namespace mw::github {
@@ -81,7 +82,7 @@ ProjectRecipients project_rows_to_recipients(const std::vector<ProjectRow>& rows
   for (const ProjectRow& row : rows) {
     // The item id is stored and sent back to GitHub with every field write:
     // one holding a joiner or a space but U+0020 is no id.
-    if (text::has_non_id_chars(row.item_id)) {
+    if (!ids::is_usable_id(row.item_id)) {
       out.warnings.push_back({row.item_id, std::string(kBadItemIdWarning)});
       continue;
     }

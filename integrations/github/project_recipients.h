@@ -43,7 +43,7 @@ struct ProjectRecipients {
 };
 
 // A row whose item id holds a control, format or separator character but
-// U+0020 (text::has_non_id_chars) yields no recipient and a warning.
+// U+0020 (the one id check, ids::is_usable_id) yields no recipient and a warning.
 ProjectRecipients project_rows_to_recipients(const std::vector<ProjectRow>& rows);
 
 // The key of a row: the lower-cased login of a github.com profile URL, else

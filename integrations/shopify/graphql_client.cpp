@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "integrations/http/endpoints.h"
+#include "integrations/http/graphql_errors.h"
 #include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "platform/debug_form.h"
@@ -100,25 +101,11 @@ std::string global_id(std::string_view id, std::string_view type) {
   return fmt::format("gid://shopify/{}/{}", type, id);
 }
 
-// The first THROTTLED error wins; otherwise every message, joined. The
-// answer fails whatever shape its errors have: what is read of them only
-// names the failure.
-ShopifyError graphql_error(const json& errors) {
-  for (const json& e : errors) {
-    if (http::text_or_empty(e, {"extensions", "code"}) == "THROTTLED") {
-      const json* message = http::member_at(e, {"message"});
-      return error(ShopifyError::Kind::Throttled,
-                   message && message->is_string() ? message->get<std::string>() : std::string("Throttled"));
-    }
-  }
-  std::string joined;
-  for (const json& e : errors) {
-    const json* message = http::member_at(e, {"message"});
-    if (!message || !message->is_string()) continue;
-    if (!joined.empty()) joined += "; ";
-    joined += message->get<std::string>();
-  }
-  return error(ShopifyError::Kind::GraphQl, joined);
+// A THROTTLED error asks to be called later; otherwise every message names
+// the failure.
+ShopifyError graphql_error(const http::GraphqlErrors& errors) {
+  if (errors.throttled) return error(ShopifyError::Kind::Throttled, *errors.throttled);
+  return error(ShopifyError::Kind::GraphQl, errors.joined());
 }
 
 bool order_fits(const ShopifyOrder& order) {
@@ -404,9 +391,7 @@ std::expected<json, ShopifyError> ShopifyGraphqlClient::post_query(std::string_v
   if (!answer->is_object()) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
   // Errors win over data: data beside them may be cut anywhere. An "errors"
   // of another shape is no answer this client can trust either.
-  auto errors = http::array_member(*answer, "errors");
-  if (!errors) return std::unexpected(error(ShopifyError::Kind::GraphQl, errors.error()));
-  if (*errors && !(*errors)->empty()) return std::unexpected(graphql_error(**errors));
+  if (auto errors = http::graphql_errors(*answer)) return std::unexpected(graphql_error(*errors));
   const auto data = answer->find("data");
   if (data == answer->end()) return std::unexpected(error(ShopifyError::Kind::Parse, "No 'data' field in response"));
   if (!data->is_object() && !data->is_null())

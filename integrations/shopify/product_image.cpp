@@ -6,9 +6,9 @@
 
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
-#include "integrations/http/json_read.h"
 #include "integrations/http/url_encoding.h"
 #include "integrations/shopify/admin_api.h"
+#include "platform/json_read.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
@@ -42,13 +42,13 @@ bool is_host_name(std::string_view domain) {
 // without an image has a null one); an error where a member has another type.
 std::expected<std::optional<std::string>, std::string> image_source(const nlohmann::json& body) {
   if (!body.is_object()) return std::unexpected(std::string("the answer is not an object"));
-  auto product = http::object_member(body, "product");
+  auto product = platform::object_member(body, "product");
   if (!product) return std::unexpected(std::move(product.error()));
   if (!*product) return std::nullopt;
-  auto image = http::object_member(**product, "image");
+  auto image = platform::object_member(**product, "image");
   if (!image) return std::unexpected(std::move(image.error()));
   if (!*image) return std::nullopt;
-  return http::text_member(**image, "src");
+  return platform::text_member(**image, "src");
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ std::optional<std::string> fetch_shopify_product_image(std::string_view shopify_
   };
   auto answer = http::send(request);
   if (!answer) return std::nullopt;
-  auto body = http::parse_json(answer->body);
+  auto body = platform::parse_json(answer->body);
   if (!body) return std::nullopt;
   auto src = image_source(*body);
   if (!src) {

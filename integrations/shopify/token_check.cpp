@@ -4,8 +4,8 @@
 
 #include "integrations/http/endpoints.h"
 #include "integrations/http/http_client.h"
-#include "integrations/http/json_read.h"
 #include "integrations/shopify/admin_api.h"
+#include "platform/json_read.h"
 
 namespace mw::shopify {
 
@@ -24,8 +24,8 @@ std::expected<void, std::string> check_shopify_token(std::string_view store_slug
   if (answer) {
     // Only the store's own answer proves the token: a 2xx from anything
     // else in the way (a portal, a proxy's page) is no shop.
-    auto body = http::parse_json(answer->body);
-    auto shop = body ? http::object_member(*body, "shop") : std::unexpected(body.error());
+    auto body = platform::parse_json(answer->body);
+    auto shop = body ? platform::object_member(*body, "shop") : std::unexpected(body.error());
     if (shop && *shop) return {};
     return std::unexpected(fmt::format("Shopify API error ({})", answer->status));
   }

@@ -1,8 +1,6 @@
 #include "service/api/product_refs.h"
 
-#include <set>
-
-#include "platform/nesting_depth.h"
+#include "platform/json_read.h"
 
 namespace mw {
 namespace {
@@ -14,49 +12,10 @@ std::string json_string(const std::optional<std::string>& value) {
   return json(*value).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// A string or null gives the optional text; `ok` turns false for any other type.
-std::optional<std::string> optional_text(const json& object, const char* key, bool& ok) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) {
-    ok = false;
-    return std::nullopt;
-  }
-  return it->get<std::string>();
-}
-
-// nlohmann keeps the last of two equal keys; the stored form refuses them, so
-// the parse watches the keys of every reference object (the objects directly
-// inside the array) as they go by.
-json parse_refusing_duplicate_keys(std::string_view text) {
-  std::vector<std::set<std::string>> open_objects;
-  bool duplicate = false;
-  const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case json::parse_event_t::object_end:
-        open_objects.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (open_objects.size() == 1 && !open_objects.back().insert(parsed.get<std::string>()).second) {
-          duplicate = true;
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
-  };
-  json document = json::parse(text.begin(), text.end(), watch, false);
-  if (duplicate) return json(json::value_t::discarded);
-  return document;
-}
-
 // The form product_refs_to_json writes, read without a JSON document while
-// every text is plain ASCII without escapes: a board reads one per card. Any
-// other text (none) goes to the full parse, which decides what it means.
+// every text is plain ASCII without escapes: a board reads one per card. It
+// names each key once in a fixed order, so it reads as the one reader would;
+// any other text goes to the one reader, which decides what it means.
 std::optional<std::vector<ProductRef>> read_written_form(std::string_view text) {
   std::size_t at = 0;
   const auto literal = [&](std::string_view expected) {
@@ -116,24 +75,16 @@ std::string product_refs_to_json(const std::vector<ProductRef>& refs) {
 
 std::vector<ProductRef> product_refs_from_json(std::string_view text) {
   if (auto written = read_written_form(text)) return std::move(*written);
-  // A text nested past the cap is as unreadable as broken JSON.
-  if (!platform::json_nesting_within(text)) return {};
-  const json document = parse_refusing_duplicate_keys(text);
-  if (!document.is_array()) return {};
+  const auto document = platform::parse_json(text);
+  if (!document || !document->is_array()) return {};
   std::vector<ProductRef> refs;
-  refs.reserve(document.size());
-  for (const json& element : document) {
-    if (!element.is_object()) return {};
-    const auto id = element.find("product_id");
-    if (id == element.end() || !id->is_string()) return {};
-    bool ok = true;
-    ProductRef ref{
-        .product_id = id->get<std::string>(),
-        .serial_id = optional_text(element, "serial_id", ok),
-        .product_name = optional_text(element, "product_name", ok),
-    };
-    if (!ok) return {};
-    refs.push_back(std::move(ref));
+  refs.reserve(document->size());
+  for (const json& element : *document) {
+    auto id = platform::text_member(element, "product_id");
+    auto serial = platform::text_member(element, "serial_id");
+    auto name = platform::text_member(element, "product_name");
+    if (!id || !*id || !serial || !name) return {};
+    refs.push_back({.product_id = std::move(**id), .serial_id = std::move(*serial), .product_name = std::move(*name)});
   }
   return refs;
 }

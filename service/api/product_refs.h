@@ -30,9 +30,10 @@ using CardProductRef = ProductRef;
 // written with U+FFFD in place of the bad bytes.
 std::string product_refs_to_json(const std::vector<ProductRef>& refs);
 
-// The references of a stored text. Anything that is not an array of objects
-// each with a string "product_id" (and "serial_id"/"product_name" string or
-// null, no key twice) gives the empty list: one bad element loses them all.
+// The references of a stored text, read by the one JSON reader. Anything that
+// is not an array of objects each with a string "product_id" (and
+// "serial_id"/"product_name" string or null, no key twice at any depth) gives
+// the empty list: one bad element loses them all.
 std::vector<ProductRef> product_refs_from_json(std::string_view text);
 
 // The reference as an object of a card issue body: all three keys, absent

@@ -533,7 +533,7 @@ DbResult<std::optional<std::int64_t>> SqliteRepository::read_card_issue_number(s
   return locked([&](sqlite::Db db) -> DbResult<std::optional<std::int64_t>> {
     auto row = sqlite::query_first(
         db, "SELECT github_issue_number FROM cards WHERE card_id = ?1",
-        [](sqlite::ColumnReader& r) { return r.optional_int64(0); }, card_id);
+        [](sqlite::ColumnReader& r) { return r.optional_issue_number(0); }, card_id);
     if (!row) return std::unexpected(std::move(row.error()));
     return row->value_or(std::nullopt);
   });
@@ -567,7 +567,7 @@ DbResult<std::vector<UnpostedIssueNote>> SqliteRepository::unposted_notes_on_iss
     return db::readable_rows<UnpostedIssueNote>(
         db, "note",
         "SELECT n.rowid, n.note_date, n.content, n.author, c.card_id, c.github_issue_number FROM notes n "
-        "JOIN cards c ON c.card_id = n.card_id WHERE n.synced_at IS NULL AND c.github_issue_number IS NOT NULL "
+        "JOIN cards c ON c.card_id = n.card_id WHERE n.synced_at IS NULL AND c.github_issue_number > 0 "
         "ORDER BY n.note_date ASC, n.rowid ASC",
         [](sqlite::ColumnReader& r) {
           UnsyncedNote note = db::read_unsynced_note(r);

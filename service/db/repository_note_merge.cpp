@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "service/db/repository.h"
+#include "service/db/row_readers.h"
 
 namespace mw {
 namespace {
@@ -48,23 +49,25 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
                                                        std::span<const std::int64_t> removable) {
   using Pair = std::pair<std::string, std::string>;
   return atomically([&](sqlite::Db db) -> DbResult<void> {
-    auto posted = sqlite::query_all(
-        db,
+    // A note that cannot be read (an author or a content of another type)
+    // costs only itself: it is left out of the match, never written over
+    // and never removed, and the card's other notes are refreshed.
+    const auto read_note = [](sqlite::ColumnReader& r) { return std::pair{r.int64(0), Pair{r.text(1), r.text(2)}}; };
+    auto posted = db::readable_rows<std::pair<std::int64_t, Pair>>(
+        db, "note",
         "SELECT id, COALESCE(author,''), content FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL ORDER BY id",
-        [](sqlite::ColumnReader& r) {
-          return std::pair{r.int64(0), Pair{r.text(1), r.text(2)}};
-        },
-        card_id);
+        read_note, card_id);
     if (!posted) return std::unexpected(std::move(posted.error()));
-    auto unposted = sqlite::query_all(
-        db,
+    auto unposted = db::readable_rows<std::pair<std::int64_t, Pair>>(
+        db, "note",
         "SELECT id, author, content FROM notes WHERE card_id = ?1 AND synced_at IS NULL AND author IS NOT NULL AND "
         "author <> '' ORDER BY id",
-        [](sqlite::ColumnReader& r) {
-          return std::pair{r.int64(0), Pair{r.text(1), r.text(2)}};
-        },
-        card_id);
+        read_note, card_id);
     if (!unposted) return std::unexpected(std::move(unposted.error()));
+    auto all_posted = sqlite::query_all(
+        db, "SELECT id FROM notes WHERE card_id = ?1 AND synced_at IS NOT NULL",
+        [](sqlite::ColumnReader& r) { return r.int64(0); }, card_id);
+    if (!all_posted) return std::unexpected(std::move(all_posted.error()));
     std::map<Pair, std::vector<std::int64_t>> waiting;  // oldest first
     for (const auto& [id, pair] : *unposted) waiting[pair].push_back(id);
     std::map<Pair, std::size_t> listed;
@@ -82,6 +85,11 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
     for (auto& [pair, ids] : posted_since) kept[pair].insert(kept[pair].end(), ids.begin(), ids.end());
     std::string keep_ids;
     const auto keep = [&](std::int64_t id) { keep_ids += (keep_ids.empty() ? "" : ",") + std::to_string(id); };
+    std::set<std::int64_t> readable;
+    for (const auto& [id, pair] : *posted) readable.insert(id);
+    for (const std::int64_t id : *all_posted) {
+      if (!readable.contains(id)) keep(id);
+    }
     std::map<Pair, std::size_t> matched;
     std::map<Pair, std::size_t> found;  // of `waiting`
     for (const Note& note : notes) {
@@ -109,7 +117,9 @@ DbResult<void> SqliteRepository::upsert_notes_for_card(std::string_view card_id,
       }
       if (!written) return written;
     }
-    if (auto blank = sqlite::run(db, "DELETE FROM notes WHERE card_id = ?1 AND TRIM(content) = ''", card_id); !blank) {
+    if (auto blank = sqlite::run(
+            db, "DELETE FROM notes WHERE card_id = ?1 AND typeof(content) = 'text' AND TRIM(content) = ''", card_id);
+        !blank) {
       return blank;
     }
     return sqlite::run(db,

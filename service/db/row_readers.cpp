@@ -42,7 +42,7 @@ Card read_card(sqlite::ColumnReader& r) {
       .last_updated_at = r.optional_int64(12),
       .product_names = {},
       .product_refs_json = r.text_or(13, "[]", kMaxProductRefsBytes),
-      .github_issue_number = r.optional_int64(14),
+      .github_issue_number = r.optional_issue_number(14),
       .notes = {},
   };
 }
@@ -89,7 +89,7 @@ Product read_product(sqlite::ColumnReader& r) {
       .name = r.text(1, bounds::kProductName.max_bytes),
       .image_url = r.optional_text(2),
       .shopify_product_url = r.optional_text(3, bounds::kProductShopifyUrl.max_bytes),
-      .github_issue_number = r.optional_int64(4),
+      .github_issue_number = r.optional_issue_number(4),
   };
 }
 
@@ -100,7 +100,7 @@ SerialInstance read_serial_instance(sqlite::ColumnReader& r) {
       .state = r.text(2),
       .assigned_card_id = r.optional_text(3),
       .assigned_at = r.optional_text(4),
-      .github_issue_number = r.optional_int64(5),
+      .github_issue_number = r.optional_issue_number(5),
   };
 }
 

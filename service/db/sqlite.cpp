@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/ids.h"
 #include "platform/text.h"
 #include "service/db/read_only_query_bounds.h"
 
@@ -232,6 +233,12 @@ std::optional<std::int64_t> ColumnReader::optional_int64(int col) {
   if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
   if (!expect(col, SQLITE_INTEGER)) return std::nullopt;
   return sqlite3_column_int64(stmt_, col);
+}
+
+std::optional<std::int64_t> ColumnReader::optional_issue_number(int col) {
+  const auto number = optional_int64(col);
+  if (number && !ids::is_issue_number(*number)) return std::nullopt;
+  return number;
 }
 
 std::int32_t ColumnReader::int32(int col) {

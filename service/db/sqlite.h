@@ -64,8 +64,11 @@ class ColumnReader {
   std::string text_or(int col, std::string_view null_default, std::size_t max_bytes);
   std::int64_t int64(int col);                          // INTEGER only
   std::optional<std::int64_t> optional_int64(int col);  // NULL or INTEGER
-  std::int32_t int32(int col);                          // INTEGER within 32 bits
-  bool boolean(int col);                                // as int32, non-zero is true
+  // An issue number: NULL or INTEGER, none for one the one issue-number
+  // check refuses (0 or below), since no issue has that number.
+  std::optional<std::int64_t> optional_issue_number(int col);
+  std::int32_t int32(int col);  // INTEGER within 32 bits
+  bool boolean(int col);        // as int32, non-zero is true
   bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
   const std::optional<DbError>& error() const { return error_; }

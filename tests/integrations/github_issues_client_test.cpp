@@ -1,5 +1,6 @@
 #include "integrations/github/issues_client.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -174,6 +175,43 @@ TEST_F(IssuesClient, ListIssuesReadsRowsStrictly) {
   auto empty = client.list_issues("mw-product");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->rows.empty() && empty->whole());
+}
+
+// An issue number is positive and fits what the store keeps: 2^63 was stored
+// as -9223372036854775808 and #0 was taken for an issue. A listing holding
+// one fails, and a create answered with one has an unknown outcome, so its
+// retry looks before it makes another.
+TEST_F(IssuesClient, AnIssueNumberOutOfRangeIsNoIssueNumber) {
+  const char* const numbers[] = {"0", "9223372036854775808", "18446744073709551615"};
+  for (const char* number : numbers) {
+    gh.on({.args_prefix = {"issue", "list"},
+           .stdout_text = fmt::format(R"([{{"number": {}, "title": "Lamp", "body": "", "url": "u"}}])", number),
+           .times = 1});
+    gh.on({.args_prefix = test::kIssueCreate,
+           .stdout_text = fmt::format(R"({{"number": {}, "html_url": "u", "id": 70}})", number),
+           .times = 1});
+    gh.on({.args_prefix = {"api", "repos/Harbrook/lumet-dispatch/issues/5/sub_issues"},
+           .stdout_text = fmt::format(R"([{{"number": {}, "id": 110, "title": "", "body": ""}}])", number),
+           .times = 1});
+  }
+  gh.ok({"issue", "list"}, R"([{"number": 9223372036854775807, "title": "Lamp", "body": "", "url": "u"}])");
+  for (const char* number : numbers) {
+    SCOPED_TRACE(number);
+    const auto listed = client.list_issues("mw-product");
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().text, "Failed to parse list_issues response: element 0: `number` is not an issue number");
+    const auto created = client.create_issue("Lamp", "b", kProductLabel);
+    ASSERT_FALSE(created);
+    EXPECT_TRUE(created.error().outcome_unknown);
+    EXPECT_EQ(created.error().text, "Failed to parse the created issue: no issue number");
+    const auto subs = client.list_sub_issues(5);
+    ASSERT_TRUE(subs) << debug_form(subs.error());
+    EXPECT_TRUE(subs->rows.empty());
+    EXPECT_FALSE(subs->whole());
+  }
+  const auto largest = client.list_issues("mw-product");
+  ASSERT_TRUE(largest) << debug_form(largest.error());
+  EXPECT_EQ(largest->rows.at(0).number, 9223372036854775807u);
 }
 
 // A member given twice fails the answer in every issue reader: the later

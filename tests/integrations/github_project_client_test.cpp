@@ -240,7 +240,7 @@ TEST_F(ProjectClientTest, AListingCutInAnyWayKeepsTheItemsReadWholeAndIsNotWhole
       {"an id with a zero-width space",
        page_of(json::array({item("I1", "a"), item("PVTI_b\u200bob", "b")}), more),
        {"I1", "I2"},
-       "the item id holds a control or format character"},
+       "the item id holds a control, format or separator character"},
       {"an item without an id",
        page_of(json::array({item("I1", "a"), {{"fieldValues", json::object()}}}), more),
        {"I1", "I2"},

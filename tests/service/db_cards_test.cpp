@@ -447,6 +447,31 @@ TEST_F(Cards, ReaderConversions) {
   EXPECT_NE(failed.error().message.find("3000000000"), std::string::npos);
 }
 
+// A stored issue number the one issue-number check refuses (0, or 2^63 an
+// earlier run kept as -9223372036854775808) names no issue: it reads as none,
+// so nothing is posted to it and a create can find the real issue again.
+TEST_F(Cards, AStoredIssueNumberOutOfRangeNamesNoIssue) {
+  ASSERT_TRUE(repo->upsert_product(Product{.product_id = "p1", .name = "Lamp"}));
+  ASSERT_TRUE(
+      repo->upsert_serial_instance(SerialInstance{.serial_id = "L-1", .product_id = "p1", .state = "Available"}));
+  add_card("c1");
+  ASSERT_TRUE(repo->insert_note("c1", Note{"d0", "waiting", "ann"}));
+  for (const char* number : {"0", "-1", "-9223372036854775808"}) {
+    SCOPED_TRACE(number);
+    for (const char* table : {"cards", "products", "serial_instances"}) {
+      exec(fmt::format("UPDATE {} SET github_issue_number = {}", table, number));
+    }
+    EXPECT_EQ(repo->get_card("c1").value()->github_issue_number, std::nullopt);
+    EXPECT_EQ(repo->read_card_issue_number("c1").value(), std::nullopt);
+    EXPECT_EQ(repo->get_product("p1").value()->github_issue_number, std::nullopt);
+    EXPECT_EQ(repo->get_serial_instance("L-1").value()->github_issue_number, std::nullopt);
+    EXPECT_TRUE(repo->unposted_notes_on_issues().value().empty());
+  }
+  exec("UPDATE cards SET github_issue_number = 9223372036854775807");
+  EXPECT_EQ(repo->read_card_issue_number("c1").value(), 9223372036854775807);
+  EXPECT_EQ(repo->unposted_notes_on_issues().value().size(), 1u);
+}
+
 TEST_F(Cards, NoteStatements) {
   add_card("c1");
   ASSERT_TRUE(repo->insert_note("c1", Note{"2025-01-02", "b", "alice"}));
@@ -563,6 +588,38 @@ TEST_F(NoteMerge, ControlCharactersAndQuotesNeverFailTheMerge) {
   stored(odd, "al\"ice");
   merge({{"d1", odd, "al\"ice"}, {"d1", "plain", std::nullopt}});
   EXPECT_EQ(notes(), (Rows{{"d1", odd, "al\"ice", "s"}, {"d1", "plain", "NULL", "d1"}}));
+}
+
+// One stored note that cannot be read (an author or a content stored as a
+// blob, posted or waiting) costs only itself: the refresh stores the new
+// remote note beside it, and the row stays as it was, never matched, updated
+// or removed, though the listing is whole.
+TEST_F(NoteMerge, AnUnreadableNoteBlocksNoRefreshAndIsNeverWrittenOver) {
+  const struct {
+    const char* name;
+    const char* spoil;
+    bool posted;
+  } cases[] = {
+      {"a posted note with a blob author", "author = x'616c696365'", true},
+      {"a posted note with a blob content", "content = x'6f6c64'", true},
+      {"a waiting note with a blob content", "content = x'6f6c64'", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec("DELETE FROM notes");
+    stored("old", "alice", c.posted);
+    exec(std::string("UPDATE notes SET ") + c.spoil + " WHERE content = 'old'");
+    const Rows before = rows("SELECT id, quote(author), quote(content), quote(synced_at) FROM notes");
+    ::testing::internal::CaptureStderr();
+    merge({{"d1", "new", "bob"}, {"d1", "old", "alice"}});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.contains("[db] Leaving out the unreadable note")) << log;
+    EXPECT_EQ(rows("SELECT id, quote(author), quote(content), quote(synced_at) FROM notes WHERE id = " + before[0][0]),
+              before);
+    EXPECT_EQ(rows("SELECT content, author, synced_at FROM notes WHERE typeof(content) = 'text' AND "
+                   "typeof(author) = 'text' ORDER BY content"),
+              (Rows{{"new", "bob", "d1"}, {"old", "alice", "d1"}}));
+  }
 }
 
 }  // namespace

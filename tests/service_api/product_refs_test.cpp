@@ -52,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([{"product_name":null,"serial_id":null,"product_id":"p"}])",
                  {{.product_id = "p"}}},
         ReadCase{"UnknownKeysOfAnyTypeAreSkipped",
-                 R"([{"product_id":"p","qty":2,"meta":{"a":1,"a":2},"tags":[1,{"x":null}],"serial_id":"s"}])",
+                 R"([{"product_id":"p","qty":2,"meta":{"a":1,"b":2},"tags":[1,{"x":null}],"serial_id":"s"}])",
                  {{.product_id = "p", .serial_id = "s"}}},
+        // The one reader refuses a member given twice at any depth.
+        ReadCase{"AKeyTwiceInsideAnUnknownKeyLosesAll", R"([{"product_id":"p","meta":{"a":1,"a":2}}])", {}},
         ReadCase{"SecondElementWithoutProductIdLosesAll", R"([{"product_id":"p"},{"serial_id":"s"}])", {}},
         ReadCase{"ProductIdNumber", R"([{"product_id":7}])", {}},
         ReadCase{"ProductIdNull", R"([{"product_id":null}])", {}},

@@ -269,11 +269,14 @@ TEST(Router, PercentDecoding) {
 }
 
 TEST(Router, DeeplyNestedBodyDoesNotExhaustTheStack) {
-  // A body at the size cap that nests as deep as it can.
+  // A body at the size cap that nests as deep as it can: the one reader
+  // refuses it before anything is built.
   const size_t depth = 512 * 1024;
   std::string body = "{\"value\":" + std::string(depth, '[') + std::string(depth, ']') + "}";
-  FakeBridgeHandler handler;  // keeps the value and drops it at the end
-  EXPECT_EQ(route_request(handler, {"PUT", "/api/ui/property/x", body}).status, 200);
+  FakeBridgeHandler handler;
+  const BridgeResponse answer = route_request(handler, {"PUT", "/api/ui/property/x", body});
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(answer.body, R"({"error":"Invalid JSON body: nested deeper than 64 levels"})");
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <limits>
-#include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "integrations/github/issue_bodies.h"
+#include "platform/ids.h"
+#include "platform/json_read.h"
 
 namespace mw::actions {
 namespace {
@@ -17,39 +18,69 @@ using nlohmann::json;
 // nlohmann's objects keep their keys in byte order; compact output is one line.
 std::string one_line(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// A JSON integer that fits a signed 64-bit value; anything else is missing.
-std::optional<std::int64_t> int_field(const json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_number_integer()) return std::nullopt;
-  if (it->is_number_unsigned()) {
-    const auto value = it->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-  }
-  return it->get<std::int64_t>();
+// The members of a payload, read by the one reader's typed reads. A key that
+// must be there counts as missing when it holds another type (a number for a
+// text, a text or a fraction for an issue number, or a number the one
+// issue-number check refuses): the edit fails either way. A key that may be
+// left out is refused when it holds another type, since reading it as absent
+// would change what the edit does (an option given as a number would become
+// a text write). An id the one id check refuses fails the edit as well.
+using Member = std::expected<std::optional<std::string>, std::string>;
+
+std::string refused(std::string_view kind, std::string_view why) { return fmt::format("{} payload: {}", kind, why); }
+std::string missing(std::string_view kind, std::string_view key) {
+  return fmt::format("{} payload missing {}", kind, key);
 }
 
-std::optional<std::string> text_field(const json& payload, const char* key) {
-  const auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+std::optional<std::int64_t> issue_number_of(const json& payload) {
+  auto number = platform::issue_number_member(payload, "issue_number");
+  return number ? *number : std::nullopt;
 }
 
+// How a member of a payload is read: as a text, or as an id.
+enum class As { text, id };
+
+// A key that must be there.
+std::expected<std::string, std::string> required(const json& payload, std::string_view kind, std::string_view key,
+                                                 As as = As::text) {
+  Member member = platform::text_member(payload, key);
+  if (!member || !*member) return std::unexpected(missing(kind, key));
+  if (as == As::id && !ids::is_usable_id(**member))
+    return std::unexpected(refused(kind, fmt::format("`{}` is not an id", key)));
+  return std::move(**member);
+}
+
+// A key that may be left out.
+std::expected<std::optional<std::string>, std::string> optional(const json& payload, std::string_view kind,
+                                                                std::string_view key, As as = As::text) {
+  Member member = as == As::id ? platform::id_member(payload, key) : platform::text_member(payload, key);
+  if (!member) return std::unexpected(refused(kind, member.error()));
+  return std::move(*member);
+}
+
+// A note's members count as missing when they hold another type: the
+// flusher then takes the card's issue, or fails for want of a content, and
+// matches an older note by its content.
 SaveNote note_of(const json& payload) {
-  return SaveNote{.card_id = text_field(payload, "card_id"),
-                  .content = text_field(payload, "content"),
-                  .issue_number = int_field(payload, "issue_number"),
-                  .note_rowid = int_field(payload, "note_rowid")};
+  const auto text = [&](const char* key) {
+    auto member = platform::text_member(payload, key);
+    return member ? *member : std::nullopt;
+  };
+  auto rowid = platform::integer_member(payload, "note_rowid");
+  return SaveNote{.card_id = text("card_id"),
+                  .content = text("content"),
+                  .issue_number = issue_number_of(payload),
+                  .note_rowid = rowid ? *rowid : std::nullopt};
 }
 
 // The issue edits: an issue number, then one text field.
 template <typename Edit>
 std::expected<QueuedEdit, std::string> issue_edit(const json& payload, std::string_view kind, const char* text_key,
                                                   std::string Edit::*text) {
-  const auto number = int_field(payload, "issue_number");
-  if (!number) return std::unexpected(fmt::format("{} payload missing issue_number", kind));
-  auto value = text_field(payload, text_key);
-  if (!value) return std::unexpected(fmt::format("{} payload missing {}", kind, text_key));
+  const auto number = issue_number_of(payload);
+  if (!number) return std::unexpected(missing(kind, "issue_number"));
+  auto value = required(payload, kind, text_key);
+  if (!value) return std::unexpected(std::move(value.error()));
   Edit edit{.issue_number = *number};
   edit.*text = std::move(*value);
   return edit;
@@ -72,50 +103,52 @@ struct Overloaded : Ts... {
   using Ts::operator()...;
 };
 
-std::expected<QueuedEdit, std::string> recipient_field_of(const json& payload) {
-  UpdateRecipientField edit;
-  for (const auto& [key, text] : {std::pair{"field", &edit.field}, std::pair{"project_id", &edit.project_id},
-                                  std::pair{"recipient_id", &edit.recipient_id}, std::pair{"value", &edit.value}}) {
-    auto found = text_field(payload, key);
-    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kUpdateRecipientField, key));
-    *text = std::move(*found);
-  }
-  edit.option_id = text_field(payload, "option_id");
-  return edit;
-}
+template <typename Edit>
+struct Key {
+  const char* name;
+  As as;
+  std::string Edit::*field;
+};
 
-std::expected<QueuedEdit, std::string> recipient_create_of(const json& payload) {
-  CreateRecipientItem edit;
-  for (const auto& [key, text] : {std::pair{"name", &edit.name}, std::pair{"project_id", &edit.project_id}}) {
-    auto found = text_field(payload, key);
-    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kCreateRecipientItem, key));
-    *text = std::move(*found);
-  }
-  edit.customer_url = text_field(payload, "customer_url");
-  return edit;
-}
-
-// The issue creates and the stored field sends: every key a text.
+// Every key there and read as its kind.
 template <typename Edit, std::size_t N>
-std::expected<QueuedEdit, std::string> create_of(const json& payload, std::string_view kind,
-                                                 const std::pair<const char*, std::string Edit::*> (&keys)[N]) {
+std::expected<Edit, std::string> fields_of(const json& payload, std::string_view kind, const Key<Edit> (&keys)[N]) {
   Edit edit;
-  for (const auto& [key, text] : keys) {
-    auto found = text_field(payload, key);
-    if (!found) return std::unexpected(fmt::format("{} payload missing {}", kind, key));
-    edit.*text = std::move(*found);
+  for (const Key<Edit>& key : keys) {
+    auto found = required(payload, kind, key.name, key.as);
+    if (!found) return std::unexpected(std::move(found.error()));
+    edit.*key.field = std::move(*found);
   }
   return edit;
 }
 
-constexpr std::pair<const char*, std::string CreateProductIssue::*> kProductCreateKeys[] = {
-    {"product_id", &CreateProductIssue::product_id}};
-constexpr std::pair<const char*, std::string CreateUnitIssue::*> kUnitCreateKeys[] = {
-    {"product_id", &CreateUnitIssue::product_id}, {"serial_id", &CreateUnitIssue::serial_id}};
-constexpr std::pair<const char*, std::string SendRecipientField::*> kSendFieldKeys[] = {
-    {"field", &SendRecipientField::field},
-    {"project_id", &SendRecipientField::project_id},
-    {"recipient_id", &SendRecipientField::recipient_id}};
+// The recipient is named by its key, the name its card shows, so it is read
+// as a text; the project and the option are the project's ids.
+constexpr Key<UpdateRecipientField> kRecipientFieldKeys[] = {
+    {"field", As::text, &UpdateRecipientField::field},
+    {"project_id", As::id, &UpdateRecipientField::project_id},
+    {"recipient_id", As::text, &UpdateRecipientField::recipient_id},
+    {"value", As::text, &UpdateRecipientField::value}};
+constexpr Key<CreateRecipientItem> kRecipientCreateKeys[] = {{"name", As::text, &CreateRecipientItem::name},
+                                                             {"project_id", As::id, &CreateRecipientItem::project_id}};
+constexpr Key<CreateProductIssue> kProductCreateKeys[] = {{"product_id", As::id, &CreateProductIssue::product_id}};
+constexpr Key<CreateUnitIssue> kUnitCreateKeys[] = {{"product_id", As::id, &CreateUnitIssue::product_id},
+                                                    {"serial_id", As::text, &CreateUnitIssue::serial_id}};
+constexpr Key<SendRecipientField> kSendFieldKeys[] = {{"field", As::text, &SendRecipientField::field},
+                                                      {"project_id", As::id, &SendRecipientField::project_id},
+                                                      {"recipient_id", As::text, &SendRecipientField::recipient_id}};
+
+// An edit with a key it may leave out.
+template <typename Edit>
+std::expected<QueuedEdit, std::string> with_optional(std::expected<Edit, std::string> edit, const json& payload,
+                                                     std::string_view kind, const char* key, As as,
+                                                     std::optional<std::string> Edit::*field) {
+  if (!edit) return std::unexpected(std::move(edit.error()));
+  auto member = optional(payload, kind, key, as);
+  if (!member) return std::unexpected(std::move(member.error()));
+  (*edit).*field = std::move(*member);
+  return std::move(*edit);
+}
 
 }  // namespace
 
@@ -230,22 +263,27 @@ NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit) {
 }
 
 std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_type, std::string_view payload) {
-  json value;
-  try {
-    value = json::parse(payload);
-  } catch (const json::exception& e) {
-    return std::unexpected(fmt::format("Invalid payload JSON: {}", e.what()));
-  }
+  auto read = platform::parse_json(payload);
+  if (!read) return std::unexpected(fmt::format("Invalid payload JSON: {}", read.error()));
+  const json& value = *read;
+  if (!value.is_object())
+    return std::unexpected(fmt::format("Invalid payload JSON: {} is no object", value.type_name()));
   if (edit_type == kSaveNote) return note_of(value);
   if (edit_type == kUpdateCardBody) return issue_edit(value, kUpdateCardBody, "body", &UpdateCardBody::body);
   if (edit_type == kUpdateCardTitle) return issue_edit(value, kUpdateCardTitle, "title", &UpdateCardTitle::title);
   if (edit_type == kUpdateUnitState) return issue_edit(value, kUpdateUnitState, "body", &UpdateUnitState::body);
-  if (edit_type == kUpdateRecipientField) return recipient_field_of(value);
-  if (edit_type == kCreateRecipientItem) return recipient_create_of(value);
+  if (edit_type == kUpdateRecipientField) {
+    return with_optional(fields_of(value, kUpdateRecipientField, kRecipientFieldKeys), value, kUpdateRecipientField,
+                         "option_id", As::id, &UpdateRecipientField::option_id);
+  }
+  if (edit_type == kCreateRecipientItem) {
+    return with_optional(fields_of(value, kCreateRecipientItem, kRecipientCreateKeys), value, kCreateRecipientItem,
+                         "customer_url", As::text, &CreateRecipientItem::customer_url);
+  }
   if (edit_type == kUpdateProductBody) return issue_edit(value, kUpdateProductBody, "body", &UpdateProductBody::body);
-  if (edit_type == kCreateProductIssue) return create_of(value, kCreateProductIssue, kProductCreateKeys);
-  if (edit_type == kCreateUnitIssue) return create_of(value, kCreateUnitIssue, kUnitCreateKeys);
-  if (edit_type == kSendRecipientField) return create_of(value, kSendRecipientField, kSendFieldKeys);
+  if (edit_type == kCreateProductIssue) return fields_of(value, kCreateProductIssue, kProductCreateKeys);
+  if (edit_type == kCreateUnitIssue) return fields_of(value, kCreateUnitIssue, kUnitCreateKeys);
+  if (edit_type == kSendRecipientField) return fields_of(value, kSendRecipientField, kSendFieldKeys);
   return std::unexpected(fmt::format("Unknown edit_type: {}", edit_type));
 }
 
@@ -269,10 +307,10 @@ std::string unit_entity_id(std::string_view product_id, std::string_view serial_
 }
 
 std::optional<std::string> unit_entity_of_payload(std::string_view payload) {
-  const json value = json::parse(payload, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  const auto body = text_field(value, "body");
-  return body ? unit_entity_of_body(*body) : std::nullopt;
+  const auto value = platform::parse_json(payload);
+  if (!value) return std::nullopt;
+  const auto body = platform::text_member(*value, "body");
+  return body && *body ? unit_entity_of_body(**body) : std::nullopt;
 }
 
 std::string save_note_payload(std::string_view card_id, std::string_view content,
@@ -290,9 +328,9 @@ NewPendingEdit save_note_edit(std::string_view card_id, std::string_view content
 }
 
 std::optional<SaveNoteTarget> read_save_note_target(std::string_view payload) {
-  const json value = json::parse(payload, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  SaveNote note = note_of(value);
+  const auto value = platform::parse_json(payload);
+  if (!value || !value->is_object()) return std::nullopt;
+  SaveNote note = note_of(*value);
   return SaveNoteTarget{.note_rowid = note.note_rowid, .content = std::move(note.content)};
 }
 

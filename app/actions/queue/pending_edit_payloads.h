@@ -136,9 +136,13 @@ std::string payload_of(const QueuedEdit& edit);
 // create (under its "Title"), "card" for the others. A product's or a unit's
 // issue create goes under the id its payload names.
 NewPendingEdit pending_row(std::string_view entity_id, const QueuedEdit& edit);
-// A stored row's edit. Errors: "Invalid payload JSON: …", "Unknown edit_type:
-// {kind}", "{kind} payload missing {field}" (an issue number that is not a
-// JSON integer fitting a signed 64-bit value is missing).
+// A stored row's edit, read by the one JSON reader, so a member named twice
+// fails it rather than sending the later value. Errors: "Invalid payload
+// JSON: …" (a member given twice among them), "Unknown edit_type: {kind}",
+// "{kind} payload missing {field}" (a required member of another type, and an
+// issue number the one check refuses, count as missing, as a note's members
+// do), and "{kind} payload: `{field}` is not …" for an "option_id" or a
+// "customer_url" of another type, and for an id the one id check refuses.
 std::expected<QueuedEdit, std::string> read_queued_edit(std::string_view edit_type, std::string_view payload);
 
 // The unit entity id of the unit whose issue body this is; none when the body
@@ -162,7 +166,8 @@ NewPendingEdit save_note_edit(std::string_view card_id, std::string_view content
                               std::optional<std::int64_t> issue_number, std::int64_t note_rowid);
 
 // What a "SaveNote" payload names: its note's row id when it carries one
-// (older payloads do not), and its content. None when it is not JSON.
+// (older payloads do not), and its content. None when it does not read as a
+// "SaveNote" edit.
 struct SaveNoteTarget {
   std::optional<std::int64_t> note_rowid;
   std::optional<std::string> content;

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "platform/json_read.h"
 #include "tests/support/temp_env.h"
 
 namespace mw {
@@ -281,6 +282,33 @@ TEST(ArchiveFile, AnUnreadableRecordIsKeptThroughEverySave) {
   EXPECT_TRUE(reloaded.unreadable_records().empty());
 }
 
+// A card named twice keeps both its records, as they were, through a save
+// of another card's change, until the user's own choice for it replaces them.
+TEST(ArchiveFile, ACardNamedTwiceIsWrittenBackAsItWas) {
+  TempEnv env;
+  const auto path = env.root() / "store" / "archive_store.json";
+  const std::string first = R"(["Archived", 5, true, false])";
+  const std::string second = R"({"state": "Active", "archived_at": null, "auto_archived": false,
+    "manual_unarchive_override": true})";
+  write_text(path, R"({"Anna": )" + first + R"(, "Bob": ["Active", null, false, false], "Anna": )" + second + "}");
+  testing::internal::CaptureStderr();
+  ArchiveStore store = ArchiveStore::load(path);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[archive] Skipping invalid archive record \"Anna\"\n");
+  EXPECT_FALSE(store.records().contains("Anna"));
+  store.archive("Bob", kNow);
+  const std::string saved = read_text(path);
+  const auto members = platform::parse_json_members(saved);
+  ASSERT_TRUE(members);
+  std::vector<std::pair<std::string, std::string>> anna;
+  for (const auto& member : *members) {
+    if (member.key == "Anna") anna.emplace_back(member.key, std::string(member.text));
+  }
+  EXPECT_EQ(anna, (std::vector<std::pair<std::string, std::string>>{{"Anna", first}, {"Anna", second}}));
+  EXPECT_EQ(ArchiveStore::load(path).records().at("Bob").state, ArchiveState::ToBeArchived);
+  store.unarchive("Anna");
+  EXPECT_EQ(ArchiveStore::load(path).records().at("Anna"), ArchiveRecord{.manual_unarchive_override = true});
+}
+
 // Whatever else stands in the file's place reads as a bad file whose copy
 // cannot be made: the store starts empty and the file is never written over.
 TEST(ArchiveFile, OnlyARegularFileWithinItsCapIsReadOrKept) {
@@ -367,23 +395,28 @@ TEST(ArchiveFile, AwkwardKeysComeBackAsSaved) {
   EXPECT_EQ(ArchiveStore::load(path).records(), expected);
 }
 
-// Read as a whole document would be: a card named twice keeps its last
-// record, whatever the earlier one held.
-TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
+// Read record by record by the one reader: a card named twice has no one
+// record (the later one used to win, whatever the earlier held), and a
+// record naming a member twice at any depth, or holding what is no JSON, is
+// skipped; each costs only its card. Members beyond the four are ignored.
+TEST(ArchiveFile, ACardOrAMemberNamedTwiceIsSkippedAndCostsOnlyItsCard) {
   const std::string anna = R"({"state": "Archived", "archived_at": 5, "auto_archived": true,
                                "manual_unarchive_override": false)";
   const ArchiveRecord archived{
       .state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{5}}, .auto_archived = true};
   enum Read { Kept, Skipped, NotJson };
-  const struct {
+  struct Case {
     std::string text;
     Read read;
     ArchiveRecord record = {};
-  } cases[] = {
-      {R"({"Anna": 5, "Anna": )" + anna + "}}", Kept, archived},
-      {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", Kept, archived},
+  };
+  const Case cases[] = {
+      {R"({"Anna": 5, "Anna": )" + anna + "}}", Skipped},
+      {R"({"Anna": {"state": 1}, "Anna": )" + anna + "}}", Skipped},
+      {R"({"Anna": )" + anna + R"(}, "Anna": )" + anna + "}}", Skipped},
       {R"({"Anna": )" + anna + R"(}, "Anna": ["Active", null]})", Skipped},
-      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2, "y": 3}], "state": null}}})", Kept, archived},
+      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2, "y": 3}], "state": null}}})", Skipped},
+      {R"({"Anna": )" + anna + R"(, "extra": {"x": [1, {"y": 2}], "state": null}}})", Kept, archived},
       {R"({"Anna": )" + anna + R"(, "extra": 1, "extra": 2}})", Skipped},
       {R"({"Anna": )" + anna + R"(, "state": "Archived"}})", Skipped},
       {R"({"Anna": {"state": "Archived", "archived_at": [], "auto_archived": true,
@@ -394,12 +427,21 @@ TEST(ArchiveFile, ReadsRepeatsAndExtrasAsADocumentWould) {
       {R"({"Anna": ["Archived", {}, true, false]})", Skipped},
       {R"({"Anna": ["Archived", -0, false, false]})", Kept,
        ArchiveRecord{.state = ArchiveState::Archived, .archived_at = sys_seconds{seconds{0}}}},
-      {R"({"Anna": ["Archived", 05, false, false]})", NotJson},
+      {R"({"Anna": ["Archived", 05, false, false]})", Skipped},
+      {R"({"Anna": ["Archived", 5, true, false], })", NotJson},
+      {R"({"Anna" ["Archived", 5, true, false]})", NotJson},
       {R"({"An\u006ea": ["Archived", 5, true, false]})", Kept, archived},
       {R"({"Anna": ["Archived", 5, true, false]} x)", NotJson},
       {"{\"Anna\": [\"Archived\", 5, true, false]}  \n", Kept, archived},
   };
-  for (const auto& c : cases) {
+  // The form this program writes, with a card written twice: no text it
+  // wrote, so it is read by the one reader and the card is skipped.
+  const std::string written = archive_records_to_json({{"Anna", archived}});
+  const std::string member = written.substr(2, written.size() - 4);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"{\n" + member + ",\n" + member + "\n}", Skipped});
+  all.push_back({written, Kept, archived});
+  for (const auto& c : all) {
     std::vector<std::string> invalid_keys;
     const auto read = archive_records_from_json(c.text, &invalid_keys);
     const auto expected = c.read == NotJson ? std::nullopt

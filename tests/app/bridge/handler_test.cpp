@@ -323,6 +323,13 @@ TEST_F(AppBridgeHandlerTest, ConfigSummaryComesFromTheStartUpConfigurationWithou
   EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
   handler_->adopt_discord_guild("111");  // a guild alone makes no configuration
   EXPECT_EQ(call([](auto& h) { return h.app_config(); }), unconfigured);
+  // A file that is there but does not read is named, with why.
+  test::write_text(*config_path(),
+                   "shopify_store_slug = \"s\"\ngithub_project_node_id = \"p\"\ndiscord_guild_id = 7\n");
+  EXPECT_EQ(call([](auto& h) { return h.app_config(); }),
+            R"({"configured":false,"reason":"Could not read the config file at $XDG_CONFIG_HOME/Merrowin/config.toml: )"
+            R"(`discord_guild_id` is not a text"})");
+  std::filesystem::remove(*config_path());
   use_window(window_, AppConfig{.shopify_store_slug = "shop",
                                 .shopify_secret_ref = "",
                                 .github_project_node_id = "PVT_1",

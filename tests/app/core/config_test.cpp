@@ -189,6 +189,57 @@ TEST(ConfigFile, OnlyARegularFileWithinItsCapIsRead) {
   }
 }
 
+// A file that is there but does not read says why, and a save keeps it
+// beside before it writes: a repeated key or a number in place of a text
+// used to read as "no config file", and the first save wrote over what the
+// user had written.
+TEST(ConfigFile, AFileThatDoesNotReadSaysWhyAndIsKeptBeforeASave) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"shopify_store_slug = \"a\"\nshopify_store_slug = \"b\"\ngithub_project_node_id = \"p\"\n", "not valid TOML: "},
+      {"shopify_store_slug = \"a\"\ngithub_project_node_id = \"p\"\ndiscord_guild_id = 123\n",
+       "`discord_guild_id` is not a text"},
+      {"shopify_store_slug = \"a\"\n", "`github_project_node_id` is missing"},
+      {"shopify_store_slug = \"\xff\"\ngithub_project_node_id = \"p\"\n", "not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempEnv env;
+    const auto path = *config_path();
+    auto kept = path;
+    kept += ".bad";
+    const auto none = read_app_config_file(path);  // no file is no error
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    write_text(path, c.text);
+    const auto read = read_app_config_file(path);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().starts_with(c.why)) << read.error();
+    EXPECT_EQ(AppConfig::load(), std::nullopt);
+
+    // The copy cannot be made: nothing is written over the file.
+    std::filesystem::create_directories(kept / "x");
+    const auto refused = full_config().save();
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("failed to keep the unreadable config as " + kept.string()))
+        << refused.error();
+    EXPECT_EQ(read_text(path), c.text);
+
+    std::filesystem::remove_all(kept);
+    ASSERT_TRUE(full_config().save());
+    EXPECT_EQ(read_text(kept), c.text);
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(AppConfig::load(), full_config());
+    // A file that reads is written over as before.
+    std::filesystem::remove(kept);
+    ASSERT_TRUE(full_config().save());
+    EXPECT_FALSE(std::filesystem::exists(kept));
+  }
+}
+
 TEST(ConfigFile, SaveReportsEachFailure) {
   TempEnv env;
   env.unset("XDG_CONFIG_HOME");

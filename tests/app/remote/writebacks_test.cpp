@@ -283,6 +283,38 @@ TEST_F(RecipientWrites, ACreateWhoseLookIsNotWholeMakesNoItem) {
   EXPECT_EQ(test::gh_work(gh).size(), 3u);
 }
 
+// The create's look reads the project as the sync does: a row whose id holds
+// a joiner or a space other than U+0020 can pass for another id, so the look
+// refuses it like the sync and writes the profile address to no such id. The
+// name may be on that row, so no second item is made either.
+TEST_F(RecipientWrites, ACreateWritesToNoIdTheSyncRefuses) {
+  json rows = json::array();
+  std::vector<std::string> ids;
+  for (const char* mark : {"\u200c", "\u200d", "\u00a0", "\u3000"}) {
+    ids.push_back(std::string("PVTI_zed") + mark + "quill");
+    rows.push_back(
+        {{"id", ids.back()}, {"fieldValues", {{"nodes", {{{"field", {{"name", "Title"}}}, {"text", "Zed Quill"}}}}}}});
+  }
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = json{{"data", {{"node", {{"items", {{"nodes", rows}}}}}}}}.dump(),
+         .times = 1});
+  gh.on({.args_prefix = {"api", "graphql"},
+         .stdout_text = fields_answer({{"F_url", "Shopify Profile URL"}}),
+         .times = 1});
+  gh.ok({"api", "graphql"}, R"({"data":{}})");
+  const github::GhCliClient client("gh");
+  testing::internal::CaptureStderr();
+  const std::string failed = failure_text(
+      create_recipient_item("PVT_p", "Zed Quill", "https://admin.shopify.com/store/s/customers/9", client));
+  testing::internal::GetCapturedStderr();
+  EXPECT_THAT(failed, HasSubstr("project items not read whole"));
+  const auto calls = test::gh_work(gh);
+  EXPECT_EQ(calls.size(), 1u);
+  for (const test::GhCall& call : calls) {
+    for (const std::string& id : ids) EXPECT_THAT(call.input_fields, Not(Contains("itemId=" + id))) << id;
+  }
+}
+
 TEST_F(RecipientWrites, PurposeFailures) {
   gh.on({.args_prefix = {"api", "graphql"}, .stdout_text = fields_answer({{"F_od", "Vision Rx - OD"}}), .times = 1});
   gh.on({.args_prefix = {"api", "graphql"}, .stderr_text = "closed", .exit_code = 1, .contains = {"optionId=opt_t"}});

@@ -288,6 +288,25 @@ TEST_F(StartupE2eTest, AnUnconfiguredStartRunsOfflineWithTheSettingsDialogOpen) 
   EXPECT_EQ(program_.stop(), 0);
 }
 
+// A config.toml with a key given twice starts unconfigured, as before, but
+// says that the file could not be read, and why (in the log and the
+// bridge's answer; the settings dialog's status says it too), and leaves the
+// file as it was.
+TEST_F(StartupE2eTest, AConfigFileThatDoesNotReadIsNamedWithWhyAndKept) {
+  const std::string text = "shopify_store_slug = \"a\"\nshopify_store_slug = \"b\"\ngithub_project_node_id = \"p\"\n";
+  test::write_text(*config_path(), text);
+  ASSERT_TRUE(program_.start());
+  ASSERT_TRUE(program_.wait_for_bridge()) << program_.stderr_text();
+  const json window = get("/api/app/window");
+  EXPECT_EQ(window["settings_modal_open"], true);
+  const std::string reason = get("/api/app/config")["reason"].get<std::string>();
+  EXPECT_THAT(reason, testing::StartsWith("Could not read the config file at $XDG_CONFIG_HOME/Merrowin/config.toml: "
+                                          "not valid TOML: "));
+  EXPECT_EQ(program_.stop(), 0);
+  EXPECT_THAT(program_.stderr_text(), HasSubstr("[config] Could not read " + config_path()->string() + ": "));
+  EXPECT_EQ(test::read_text(*config_path()), text);
+}
+
 TEST_F(StartupE2eTest, TheFirstConfigurationReplacesTheOfflineClientEverywhere) {
   serve_remote();
   serve_project(/*bea_joins_later=*/true);

@@ -491,6 +491,58 @@ TEST_F(FlusherTest, APassDeletesAppliedEditsAndCountsFailedAttempts) {
   EXPECT_EQ(gh.calls().size(), 2u);
 }
 
+// A payload that names a member twice, or gives one of another type, names
+// no one edit: sending the later value wrote alice-kit's Rx to Bob's item, a
+// note meant for #57 went to #58, and an option given as a number became a
+// text write. Each such edit stays queued, is logged and never reaches gh;
+// the other edits go out.
+TEST_F(FlusherTest, APayloadThatNamesAMemberTwiceOrOfAnotherTypeIsKeptAndNeverSent) {
+  gh.ok({"api", "repos/Harbrook/lumet-dispatch/issues/11", "--method", "PATCH"}, "{}");
+  gh.ok({"issue", "comment"}, "");
+  gh.ok({"api", "graphql"}, R"({"data":{}})");
+  struct Case {
+    std::string entity;
+    std::string type;
+    std::string payload;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Vision Rx - OD/alice-kit", "UpdateRecipientField",
+       R"({"field":"Vision Rx - OD","project_id":"PVT_p","recipient_id":"alice-kit","recipient_id":"Bob Builder",)"
+       R"("value":"+9.99"})",
+       "Invalid payload JSON: duplicate field `recipient_id`"},
+      {"c57", "SaveNote", R"({"card_id":"c57","content":"hi","issue_number":57,"issue_number":58})",
+       "Invalid payload JSON: duplicate field `issue_number`"},
+      {"Purpose/alice-kit", "UpdateRecipientField",
+       R"({"field":"Purpose","option_id":7,"project_id":"PVT_p","recipient_id":"alice-kit","value":"Tester"})",
+       "UpdateRecipientField payload: `option_id` is not a text"},
+      {"Purpose/bea", "UpdateRecipientField",
+       R"({"field":"Purpose","option_id":"opt\u00a0t","project_id":"PVT_p","recipient_id":"bea","value":"Tester"})",
+       "UpdateRecipientField payload: `option_id` is not an id"},
+      {"c0", "UpdateCardBody", R"({"body":"b","issue_number":0})", "UpdateCardBody payload missing issue_number"},
+      {"c63", "UpdateCardBody", R"({"body":"b","issue_number":9223372036854775808})",
+       "UpdateCardBody payload missing issue_number"},
+  };
+  for (const Case& c : cases) ASSERT_TRUE(db->enqueue_pending_edit("card", c.entity, c.type, c.payload));
+  const PendingEdit good = queued("UpdateCardTitle", R"({"issue_number":11,"title":"Ann - Lens"})");
+
+  testing::internal::CaptureStderr();
+  flush_pending_edits(*db, issues);
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  const auto left = db->list_pending_edits();
+  ASSERT_TRUE(left);
+  ASSERT_EQ(left->size(), cases.size());
+  for (const Case& c : cases) {
+    const auto kept = std::ranges::find(*left, c.payload, &PendingEdit::payload);
+    ASSERT_NE(kept, left->end()) << c.payload;
+    EXPECT_EQ(kept->retry_count, 1) << c.payload;
+    EXPECT_THAT(log, HasSubstr(fmt::format("[flusher] Flush failed for edit {} (retry 0): {}\n", kept->id, c.error)));
+  }
+  EXPECT_THAT(log, HasSubstr(fmt::format("[flusher] Flushed UpdateCardTitle for Ann (id={})", good.id)));
+  EXPECT_EQ(gh.calls().size(), 1u);
+}
+
 TEST_F(FlusherTest, AnEditFailedFifteenTimesIsListedButNeverAppliedUntilReplaced) {
   gh.ok({"issue", "edit"}, "");
   const PendingEdit edit = queued("UpdateCardBody", R"({"body":"b","issue_number":4})");
