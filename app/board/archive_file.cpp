@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -62,65 +61,6 @@ void append_quoted(std::string& out, std::string_view key) {
   // The rare key with escapes goes through the JSON library's own writer,
   // so every escape and replacement stays as readers of the file know it.
   out += nlohmann::json(std::string(key)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Reads the text in the form `archive_records_to_json` writes (each card
-// once, in byte order of its key, no escapes) without building a document:
-// a start reads 10,000 records, 3 ms this way against some 30 ms through the
-// one reader's documents. It reads only what the one reader reads alike;
-// nothing when the text has any other form, a card named twice or out of
-// order among them, which the one reader then reads record by record.
-std::optional<ArchiveStore::Records> read_written_form(std::string_view text) {
-  ArchiveStore::Records records;
-  if (text == "{}") return records;
-  const auto take = [&](std::string_view expected) {
-    if (!text.starts_with(expected)) return false;
-    text.remove_prefix(expected.size());
-    return true;
-  };
-  const auto take_until_quote = [&](std::string_view& out) {
-    const std::size_t end = text.find('"');
-    if (end == std::string_view::npos) return false;
-    out = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    return true;
-  };
-  const auto take_flag = [&](bool& flag) {
-    flag = text.starts_with('t');
-    return take(flag ? "true" : "false");
-  };
-  if (!take("{\n")) return std::nullopt;
-  do {
-    std::string_view key, state;
-    ArchiveRecord record;
-    if (!take("  \"") || !take_until_quote(key) || !writes_verbatim(key)) return std::nullopt;
-    if (!take(": {\n    \"state\": \"") || !take_until_quote(state)) return std::nullopt;
-    const auto named = std::ranges::find(kStateNames, state);
-    if (named == std::end(kStateNames)) return std::nullopt;
-    record.state = static_cast<ArchiveState>(named - std::begin(kStateNames));
-    if (!take(",\n    \"archived_at\": ")) return std::nullopt;
-    if (!take("null")) {
-      std::uint64_t count = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-      const std::size_t digits = static_cast<std::size_t>(end - text.data());
-      // No sign, no leading zero, within 64 bits: else left to the general reader.
-      if (error != std::errc{} || digits == 0 || (text[0] == '0' && digits > 1)) return std::nullopt;
-      if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        record.archived_at = std::chrono::sys_seconds{std::chrono::seconds{static_cast<std::int64_t>(count)}};
-      }
-      text.remove_prefix(digits);
-    }
-    if (!take(",\n    \"auto_archived\": ") || !take_flag(record.auto_archived)) return std::nullopt;
-    if (!take(",\n    \"manual_unarchive_override\": ") || !take_flag(record.manual_unarchive_override))
-      return std::nullopt;
-    if (!take("\n  }")) return std::nullopt;
-    // Written in key order, each key once: anything else is no text this
-    // program wrote.
-    if (!records.empty() && !(records.rbegin()->first < key)) return std::nullopt;
-    records.emplace_hint(records.end(), std::string(key), record);
-  } while (take(",\n"));
-  if (text != "\n}") return std::nullopt;
-  return records;
 }
 
 // One record from its value in the file: an object with the four members
@@ -220,7 +160,6 @@ std::optional<ArchiveStore::Records> archive_records_from_json(std::string_view 
                                                                ArchiveStore::UnreadableRecords* unreadable) {
   if (invalid_keys) invalid_keys->clear();
   if (unreadable) unreadable->clear();
-  if (auto records = read_written_form(text)) return records;
   auto members = platform::parse_json_members(text);
   if (!members) return std::nullopt;
   std::map<std::string_view, int, std::less<>> named;

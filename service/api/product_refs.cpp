@@ -12,49 +12,6 @@ std::string json_string(const std::optional<std::string>& value) {
   return json(*value).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The form product_refs_to_json writes, read without a JSON document while
-// every text is plain ASCII without escapes: a board reads one per card. It
-// names each key once in a fixed order, so it reads as the one reader would;
-// any other text goes to the one reader, which decides what it means.
-std::optional<std::vector<ProductRef>> read_written_form(std::string_view text) {
-  std::size_t at = 0;
-  const auto literal = [&](std::string_view expected) {
-    if (text.substr(at, expected.size()) != expected) return false;
-    at += expected.size();
-    return true;
-  };
-  const auto plain_text = [&](std::string& out) {
-    if (at >= text.size() || text[at] != '"') return false;
-    const std::size_t start = ++at;
-    for (; at < text.size() && text[at] != '"'; ++at) {
-      const auto c = static_cast<unsigned char>(text[at]);
-      if (c == '\\' || c < 0x20 || c >= 0x80) return false;
-    }
-    if (at >= text.size()) return false;
-    out.assign(text.substr(start, at++ - start));
-    return true;
-  };
-  const auto text_or_null = [&](std::optional<std::string>& out) {
-    if (literal("null")) return true;
-    return plain_text(out.emplace());
-  };
-  std::vector<ProductRef> refs;
-  if (!literal("[")) return std::nullopt;
-  if (!literal("]")) {
-    for (;;) {
-      ProductRef& ref = refs.emplace_back();
-      if (!literal("{\"product_id\":") || !plain_text(ref.product_id) || !literal(",\"serial_id\":") ||
-          !text_or_null(ref.serial_id) || !literal(",\"product_name\":") || !text_or_null(ref.product_name) ||
-          !literal("}"))
-        return std::nullopt;
-      if (literal("]")) break;
-      if (!literal(",")) return std::nullopt;
-    }
-  }
-  if (at != text.size()) return std::nullopt;
-  return refs;
-}
-
 }  // namespace
 
 std::string product_refs_to_json(const std::vector<ProductRef>& refs) {
@@ -74,7 +31,6 @@ std::string product_refs_to_json(const std::vector<ProductRef>& refs) {
 }
 
 std::vector<ProductRef> product_refs_from_json(std::string_view text) {
-  if (auto written = read_written_form(text)) return std::move(*written);
   const auto document = platform::parse_json(text);
   if (!document || !document->is_array()) return {};
   std::vector<ProductRef> refs;
